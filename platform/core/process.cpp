@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <vector>
+
+#include "plat/cp1251.h"
 
 namespace plat {
 
@@ -15,16 +18,18 @@ ExitHook exit_hook;
 DebugOutputHook debug_hook;
 MessageBoxHook box_hook;
 std::deque<int> queued_answers;
+std::vector<MessageBoxRecord> box_records;
 
 int default_message_box(HWND, const std::string& text, const std::string& caption, uint32_t flags) {
-  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  std::fprintf(stderr, "[%s] %s\n", cp1251_to_utf8(caption).c_str(), cp1251_to_utf8(text).c_str());
   std::lock_guard lock(hook_mutex);
+  int answer = (flags & 0xF) == MB_YESNO ? IDNO : IDOK;
   if (!queued_answers.empty()) {
-    int answer = queued_answers.front();
+    answer = queued_answers.front();
     queued_answers.pop_front();
-    return answer;
   }
-  return (flags & 0xF) == MB_YESNO ? IDNO : IDOK;
+  box_records.push_back({text, caption, flags, answer});
+  return answer;
 }
 
 }  // namespace
@@ -88,6 +93,13 @@ MessageBoxHook set_message_box_hook(MessageBoxHook hook) {
 void queue_message_box_answer(int answer) {
   std::lock_guard lock(hook_mutex);
   queued_answers.push_back(answer);
+}
+
+std::vector<MessageBoxRecord> take_message_box_records() {
+  std::lock_guard lock(hook_mutex);
+  std::vector<MessageBoxRecord> records;
+  records.swap(box_records);
+  return records;
 }
 
 }  // namespace plat

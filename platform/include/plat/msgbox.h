@@ -1,11 +1,12 @@
 // Message boxes. Game code calls plat::MessageBox; the box itself is shown by whatever hook
-// is installed: the headless default prints caption and text to standard error and answers
-// from the scripted answers (IDOK, or IDNO for a Yes/No box, when none is queued); the SDL2
-// backend installs a real box; tests install their own recorder.
+// is installed: the headless default prints caption and text (as UTF-8) to standard error, records
+// them and answers from the scripted answers (IDOK, or IDNO for a Yes/No box, when none is
+// queued); the SDL2 backend installs a real box; tests install their own recorder.
 // Texts are cp1251, as everywhere in the game; only the hook converts them.
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 #include "plat/types.h"
 
 namespace plat {
@@ -37,5 +38,13 @@ MessageBoxHook set_message_box_hook(MessageBoxHook hook);
 
 // Answers for the default (headless) hook, taken in order; a box with none queued gets the default.
 void queue_message_box_answer(int answer);
+
+// Boxes shown through the default hook (texts as given, cp1251), oldest first; taking clears them.
+struct MessageBoxRecord {
+  std::string text, caption;
+  uint32_t flags;
+  int answer;
+};
+std::vector<MessageBoxRecord> take_message_box_records();
 
 }  // namespace plat

@@ -12,6 +12,8 @@ using BYTE = uint8_t;
 using LONG = int32_t;
 using BOOL = int32_t;
 using HRESULT = int32_t;
+using UINT = uint32_t;
+using HANDLE = void*;    // opaque handle (threads)
 
 struct Window;            // defined by the window layer
 using HWND = Window*;
