@@ -48,6 +48,10 @@ struct Store {
   KeyMap keys;
   std::vector<std::string> unreadable_lines;  // kept verbatim when the file is rewritten
   std::set<RegKey*> handles;
+
+  ~Store() {
+    for (RegKey* h : handles) delete h;
+  }
 };
 
 Store& store() {

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "plat/files.h"
+#include "temp_folder.h"
+
+using namespace plat;
+
+namespace {
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("data/Icons.LOD", "icons");
+    folder.write("data/sub/a.txt", "a");
+    folder.write("Saves/x", "");
+    folder.write("both", "lower");
+    folder.write("BOTH", "upper");
+  }
+  void TearDown() override {
+    set_free_disk_space_override(std::nullopt);
+    set_write_fault(WriteFault::None);
+  }
+  TempFolder folder{true};
+};
+
+TEST_F(Files, ResolvesInsideTheGameFolder) {
+  struct Case {
+    const char* name;
+    const char* expected;  // relative to the folder; nullptr: refused
+  } cases[] = {
+      {"data\\icons.lod", "data/Icons.LOD"},   // any case
+      {"DATA/ICONS.LOD", "data/Icons.LOD"},    // '/' too
+      {"data\\Sub\\A.TXT", "data/sub/a.txt"},
+      {"both", "both"},                        // exact match first
+      {"BOTH", "BOTH"},
+      {"Both", "BOTH"},                        // else the first in byte order
+      {"saves\\new.dat", "Saves/new.dat"},     // a missing last component keeps its spelling
+      {"data\\New.Dat", "data/New.Dat"},
+      {"nofolder\\x", nullptr},                // a missing folder before it
+      {"..\\x", nullptr},
+      {"data\\..\\both", nullptr},
+      {".\\both", nullptr},
+      {"C:\\both", nullptr},
+      {"c:both", nullptr},
+      {"\\both", nullptr},
+      {"/both", nullptr},
+      {"data\\\\icons.lod", nullptr},          // empty components
+      {"data\\", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto resolved = resolve_path(c.name);
+    if (!c.expected) {
+      EXPECT_FALSE(resolved) << c.name;
+    } else {
+      ASSERT_TRUE(resolved) << c.name;
+      EXPECT_EQ(*resolved, folder / c.expected) << c.name;
+    }
+  }
+  EXPECT_FALSE(resolve_path(nullptr));
+}
+
+TEST_F(Files, FilesAndFolders) {
+  FILE* f = plat::fopen("DATA\\icons.lod", "rt");
+  ASSERT_NE(f, nullptr);
+  char buffer[8] = {};
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, f), 5u);
+  std::fclose(f);
+  EXPECT_STREQ(buffer, "icons");
+  EXPECT_EQ(plat::fopen("..\\etc\\passwd", "rb"), nullptr);
+
+  EXPECT_TRUE(file_exists("data\\ICONS.lod"));
+  EXPECT_FALSE(file_exists("data"));
+  EXPECT_EQ(file_size("data\\icons.lod"), 5u);
+  EXPECT_TRUE(CreateDirectory("saves\\Slot1"));
+  EXPECT_FALSE(CreateDirectory("SAVES\\slot1"));  // exists
+  EXPECT_EQ(list_folder("saves"), (std::vector<std::string>{"Slot1", "x"}));
+  EXPECT_TRUE(DeleteFile("saves\\X"));
+  EXPECT_FALSE(DeleteFile("saves\\X"));
+  EXPECT_FALSE(DeleteFile("saves\\slot1"));  // a folder
+
+  folder.write("new.tmp", "new");
+  EXPECT_TRUE(replace_file("NEW.TMP", "both"));
+  EXPECT_EQ(folder.read("both"), "new");
+  EXPECT_FALSE(file_exists("new.tmp"));
+  EXPECT_FALSE(replace_file("new.tmp", "both"));
+  EXPECT_FALSE(program_folder().empty());
+}
+
+TEST_F(Files, DiskSpace) {
+  uint64_t free_bytes = 0;
+  EXPECT_TRUE(GetDiskFreeSpaceEx("", &free_bytes));
+  EXPECT_TRUE(GetDiskFreeSpaceEx("saves\\new.dat", &free_bytes));
+  EXPECT_FALSE(GetDiskFreeSpaceEx("..\\x", &free_bytes));
+  set_free_disk_space_override(1234);
+  EXPECT_TRUE(GetDiskFreeSpaceEx("data", &free_bytes));
+  EXPECT_EQ(free_bytes, 1234u);
+}
+
+TEST_F(Files, AtomicWriteFailuresKeepTheOldFile) {
+  const std::string target = folder / "both";
+  for (WriteFault fault : {WriteFault::Write, WriteFault::Flush, WriteFault::Sync, WriteFault::Rename}) {
+    set_write_fault(fault);
+    EXPECT_FALSE(write_file_atomic(target, "changed", 7));
+    EXPECT_EQ(folder.read("both"), "lower");
+  }
+  set_write_fault(WriteFault::None);
+  EXPECT_EQ(list_folder("").size(), 4u);  // no temporary file left: BOTH Saves both data
+  EXPECT_TRUE(write_file_atomic(target, "changed", 7));
+  EXPECT_EQ(folder.read("both"), "changed");
+  EXPECT_FALSE(write_file_atomic(folder / "nofolder/x", "x", 1));
+}
+
+}  // namespace
