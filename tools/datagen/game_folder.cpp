@@ -1,0 +1,44 @@
+#include "datagen/game_folder.h"
+
+#include "datagen/entry.h"
+#include "datagen/files.h"
+#include "datagen/ini.h"
+#include "datagen/lod.h"
+#include "datagen/pcx.h"
+#include "datagen/pictures.h"
+
+namespace datagen {
+
+namespace {
+
+LodHeaderText data_header(const char* what) {
+  LodHeaderText h;
+  h.version = "ORVEN";
+  h.description = what;
+  return h;
+}
+
+// "icons": interface pictures (later also fonts, cursors and interface textures).
+LodDirectory icons_directory() {
+  LodDirectory dir{"icons", {}};
+  for (const NamedPicture& p : make_interface_pictures())
+    dir.items.push_back({p.name, make_plain_entry(p.name, make_pcx(p.picture)), 0, 0});
+  return dir;
+}
+
+}  // namespace
+
+void write_game_folder(const std::filesystem::path& out) {
+  const std::filesystem::path data = out / "data";
+  write_file(data / "icons.lod", make_data_archive({icons_directory()}, data_header("icons for ORVEN")));
+  // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
+  write_file(data / "events.lod", make_data_archive({{"icons", {}}}, data_header("events for ORVEN")));
+  write_file(data / "bitmaps.lod", make_data_archive({{"bitmaps", {}}}, data_header("bitmaps for ORVEN")));
+  write_file(data / "sprites.lod", make_data_archive({{"sprites08", {}}}, data_header("sprites for ORVEN")));
+  // The maps as shipped: one directory, read like a working archive.
+  write_file(data / "games.lod", make_working_archive({}, "chapter", true, data_header("maps for ORVEN")));
+  write_text_file(out / "teq.ini", make_default_ini());
+  std::filesystem::create_directories(out / "Saves");
+}
+
+}  // namespace datagen
