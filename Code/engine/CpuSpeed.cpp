@@ -92,6 +92,9 @@ uint32_t usable_frequency(CpuProbe& probe) {
   return static_cast<uint32_t>(frequency);
 }
 
+// Time-stamp counter against the performance counter, in rounds of 1000 performance counts, until
+// three rounds in a row agree (at most 20). All arithmetic is unsigned 32-bit; on a fast machine
+// after many rounds total_cycles x 100 may wrap, which can move the rounded result by 1 MHz.
 CpuSpeed counter_method(CpuProbe& probe, uint32_t frequency) {
   uint32_t total_cycles = 0, total_us = 0;
   uint32_t results[20] = {};
@@ -138,6 +141,8 @@ CpuSpeed counter_method(CpuProbe& probe, uint32_t frequency) {
   return speed;
 }
 
+// Processors without a time-stamp counter: the shortest of ten timed runs of the timing loop, whose
+// cycles per iteration are known by type (types past the table take its last entry).
 CpuSpeed loop_method(CpuProbe& probe, uint32_t frequency, uint32_t type) {
   uint32_t per_iteration = kLoopCycles[type < std::size(kLoopCycles) ? type : std::size(kLoopCycles) - 1];
   uint32_t cycles = per_iteration * kLoopIterations;
