@@ -144,6 +144,8 @@ class LODFile {
   int entry_count() const { return entry_count_; }
   int index_capacity() const { return index_capacity_; }
   const LODEntry& entry(int i) const { return index_[i]; }
+  // Directory i (0 to the header's directory count - 1) of an open data archive.
+  const LODEntry& directory_entry(int i) const { return directories_[i]; }
   int copy_buffer_size() const { return copy_size_; }
   bool appending() const { return append_file_ != nullptr; }
 
