@@ -12,6 +12,9 @@
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/game_folder.h"
+#include "orvtext/GrammarTables.h"
+#include "orvtext/orvtext.h"
+#include "plat/cp1251.h"
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
@@ -120,6 +123,11 @@ TEST_F(DatagenTest, GameFolderArchivesAreValid) {
   std::filesystem::current_path(dir_ / "game");
   EXPECT_TRUE(std::filesystem::is_directory("Saves"));
   EXPECT_NE(engine_test::read_file("teq.ini").find("startmap=out01.odm"), std::string::npos);
+  // The text library's grammar files sit beside the program and load.
+  orvtext::InitGrammarTables((dir_ / "game").string());
+  char text[64];
+  _snprintfex(text, sizeof text, plat::cp1251<"Удар ^PT[%s]">(), plat::cp1251<"Длинный меч">());
+  EXPECT_EQ(plat::cp1251_to_utf8(text), "Удар Длинным мечом");
 
   struct Archive {
     const char* path;

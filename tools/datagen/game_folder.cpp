@@ -1,4 +1,7 @@
 #include "datagen/game_folder.h"
+#include "datagen/grammar.h"
+
+#include <stdexcept>
 
 #include "datagen/entry.h"
 #include "datagen/files.h"
@@ -39,6 +42,8 @@ void write_game_folder(const std::filesystem::path& out) {
   write_file(data / "games.lod", make_working_archive({}, "chapter", true, data_header("maps for ORVEN")));
   write_text_file(out / "teq.ini", make_default_ini());
   std::filesystem::create_directories(out / "Saves");
+  // The text library reads its grammar files from the program's folder.
+  if (!write_grammar_files(out.string())) throw std::runtime_error("the grammar files could not be written");
 }
 
 }  // namespace datagen

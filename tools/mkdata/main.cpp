@@ -13,10 +13,6 @@ int main(int argc, char** argv) {
   const std::filesystem::path out = argv[1];
   try {
     datagen::write_game_folder(out);
-
-    // ---- Further data writers are called here. ----
-    // The grammar files of the text library: datagen::write_grammar_files(out);
-    // ---- end of further data writers ----
   } catch (const std::exception& e) {
     std::fprintf(stderr, "orv-mkdata: %s\n", e.what());
     return 1;
