@@ -32,13 +32,8 @@ class ProgramKey {
     constexpr plat::DWORD kSoftwareRights = plat::KEY_READ | plat::KEY_CREATE_SUB_KEY | plat::KEY_SET_VALUE;
     if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, "SOFTWARE", 0, kSoftwareRights, &keys_[0]) !=
         plat::ERROR_SUCCESS) {
-      // A fresh settings store starts without the "SOFTWARE" key every Windows machine has.
       keys_[0] = nullptr;
-      if (plat::RegCreateKeyEx(plat::HKEY_LOCAL_MACHINE, "SOFTWARE", 0, "", plat::REG_OPTION_NON_VOLATILE,
-                               kSoftwareRights, nullptr, &keys_[0], nullptr) != plat::ERROR_SUCCESS) {
-        keys_[0] = nullptr;
-        return;
-      }
+      return;
     }
     opened_ = 1;
     static const char* const kPath[] = {"Quillmark", "Corvanth VII", "1.0"};

@@ -222,10 +222,16 @@ void make_folders_for(const std::string& path) {
 }
 
 // Loads the selected file into the store (caller holds the lock).
+// Every machine has "SOFTWARE" under the local-machine root; a fresh store has it too.
+void add_standard_keys(Store& s) {
+  if (!s.keys.count("software")) s.keys["software"] = KeyNode{"SOFTWARE", {}};
+}
+
 void load(Store& s) {
   s.keys.clear();
   s.unreadable_lines.clear();
   s.broken = false;
+  add_standard_keys(s);
   if (s.in_memory) return;
   FILE* f = std::fopen(s.path.c_str(), "rb");
   if (!f) {
