@@ -177,6 +177,9 @@ class SdlBackend : public Backend {
     if (!on_main()) return;
     fullscreen_ = fullscreen;
     if (!window_) return;
+    // Let the window system settle a placement still under way first (without a window
+    // manager, a pending move otherwise undoes the switch).
+    SDL_PumpEvents();
     SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fullscreen && hwnd_) window_changed(hwnd_);
   }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -301,4 +305,43 @@ TEST_F(Script, WaitingForMessagesCountsAsAFrameAndAShotWithoutAFrameFails) {
   EXPECT_FALSE(IsWindow(h));
   ASSERT_NE(scripted_run(), nullptr);
   ASSERT_EQ(scripted_run()->failed_shots().size(), 1u);
+}
+
+// ORV_SCRIPT from the environment: the test program starts itself again with a script.
+namespace {
+
+int run_with_script(const std::string& script_path, const std::string& dir) {
+  std::string cmd = "cd '" + dir + "' && ORV_SCRIPT='" + script_path +
+                    "' ORV_BACKEND=headless ORV_SCRIPT_CHILD=1 /proc/" + std::to_string(getpid()) +
+                    "/exe --gtest_filter=ScriptChild.Helper >/dev/null 2>&1";
+  int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(ScriptChild, Helper) {
+  if (!std::getenv("ORV_SCRIPT_CHILD")) GTEST_SKIP() << "runs only under ScriptFromEnvironment";
+  set_backend(make_headless_backend());
+  // The clock was made virtual before the program ran: time starts at 0.
+  EXPECT_LT(GetTickCount(), 100u);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = program_proc;
+  wc.lpszClassName = "ScriptProgram";
+  RegisterClass(&wc);
+  HWND h = CreateWindow("ScriptProgram", "P", WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  Program p;
+  run_program(p, h);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(p.keys, 1);
+}
+
+TEST_F(Script, ScriptFromTheEnvironment) {
+  std::string good = runtime_dir_ + "/good.txt", bad = runtime_dir_ + "/bad.txt";
+  std::ofstream(good) << "wait 2\nkey SPACE\nwait 1\nshot frame.ppm\n";
+  std::ofstream(bad) << "wait 1\nfly away\n";
+  EXPECT_EQ(run_with_script(good, runtime_dir_), 0);
+  EXPECT_EQ(read_file(runtime_dir_ + "/frame.ppm").size(), 15 + 640 * 480 * 3u);
+  EXPECT_EQ(run_with_script(bad, runtime_dir_), 2);
+  EXPECT_EQ(run_with_script(runtime_dir_ + "/missing.txt", runtime_dir_), 2);
 }
