@@ -273,14 +273,25 @@ void input_text(std::string_view cp1251) {
   }
 }
 
-void input_mouse_move(int x, int y) {
-  HWND hwnd = detail::backend_window();
-  if (!hwnd) return;
+namespace {
+
+// Moves the cursor to the client point (x, y) and returns where it landed, in client pixels
+// (the cursor clip may hold it back).
+POINT place_cursor(HWND hwnd, int x, int y) {
   POINT o = detail::client_origin(hwnd);
   detail::set_cursor_screen_pos(o.x + x, o.y + y);
   POINT p{};
   GetCursorPos(&p);
-  detail::post_input(hwnd, WM_MOUSEMOVE, detail::mouse_key_bits(), MAKELPARAM(p.x - o.x, p.y - o.y));
+  return POINT{p.x - o.x, p.y - o.y};
+}
+
+}  // namespace
+
+void input_mouse_move(int x, int y) {
+  HWND hwnd = detail::backend_window();
+  if (!hwnd) return;
+  POINT p = place_cursor(hwnd, x, y);
+  detail::post_input(hwnd, WM_MOUSEMOVE, detail::mouse_key_bits(), MAKELPARAM(p.x, p.y));
 }
 
 void input_forget_clicks() {
@@ -292,12 +303,9 @@ void input_mouse_button(int button, bool down, int x, int y) {
   if (button < 0 || button > 2) return;
   HWND hwnd = detail::backend_window();
   if (!hwnd) return;
-  POINT o = detail::client_origin(hwnd);
-  detail::set_cursor_screen_pos(o.x + x, o.y + y);
-  POINT p{};
-  GetCursorPos(&p);
-  x = p.x - o.x;
-  y = p.y - o.y;
+  POINT p = place_cursor(hwnd, x, y);
+  x = p.x;
+  y = p.y;
   static constexpr uint32_t button_vk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
   static constexpr UINT down_msg[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
   static constexpr UINT up_msg[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
