@@ -10,6 +10,7 @@
 #include "plat/keys.h"
 #include "plat/messages.h"
 #include "plat/window.h"
+#include "input_internal.h"
 #include "window_internal.h"
 
 namespace plat {
@@ -219,6 +220,7 @@ namespace detail {
 
 void synth_reset() {
   reset_key_state();
+  input_device_reset();
   clicks() = Clicks{};
 }
 
@@ -237,6 +239,7 @@ WPARAM mouse_key_bits() {
 
 void input_key(uint32_t vk, bool down) {
   if (vk == 0 || vk > 255) return;
+  detail::input_device_key(vk, down);
   uint32_t plain = plain_code(vk);
   bool was_down = is_down(plain);
   if (plain != vk) {
@@ -288,6 +291,7 @@ POINT place_cursor(HWND hwnd, int x, int y) {
 }  // namespace
 
 void input_mouse_move(int x, int y) {
+  detail::input_device_pointer(x, y);
   HWND hwnd = detail::backend_window();
   if (!hwnd) return;
   POINT p = place_cursor(hwnd, x, y);
@@ -301,6 +305,8 @@ void input_forget_clicks() {
 
 void input_mouse_button(int button, bool down, int x, int y) {
   if (button < 0 || button > 2) return;
+  detail::input_device_pointer(x, y);
+  detail::input_device_button(button, down);
   HWND hwnd = detail::backend_window();
   if (!hwnd) return;
   POINT p = place_cursor(hwnd, x, y);

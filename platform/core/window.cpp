@@ -8,6 +8,7 @@
 #include "plat/backend.h"
 #include "plat/cp1251.h"
 #include "plat/window.h"
+#include "input_internal.h"
 #include "window_internal.h"
 
 namespace plat {
@@ -217,12 +218,14 @@ void activate(HWND hwnd) {
     SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
     s.foreground = hwnd;
     s.focus = hwnd;
+    input_device_foreground(hwnd);
     SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return;
   }
   s.active = true;
   s.foreground = hwnd;
+  input_device_foreground(hwnd);
   std::vector<HWND> tops = s.z;
   for (HWND t : tops)
     if (live(t)) SendMessage(t, WM_ACTIVATEAPP, 1, 0);
@@ -242,6 +245,7 @@ void deactivate() {
   if (fg && live(fg)) SendMessage(fg, WM_ACTIVATE, WA_INACTIVE, 0);
   s.active = false;
   s.foreground = nullptr;
+  input_device_foreground(nullptr);
   std::vector<HWND> tops = s.z;
   for (HWND t : tops)
     if (live(t)) SendMessage(t, WM_ACTIVATEAPP, 0, 0);
