@@ -1,0 +1,302 @@
+// The party record and the records it is made of: `Party` (the one `party`), `Player` (a party
+// member), `TimedEffect` (a timed effect of the party, a member or an actor), `Item` (one concrete
+// item) and `NPCRecord` (a talking person; the party keeps its two hired followers in it).
+//
+// Owned by the party rules. Read and written by nearly every game component: the character rules,
+// the event scripts, combat and spells, the interface screens, the buildings, the card game and the
+// saved games, which store `Party` byte for byte as "party.bin". Every offset and width below is
+// therefore a file format: fields whose use is not known keep their place as reserved bytes and are
+// written back as they were read.
+//
+// Layout rules: fixed-width fields, little-endian, 4-byte packing (the 64-bit time stamps sit at
+// 4-aligned offsets). Never bind a reference or pointer to a scalar member of these records; the
+// sub-records (`Player`, `Item`, `TimedEffect`, `NPCRecord`, `LocationBeacon`) are themselves
+// 4-aligned and may be referred to. Stored pointers (an NPC's name) stay 4-byte slots written as 0;
+// the live pointer sits beside the record (`hired_npc_names`).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "party/CharacterEnums.h"
+
+#pragma pack(push, 4)
+
+// Item flags.
+constexpr uint32_t ITEM_IDENTIFIED = 0x1;
+constexpr uint32_t ITEM_BROKEN = 0x2;
+constexpr uint32_t ITEM_TEMPORARY_ENCHANTMENT = 0x8;  // the enchantment ends at `expiry`
+constexpr uint32_t ITEM_REFUSED_BY_SHOPS = 0x100;
+constexpr uint32_t ITEM_UNBREAKABLE = 0x200;  // survives its wearer being struck down
+
+// One concrete item (36 bytes), carried by players, chests, actors and world objects.
+struct Item {
+  int32_t id = 0;                    // row of the item table; 0 = empty
+  int32_t standard_enchantment = 0;  // 1-based standard enchantment; a potion's power
+  int32_t enchantment_strength = 0;
+  int32_t special_enchantment = 0;   // 1-based special enchantment
+  int32_t charges = 0;
+  uint32_t flags = 0;
+  uint8_t equipped_slot = 0;         // EquipSlot + 1 while worn, 0 otherwise
+  uint8_t max_charges = 0;
+  uint8_t owner = 0;                 // Player slot 1-4 (one item kind only)
+  uint8_t reserved_27 = 0;           // kept by reset
+  int64_t expiry = 0;                // end of a temporary enchantment, game ticks
+
+  // Zeroes every field except max_charges and reserved_27.
+  void reset();
+  // With ITEM_TEMPORARY_ENCHANTMENT set and `now` later than the expiry: clears both
+  // enchantments and the flag.
+  void expire_temporary_enchantment(int64_t now);
+  bool is_empty() const { return id == 0; }
+};
+static_assert(sizeof(Item) == 36 && alignof(Item) == 4);
+
+// A timed effect (16 bytes); active while its expiry is non-zero.
+struct TimedEffect {
+  int64_t expiry = 0;       // game ticks; 0 = inactive
+  uint16_t power = 0;
+  uint16_t mastery = 0;     // 1-4
+  uint16_t overlay_id = 0;  // handle of the active overlay showing it, 0 none
+  uint8_t caster = 0;       // Player slot 1-4, 0 none
+  uint8_t flags = 0;
+
+  // Clears expiry, power, mastery, caster and flags; keeps the overlay id.
+  void reset();
+  // When the expiry is set and earlier than `now`: clears expiry, power, mastery and overlay id
+  // and returns 1; otherwise changes nothing and returns 0.
+  int expire(int64_t now);
+  bool is_active() const { return expiry != 0; }
+};
+static_assert(sizeof(TimedEffect) == 16 && alignof(TimedEffect) == 4);
+
+// A location beacon slot of a Player (28 bytes).
+struct LocationBeacon {
+  int64_t expiry = 0;  // game ticks; 0 = empty
+  int32_t x = 0, y = 0, z = 0;
+  int16_t yaw = 0;
+  int16_t pitch = 0;
+  int16_t map_index = 0;  // the map's position in the games archive's directory
+  int16_t unused = 0;
+};
+static_assert(sizeof(LocationBeacon) == 28);
+
+// A talking person (76 bytes). `name_slot` is where the record once kept its name pointer: it is
+// written as 0 and never read; the live name is held beside the record by its owner.
+struct NPCRecord {
+  uint32_t name_slot = 0;
+  int32_t portrait = 0;           // picture "npc%03u"
+  int32_t flags = 0;              // bits 0-1 meetings, NPC_IN_PARTY
+  int32_t experience_needed = 0;  // party experience in thousands for a warm reception
+  int32_t reputation = 0;
+  int32_t house = 0;              // negative: lives nowhere
+  int32_t profession = 0;         // 0-58
+  int32_t greeting = 0;           // 1-205, 0 none
+  int32_t joins = 0;
+  int32_t spare = 0;              // 1 for street people
+  int32_t topics[6] = {};         // global event ids of topics A-F, 0 none
+  int32_t sex = 0;
+  int32_t used_today = 0;
+  int32_t spare2 = 0;
+};
+static_assert(sizeof(NPCRecord) == 76);
+constexpr int32_t NPC_IN_PARTY = 0x80;
+
+struct StatPair {
+  int16_t base = 0;
+  int16_t bonus = 0;
+};
+
+// One party member (6972 bytes).
+struct Player {
+  static constexpr int kItemSlots = 138;       // slot numbers 1-138
+  static constexpr int kInventorySlots = 126;  // slots 1-126 are the inventory
+  static constexpr int kGridColumns = 14;
+  static constexpr int kGridRows = 9;
+  static constexpr int kSpellBookBytes = 100;  // 9 schools x 11 spells, one spare byte
+  static constexpr int kTimers = 10;
+  static constexpr int kBeacons = 5;
+
+  int64_t conditions[kConditionSlots] = {};    // 0x0000, by Condition
+  int64_t experience = 0;                      // 0x00A0
+  char name[16] = {};                          // 0x00A8
+  uint8_t sex = 0;                             // 0x00B8: 0 male, 1 female
+  PlayerClass player_class = 0;                // 0x00B9
+  int8_t face = 0;                             // 0x00BA: portrait 0-24 (23, 24 zombie)
+  uint8_t reserved_00BB = 0;
+  StatPair stats[kStatCount] = {};             // 0x00BC, by StatSlot
+  int16_t armor_class_bonus = 0;               // 0x00D8
+  int16_t level = 0;                           // 0x00DA
+  int16_t level_bonus = 0;                     // 0x00DC
+  int16_t age_bonus = 0;                       // 0x00DE
+  int32_t timers[kTimers] = {};                // 0x00E0: countdowns in game ticks
+  uint16_t skills[kPlayerSkillCount] = {};     // 0x0108, by Skill
+  uint8_t award_bits[64] = {};                 // 0x0152
+  uint8_t spells_known[kSpellBookBytes] = {};  // 0x0192: spell s of school k at 11 k + s
+  uint8_t reserved_01F6[30] = {};
+  Item items[kItemSlots];                      // 0x0214: slot n at 0x01F0 + 36 n
+  int32_t inventory_grid[kInventorySlots] = {};  // 0x157C: cell = row x 14 + column
+  int16_t base_resistances[kResistanceSlots] = {};    // 0x1774
+  int16_t resistance_bonuses[kResistanceSlots] = {};  // 0x178A
+  TimedEffect effects[kPlayerBuffCount];       // 0x17A0, by PlayerBuff
+  int32_t voice = 0;                           // 0x1920
+  int32_t voice_before_zombie = 0;             // 0x1924
+  int32_t face_before_zombie = 0;              // 0x1928
+  uint8_t reserved_192C[8] = {};
+  int16_t recovery = 0;                        // 0x1934: ticks until the member may act
+  uint8_t reserved_1936[6] = {};
+  int32_t hit_points = 0;                      // 0x193C
+  int32_t spell_points = 0;                    // 0x1940
+  int32_t birth_year = 0;                      // 0x1944
+  int32_t equipment[kEquipSlots] = {};         // 0x1948: item slot number by EquipSlot, 0 empty
+  uint8_t reserved_1988[198] = {};
+  uint8_t spell_book_page = 0;                 // 0x1A4E: first known school
+  uint8_t quick_spell = 0;                     // 0x1A4F: 11 x school + slot (1-11), 0 none
+  uint8_t reserved_1A50[64] = {};
+  int8_t attack_bonus = 0;                     // 0x1A90: permanent bonuses, each s8 + 1 byte
+  uint8_t reserved_1A91 = 0;
+  int8_t melee_damage_bonus = 0;               // 0x1A92
+  uint8_t reserved_1A93 = 0;
+  int8_t shooting_bonus = 0;                   // 0x1A94
+  uint8_t reserved_1A95 = 0;
+  int8_t ranged_damage_bonus = 0;              // 0x1A96
+  uint8_t reserved_1A97 = 0;
+  int8_t hit_point_bonus = 0;                  // 0x1A98
+  uint8_t reserved_1A99 = 0;
+  int8_t spell_point_bonus = 0;                // 0x1A9A
+  uint8_t reserved_1A9B = 0;
+  uint16_t expression = 0;                     // 0x1A9C: portrait expression shown
+  uint16_t expression_time = 0;                // 0x1A9E: ticks it has been shown
+  uint16_t expression_length = 0;              // 0x1AA0
+  uint16_t portrait_frame = 0;                 // 0x1AA2: frame last drawn
+  uint8_t reserved_1AA4[8] = {};               // read by the house code
+  LocationBeacon beacons[kBeacons];            // 0x1AAC
+  int32_t daily_word = 0;                      // 0x1B38: cleared every day at 3:00
+
+  // Resets the 138 items and the 24 timed effects (every other field starts at 0).
+  Player();
+
+  Race get_race() const;
+  // True for the voices 4-7, 10, 11, 14, 15, 18, 19, 21 and 24.
+  bool is_female() const;
+  // sex := is_female() (the test on the voice number).
+  void set_sex_from_face();
+  // Item of a 1-based slot number (1-138); null for any other number.
+  Item* item_in_slot(int slot_number);
+  const Item* item_in_slot(int slot_number) const;
+  void reset_effects();
+};
+static_assert(sizeof(Player) == 6972 && alignof(Player) == 4);
+
+// Party flag word (`Party::flags`) bits.
+constexpr uint32_t PARTY_FLAG_WORLD_CHANGED = 0x2;  // rebuild facet/decoration/light lists, minimap
+
+// The party and the game state it carries (90680 bytes).
+struct Party {
+  static constexpr size_t kSize = 90680;
+  static constexpr int kMembers = 4;
+  static constexpr int kHouses = 53;           // house ids 0-52 (shops and banned houses)
+  static constexpr int kRestockSlots = 85;     // shops 0-52, then guild houses 139-170
+  static constexpr int kTownHalls = 5;         // houses 102-106
+  static constexpr int kShopSlots = 12;        // goods per shop or guild
+  static constexpr int kGuilds = 32;           // guild houses 139-170
+  static constexpr int kHiredNpcs = 2;
+  static constexpr int kHiredNameSize = 100;
+
+  int32_t field_0000 = 0;                 // 25 by the defaults
+  int32_t field_0004 = 0;                 // actor movement and aiming
+  int32_t height = 0;                     // 120 by the defaults
+  int32_t field_000C = 0;                 // actor attack code
+  int32_t movement[7] = {};               // 0x0010-0x0028; [3] (0x1C) the walk speed
+  int64_t game_time = 0;                  // 0x002C: ticks, 256 per game minute
+  int64_t last_regeneration_time = 0;     // 0x0034
+  int64_t bounty_change_time[kTownHalls] = {};  // 0x003C: by house id - 102
+  uint8_t reserved_0064[40] = {};
+  int64_t restock_time[kRestockSlots] = {};     // 0x008C: by house id; guilds at 53 + id - 139
+  int64_t ban_time[kHouses] = {};               // 0x0334: by house id
+  int64_t time_stamps[10] = {};                 // 0x04DC: event variables 245-254
+  int64_t history_times[29] = {};               // 0x052C: event variables 276-304
+  int64_t time_stamps2[20] = {};                // 0x0614: event variables 255-274
+  int32_t x = 0, y = 0, z = 0;                  // 0x06B4: world units
+  int32_t yaw = 0;                              // 0x06C0: 0-2047
+  int32_t pitch = 0;                            // 0x06C4
+  int32_t saved_view[5] = {};                   // 0x06C8: position and facing of the saved view
+  uint8_t reserved_06DC[4] = {};
+  int32_t movement_state[7] = {};               // 0x06E0-0x06F8; [2] (0x06E8) cleared by defaults
+  int32_t next_hazard_damage_time = 0;          // 0x06FC: drowning or burning
+  int32_t field_0700 = 0;                       // movement state, cleared by the defaults
+  int32_t flying = 0;                           // 0x0704
+  uint8_t field_0708 = 0;                       // 15 by the defaults
+  uint8_t party_variables[2] = {};              // 0x0709
+  uint8_t reserved_070B = 0;
+  int32_t calendar[7] = {};                     // 0x070C-0x0724: day and season counters
+  int32_t food = 0;                             // 0x0728
+  uint8_t reserved_072C[8] = {};
+  int32_t gold = 0;                             // 0x0734
+  int32_t bank_gold = 0;                        // 0x0738
+  int32_t event_counters[4] = {};               // 0x073C-0x0748; [3] total bounty gold
+  uint8_t reserved_074C[4] = {};
+  int16_t bounty_monster[kTownHalls] = {};      // 0x0750: monster id, 0 paid out
+  int16_t bounty_killed[kTownHalls] = {};       // 0x075A
+  uint8_t days_without_rest = 0;                // 0x0764
+  uint8_t quest_bits[64] = {};                  // 0x0765
+  uint8_t reserved_07A5[16] = {};
+  uint8_t arena_state = 0;                      // 0x07B5
+  uint8_t arena_wins[4] = {};                   // 0x07B6: levels 85-88
+  uint8_t artifacts_found[29] = {};             // 0x07BA: artifacts 500-528
+  uint8_t reserved_07D7[39] = {};
+  uint8_t autonote_bits[86] = {};               // 0x07FE
+  uint8_t permutation[32] = {};                 // 0x0854: made with the party
+  int32_t card_game_results[2] = {};            // 0x0874
+  int32_t turn_based = 0;                       // 0x087C
+  uint8_t reserved_0880[4] = {};
+  int32_t mode_bits = 0;                        // 0x0884
+  int32_t new_game_field = 0;                   // 0x0888
+  TimedEffect effects[kPartyBuffCount];         // 0x088C, by PartyBuff
+  Player players[kMembers];                     // 0x09CC
+  NPCRecord hired_npcs[kHiredNpcs];             // 0x76BC
+  Item cursor_item;                             // 0x7754
+  uint32_t flags = 0;                           // 0x7778
+  Item standard_goods[kHouses * kShopSlots];    // 0x777C
+  Item special_goods[kHouses * kShopSlots];     // 0xD0EC
+  Item guild_books[kGuilds * kShopSlots];       // 0x12A5C
+  uint8_t reserved_1605C[24] = {};
+  char hired_npc_name_buffers[kHiredNpcs][kHiredNameSize] = {};  // 0x16074, 0x160D8
+  int32_t armageddon_ticks = 0;                 // 0x1613C
+  int32_t armageddon_level = 0;                 // 0x16140
+  uint8_t reserved_16144[16] = {};
+  int32_t theft_marks[kHouses] = {};            // 0x16154: by house id
+  int32_t fine = 0;                             // 0x16228
+  float indoor_light[3] = {};                   // 0x1622C: 255.0 at program start
+
+  // Program start: resets the party effects, constructs the four members, resets the cursor item
+  // and the three item stores, runs set_defaults and sets the three floats to 255.0.
+  void init_static();
+  // The movement figures, position, facing, pitch and listed movement fields; then resets the
+  // 96 member effects and the 20 party effects.
+  void set_defaults();
+
+  // The stored record, byte for byte (kSize bytes).
+  void write_to(std::span<uint8_t, kSize> out) const;
+  // Replaces the whole record; false (and nothing changed) when the size is not kSize. Relinks
+  // the live names of the hired followers.
+  bool read_from(std::span<const uint8_t> bytes);
+
+  // Follower slots 0-1: takes a copy of `record` (its name slot written as 0) and of `name`
+  // (cut to 99 characters) into the slot's name buffer; an empty or null name frees the slot.
+  void set_hired_npc(int slot, const NPCRecord& record, const char* name);
+  void clear_hired_npc(int slot);
+};
+static_assert(sizeof(Party) == Party::kSize && alignof(Party) == 4);
+
+#pragma pack(pop)
+
+extern Party party;
+// The four members by slot 1-4 (index 0 holds nothing); they point into `party` for the whole run.
+extern Player* const player_slots[Party::kMembers + 1];
+// Slot 1-4 of the member who acts now, 0 when none is ready.
+extern int active_player;
+// Live names of the two follower slots: the slot's name buffer in `party`, or null while the slot
+// is free. A loaded party relinks them (a slot is taken when its name buffer holds a name).
+extern const char* hired_npc_names[Party::kHiredNpcs];
+void relink_hired_npc_names();
