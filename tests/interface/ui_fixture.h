@@ -1,0 +1,155 @@
+// Shared set-up for the interface tests: a temporary current folder (engine fixture), the memory
+// manager on the runtime allocator, an empty window pool and queues, recording hooks, and an icons
+// archive built in the test with the few pictures the window kinds load.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/LODFile.h"
+#include "engine/MemoryManager.h"
+#include "engine/Shell.h"
+#include "engine/TextureArchive.h"
+#include "engine/Timer.h"
+#include "engine/engine_fixture.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiWindow.h"
+
+namespace ui_test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void put16(Bytes& b, size_t at, int v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(unsigned(v) >> 8);
+}
+inline void put32(Bytes& b, size_t at, int64_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(uint64_t(v) >> (8 * i));
+}
+
+// An unpacked 8-bit texture entry with its palette.
+inline Bytes texture_entry(const std::string& name, int width, int height, uint8_t fill) {
+  Bytes e(48, 0);
+  std::memcpy(e.data(), name.data(), std::min<size_t>(name.size(), 15));
+  put32(e, 16, int64_t(width) * height);
+  put32(e, 20, int64_t(width) * height);
+  put16(e, 24, width);
+  put16(e, 26, height);
+  put16(e, 32, width - 1);
+  put16(e, 34, height - 1);
+  e.insert(e.end(), size_t(width) * size_t(height), fill);
+  for (int i = 0; i < 768; ++i) e.push_back(uint8_t(i * 5 + fill));
+  return e;
+}
+
+// A data archive with the one directory "icons".
+inline Bytes icons_lod(std::vector<std::pair<std::string, Bytes>> entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return lod_name_compare(a.first.c_str(), b.first.c_str()) < 0; });
+  Bytes f(288, 0);
+  std::memcpy(f.data(), "LOD", 4);
+  put32(f, 164, 100);
+  put32(f, 172, 1);
+  std::memcpy(f.data() + 256, "icons", 5);
+  put32(f, 256 + 16, 288);
+  size_t total = entries.size() * 32;
+  for (auto& e : entries) total += e.second.size();
+  put32(f, 256 + 20, int64_t(total));
+  put16(f, 256 + 28, int(entries.size()));
+  size_t offset = entries.size() * 32;
+  for (auto& e : entries) {
+    Bytes rec(32, 0);
+    std::memcpy(rec.data(), e.first.data(), std::min<size_t>(e.first.size(), 15));
+    put32(rec, 16, int64_t(offset));
+    put32(rec, 20, int64_t(e.second.size()));
+    f.insert(f.end(), rec.begin(), rec.end());
+    offset += e.second.size();
+  }
+  for (auto& e : entries) f.insert(f.end(), e.second.begin(), e.second.end());
+  return f;
+}
+
+class UiTest : public engine_test::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    memory_manager.reserve(0);
+    reset_ui_windows();
+    ui_hooks = {};
+    ui_action_queue.clear();
+    ui_action_queue_next.clear();
+    delayed_ui_action = {};
+    pending_ui_action = {};
+    current_window = nullptr;
+    confirm_button = cancel_button = nullptr;
+    message_box_window = nullptr;
+    ui_state = UI_GAME;
+    game_timer.paused = 0;
+    blocks_before_ = memory_manager.block_count();
+    ui_hooks.play_sound = [this](int id) { sounds.push_back(id); };
+    ui_hooks.mouse_position = [this](int& x, int& y) {
+      x = mouse_x;
+      y = mouse_y;
+    };
+    shell_hooks.game_text = [this](int n) {
+      texts_.push_back("text " + std::to_string(n));
+      return texts_.back().c_str();
+    };
+  }
+
+  void TearDown() override {
+    reset_ui_windows();
+    ui_hooks = {};
+    for (int kind = 1; kind < 256; ++kind) set_window_kind_handlers(kind, {});
+    icons_archive.release_all();
+    icons_archive.file().close_and_free();
+    EXPECT_EQ(memory_manager.block_count(), blocks_before_) << "blocks left behind";
+    game_timer.paused = 0;
+    ui_state = UI_TITLE;
+    ShellTest::TearDown();
+  }
+
+  // The icons archive with the dialog pictures and "pending".
+  void open_icons() {
+    FILE* f = std::fopen("icons.lod", "wb");
+    ASSERT_NE(f, nullptr);
+    Bytes lod = icons_lod({{"BUTTESC2", texture_entry("BUTTESC2", 75, 33, 3)},
+                           {"BUTTYES2", texture_entry("BUTTYES2", 75, 33, 4)},
+                           {"pending", texture_entry("pending", 4, 4, 1)}});
+    std::fwrite(lod.data(), 1, lod.size(), f);
+    std::fclose(f);
+    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
+    icons_archive.set_pixel_format(5, 6, 5);
+  }
+
+  std::vector<UiAction> drain() {
+    std::vector<UiAction> out;
+    UiAction a;
+    while (ui_action_queue.pop(a.id, a.param1, a.param2)) out.push_back(a);
+    return out;
+  }
+
+  // Positions of the stack entries agree with the windows.
+  void expect_consistent_stack() {
+    for (int i = 0; i <= ui_window_top; ++i) {
+      ASSERT_GE(ui_window_stack[i], 1);
+      const UiWindow& w = ui_windows[ui_window_stack[i] - 1];
+      EXPECT_TRUE(w.in_use()) << i;
+      EXPECT_EQ(w.stack_position, i);
+    }
+    for (int i = ui_window_top + 1; i < kMaxUiWindows; ++i) EXPECT_EQ(ui_window_stack[i], 0) << i;
+  }
+
+  std::vector<int> sounds;
+  int mouse_x = 0, mouse_y = 0;
+  int blocks_before_ = 0;
+  std::deque<std::string> texts_;  // game texts handed out (stable addresses)
+};
+
+}  // namespace ui_test
