@@ -22,6 +22,13 @@
 #include "engine/MemoryManager.h"
 #include "engine/PCXImage.h"
 #include "engine/engine_fixture.h"
+#include "datagen/font.h"
+#include "datagen/font_entries.h"
+#include "datagen/texture.h"
+#include "engine/Font.h"
+#include "engine/PaletteManager.h"
+#include "engine/Screen16.h"
+#include "engine/TextureArchive.h"
 
 namespace {
 
@@ -160,6 +167,128 @@ TEST_F(DatagenTest, GameFolderArchivesAreValid) {
     EXPECT_EQ(picture.width, 640) << name;
     EXPECT_EQ(picture.height, 480) << name;
   }
+}
+
+// ---- textures, palettes and fonts ----
+
+TEST_F(DatagenTest, GameFolderTexturesPalettesAndFontsLoad) {
+  datagen::write_game_folder(dir_ / "game");
+  std::filesystem::current_path(dir_ / "game");
+  auto bitmaps = std::make_unique<LODTextureArchive>();
+  ASSERT_TRUE(bitmaps->open_bitmaps("data\\bitmaps.lod"));
+  bitmaps->set_pixel_format(5, 6, 5);
+  for (const char* name : {"stone01", "wood01", "grass01", "WtrTyl", "checker", "pending"}) {
+    const int slot = bitmaps->load_texture(name, 2);
+    const LODTexture& t = bitmaps->texture(slot);
+    EXPECT_STREQ(t.name, name);
+    EXPECT_NE(t.level3, nullptr) << name;
+    EXPECT_NE(t.palette16, nullptr) << name;
+  }
+  const LODTexture& stone = bitmaps->texture(bitmaps->find("stone01"));
+  EXPECT_EQ(stone.width, 128);
+  EXPECT_EQ(stone.width_log2, 7);
+  EXPECT_EQ(stone.palette_id, 101);
+  CPaletteManager palettes;
+  for (int id : datagen::demo_palette_ids()) EXPECT_GT(palettes.load_palette(id, *bitmaps), 0) << id;
+
+  auto icons = std::make_unique<LODTextureArchive>();
+  ASSERT_TRUE(icons->open_icons("data\\icons.lod"));
+  icons->set_pixel_format(5, 6, 5);
+  for (const char* name : {"arrus.fnt", "lucida.fnt", "create.fnt", "smallnum.fnt", "comic.fnt", "endgame.fnt",
+                           "book.fnt", "book2.fnt", "autonote.fnt", "spell.fnt", "cchar.fnt", "quick.fnt"}) {
+    std::unique_ptr<Font> font(Font::load(*icons, name, {"FONTPAL"}));
+    ASSERT_NE(font, nullptr) << name;
+    EXPECT_EQ(font->first_char(), 32) << name;
+    EXPECT_EQ(font->last_char(), 255) << name;
+    for (uint8_t c : {uint8_t('A'), uint8_t('z'), uint8_t(0xC0), uint8_t(0xFF), uint8_t(0xA8)})
+      EXPECT_GT(font->glyph(c).width, 1) << name << " " << int(c);
+  }
+  EXPECT_STREQ(icons->texture(icons->load_texture("absent", 2)).name, "pending");
+}
+
+// FNV-1a over 16-bit pixels.
+uint64_t hash_pixels(const std::vector<uint16_t>& pixels) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint16_t p : pixels) {
+    h = (h ^ (p & 0xFF)) * 1099511628211ull;
+    h = (h ^ (p >> 8)) * 1099511628211ull;
+  }
+  return h;
+}
+
+// A 640 x 480 frame as a binary PPM (P6), 5-6-5 widened to 8 bits.
+void write_ppm(const std::filesystem::path& path, const std::vector<uint16_t>& frame) {
+  std::string out = "P6\n640 480\n255\n";
+  for (uint16_t p : frame) {
+    out.push_back(char(((p >> 11) & 31) << 3));
+    out.push_back(char(((p >> 5) & 63) << 2));
+    out.push_back(char((p & 31) << 3));
+  }
+  datagen::write_file(path, Bytes(out.begin(), out.end()));
+}
+
+// Every generated font draws a Cyrillic and Latin sample: through the palette and in a colour on
+// the screen, and into a buffer. The frames are hash-checked (they follow from the DejaVu fonts and
+// the FreeType version of the build machine; a change there changes them) and the drawn extent
+// matches text_width. With ORV_FONT_SAMPLES=FOLDER the frames are also written there as PPM.
+TEST_F(DatagenTest, GeneratedFontsDrawTheirSamples) {
+  std::vector<datagen::LodItem> items;
+  for (datagen::NamedEntry& e : datagen::make_font_entries()) items.push_back({e.name, std::move(e.entry), 0, 0});
+  items.push_back({"pending", datagen::make_texture_entry("pending", datagen::make_pending_texture(), {true}), 0, 0});
+  datagen::write_file(dir_ / "fonts.lod", datagen::make_data_archive({{"icons", items}}));
+  auto icons = std::make_unique<LODTextureArchive>();
+  ASSERT_TRUE(icons->open_icons("fonts.lod"));
+  icons->set_pixel_format(5, 6, 5);
+
+  const char* sample = plat::cp1251<"Съешь ещё этих булок, Ёж! Quick brown fox 0123">();
+  const char* second = plat::cp1251<"Привет, мир. Hello, world: 45% \"\"Жук\"\" Щ">();
+  struct Expected {
+    const char* name;
+    uint64_t hash;
+  };
+  const Expected expected[] = {
+      {"arrus.fnt", 0xcf4f71b234fe2703},    {"autonote.fnt", 0xeaebf42cd0fe1f44},
+      {"book.fnt", 0xc0de044a90a8a8df},     {"book2.fnt", 0xbb4b2c557110d3d4},
+      {"cchar.fnt", 0x57287d7aef418105},    {"comic.fnt", 0x894ea53f16702aa},
+      {"create.fnt", 0x883b06536d4f3819},   {"endgame.fnt", 0x1b90ae9b0ef6369d},
+      {"lucida.fnt", 0x677e4cde0c6e0616},   {"quick.fnt", 0xc573aaa0454af5a4},
+      {"smallnum.fnt", 0xba6dd68a0f4889bc}, {"spell.fnt", 0x727690a9ca0aeeeb},
+  };
+  ASSERT_EQ(datagen::generated_fonts().size(), std::size(expected));
+  const char* samples_dir = std::getenv("ORV_FONT_SAMPLES");
+  std::vector<uint16_t> frame(640 * 480);
+  screen.pixels = frame.data();
+  screen.pixels_pitch = 640;
+  screen.nest_2d = 1;
+  screen.ResetClipRect();
+  for (const Expected& e : expected) {
+    std::unique_ptr<Font> font(Font::load(*icons, e.name, {"FONTPAL"}));
+    std::fill(frame.begin(), frame.end(), uint16_t(0x2124));  // a dark blue
+    const FontWindow window = FontWindow::of(0, 0, 640, 480);
+    int y = 4;
+    for (uint16_t colour : {uint16_t(0), uint16_t(0xFFE0), uint16_t(0x07FF)}) {
+      // The drawn extent of one line: its first glyph starts at the pen, its last ends its width
+      // minus its right spacing later.
+      std::vector<uint16_t> before = frame;
+      font->draw_text(window, 8, y, colour, sample, false, 480);
+      int right = -1;
+      for (int x = 0; x < 640; ++x)
+        for (int row = y; row < y + font->line_height(); ++row)
+          if (frame[size_t(row) * 640 + size_t(x)] != before[size_t(row) * 640 + size_t(x)]) right = x;
+      const uint8_t last = uint8_t(sample[std::strlen(sample) - 1]);
+      EXPECT_EQ(right - 8 + 1, font->text_width(sample) - font->glyph(last).right) << e.name;
+      y += font->line_height() - 3;
+    }
+    font->draw_text(FontWindow::of(8, y, 300, 200), 1, 0, 0, second);
+    y += font->text_height(second, FontWindow::of(8, y, 300, 200), 1);
+    font->draw_to_buffer(0xF800, frame.data() + size_t(y) * 640 + 8, second, 640, 480 - y);
+    const uint64_t hash = hash_pixels(frame);
+    EXPECT_EQ(hash, e.hash) << e.name << ": 0x" << std::hex << hash;
+    if (samples_dir) write_ppm(std::filesystem::path(samples_dir) / (std::string(e.name) + ".ppm"), frame);
+  }
+  screen.pixels = nullptr;
+  screen.pixels_pitch = 0;
+  screen.nest_2d = 0;
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include "datagen/entry.h"
 #include "datagen/files.h"
+#include "datagen/frame_tables.h"
+#include "datagen/font_entries.h"
 #include "datagen/ini.h"
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
+#include "datagen/texture.h"
 
 namespace datagen {
 
@@ -26,6 +29,16 @@ LodDirectory icons_directory() {
   LodDirectory dir{"icons", {}};
   for (const NamedPicture& p : make_interface_pictures())
     dir.items.push_back({p.name, make_plain_entry(p.name, make_pcx(p.picture)), 0, 0});
+  // Fonts, their palette picture "FONTPAL" and the placeholder of missing pictures.
+  for (NamedEntry& e : make_font_entries()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
+  dir.items.push_back({"pending", make_texture_entry("pending", make_pending_texture(), {true}), 0, 0});
+  return dir;
+}
+
+// "bitmaps": world textures, the palettes "pal%03i" and "pending".
+LodDirectory bitmaps_directory() {
+  LodDirectory dir{"bitmaps", {}};
+  for (NamedEntry& e : make_demo_bitmaps()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   return dir;
 }
 
@@ -35,8 +48,12 @@ void write_game_folder(const std::filesystem::path& out) {
   const std::filesystem::path data = out / "data";
   write_file(data / "icons.lod", make_data_archive({icons_directory()}, data_header("icons for ORVEN")));
   // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
-  write_file(data / "events.lod", make_data_archive({{"icons", {}}}, data_header("events for ORVEN")));
-  write_file(data / "bitmaps.lod", make_data_archive({{"bitmaps", {}}}, data_header("bitmaps for ORVEN")));
+  LodDirectory events{"icons", {}};
+  add_frame_table_entries(events.items);  // "dsft.bin", "dtft.bin", "dpft.bin", "dift.bin"
+  write_file(data / "events.lod", make_data_archive({events}, data_header("events for ORVEN")));
+  // The frame tables' text sources, which the game reads with "-usedefs".
+  write_frame_table_texts(data);
+  write_file(data / "bitmaps.lod", make_data_archive({bitmaps_directory()}, data_header("bitmaps for ORVEN")));
   write_file(data / "sprites.lod", make_data_archive({{"sprites08", {}}}, data_header("sprites for ORVEN")));
   // The maps as shipped: one directory, read like a working archive.
   write_file(data / "games.lod", make_working_archive({}, "chapter", true, data_header("maps for ORVEN")));

@@ -35,9 +35,9 @@ constexpr FontSpec kFonts[] = {
     {"arrus.fnt", "DejaVuSans.ttf", 13},       {"autonote.fnt", "DejaVuSans.ttf", 11},
     {"book.fnt", "DejaVuSerif.ttf", 12},       {"book2.fnt", "DejaVuSerif-Bold.ttf", 16},
     {"cchar.fnt", "DejaVuSerif-Bold.ttf", 20}, {"comic.fnt", "DejaVuSerif.ttf", 14},
-    {"create.fnt", "DejaVuSans-Bold.ttf", 13}, {"endgame.fnt", "DejaVuSerif-Bold.ttf", 16},
-    {"lucida.fnt", "DejaVuSans.ttf", 11},      {"quick.fnt", "DejaVuSans.ttf", 12},
-    {"smallnum.fnt", "DejaVuSans-Bold.ttf", 9}, {"spell.fnt", "DejaVuSans.ttf", 12},
+    {"create.fnt", "DejaVuSans-Bold.ttf", 13}, {"endgame.fnt", "DejaVuSerif-Bold.ttf", 18},
+    {"lucida.fnt", "DejaVuSans.ttf", 10},      {"quick.fnt", "DejaVuSans.ttf", 12},
+    {"smallnum.fnt", "DejaVuSans-Bold.ttf", 9}, {"spell.fnt", "DejaVuSans-Bold.ttf", 11},
 };
 
 constexpr int kFirst = 32, kLast = 255;
@@ -71,10 +71,13 @@ bool rasterise(FT_Library library, const std::filesystem::path& file, int pixels
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     const int advance = int(slot->advance.x >> 6);
-    if (bm.width == 0 || bm.rows == 0) {
+    // A blank advances by its width alone (left and right spacing are not added to it).
+    if (u == ' ' || bm.width == 0 || bm.rows == 0) {
       g.left = g.right = 0;
-      g.width = advance + 1;  // blanks a pixel wider than the face has them: easier to read
-      g.pixels.assign(size_t(advance) * size_t(height), 0);
+      // Blanks a little wider than the face has them: the shadow column takes up some of the
+      // letters' own spacing.
+      g.width = advance + std::max(1, pixels / 8);
+      g.pixels.assign(size_t(g.width) * size_t(height), 0);
       continue;
     }
     const int bw = int(bm.width);
