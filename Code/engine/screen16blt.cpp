@@ -70,6 +70,14 @@ bool cycle_range(int* low, int* high) {
   return *low <= *high;
 }
 
+// The colours of all indices from low to high at `phase` (one lookup per pixel afterwards).
+struct CycleTable {
+  uint16_t colour[256];
+  CycleTable(const uint16_t* palette, int phase, int low, int high) {
+    for (int v = low; v <= high; ++v) colour[v] = cycle_colour(palette, phase, v, low, high);
+  }
+};
+
 }  // namespace
 
 // ---- phase and clip ----
@@ -269,8 +277,9 @@ void HiScreen16::DrawTextureCycle(int x, int y, const LODTexture* texture, const
   const Source8 s = source_of(texture);
   if (!s.palette || !palette_texture || !palette_texture->palette16) return;
   if (!cycle_range(&low, &high)) return;
-  draw8(*this, x, y, s, [pal = s.palette, phase, low, high](uint16_t& d, uint8_t i) {
-    if (i >= low && i <= high) d = cycle_colour(pal, phase, i, low, high);
+  const CycleTable table(s.palette, phase, low, high);
+  draw8(*this, x, y, s, [&table, low, high](uint16_t& d, uint8_t i) {
+    if (i >= low && i <= high) d = table.colour[i];
   });
 }
 
@@ -283,6 +292,7 @@ void HiScreen16::DrawTextureMaskedCycle(int x, int y, const LODTexture* mask, co
   const Area a = draw_area(*this, true);
   Placement p;
   if (!place(x, y, m.width, m.height, a.left, a.top, a.right, a.bottom, &p)) return;
+  const CycleTable table(t.palette, phase, low, high);
   // The tiled texture is addressed by its masks; a mask that does not fit the size wraps by it.
   const int wmask = texture->width_mask, hmask = texture->height_mask;
   auto wrap = [](int v, int mask_value, int size) {
@@ -297,7 +307,7 @@ void HiScreen16::DrawTextureMaskedCycle(int x, int y, const LODTexture* mask, co
     for (int c = 0; c < p.cols; ++c) {
       if (!in[c]) continue;
       const int v = tile_row[wrap(p.src_x + c, wmask, t.width)];
-      if (v >= low && v <= high) out[c] = cycle_colour(t.palette, phase, v, low, high);
+      if (v >= low && v <= high) out[c] = table.colour[v];
     }
   }
 }
@@ -433,8 +443,7 @@ void HiScreen16::BlendViewColour(uint32_t rgb, float amount) {
   const int pos[3] = {fmt.red_shift + fmt.red_bits - 5, fmt.green_shift + fmt.green_bits - 5,
                       fmt.blue_shift + fmt.blue_bits - 5};
   const int32_t f = int32_t(std::lrintf((1.0f - amount) * 65536.0f));
-  uint32_t table[32];
-  for (int i = 0; i < 32; ++i) table[i] = uint32_t((int64_t(i) * f) >> 16);
+  const uint32_t uf = uint32_t(f);  // 0 to 65536: c x f fits 32 bits
   const uint32_t c = rgb_to_pixel16((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
   uint32_t add = 0;
   for (int k = 0; k < 3; ++k) add |= uint32_t((int64_t((c >> pos[k]) & 31) * (65536 - f)) >> 16) << pos[k];
@@ -443,8 +452,9 @@ void HiScreen16::BlendViewColour(uint32_t rgb, float amount) {
     for (int64_t x = left; x < right; ++x) {
       const uint32_t p = row[x];
       // Per channel t[c] + the scaled colour stays within five bits, so the sum never carries.
-      row[x] = uint16_t((table[(p >> pos[0]) & 31] << pos[0]) + (table[(p >> pos[1]) & 31] << pos[1]) +
-                        (table[(p >> pos[2]) & 31] << pos[2]) + add);
+      // t[c] = (c x f) >> 16 for each five-bit channel c.
+      row[x] = uint16_t(((((p >> pos[0]) & 31) * uf >> 16) << pos[0]) + ((((p >> pos[1]) & 31) * uf >> 16) << pos[1]) +
+                        ((((p >> pos[2]) & 31) * uf >> 16) << pos[2]) + add);
     }
   }
 }

@@ -159,7 +159,10 @@ class DisplayTest : public engine_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    // The single-instance locks go to their own folder, so that the current one holds only what
+    // the display writes.
+    std::filesystem::create_directories(dir_ / ".run");
+    setenv("XDG_RUNTIME_DIR", (dir_ / ".run").c_str(), 1);
     plat::set_backend(plat::make_headless_backend());
     plat::reset_window_system();
     plat::start_scripted_run(nullptr, false);
