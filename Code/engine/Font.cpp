@@ -14,6 +14,7 @@
 #include "engine/MemoryManager.h"
 #include "engine/Screen16.h"
 #include "engine/TextureArchive.h"
+#include "interface/UiWindow.h"
 
 Font* font_arrus = nullptr;
 Font* font_lucida = nullptr;
@@ -83,6 +84,10 @@ void blit_glyph16(uint16_t* dest, const uint8_t* glyph, int width, int height, c
       else if (v)
         dest[x] = colour;
     }
+}
+
+FontWindow FontWindow::of(const UiWindow& window) {
+  return {window.x, window.y, window.width, window.height, window.right};
 }
 
 // ---- loading ----

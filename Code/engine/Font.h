@@ -27,13 +27,15 @@
 #include <initializer_list>
 
 class LODTextureArchive;
+struct UiWindow;
 
-// What the fonts read of an interface window: left, top, width, height and right edge
+// What the fonts read of an interface window (UiWindow): left, top, width, height and right edge
 // (left + width - 1), in screen pixels.
 struct FontWindow {
   int32_t left = 0, top = 0, width = 0, height = 0, right = -1;
 
   static FontWindow of(int32_t x, int32_t y, int32_t w, int32_t h) { return {x, y, w, h, x + w - 1}; }
+  static FontWindow of(const UiWindow& window);
 };
 
 class Font {

@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "datagen/entry.h"
 #include "datagen/files.h"
+#include "datagen/frame_tables.h"
+#include "datagen/font.h"
+#include "datagen/texture.h"
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
@@ -44,6 +48,72 @@ std::vector<Bytes> lod_seeds() {
   return out;
 }
 
+// Texture entries: with and without levels, raw and packed, with and without a palette, odd sizes.
+std::vector<Bytes> texture_entry_seeds() {
+  std::vector<Bytes> out;
+  datagen::Texture8 small = datagen::make_pattern_texture(datagen::TexturePattern::stone, 101, 16);
+  out.push_back(datagen::make_texture_entry("x", small, {true, datagen::Packing::zlib, true}));
+  out.push_back(datagen::make_texture_entry("x", small, {true, datagen::Packing::raw, true}));
+  out.push_back(datagen::make_texture_entry("x", small, {false, datagen::Packing::raw, false}));
+  datagen::Texture8 odd;
+  odd.width = 12, odd.height = 5;
+  odd.pixels.assign(60, 3);
+  out.push_back(datagen::make_texture_entry("x", odd, {false, datagen::Packing::zlib, true}));
+  out.push_back(datagen::make_palette_entry(7, datagen::make_palette(7)));
+  out.push_back(datagen::make_plain_entry("x", {'t', 'e', 'x', 't'}));
+  return out;
+}
+
+// Fonts: a small one made here and the smallest generated one.
+std::vector<Bytes> font_seeds() {
+  std::vector<Bytes> out;
+  auto tiny = std::make_unique<datagen::FontImage>();
+  tiny->first = 'A';
+  tiny->last = 'D';
+  tiny->line_height = 6;
+  for (int c = 'A'; c <= 'D'; ++c) {
+    datagen::FontGlyph& g = tiny->glyphs[size_t(c)];
+    g.left = c - 'A' - 1;
+    g.width = c - 'A' + 1;
+    g.right = 1;
+    g.pixels.assign(size_t(g.width) * 6, uint8_t(c - 'A'));
+  }
+  out.push_back(datagen::make_font_data(*tiny));
+  const datagen::GeneratedFont* smallest = nullptr;
+  for (const datagen::GeneratedFont& f : datagen::generated_fonts())
+    if (!smallest || f.size < smallest->size) smallest = &f;
+  if (smallest) out.push_back(Bytes(smallest->data, smallest->data + smallest->size));
+  return out;
+}
+
+// Frame-table images, each after the byte that picks its table (0 sprite, 1 texture, 2 portrait,
+// 3 icon): the demo tables and a few small ones.
+std::vector<Bytes> frame_table_seeds() {
+  auto with_kind = [](uint8_t kind, const Bytes& image) {
+    Bytes b{kind};
+    b.insert(b.end(), image.begin(), image.end());
+    return b;
+  };
+  std::vector<Bytes> out;
+  out.push_back(with_kind(0, datagen::sprite_frame_image(datagen::demo_sprite_frames())));
+  out.push_back(with_kind(1, datagen::texture_frame_image(datagen::demo_texture_frames())));
+  out.push_back(with_kind(2, datagen::portrait_frame_image(datagen::demo_portrait_frames())));
+  out.push_back(with_kind(3, datagen::icon_frame_image(datagen::demo_icon_frames())));
+  datagen::SpriteFrameRow a, b, c;
+  a.group = b.group = "b";
+  a.sprite = b.sprite = "s";
+  a.starts = c.starts = true;
+  a.duration = 2;
+  b.duration = 3;
+  c.group = "a";
+  c.sprite = "t";
+  out.push_back(with_kind(0, datagen::sprite_frame_image({a, b, c})));
+  out.push_back(with_kind(1, datagen::texture_frame_image({{"w", 1, false}, {"v", 0, true}})));
+  out.push_back(with_kind(2, datagen::portrait_frame_image({{1, 1, 65535, true}, {1, 2, 1, false}})));
+  out.push_back(with_kind(3, datagen::icon_frame_image({{"i", "t", true, -1}})));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +128,9 @@ int main(int argc, char** argv) {
       const char* extension;
       std::vector<Bytes> seeds;
     };
-    for (const Target& t : {Target{"lod_archive", ".lod", lod_seeds()}, Target{"pcx_decoder", ".pcx", pcx_seeds()}}) {
+    for (const Target& t : {Target{"lod_archive", ".lod", lod_seeds()}, Target{"pcx_decoder", ".pcx", pcx_seeds()},
+                           Target{"frame_tables", ".bin", frame_table_seeds()},
+                           Target{"texture_entry", ".tex", texture_entry_seeds()}, Target{"font", ".fnt", font_seeds()}}) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)
         datagen::write_file(out / t.name / ("seed" + std::to_string(i) + t.extension), t.seeds[i]);

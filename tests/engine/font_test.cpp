@@ -16,6 +16,7 @@
 #include "engine/Screen16.h"
 #include "engine/TextureArchive.h"
 #include "engine_fixture.h"
+#include "interface/UiWindow.h"
 
 namespace {
 
@@ -375,6 +376,17 @@ TEST_F(FontTest, CentredDrawing) {
   Font::draw_centered_to_buffer(font.get(), small.get(), 0, 0, 100, 60, 0x07E0, 0x001F, "A\nA\nA", tiny.data(), 100,
                                 10);
   EXPECT_EQ(tiny[2 * 100 + 47], 0x07E0);
+}
+
+TEST(FontWindowOf, ReadsTheInterfaceWindow) {
+  UiWindow w;
+  w.x = 10, w.y = 20, w.width = 30, w.height = 40, w.right = 39, w.bottom = 59;
+  const FontWindow f = FontWindow::of(w);
+  EXPECT_EQ(f.left, 10);
+  EXPECT_EQ(f.top, 20);
+  EXPECT_EQ(f.width, 30);
+  EXPECT_EQ(f.height, 40);
+  EXPECT_EQ(f.right, 39);
 }
 
 TEST(GlyphBlit, ValuesOneShadowOthersColour) {

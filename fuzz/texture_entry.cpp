@@ -1,0 +1,87 @@
+// Fuzz target: texture entries. The input is one entry (48-byte header, data, palette) placed in an
+// icons archive under the name "x"; it is read into slots in every palette mode, at full and low
+// resolution, reloaded, loaded into a caller's texture and read raw. A refused entry counts as
+// absent (the archive's "pending" answers); the fatal paths end in the exit hook, which throws.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/Settings.h"
+#include "engine/Shell.h"
+#include "engine/TextureArchive.h"
+#include "fuzz_support.h"
+#include "plat/process.h"
+
+namespace {
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// A data archive with the directory "icons": "pending" (a 2 x 2 texture with palette) and "x".
+std::vector<uint8_t> archive_with(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> pending(48 + 4 + 768, 0);
+  std::memcpy(pending.data(), "pending", 7);
+  put32(pending, 16, 4);
+  put32(pending, 20, 4);
+  pending[24] = 2, pending[26] = 2;
+  const size_t count = 2;
+  std::vector<uint8_t> f(288 + count * 32, 0);
+  std::memcpy(f.data(), "LOD", 4);
+  put32(f, 172, 1);
+  std::memcpy(f.data() + 256, "icons", 5);
+  put32(f, 256 + 16, 288);
+  put32(f, 256 + 20, uint32_t(count * 32 + pending.size() + size));
+  f[256 + 28] = uint8_t(count);
+  std::memcpy(f.data() + 288, "pending", 7);
+  put32(f, 288 + 16, uint32_t(count * 32));
+  put32(f, 288 + 20, uint32_t(pending.size()));
+  std::memcpy(f.data() + 320, "x", 1);
+  put32(f, 320 + 16, uint32_t(count * 32 + pending.size()));
+  put32(f, 320 + 20, uint32_t(size));
+  f.insert(f.end(), pending.begin(), pending.end());
+  f.insert(f.end(), data, data + size);
+  return f;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::prepare();
+  plat::throw_on_exit();
+  const std::vector<uint8_t> file = archive_with(data, size);
+  if (!fuzz_support::write_input("fuzz_textures.lod", file.data(), file.size())) return 0;
+  for (int low = 0; low < 2; ++low) {
+    ini_settings.resolution = low;
+    quit_prompt_shown = false;
+    auto archive = std::make_unique<LODTextureArchive>();
+    if (!archive->open_icons("fuzz_textures.lod")) return 0;
+    archive->set_pixel_format(5, 6, 5);
+    try {
+      for (int mode = 0; mode < 3; ++mode) {
+        const int slot = archive->load_texture("x", mode, true);
+        const LODTexture& t = archive->texture(slot);
+        // Touch what the slot claims to hold.
+        volatile uint32_t sum = 0;
+        for (int level = 0; level < 4; ++level)
+          if (const uint8_t* p = t.level_pixels(level)) sum = sum + p[0];
+        if (t.pixels && t.buffer_size > 0) sum = sum + t.pixels[t.buffer_size - 1];
+        if (t.palette16) sum = sum + t.palette16[255];
+        if (t.palette24) sum = sum + t.palette24[767];
+        if (mode == 2) archive->reload_texture(slot, "x", 2);
+      }
+      archive->set_pixel_format(5, 5, 5);
+      LODTexture own;
+      archive->load_into(own, "x", 2);
+      int32_t length = 0;
+      if (void* raw = archive->load_raw("x", true, &length)) std::free(raw);
+    } catch (const plat::ExitRequested&) {
+      // A fatal path (a damaged raw entry): the game would end here.
+    }
+  }
+  ini_settings.resolution = 0;
+  return 0;
+}
