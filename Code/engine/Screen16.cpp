@@ -9,6 +9,7 @@
 #include "engine/PixelFormat.h"
 #include "engine/Settings.h"
 #include "engine/Shell.h"
+#include "engine/TextureArchive.h"
 #include "engine/Viewport.h"
 
 // Static construction order: this object reads settings (the platform's registry) and, at
@@ -97,6 +98,9 @@ void HiScreen16::register_shell_hooks() {
       plat::SetWindowPos(window, plat::HWND_NOTOPMOST, 0, 0, 0, 0,
                          plat::SWP_NOMOVE | plat::SWP_NOSIZE | plat::SWP_NOACTIVATE | plat::SWP_NOREDRAW);
   };
+  // The texture archives ask whether the Direct3D renderer runs; making, releasing and testing
+  // hardware textures come with the hardware texture archives.
+  texture_hardware.running = [this] { return D3Drend != nullptr; };
 }
 
 bool HiScreen16::InitFullscreen(plat::HWND w) { return InitMode(w, true); }

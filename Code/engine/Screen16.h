@@ -121,8 +121,8 @@ class HiScreen16 {
   void Shutdown();
   bool IsSoftwareRequested() const { return use_d3d == 0; }
   bool HasSurfaces() const { return front && back; }
-  // Fills the display's seams of shell_hooks (is_fullscreen, clear_hw_ready, drop_topmost);
-  // every mode set does it.
+  // Fills the display's seams of shell_hooks (is_fullscreen, clear_hw_ready, drop_topmost) and
+  // texture_hardware.running; every mode set does it (the hooks' owners are built by then).
   void register_shell_hooks();
 
   // ---- frame ----

@@ -15,6 +15,7 @@
 #include "engine/PixelFormat.h"
 #include "engine/Screen16.h"
 #include "engine/Settings.h"
+#include "engine/TextureArchive.h"
 #include "engine/Viewport.h"
 #include "engine_fixture.h"
 #include "plat/backend.h"
@@ -176,6 +177,7 @@ class DisplayTest : public engine_test::ShellTest {
   void TearDown() override {
     display.reset();
     display_hooks = {};
+    texture_hardware.running = nullptr;
     plat::reset_window_system();
     plat::start_scripted_run(nullptr, false);
     plat::set_clock(nullptr);

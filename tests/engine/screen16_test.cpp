@@ -12,6 +12,7 @@
 #include "engine/PCXImage.h"
 #include "engine/Settings.h"
 #include "engine/Shell.h"
+#include "engine/TextureArchive.h"
 #include "engine/screen16blt.h"
 
 namespace {
@@ -132,6 +133,8 @@ TEST_F(DisplayTest, HardwareSlotAndSmallestTexture) {
     EXPECT_EQ(s.hw_ready, 1);
     EXPECT_NE(s.D3Drend, nullptr);
     EXPECT_TRUE(s.HasSurfaces());
+    ASSERT_TRUE(texture_hardware.running);
+    EXPECT_TRUE(texture_hardware.running());
     display.reset();
     plat::reset_window_system();
   }
@@ -348,6 +351,7 @@ TEST_F(DisplayTest, SoftwareFramesInAWindowAndFullScreen) {
     EXPECT_EQ(s.window, w);
     EXPECT_EQ(s.D3Drend, nullptr);
     EXPECT_TRUE(s.HasSurfaces());
+    EXPECT_FALSE(texture_hardware.running());
     EXPECT_EQ(viewport.horizon, 36044);
     uint64_t before = plat::presented_frame_count();
     draw_software_frame(s);
