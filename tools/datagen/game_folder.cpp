@@ -5,6 +5,7 @@
 
 #include "datagen/entry.h"
 #include "datagen/files.h"
+#include "datagen/frame_tables.h"
 #include "datagen/font_entries.h"
 #include "datagen/ini.h"
 #include "datagen/lod.h"
@@ -47,7 +48,11 @@ void write_game_folder(const std::filesystem::path& out) {
   const std::filesystem::path data = out / "data";
   write_file(data / "icons.lod", make_data_archive({icons_directory()}, data_header("icons for ORVEN")));
   // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
-  write_file(data / "events.lod", make_data_archive({{"icons", {}}}, data_header("events for ORVEN")));
+  LodDirectory events{"icons", {}};
+  add_frame_table_entries(events.items);  // "dsft.bin", "dtft.bin", "dpft.bin", "dift.bin"
+  write_file(data / "events.lod", make_data_archive({events}, data_header("events for ORVEN")));
+  // The frame tables' text sources, which the game reads with "-usedefs".
+  write_frame_table_texts(data);
   write_file(data / "bitmaps.lod", make_data_archive({bitmaps_directory()}, data_header("bitmaps for ORVEN")));
   write_file(data / "sprites.lod", make_data_archive({{"sprites08", {}}}, data_header("sprites for ORVEN")));
   // The maps as shipped: one directory, read like a working archive.
