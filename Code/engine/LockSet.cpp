@@ -1,0 +1,5 @@
+#include "engine/LockSet.h"
+
+CLockSet::CLockSet() = default;
+
+CLockSet::~CLockSet() = default;
