@@ -10,6 +10,7 @@
 #include "engine/Timer.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
+#include "interface/UiDraw.h"
 #include "plat/keys.h"
 
 UiWindow ui_windows[kMaxUiWindows];
@@ -271,6 +272,11 @@ void UiWindow::set_navigation(int count, int mouse_select, int page_step, int fi
 
 int UiWindow::pool_index() const { return static_cast<int>(this - ui_windows); }
 
+const std::function<void(UiWindow& window)>* window_kind_draw(int kind) {
+  if (kind <= 0 || kind >= kKindTableSize || !kind_handlers(kind).draw) return nullptr;
+  return &kind_handlers(kind).draw;
+}
+
 void set_window_kind_handlers(int kind, UiWindowKindHandlers handlers) {
   if (kind <= 0 || kind >= kKindTableSize) return;
   kind_handlers(kind) = std::move(handlers);
@@ -476,7 +482,7 @@ void finish_press_feedback(UiWindow* window) {
   if (!window || !is_feedback_kind(window->kind)) return;
   const int kind = window->kind;
   if (kind != WINDOW_FEEDBACK_HOLD && window->param2 != 1) play_sound(kClickSound);
-  if (ui_hooks.draw_press_feedback) ui_hooks.draw_press_feedback(*window);
+  draw_press_feedback_picture(*window);
   request_redraw();
   if (kind == WINDOW_FEEDBACK_HOLD) return;
   close_window(window);

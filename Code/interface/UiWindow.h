@@ -148,6 +148,9 @@ struct UiWindow {
   std::string text;                     // message-box text, feedback caption, map-exit line
 
   bool in_use() const { return kind != WINDOW_FREE; }
+  // Places the window near the mouse within the screen (flag 0) or the 3D view (flag 1), draws its
+  // framed box and its text centred in the "lucida" font (UiDraw.cpp).
+  void draw_popup(int inside_view);
   // The n-th button in list order (0-based), null past the end.
   UiButton* button_at(int n) const;
   void set_navigation(int count, int mouse_select, int page_step, int first);
@@ -196,19 +199,33 @@ struct UiHooks {
   std::function<void(int panel)> set_character_panel;
   // Frame composition: mark the interface for a full redraw.
   std::function<void()> request_redraw;
-  // Window drawing: draw a feedback window's picture (and caption) before it finishes.
-  std::function<void(const UiWindow& window)> draw_press_feedback;
+  // Shell: the front-end state (`main_state`; 6 while party creation runs, -1 while playing).
+  std::function<int()> main_state;
+  // Key bindings: the virtual key bound to a key action (0-29).
+  std::function<int(int action)> bound_key;
+  // Icon frame table: load the textures of a named interface animation.
+  std::function<void(const char* name)> load_icon_animation;
+  // Game screen: load the party-buff icons.
+  std::function<void()> load_party_buff_icons;
+  // Game screen: the food and gold counters, drawn over the windows while playing.
+  std::function<void()> draw_counters;
+  // Right-click popup: draw it again when it shows (called every frame).
+  std::function<void()> redraw_right_click_popup;
 };
 extern UiHooks ui_hooks;
 
-// The set-up and clean-up of a window kind whose screen lives in another component.
+// The set-up, clean-up and drawing of a window kind whose screen lives in another component.
 struct UiWindowKindHandlers {
   std::function<void(UiWindow& window)> setup;
   std::function<void(UiWindow& window)> cleanup;
+  std::function<void(UiWindow& window)> draw;
 };
 // Registers (or, with empty handlers, removes) a kind's handlers. Kinds whose set-up is built in
-// here (17, 19, 20, 26, 27, 30, 31) ignore registrations.
+// here (17, 19, 20, 26, 27, 30, 31) use only the registered drawing; the message box (70) and the
+// press-feedback kinds are drawn here.
 void set_window_kind_handlers(int kind, UiWindowKindHandlers handlers);
+// The registered drawing of a kind, or null.
+const std::function<void(UiWindow& window)>* window_kind_draw(int kind);
 
 // Every kind 0 (buttons still held are freed), the stack cleared, top -1.
 void reset_ui_windows();

@@ -6,6 +6,7 @@
 
 #include "engine/engine_fixture.h"
 #include "interface/UiActions.h"
+#include "interface/UiDraw.h"
 #include "plat/keys.h"
 #include "ui_fixture.h"
 
@@ -317,18 +318,14 @@ TEST_F(Feedback, KindsCloseAndPostWhatTheyAsk) {
                  Case{97, 0, ACTION_ESCAPE}}) {
     ui_state = c.state;
     sounds.clear();
-    int drawn = 0;
-    ui_hooks.draw_press_feedback = [&](const UiWindow& w) {
-      ++drawn;
-      EXPECT_EQ(w.feedback_button, button);
-      EXPECT_EQ(w.x, 241);
-      EXPECT_EQ(w.width, 0);
-    };
     UiWindow* f = open_press_feedback(c.kind, button);
     ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->feedback_button, button);
+    EXPECT_EQ(f->x, 241);
+    EXPECT_EQ(f->y, 302);
+    EXPECT_EQ(f->width, 0);
     finish_press_feedback(f);
     EXPECT_FALSE(f->in_use()) << c.kind;
-    EXPECT_EQ(drawn, 1);
     EXPECT_EQ(sounds, std::vector<int>{75}) << c.kind;
     const auto posted = drain();
     if (c.posted) {
@@ -371,10 +368,9 @@ TEST_F(Feedback, ClosingTheOwnerForgetsTheButton) {
   close_window(screen);
   EXPECT_EQ(f->feedback_button, nullptr);
   EXPECT_EQ(cancel_button, nullptr);
-  bool drawn_without_button = false;
-  ui_hooks.draw_press_feedback = [&](const UiWindow& w) { drawn_without_button = w.feedback_button == nullptr; };
-  finish_press_feedback(f);
-  EXPECT_TRUE(drawn_without_button);
+  finish_press_feedback(f);  // draws nothing, and stays open (kind 99)
+  EXPECT_TRUE(f->in_use());
+  close_window(f);
   expect_consistent_stack();
 }
 
@@ -552,14 +548,21 @@ TEST_F(WindowKinds, SpellAndItemTargeting) {
 TEST_F(WindowKinds, RegisteredKindsRunTheirHandlers) {
   std::vector<std::string> calls;
   set_window_kind_handlers(WINDOW_BOOK, {[&](UiWindow& w) { calls.push_back("setup " + std::to_string(w.param)); },
-                                         [&](UiWindow& w) { calls.push_back("cleanup " + std::to_string(w.param)); }});
-  set_window_kind_handlers(WINDOW_CHEST, {[&](UiWindow&) { calls.push_back("ignored"); }, {}});
+                                         [&](UiWindow& w) { calls.push_back("cleanup " + std::to_string(w.param)); },
+                                         [&](UiWindow& w) { calls.push_back("draw " + std::to_string(w.param)); }});
+  set_window_kind_handlers(WINDOW_CHEST, {[&](UiWindow&) { calls.push_back("ignored"); }, {},
+                                          [&](UiWindow& w) { calls.push_back("chest " + std::to_string(w.param)); }});
+  open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);  // the main screen, never drawn here
   UiWindow* book = open_window(0, 0, 640, 480, WINDOW_BOOK, 201);
   UiWindow* chest = open_window(0, 0, 640, 480, WINDOW_CHEST, 1);
   EXPECT_EQ(chest->button_count, 5);  // built in
+  ui_state = UI_CHEST;
+  draw_windows();
+  ui_state = UI_CHEST_INVENTORY;  // the chest's own drawing is not used in this mode
+  draw_windows();
   close_window(chest);
   close_window(book);
-  EXPECT_EQ(calls, (std::vector<std::string>{"setup 201", "cleanup 201"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"setup 201", "draw 201", "chest 1", "draw 201", "cleanup 201"}));
   set_window_kind_handlers(WINDOW_BOOK, {});
   calls.clear();
   close_window(open_window(0, 0, 640, 480, WINDOW_BOOK, 200));
