@@ -1,0 +1,440 @@
+#include "world/PolyWork.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/Settings.h"
+#include "engine/Viewport.h"
+#include "world/Core3D.h"
+#include "world/IndoorLevel.h"
+
+ClipVertexBuffers clip_vertex_buffers;
+FixedFacetWork fixed_facet_work;
+
+namespace {
+
+constexpr int32_t kNearFixed = 0x80000;  // 8.0
+constexpr int kFixedCapacity = FixedFacetWork::kCapacity;
+// Clip results leave room for the closing copy.
+constexpr int kClipCapacity = kClipListSize - 1;
+
+// Whether the eye is in front of the facet (first vertex, 16.16 normal, integer world units).
+bool eye_in_front(const CIndoorLevel& level, const BLVFacet& f, const int16_t* ids) {
+  const IndoorEye& eye = core3d_indoor_eye;
+  const BLVVertex& v = level.vertices[ids[0]];
+  const int64_t d = (int64_t{v.x} - eye.x) * f.normal_x_fixed + (int64_t{v.y} - eye.y) * f.normal_y_fixed +
+                    (int64_t{v.z} - eye.z) * f.normal_z_fixed;
+  return d < 0;
+}
+
+// lateral / depth in 16.16, saturated to +-64.0 where the quotient would overflow.
+int32_t projected_ratio(int32_t lateral, int32_t depth) {
+  const int64_t l = lateral, d = depth;
+  if ((std::llabs(l) >> 13) > std::llabs(d)) return ((l < 0) != (d < 0)) ? -0x400000 : 0x400000;
+  return static_cast<int32_t>(l * 65536 / d);
+}
+
+// One screen clip of the closed polygon in fixed_facet_work's screen arrays: keeps the part
+// with coordinate >= edge (keep_greater) or <= edge on the x or the y axis. Returns the count.
+int clip_screen(int count, bool on_x, bool keep_greater, int32_t edge) {
+  FixedFacetWork& w = fixed_facet_work;
+  int32_t out_x[kFixedCapacity], out_y[kFixedCapacity];
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const int32_t ax = w.screen_x[i], ay = w.screen_y[i], bx = w.screen_x[i + 1], by = w.screen_y[i + 1];
+    const int32_t a = on_x ? ax : ay, b = on_x ? bx : by;
+    const bool in_a = keep_greater ? a >= edge : a <= edge;
+    const bool in_b = keep_greater ? b >= edge : b <= edge;
+    if (in_a) {
+      if (n >= kFixedCapacity - 1) return 0;
+      out_x[n] = ax, out_y[n] = ay, ++n;
+    }
+    if (in_a != in_b) {
+      if (n >= kFixedCapacity - 1) return 0;
+      const int64_t oa = on_x ? ay : ax, ob = on_x ? by : bx;
+      const int32_t other = static_cast<int32_t>(oa + (ob - oa) * (int64_t{edge} - a) / (int64_t{b} - a));
+      out_x[n] = on_x ? edge : other;
+      out_y[n] = on_x ? other : edge;
+      ++n;
+    }
+  }
+  std::copy(out_x, out_x + n, w.screen_x);
+  std::copy(out_y, out_y + n, w.screen_y);
+  if (n > 0) {
+    w.screen_x[n] = w.screen_x[0];
+    w.screen_y[n] = w.screen_y[0];
+  }
+  return n;
+}
+
+void close_screen(int count) {
+  FixedFacetWork& w = fixed_facet_work;
+  if (count > 0) {
+    w.screen_x[count] = w.screen_x[0];
+    w.screen_y[count] = w.screen_y[0];
+  }
+}
+
+float mist_distance() { return std::max(1.0f, static_cast<float>(ini_settings.dist_mist)); }
+
+// The near and far clips of the input list into the output list.
+template <bool kNear, bool kShade>
+int clip_work(int count) {
+  if (count < 1 || count > kClipCapacity) return 0;
+  RenderVertex* in = clip_vertex_buffers.input;
+  RenderVertex* out = clip_vertex_buffers.output;
+  in[count] = in[0];
+  const float plane = kNear ? kNearPlaneDepth : mist_distance();
+  const float plane_inverse = kNear ? 0.125f : 1.0f / plane;
+  auto inside = [&](const RenderVertex& v) { return kNear ? v.depth >= plane : v.depth <= plane; };
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const RenderVertex& a = in[i];
+    const RenderVertex& b = in[i + 1];
+    const bool in_a = inside(a), in_b = inside(b);
+    if (in_a) {
+      if (n >= kClipCapacity) return 0;
+      out[n] = a;
+      out[n].inverse_depth = 1.0f / (a.depth + 0.0000001f);
+      ++n;
+    }
+    if (in_a == in_b) continue;
+    const float t = (plane - a.depth) / (b.depth - a.depth);
+    const RenderVertex& inner = in_a ? a : b;
+    RenderVertex x = inner;
+    x.depth = plane;
+    x.lateral = a.lateral + t * (b.lateral - a.lateral);
+    x.vertical = a.vertical + t * (b.vertical - a.vertical);
+    x.inverse_depth = plane_inverse;
+    if (kShade) {
+      x.set_user_float(a.user_float() + t * (b.user_float() - a.user_float()));
+    } else {
+      x.u = a.u + t * (b.u - a.u);
+      x.v = a.v + t * (b.v - a.v);
+    }
+    if (x.depth == inner.depth && x.lateral == inner.lateral && x.vertical == inner.vertical) continue;
+    if (n >= kClipCapacity) return 0;
+    out[n++] = x;
+  }
+  return n < 3 ? 0 : n;
+}
+
+}  // namespace
+
+void PortalSpanRows::clear() {
+  first_row = 0;
+  last_row = -1;
+  left_column = left_column_row = right_column = right_column_row = 0;
+  std::fill(left, left + kRows, kEmptyLeft);
+  std::fill(right, right + kRows, kEmptyRight);
+}
+
+void PortalSpanRows::set_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  clear();
+  y1 = std::max(y1, 0);
+  y2 = std::min(y2, kRows - 1);
+  for (int32_t y = y1; y <= y2; ++y) {
+    left[y] = static_cast<int16_t>(x1);
+    right[y] = static_cast<int16_t>(x2);
+  }
+  first_row = y1;
+  last_row = y2;
+  left_column = x1, left_column_row = y1;
+  right_column = x2, right_column_row = y1;
+}
+
+int project_indoor_facet_fixed(const CCore3D& core, const CIndoorLevel& level, int facet) {
+  FixedFacetWork& w = fixed_facet_work;
+  if (!level.facets || facet < 0 || facet >= level.facet_count) return 0;
+  const BLVFacet& f = level.facets[facet];
+  const int16_t* ids = level.facet_lists(facet).vertex_ids;
+  const int n = f.vertex_count;
+  if (n < 1 || n + 1 > kFixedCapacity) return 0;
+
+  w.facing = eye_in_front(level, f, ids) ? 1 : 0;
+  if (!w.facing && !f.is_portal()) return 0;
+  bool reaches_near = false;
+  for (int i = 0; i < n; ++i) {
+    const BLVVertex& v = level.vertices[ids[i]];
+    core.transform_point_fixed(v.x, v.y, v.z, &w.depth[i], &w.lateral[i], &w.vertical[i], false);
+    reaches_near |= w.depth[i] >= kNearFixed;
+  }
+  if (!reaches_near) return 0;
+  w.depth[n] = w.depth[0], w.lateral[n] = w.lateral[0], w.vertical[n] = w.vertical[0];
+
+  // Near clip at depth 8.0.
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const bool in_a = w.depth[i] >= kNearFixed, in_b = w.depth[i + 1] >= kNearFixed;
+    if (in_a) {
+      if (m >= kFixedCapacity - 1) return 0;
+      w.clipped_depth[m] = w.depth[i], w.clipped_lateral[m] = w.lateral[i], w.clipped_vertical[m] = w.vertical[i];
+      ++m;
+    }
+    if (in_a != in_b) {
+      if (m >= kFixedCapacity - 1) return 0;
+      const int64_t t = ((int64_t{kNearFixed} - w.depth[i]) << 16) / (int64_t{w.depth[i + 1]} - w.depth[i]);
+      w.clipped_depth[m] = kNearFixed;
+      w.clipped_lateral[m] =
+          static_cast<int32_t>(w.lateral[i] + (((int64_t{w.lateral[i + 1]} - w.lateral[i]) * t) >> 16));
+      w.clipped_vertical[m] =
+          static_cast<int32_t>(w.vertical[i] + (((int64_t{w.vertical[i + 1]} - w.vertical[i]) * t) >> 16));
+      ++m;
+    }
+  }
+  w.clipped_depth[m] = w.clipped_depth[0], w.clipped_lateral[m] = w.clipped_lateral[0],
+  w.clipped_vertical[m] = w.clipped_vertical[0];
+
+  // Projection.
+  const IndoorEye& eye = core3d_indoor_eye;
+  const int64_t focal = eye.focal_length >> 16;
+  for (int i = 0; i < m; ++i) {
+    const int32_t rx = projected_ratio(w.clipped_lateral[i], w.clipped_depth[i]);
+    const int32_t ry = projected_ratio(w.clipped_vertical[i], w.clipped_depth[i]);
+    w.screen_x[i] = static_cast<int32_t>(eye.centre_x - ((focal * rx) >> 16));
+    w.screen_y[i] = static_cast<int32_t>(eye.centre_y - ((focal * ry) >> 16));
+  }
+  close_screen(m);
+
+  // The view rectangle: left, right, top, bottom.
+  m = clip_screen(m, true, true, viewport.x1);
+  if (m) m = clip_screen(m, true, false, viewport.x2);
+  if (m) m = clip_screen(m, false, true, viewport.y1);
+  if (m) m = clip_screen(m, false, false, viewport.y2);
+  if (m == 0) return 0;
+  if (viewport.hardware_path || m < 4) return m;
+
+  // Vertices that turn the wrong way (or not at all) are dropped.
+  const int64_t sign = w.facing ? 1 : -1;
+  for (int k = 1; k - 1 < m;) {
+    if (m < 3) return 0;
+    const int prev = (k - 1) % m, cur = k % m, next = (k + 1) % m;
+    const int64_t cross =
+        (int64_t{w.screen_x[cur]} - w.screen_x[prev]) * (int64_t{w.screen_y[prev]} - w.screen_y[next]) -
+        (int64_t{w.screen_y[cur]} - w.screen_y[prev]) * (int64_t{w.screen_x[prev]} - w.screen_x[next]);
+    if (sign * cross >= 1) {
+      ++k;
+      continue;
+    }
+    std::copy(w.screen_x + cur + 1, w.screen_x + m, w.screen_x + cur);
+    std::copy(w.screen_y + cur + 1, w.screen_y + m, w.screen_y + cur);
+    --m;
+  }
+  close_screen(m);
+  return m;
+}
+
+int project_indoor_facet_float(const CCore3D&, const CIndoorLevel& level, int facet, int32_t u_offset,
+                               int32_t v_offset) {
+  if (!level.facets || facet < 0 || facet >= level.facet_count) return 0;
+  const BLVFacet& f = level.facets[facet];
+  const BLVFacetLists& lists = level.facet_lists(facet);
+  const int n = f.vertex_count;
+  if (n < 1 || n > kClipCapacity) return 0;
+  fixed_facet_work.facing = eye_in_front(level, f, lists.vertex_ids) ? 1 : 0;
+  if (!fixed_facet_work.facing && !f.is_portal()) return 0;
+
+  const IndoorEye& eye = core3d_indoor_eye;
+  const float c = eye.cos_yaw / 65536.0f, s = eye.sin_yaw / 65536.0f;
+  const float cp = eye.cos_pitch / 65536.0f, sp = eye.sin_pitch / 65536.0f;
+  bool reaches_near = false;
+  for (int i = 0; i < n; ++i) {
+    const BLVVertex& p = level.vertices[lists.vertex_ids[i]];
+    RenderVertex& v = clip_vertex_buffers.input[i];
+    v.world_x = p.x, v.world_y = p.y, v.world_z = p.z;
+    v.u = static_cast<float>(lists.texture_u[i] + u_offset);
+    v.v = static_cast<float>(lists.texture_v[i] + v_offset);
+    const float dx = v.world_x - static_cast<float>(eye.x), dy = v.world_y - static_cast<float>(eye.y),
+                dz = v.world_z - static_cast<float>(eye.z);
+    const float a = dx * c - dy * s;
+    v.lateral = dx * s + dy * c;
+    if (eye.pitch != 0) {
+      v.depth = a * cp - dz * sp;
+      v.vertical = a * sp + dz * cp;
+    } else {
+      v.depth = a;
+      v.vertical = dz;
+    }
+    reaches_near |= v.depth >= kNearPlaneDepth;
+  }
+  if (!reaches_near) return 0;
+  const int m = clip_work_near_uv(n);
+  const float focal = eye.focal_length / 65536.0f;
+  RenderVertex* out = clip_vertex_buffers.output;
+  for (int i = 0; i < m; ++i) {
+    out[i].screen_x = static_cast<float>(eye.centre_x) - out[i].lateral / out[i].depth * focal;
+    out[i].screen_y = static_cast<float>(eye.centre_y) - out[i].vertical / out[i].depth * focal;
+  }
+  if (m > 0) out[m] = out[0];
+  return m;
+}
+
+int build_portal_span_rows(int count, PortalSpanRows& node, const PortalSpanRows& parent) {
+  const FixedFacetWork& w = fixed_facet_work;
+  if (count < 2 || count >= kFixedCapacity) return 0;
+  int top = 0, bottom = 0;
+  for (int i = 1; i < count; ++i) {
+    if (w.screen_y[i] < w.screen_y[top]) top = i;
+    if (w.screen_y[i] > w.screen_y[bottom]) bottom = i;
+  }
+  const int32_t y_top = w.screen_y[top], y_bottom = w.screen_y[bottom];
+  if (y_top == y_bottom) return 0;
+  if (y_bottom < parent.first_row || y_top > parent.last_row) return 0;
+  int32_t first = std::max({y_top, parent.first_row, 0});
+  int32_t last = std::min({y_bottom, parent.last_row, PortalSpanRows::kRows - 1});
+  if (first > last) return 0;
+
+  // The two chains from the top vertex, one each way round; x steps in 16.16 down each edge.
+  static int32_t chain_x[2][PortalSpanRows::kRows];
+  for (int c = 0; c < 2; ++c) {
+    const int step = (c == 0) == (w.facing != 0) ? 1 : count - 1;
+    int a = top, b = (top + step) % count;
+    for (int32_t y = first; y <= last; ++y) {
+      while (b != bottom && y >= w.screen_y[b]) {
+        a = b;
+        b = (b + step) % count;
+      }
+      int32_t x = w.screen_x[b];
+      if (w.screen_y[b] != w.screen_y[a]) {
+        const int64_t slope =
+            ((int64_t{w.screen_x[b]} - w.screen_x[a]) << 16) / (int64_t{w.screen_y[b]} - w.screen_y[a]);
+        x = static_cast<int32_t>(w.screen_x[a] + (((int64_t{y} - w.screen_y[a]) * slope) >> 16));
+      }
+      chain_x[c][y] = x;
+    }
+  }
+  node.clear();
+  auto overlaps = [&](int32_t y) {
+    const int32_t l = std::min(chain_x[0][y], chain_x[1][y]), r = std::max(chain_x[0][y], chain_x[1][y]);
+    return l <= parent.right[y] && r >= parent.left[y];
+  };
+  while (first <= last && !overlaps(first)) ++first;
+  while (last >= first && !overlaps(last)) --last;
+  if (last - first + 1 <= 1) return 0;
+  node.first_row = first;
+  node.last_row = last;
+  node.left_column = INT32_MAX;
+  node.right_column = INT32_MIN;
+  for (int32_t y = first; y <= last; ++y) {
+    const int32_t l = std::max(std::min(chain_x[0][y], chain_x[1][y]), int32_t{parent.left[y]});
+    const int32_t r = std::min(std::max(chain_x[0][y], chain_x[1][y]), int32_t{parent.right[y]});
+    node.left[y] = static_cast<int16_t>(std::clamp(l, -32768, 32767));
+    node.right[y] = static_cast<int16_t>(std::clamp(r, -32768, 32767));
+    if (node.left[y] < node.left_column) node.left_column = node.left[y], node.left_column_row = y;
+    if (node.right[y] > node.right_column) node.right_column = node.right[y], node.right_column_row = y;
+  }
+  return 1;
+}
+
+int clip_work_near_uv(int count) { return clip_work<true, false>(count); }
+int clip_work_far_uv(int count) { return clip_work<false, false>(count); }
+int clip_work_near_shade(int count) { return clip_work<true, true>(count); }
+int clip_work_far_shade(int count) { return clip_work<false, true>(count); }
+
+int clip_work_to_view(int count) {
+  if (count < 1 || count > kClipCapacity) return 0;
+  const CViewport& vp = viewport;
+  RenderVertex* in = clip_vertex_buffers.input;
+  RenderVertex* out = clip_vertex_buffers.view[3];
+  const float left = float(vp.clip_x1), right = float(vp.clip_x2), top = float(vp.clip_y1),
+              bottom = float(vp.clip_y2);
+  bool all_inside = true;
+  for (int i = 0; i < count && all_inside; ++i)
+    all_inside = in[i].screen_x >= left && in[i].screen_x <= right && in[i].screen_y >= top &&
+                 in[i].screen_y <= bottom + 1.0f;
+  if (all_inside) {
+    std::copy(in, in + count, out);
+    return count;
+  }
+
+  struct Stage {
+    bool on_x;
+    bool low;      // outside below the edge (left, top), else above it
+    int32_t limit;  // the rounded coordinate is compared with this
+    float edge;     // where an intersection is put
+  };
+  const Stage stages[4] = {{true, true, vp.clip_x1, left},
+                           {true, false, vp.clip_x2, right},
+                           {false, true, vp.clip_y1, top},
+                           {false, false, vp.clip_y2, bottom + 1.0f}};
+  RenderVertex* src = in;
+  int n = count;
+  for (int s = 0; s < 4; ++s) {
+    const Stage& st = stages[s];
+    RenderVertex* dst = clip_vertex_buffers.view[s];
+    src[n] = src[0];
+    auto outside = [&](const RenderVertex& v) {
+      const long c = std::lrint(st.on_x ? v.screen_x : v.screen_y);
+      return st.low ? c < st.limit : c > st.limit;
+    };
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const RenderVertex& a = src[i];
+      const RenderVertex& b = src[i + 1];
+      const bool in_a = !outside(a), in_b = !outside(b);
+      if (in_a) {
+        if (m >= kClipCapacity) return 0;
+        dst[m++] = a;
+      }
+      if (in_a == in_b) continue;
+      const float ca = st.on_x ? a.screen_x : a.screen_y, cb = st.on_x ? b.screen_x : b.screen_y;
+      const float t = (st.edge - ca) / (cb - ca);
+      const RenderVertex& inner = in_a ? a : b;
+      RenderVertex x = inner;
+      if (st.on_x) {
+        x.screen_x = st.edge;
+        x.screen_y = a.screen_y + t * (b.screen_y - a.screen_y);
+      } else {
+        x.screen_y = st.edge;
+        x.screen_x = a.screen_x + t * (b.screen_x - a.screen_x);
+      }
+      x.inverse_depth = a.inverse_depth + t * (b.inverse_depth - a.inverse_depth);
+      x.set_user_float(a.user_float() + t * (b.user_float() - a.user_float()));
+      if (std::lrint(x.screen_x) == std::lrint(inner.screen_x) && std::lrint(x.screen_y) == std::lrint(inner.screen_y))
+        continue;
+      if (m >= kClipCapacity) return 0;
+      dst[m++] = x;
+    }
+    if (m <= 2) return 0;
+    src = dst;
+    n = m;
+  }
+
+  for (int i = 0; i < n; ++i) {
+    RenderVertex& v = out[i];
+    if (v.inverse_depth > 0.0f) v.depth = 1.0f / v.inverse_depth;
+    v.screen_x = std::clamp(v.screen_x, left, right);
+    v.screen_y = std::clamp(v.screen_y, top, bottom + 1.0f);
+  }
+  if (n >= 4) {
+    for (int k = 1; k - 1 < n;) {
+      if (n < 3) return 0;
+      const int prev = (k - 1) % n, cur = k % n, next = (k + 1) % n;
+      const float cross = (out[cur].screen_x - out[prev].screen_x) * (out[next].screen_y - out[prev].screen_y) -
+                          (out[next].screen_x - out[prev].screen_x) * (out[cur].screen_y - out[prev].screen_y);
+      if (cross >= 0.0f) {
+        std::copy(out + cur + 1, out + n, out + cur);
+        --n;
+      } else {
+        ++k;
+      }
+    }
+  }
+  out[n] = out[0];
+  return n >= 3 ? n : 0;
+}
+
+bool clip_segment_near300(RenderVertex& a, RenderVertex& b) {
+  constexpr float kNear = 300.0f;
+  const bool a_in = a.depth >= kNear, b_in = b.depth >= kNear;
+  if (a_in && b_in) return true;
+  if (!a_in && !b_in) return false;
+  RenderVertex& near = a_in ? b : a;
+  const RenderVertex& far = a_in ? a : b;
+  const float t = (kNear - near.depth) / (far.depth - near.depth);
+  near.lateral += t * (far.lateral - near.lateral);
+  near.vertical += t * (far.vertical - near.vertical);
+  near.depth = kNear;
+  return true;
+}
