@@ -12,6 +12,7 @@
 
 #include "datagen/blv.h"
 #include "datagen/files.h"
+#include "datagen/game_folder.h"
 #include "datagen/lod.h"
 #include "engine/LODFile.h"
 #include "engine/MemoryManager.h"
@@ -390,6 +391,24 @@ TEST_F(IndoorLevelTest, LoadResults) {
   EXPECT_EQ(load("d01.blv", 1, 1, fresh), CIndoorLevel::kNotALevel);
   EXPECT_EQ(indoor_level.loaded, 0);
   EXPECT_EQ(indoor_level.vertices, nullptr);
+}
+
+TEST_F(IndoorLevelTest, DemoGameFolderHoldsTheLevel) {
+  datagen::write_game_folder(dir_);
+  games_.close_and_free();
+  games_.allocate_buffers(300, 0);
+  ASSERT_TRUE(games_.open("data\\games.lod", true));
+  write_save("", {});
+  int32_t fresh;
+  ASSERT_EQ(load(datagen::kDemoLevelName, 1, 30, fresh), CIndoorLevel::kLoaded);
+  EXPECT_EQ(fresh, 1);
+  EXPECT_EQ(indoor_level.find_sector(200, 800, 100), 1);
+  // The developer copy is not named like a map, so the archive entry is what the game reads.
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "levels" / datagen::kDemoLevelName));
+  std::strcpy(name_, "d01dev.blv");
+  indoor_level.release();
+  ASSERT_EQ(indoor_level.load(name_, 1, 30, &fresh), CIndoorLevel::kLoaded);
+  EXPECT_EQ(indoor_level.sector_count, 6);
 }
 
 // Offsets of the archive body's sections for the generated level.

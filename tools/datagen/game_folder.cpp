@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "datagen/blv.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
@@ -55,8 +56,15 @@ void write_game_folder(const std::filesystem::path& out) {
   write_frame_table_texts(data);
   write_file(data / "bitmaps.lod", make_data_archive({bitmaps_directory()}, data_header("bitmaps for ORVEN")));
   write_file(data / "sprites.lod", make_data_archive({{"sprites08", {}}}, data_header("sprites for ORVEN")));
-  // The maps as shipped: one directory, read like a working archive.
-  write_file(data / "games.lod", make_working_archive({}, "chapter", true, data_header("maps for ORVEN")));
+  // The maps as shipped: one directory, read like a working archive. Each indoor level has its
+  // level file and its pristine state.
+  const BlvLevel level = make_demo_level();
+  std::vector<LodItem> maps = {{kDemoLevelName, make_packed_entry(make_blv_body(level)), 0, 0},
+                               {kDemoStateName, make_packed_entry(make_dlv_body(level)), 0, 0}};
+  write_file(data / "games.lod", make_working_archive(maps, "chapter", true, data_header("maps for ORVEN")));
+  // The level's loose developer form under a name no map uses: a loose file named like a map
+  // would be read in place of the archive entry, without its saved state.
+  write_file(out / "levels" / "d01dev.blv", make_blv_loose(level));
   write_text_file(out / "teq.ini", make_default_ini());
   std::filesystem::create_directories(out / "Saves");
   // The text library reads its grammar files from the program's folder.
