@@ -1,0 +1,478 @@
+#include "datagen/interface_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "datagen/entry.h"
+#include "datagen/pcx.h"
+
+namespace datagen {
+
+namespace {
+
+// The colour drawn as transparent (index 0 of the texture's palette).
+constexpr Rgb kKey{255, 0, 255};
+
+bool same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// An 8-bit texture of a picture: index 0 for the key colour, the other colours in the order met;
+// a picture of more than 255 colours is reduced channel by channel until it fits.
+Texture8 to_texture(const Image& img) {
+  Texture8 t;
+  t.width = img.width();
+  t.height = img.height();
+  for (int drop = 0; drop < 8; ++drop) {
+    std::map<uint32_t, uint8_t> index;
+    t.palette = {};
+    t.pixels.assign(size_t(t.width) * size_t(t.height), 0);
+    bool fits = true;
+    for (int y = 0; y < t.height && fits; ++y) {
+      for (int x = 0; x < t.width; ++x) {
+        Rgb c = img.at(x, y);
+        if (same(c, kKey)) continue;
+        const uint8_t mask = uint8_t(0xFF << drop);
+        c = {uint8_t(c.r & mask), uint8_t(c.g & mask), uint8_t(c.b & mask)};
+        const uint32_t key = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+        auto it = index.find(key);
+        if (it == index.end()) {
+          if (index.size() >= 255) {
+            fits = false;
+            break;
+          }
+          const uint8_t i = uint8_t(index.size() + 1);
+          it = index.emplace(key, i).first;
+          t.palette[i] = c;
+        }
+        t.pixels[size_t(y) * size_t(t.width) + size_t(x)] = it->second;
+      }
+    }
+    if (fits) return t;
+  }
+  return t;
+}
+
+struct Skin {
+  char upper, lower;  // name suffix letters
+  Rgb metal, metal_dark, metal_light;
+  Rgb panel, panel_dark;
+  Rgb ink, accent;
+};
+// Skin 1 bronze, skin 0 steel blue, skin 2 crimson (the game's skin numbers).
+const Skin kSkins[3] = {
+    {'B', 'b', {92, 112, 150}, {36, 44, 70}, {170, 190, 225}, {46, 54, 82}, {22, 26, 42}, {235, 240, 255}, {120, 200, 255}},
+    {'A', 'a', {150, 110, 58}, {62, 40, 18}, {222, 186, 120}, {84, 60, 34}, {40, 28, 14}, {255, 236, 190}, {240, 200, 80}},
+    {'C', 'c', {140, 44, 40}, {56, 14, 14}, {220, 120, 100}, {70, 26, 24}, {30, 10, 10}, {255, 220, 210}, {255, 150, 60}},
+};
+
+// A bevelled plate: light upper-left edges, dark lower-right ones.
+void bevel(Image& img, int x, int y, int w, int h, Rgb face, Rgb light, Rgb dark, int depth = 2) {
+  img.fill_rect(x, y, w, h, face);
+  for (int i = 0; i < depth; ++i) {
+    img.fill_rect(x + i, y + i, w - 2 * i, 1, light);
+    img.fill_rect(x + i, y + i, 1, h - 2 * i, light);
+    img.fill_rect(x + i, y + h - 1 - i, w - 2 * i, 1, dark);
+    img.fill_rect(x + w - 1 - i, y + i, 1, h - 2 * i, dark);
+  }
+}
+// The same pressed in: dark and light swapped, the face darker.
+void pressed(Image& img, int x, int y, int w, int h, const Skin& s) {
+  bevel(img, x, y, w, h, mix(s.metal, s.metal_dark, 1, 2), s.metal_dark, s.metal_light);
+}
+
+void label(Image& img, int x, int y, int w, int h, const std::string& text, Rgb ink, Rgb shadow) {
+  const int tw = Image::text_width(text, 1);
+  img.text_shadowed(x + (w - tw) / 2, y + (h - Image::kGlyphHeight) / 2, text, 1, ink, shadow);
+}
+
+void plus_sign(Image& img, int cx, int cy, Rgb c, bool with_vertical) {
+  img.fill_rect(cx - 4, cy - 1, 9, 3, c);
+  if (with_vertical) img.fill_rect(cx - 1, cy - 4, 3, 9, c);
+}
+
+// A tile of metal with a fine grain (stripes every few rows).
+void metal_fill(Image& img, int x, int y, int w, int h, const Skin& s) {
+  for (int r = 0; r < h; ++r)
+    img.fill_rect(x, y + r, w, 1, (r % 5 == 0) ? mix(s.metal, s.metal_light, 1, 4) : (r % 5 == 3) ? mix(s.metal, s.metal_dark, 1, 5) : s.metal);
+}
+
+void ring(Image& img, int cx, int cy, int outer, int inner, Rgb c) {
+  for (int y = -outer; y <= outer; ++y)
+    for (int x = -outer; x <= outer; ++x) {
+      const int d = x * x + y * y;
+      if (d <= outer * outer && d >= inner * inner) img.set(cx + x, cy + y, c);
+    }
+}
+
+// A well (sunken place) for portraits, counters and the minimap.
+void well(Image& img, int x, int y, int w, int h, const Skin& s) {
+  bevel(img, x, y, w, h, s.panel_dark, s.metal_dark, s.metal_light);
+}
+
+std::string with(const std::string& base, char letter) { return base + letter; }
+
+struct Art {
+  std::vector<NamedEntry> entries;
+  void texture(const std::string& name, const Image& img) {
+    entries.push_back({name, make_texture_entry(name, to_texture(img))});
+  }
+  void pcx(const std::string& name, const Image& img) {
+    entries.push_back({name, make_plain_entry(name, make_pcx(img))});
+  }
+};
+
+// ---- the borders of a skin, with the game screen's buttons painted in their places ----
+
+Image top_border(const Skin& s) {
+  Image img(468, 8);
+  metal_fill(img, 0, 0, 468, 8, s);
+  img.fill_rect(0, 7, 468, 1, s.metal_dark);
+  return img;
+}
+
+Image left_border(const Skin& s) {
+  Image img(8, 344);
+  metal_fill(img, 0, 0, 8, 344, s);
+  img.fill_rect(7, 0, 1, 344, s.metal_dark);
+  return img;
+}
+
+Image right_border(const Skin& s) {
+  Image img(172, 352, s.panel);
+  metal_fill(img, 0, 0, 172, 352, s);
+  // Clock and compass (481, 0) 153 x 67, the minimap below it.
+  well(img, 13, 4, 153, 63, s);
+  img.text_shadowed(40, 12, "12:00", 2, s.ink, s.panel_dark);
+  img.fill_rect(21, 44, 137, 14, s.panel_dark);
+  well(img, 17, 70, 146, 64, s);
+  // Zoom buttons (519, 136) and (574, 136).
+  bevel(img, 51, 136, 22, 12, s.metal, s.metal_light, s.metal_dark);
+  plus_sign(img, 62, 142, s.ink, true);
+  bevel(img, 106, 136, 22, 12, s.metal, s.metal_light, s.metal_dark);
+  plus_sign(img, 117, 142, s.ink, false);
+  // The two hireling places (491, 149) and (561, 149), 64 x 74, and their arrows.
+  well(img, 23, 149, 64, 74, s);
+  well(img, 93, 149, 64, 74, s);
+  for (int side = 0; side < 2; ++side) {
+    const int x = side ? 158 : 1;
+    for (int r = 0; r < 11; ++r) {
+      const int len = 11 - std::abs(r - 5) * 2;
+      img.fill_rect(side ? x : x + 11 - len, 178 + r * 2, len, 2, s.accent);
+    }
+  }
+  // Food and gold (476, 322) and (555, 322), 77 x 17.
+  well(img, 8, 322, 77, 17, s);
+  well(img, 87, 322, 77, 17, s);
+  img.fill_disc(18, 330, 5, {200, 150, 60});
+  img.fill_disc(97, 330, 5, {250, 220, 60});
+  img.fill_rect(0, 0, 2, 352, s.metal_dark);
+  return img;
+}
+
+Image bottom_border(const Skin& s) {
+  Image img(640, 128);
+  metal_fill(img, 0, 0, 640, 128, s);
+  img.fill_rect(0, 0, 640, 1, s.metal_dark);
+  // The status-line band.
+  img.fill_rect(0, 0, 468, 22, s.panel);
+  // Four portrait places (centres 61, 177, 292, 407 at row 424) and the bars beside them.
+  const int centres[4] = {61, 177, 292, 407};
+  const int health[4] = {24, 139, 255, 370}, mana[4] = {97, 212, 328, 443};
+  for (int i = 0; i < 4; ++i) {
+    well(img, centres[i] - 33, 30, 66, 90, s);
+    img.fill_rect(health[i] - 1, 50, 8, 53, s.panel_dark);
+    img.fill_rect(mana[i] - 1, 50, 8, 53, s.panel_dark);
+  }
+  // Book buttons from (491, 353) and the four bottom buttons at (476 + 42 k, 450).
+  const int book_x[5] = {491, 527, 546, 570, 600};
+  const int book_w[5] = {34, 18, 22, 28, 30};
+  const Rgb book_colours[5] = {{150, 40, 40}, {60, 120, 60}, {60, 80, 150}, {150, 120, 40}, {110, 60, 130}};
+  for (int k = 0; k < 5; ++k) {
+    const int y = k == 4 ? 9 : 1;
+    bevel(img, book_x[k], y, book_w[k], k == 4 ? 22 : 30, book_colours[k], mix(book_colours[k], {255, 255, 255}, 1, 2),
+          mix(book_colours[k], {0, 0, 0}, 1, 2));
+  }
+  const char* names[4] = {"CAST", "REST", "INFO", "MENU"};
+  for (int k = 0; k < 4; ++k) {
+    bevel(img, 476 + 42 * k, 98, 40, 28, s.metal, s.metal_light, s.metal_dark);
+    label(img, 476 + 42 * k, 98, 40, 28, names[k], s.ink, s.metal_dark);
+  }
+  return img;
+}
+
+Image status_band(const Skin& s) {
+  Image img(468, 22, s.panel);
+  img.fill_rect(0, 0, 468, 1, s.metal_dark);
+  img.fill_rect(0, 21, 468, 1, s.metal_dark);
+  img.fill_rect(4, 3, 460, 16, mix(s.panel, s.ink, 1, 8));
+  return img;
+}
+
+// ---- the textures of a skin ----
+
+void skin_textures(Art& art, const Skin& s, bool start_skin) {
+  const char U = s.upper, L = s.lower;
+  // Minimap frame, laid over the right border's top: a rim round the map and a rail beneath the
+  // clock; everything else transparent.
+  {
+    Image img(172, 140, kKey);
+    ring(img, 86, 100, 37, 33, s.metal_dark);
+    ring(img, 86, 100, 36, 34, s.metal_light);
+    img.fill_rect(13, 67, 153, 2, s.metal_light);
+    img.fill_disc(86, 64, 4, s.accent);
+    art.texture(with("ib-mb-", U), img);
+  }
+  {
+    Image img(137, 117, kKey);
+    for (int y = 0; y < 117; ++y)
+      for (int x = 0; x < 137; ++x) {
+        const int dx = x - 68, dy = y - 58;
+        if (dx * dx + dy * dy <= 56 * 56) img.set(x, y, {255, 255, 255});
+      }
+    art.texture(with("ib-autmask-", L), img);
+  }
+  {
+    // The compass strip: the four points and the marks between them, twice round.
+    Image img(512, 12, s.panel_dark);
+    const char* points = "NESW";
+    for (int i = 0; i < 16; ++i) {
+      const int x = i * 32;
+      if (i % 2 == 0) {
+        img.text(x + 13, 2, std::string(1, points[(i / 2) % 4]), 1, s.accent);
+      } else {
+        img.fill_rect(x + 15, 4, 2, 4, s.ink);
+      }
+    }
+    art.texture(with("IB-COMP-", U), img);
+  }
+  const Rgb gems[3] = {{40, 200, 60}, {230, 210, 40}, {220, 40, 30}};
+  const char* gem_names[3] = {"IB-InitG-", "IB-InitY-", "IB-InitR-"};
+  for (int i = 0; i < 3; ++i) {
+    Image img(16, 16, kKey);
+    img.fill_disc(8, 8, 7, mix(gems[i], {0, 0, 0}, 1, 2));
+    img.fill_disc(8, 8, 5, gems[i]);
+    img.fill_disc(6, 6, 1, {255, 255, 255});
+    art.texture(with(gem_names[i], L), img);
+  }
+  for (int side = 0; side < 2; ++side) {
+    Image img(13, 22, kKey);
+    for (int r = 0; r < 11; ++r) {
+      const int len = 11 - std::abs(r - 5) * 2;
+      img.fill_rect(side ? 1 : 12 - len, r * 2, len, 2, s.ink);
+    }
+    art.texture(with(side ? "IB-NPCRD-" : "IB-NPCLD-", U), img);
+  }
+  for (int out = 1; out >= 0; --out) {
+    Image img(22, 12);
+    pressed(img, 0, 0, 22, 12, s);
+    plus_sign(img, 11, 6, s.accent, !out);
+    art.texture(std::string(out ? "ib-autout-" : "ib-autin-") + (start_skin ? L : U), img);
+  }
+  {
+    Image img(68, 68, kKey);
+    ring(img, 34, 34, 33, 30, s.accent);
+    art.texture(with("IB-selec-", U), img);
+  }
+  const char* bottom[4] = {"CAST", "REST", "INFO", "MENU"};
+  for (int k = 0; k < 4; ++k) {
+    Image img(40, 28);
+    pressed(img, 0, 0, 40, 28, s);
+    label(img, 1, 1, 40, 28, bottom[k], s.accent, s.metal_dark);
+    art.texture(std::string("ib-m") + char('1' + k) + "d-" + L, img);
+  }
+  const char* panels[4] = {"STATS", "SKILLS", "ITEMS", "AWARDS"};
+  for (int k = 0; k < 4; ++k) {
+    Image img(80, 24);
+    bevel(img, 0, 0, 80, 24, s.metal, s.metal_light, s.metal_dark);
+    label(img, 0, 0, 80, 24, panels[k], s.ink, s.metal_dark);
+    art.texture(std::string("isg-0") + char('1' + k) + "-" + L, img);
+  }
+  {
+    Image img(169, 35);
+    bevel(img, 0, 0, 169, 35, s.metal, s.metal_light, s.metal_dark, 3);
+    label(img, 0, 0, 169, 35, "CLOSE", s.ink, s.metal_dark);
+    art.texture(with("ib-bcu-", L), img);
+  }
+  const std::string dash = start_skin ? "" : std::string("-") + L;
+  {
+    Image img(69, 79, kKey);
+    for (int i = 0; i < 3; ++i) img.frame_rect(i, i, 69 - 2 * i, 79 - 2 * i, 1, i == 1 ? s.metal_light : s.metal);
+    art.texture("evtnpc" + dash, img);
+  }
+  {
+    Image img(14 * 32 + 8, 9 * 32 + 8, kKey);
+    img.frame_rect(0, 0, img.width(), img.height(), 4, s.metal);
+    for (int c = 1; c < 14; ++c) img.fill_rect(4 + c * 32, 4, 1, 9 * 32, mix(s.metal, s.panel_dark, 1, 2));
+    for (int r = 1; r < 9; ++r) img.fill_rect(4, 4 + r * 32, 14 * 32, 1, mix(s.metal, s.panel_dark, 1, 2));
+    art.texture("fr_inven" + dash, img);
+  }
+  // The framed box: corners with their round inner edge, edges, and the end cap.
+  const std::string corner_names[4] = {"cornr_ll", "cornr_lr", "cornr_ul", "cornr_ur"};
+  for (int k = 0; k < 4; ++k) {
+    const bool right = k % 2 == 1, upper = k >= 2;
+    Image img(32, 32, kKey);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        // Distance from the box's outer corner along both sides: a bar 10 wide on either side with
+        // a knob where they meet.
+        const int ox = right ? 31 - x : x, oy = upper ? y : 31 - y;
+        const bool bar = ox < 10 || oy < 10;
+        const bool knob = (ox - 9) * (ox - 9) + (oy - 9) * (oy - 9) < 64;
+        if (bar || knob) {
+          const bool rim = ox == 0 || oy == 0 || (!knob && (ox == 9 || oy == 9));
+          img.set(x, y, rim ? s.metal_dark : ((ox + oy) % 7 == 0 ? s.metal_light : s.metal));
+        }
+      }
+    img.fill_disc(right ? 22 : 9, upper ? 9 : 22, 3, s.accent);
+    art.texture(corner_names[k] + dash, img);
+  }
+  for (int k = 0; k < 4; ++k) {
+    const bool horizontal = k == 0 || k == 3;
+    Image img(horizontal ? 512 : 10, horizontal ? 10 : 512);
+    for (int i = 0; i < 10; ++i) {
+      const Rgb c = i == 0 || i == 9 ? s.metal_dark : i == 2 ? s.metal_light : s.metal;
+      if (horizontal) {
+        img.fill_rect(0, i, 512, 1, c);
+      } else {
+        img.fill_rect(i, 0, 1, 512, c);
+      }
+    }
+    const std::string names[4] = {"edge_btm", "edge_lf", "edge_rt", "edge_top"};
+    art.texture(names[k] + dash, img);
+  }
+  {
+    Image img(10, 32);
+    bevel(img, 0, 0, 10, 32, s.metal, s.metal_light, s.metal_dark);
+    art.texture("endcap" + dash, img);
+  }
+}
+
+// The parchment tile of the popups (one for every skin).
+Image parchment() {
+  Image img(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int grain = int(6 * std::sin(x * 0.37 + y * 0.11) + 4 * std::sin(y * 0.53 - x * 0.07));
+      img.set(x, y, {uint8_t(214 + grain), uint8_t(196 + grain), uint8_t(156 + grain / 2)});
+    }
+  return img;
+}
+
+// The frames of an interface animation: a glowing eye (wizard eye) or a flame (torch light).
+void animation_frames(Art& art, const std::string& name, bool eye, const Skin& s) {
+  for (int f = 0; f < 6; ++f) {
+    Image img(24, 24, kKey);
+    const double phase = f * 3.14159265 / 3;
+    if (eye) {
+      img.fill_disc(12, 12, 10, s.metal_dark);
+      img.fill_disc(12, 12, 8, {230, 230, 240});
+      img.fill_disc(12 + int(std::lround(3 * std::cos(phase))), 12 + int(std::lround(2 * std::sin(phase))), 4, s.accent);
+      img.fill_disc(12 + int(std::lround(3 * std::cos(phase))), 12 + int(std::lround(2 * std::sin(phase))), 2, {0, 0, 0});
+    } else {
+      img.fill_rect(10, 16, 4, 8, {110, 70, 30});
+      const int flicker = int(std::lround(2 * std::sin(phase)));
+      img.fill_disc(12 + flicker / 2, 11, 5, {240, 120, 20});
+      img.fill_disc(12 + flicker / 2, 9 - flicker / 2, 3, {255, 220, 80});
+    }
+    art.texture(name + char('a' + f), img);
+  }
+}
+
+void shared_pictures(Art& art) {
+  const Skin& s = kSkins[1];
+  // Compass directions: an arrow in each of the eight directions, north first, clockwise.
+  for (int d = 0; d < 8; ++d) {
+    Image img(24, 24, kKey);
+    const double angle = d * 3.14159265 / 4;
+    const double dx = std::sin(angle), dy = -std::cos(angle);
+    for (int t = -8; t <= 8; ++t) img.fill_disc(12 + int(std::lround(dx * t)), 12 + int(std::lround(dy * t)), 1, s.ink);
+    for (int t = 0; t < 5; ++t) {
+      const double bx = 12 + dx * (8 - t), by = 12 + dy * (8 - t);
+      img.fill_disc(int(std::lround(bx - dy * t * 0.6)), int(std::lround(by + dx * t * 0.6)), 1, s.accent);
+      img.fill_disc(int(std::lround(bx + dy * t * 0.6)), int(std::lround(by - dx * t * 0.6)), 1, s.accent);
+    }
+    art.texture("MAPDIR" + std::to_string(d + 1), img);
+  }
+  // Character bars, 5 x 49.
+  const std::pair<const char*, Rgb> bars[4] = {
+      {"ib-statB", {50, 90, 230}}, {"ib-statG", {40, 190, 60}}, {"ib-statY", {230, 200, 40}}, {"ib-statR", {210, 40, 30}}};
+  for (const auto& [name, c] : bars) {
+    Image img(5, 49, c);
+    img.fill_rect(1, 0, 1, 49, mix(c, {255, 255, 255}, 1, 2));
+    img.fill_rect(4, 0, 1, 49, mix(c, {0, 0, 0}, 1, 2));
+    art.texture(name, img);
+  }
+  // The monster health bar: background, two caps and three fills.
+  {
+    Image img(100, 8, {30, 30, 30});
+    img.frame_rect(0, 0, 100, 8, 1, {90, 90, 90});
+    art.texture("mhp_bg", img);
+    Image cap(4, 8, {120, 120, 120});
+    art.texture("mhp_capl", cap);
+    art.texture("mhp_capr", cap);
+    const std::pair<const char*, Rgb> fills[3] = {
+        {"mhp_grn", {40, 190, 60}}, {"mhp_red", {210, 40, 30}}, {"mhp_yel", {230, 200, 40}}};
+    for (const auto& [name, c] : fills) art.texture(name, Image(98, 6, c));
+  }
+  {
+    Image leather(64, 64);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const int grain = (x * 7 + y * 13) % 9 - 4;
+        leather.set(x, y, {uint8_t(110 + grain), uint8_t(70 + grain), uint8_t(40 + grain)});
+      }
+    art.texture("LEATHER", leather);
+    Image ground(64, 64, s.panel_dark);
+    for (int i = 0; i < 64; i += 8) ground.fill_rect(0, i, 64, 1, s.panel);
+    art.texture("ibground", ground);
+  }
+  // Dialog buttons 75 x 33: the plain and the pressed look.
+  const std::pair<const char*, const char*> buttons[6] = {{"x_x_u", "X"},     {"BUTTESC2", "ESC"}, {"x_ok_u", "OK"},
+                                                          {"BUTTYES2", "YES"}, {"BUTTMAKE", "MAKE"}, {"BUTTMAKE2", "MAKE"}};
+  for (int i = 0; i < 6; ++i) {
+    Image img(75, 33);
+    if (i % 2 == 0 && i != 0) {
+      bevel(img, 0, 0, 75, 33, s.metal, s.metal_light, s.metal_dark, 3);
+    } else {
+      pressed(img, 0, 0, 75, 33, s);
+    }
+    label(img, 0, 0, 75, 33, buttons[i].second, s.ink, s.metal_dark);
+    art.texture(buttons[i].first, img);
+  }
+  // Book markers: the book buttons lit, as painted on the bottom border.
+  const int book_w[5] = {34, 18, 22, 28, 30};
+  const Rgb book_colours[5] = {{150, 40, 40}, {60, 120, 60}, {60, 80, 150}, {150, 120, 40}, {110, 60, 130}};
+  for (int k = 0; k < 5; ++k) {
+    const int h = k == 4 ? 22 : 30;
+    Image img(book_w[k], h);
+    const Rgb lit = mix(book_colours[k], {255, 255, 200}, 1, 2);
+    bevel(img, 0, 0, book_w[k], h, lit, {255, 255, 255}, book_colours[k]);
+    img.fill_disc(book_w[k] / 2, h / 2, 3, {255, 255, 255});
+    art.texture(std::string("ib-td") + char('1' + k) + "-A", img);
+  }
+}
+
+}  // namespace
+
+std::vector<NamedEntry> make_interface_art() {
+  Art art;
+  // Skins in the game's numbering: 0, 1 (the start-up skin) and 2.
+  for (int skin = 0; skin < 3; ++skin) {
+    const Skin& s = kSkins[skin];
+    const bool start_skin = skin == 1;
+    art.pcx(std::string("ib-t-") + s.upper + ".pcx", top_border(s));
+    art.pcx(std::string("ib-l-") + s.upper + ".pcx", left_border(s));
+    art.pcx(std::string("ib-r-") + s.upper + ".pcx", right_border(s));
+    art.pcx(std::string("ib-b-") + s.upper + ".pcx", bottom_border(s));
+    art.pcx(std::string("IB-Foot-") + s.lower + ".pcx", status_band(s));
+    skin_textures(art, s, start_skin);
+    animation_frames(art, std::string("wizeye") + s.upper, true, s);
+    animation_frames(art, std::string("torch") + s.upper, false, s);
+  }
+  art.texture("parchment", parchment());
+  shared_pictures(art);
+  return std::move(art.entries);
+}
+
+}  // namespace datagen
