@@ -5,6 +5,7 @@
 
 #include "engine/Errors.h"
 #include "engine/Font.h"
+#include "engine/KeyBindings.h"
 #include "engine/PCXImage.h"
 #include "engine/PaletteManager.h"
 #include "engine/PixelFormat.h"
@@ -88,7 +89,7 @@ SkinState& skin_state() {
   return state;
 }
 
-int bound_key(int action) { return ui_hooks.bound_key ? ui_hooks.bound_key(action) : 0; }
+int bound_key(int action) { return static_cast<int>(key_bindings.key(action)); }
 
 LODTexture* icon(const char* name) {
   return &icons_archive.texture(icons_archive.load_texture(name, LODTextureArchive::kPalette16));

@@ -201,8 +201,6 @@ struct UiHooks {
   std::function<void()> request_redraw;
   // Shell: the front-end state (`main_state`; 6 while party creation runs, -1 while playing).
   std::function<int()> main_state;
-  // Key bindings: the virtual key bound to a key action (0-29).
-  std::function<int(int action)> bound_key;
   // Icon frame table: load the textures of a named interface animation.
   std::function<void(const char* name)> load_icon_animation;
   // Game screen: load the party-buff icons.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Font.h"
+#include "engine/KeyBindings.h"
 #include "engine/PcxWriter.h"
 #include "engine/PixelFormat.h"
 #include "engine/Screen16.h"
@@ -336,7 +337,8 @@ TEST_F(DrawTest, SkinsLoadByNameAndReloadInPlace) {
 }
 
 TEST_F(DrawTest, MainScreenWindowAndButtons) {
-  ui_hooks.bound_key = [](int action) { return action == 13 ? 'Q' : action == 23 ? 0x6B : action == 24 ? 0x6D : 0; };
+  key_bindings.set_defaults();
+  key_bindings.set(13, 'P', 1);  // the quest key rebound
   std::vector<std::string> animations;
   ui_hooks.load_icon_animation = [&](const char* name) { animations.push_back(name); };
   create_game_interface();
@@ -356,7 +358,8 @@ TEST_F(DrawTest, MainScreenWindowAndButtons) {
   const MainScreenButtons& b = main_screen_buttons;
   EXPECT_EQ(b.books[0]->width, 30);
   EXPECT_EQ(b.books[0]->height, 34);
-  EXPECT_EQ(b.books[0]->hot_key, 'Q');
+  EXPECT_EQ(b.books[0]->hot_key, 'P');
+  EXPECT_EQ(b.books[1]->hot_key, 'N');  // the autonotes key
   EXPECT_STREQ(b.books[0]->label, "text 174");
   EXPECT_EQ(b.books[4]->hot_key, 'H');
   EXPECT_EQ(b.zoom_out->width, 24);
