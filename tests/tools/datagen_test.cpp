@@ -157,13 +157,16 @@ TEST_F(DatagenTest, GameFolderArchivesAreValid) {
   ASSERT_EQ(icons.select_directory("icons"), 0);
   std::vector<std::string> names;
   for (int i = 0; i < icons.entry_count(); ++i) names.push_back(icons.entry(i).name);
-  for (const char* required : {"title.pcx", "teqtitle.pcx", "lsave640.pcx", "makeme.pcx", "winbg.pcx", "loading1.pcx",
-                               "loading5.pcx"})
+  const std::vector<std::string> full_screen = {"title.pcx",  "teqtitle.pcx", "lsave640.pcx", "makeme.pcx",
+                                                "winbg.pcx",  "loading1.pcx", "loading5.pcx"};
+  for (const std::string& required : full_screen)
     EXPECT_NE(std::find(names.begin(), names.end(), required), names.end()) << required;
+  // Every picture decodes; the full-screen ones fill the screen.
   for (const std::string& name : names) {
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".pcx") != 0) continue;
     PCXImage picture;
     ASSERT_EQ(picture.load_from_lod(icons, name.c_str(), 0), 0) << name;
+    if (std::find(full_screen.begin(), full_screen.end(), name) == full_screen.end()) continue;
     EXPECT_EQ(picture.width, 640) << name;
     EXPECT_EQ(picture.height, 480) << name;
   }

@@ -1,5 +1,6 @@
 #include "datagen/game_folder.h"
 #include "datagen/grammar.h"
+#include "datagen/interface_art.h"
 
 #include <stdexcept>
 
@@ -33,6 +34,8 @@ LodDirectory icons_directory() {
   // Fonts, their palette picture "FONTPAL" and the placeholder of missing pictures.
   for (NamedEntry& e : make_font_entries()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   dir.items.push_back({"pending", make_texture_entry("pending", make_pending_texture(), {true}), 0, 0});
+  // The interface's borders, buttons, bars and animation frames in their three skins.
+  for (NamedEntry& e : make_interface_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   return dir;
 }
 
