@@ -3,8 +3,10 @@
 // per key every 200 ms; the main thread asks through the keyboard facade (Keyboard.h) and clears
 // the pressed events at the end of each frame.
 //
-// At most one exists, reached through `keyboard_async` (null while none exists). The start-up
-// creates it when the facade uses it and resumes it; the main state change, the error boxes
+// At most one exists, reached through `keyboard_async` (null while none exists; the poll thread
+// reads it, so it is set before the first resume and cleared only after the object is deleted,
+// which the thread's suspension and resumption order). The start-up creates it when the facade
+// uses it and resumes it; the main state change, the error boxes
 // (shell_hooks.suspend_input / resume_input), activation changes, text entry and shutdown
 // suspend and resume it; window destruction calls stop. All of that on the main thread.
 //

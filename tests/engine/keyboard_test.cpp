@@ -238,7 +238,8 @@ TEST_F(KeyboardTest, ARealPollThreadReadsKeysAndSuspendsWhileTheFrameHoldsTheLoc
   }
   EXPECT_TRUE(polled);
   EXPECT_FALSE(keyboard.is_key_down('J'));
-  keyboard_async = nullptr;
+  poller->suspend();  // as shutdown does: suspend, delete, then clear the pointer
   poller.reset();
+  keyboard_async = nullptr;
   EXPECT_EQ(plat::live_input_device_count(), 0);
 }
