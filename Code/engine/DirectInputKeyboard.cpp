@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kFile = "DirectInputKeyboard.cpp";
+constexpr const char* kFile = "DirectInputKeyboard";
 
 plat::BOOL found_keyboard(const plat::DIDEVICEINSTANCE* instance, void* ref) {
   // Either of the keyboard type's two low bits.

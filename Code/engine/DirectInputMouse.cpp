@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kFile = "DirectInputMouse.cpp";
+constexpr const char* kFile = "DirectInputMouse";
 
 plat::BOOL found_mouse(const plat::DIDEVICEINSTANCE* instance, void* ref) {
   if ((instance->dwDevType & 0x2) == 0) return plat::DIENUM_CONTINUE;

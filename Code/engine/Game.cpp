@@ -42,6 +42,7 @@ CGame::CGame() {
   nt_platform = os_version.is_nt();
   shell_hooks.suspend_input = [this] { suspend_async_input(); };
   shell_hooks.resume_input = [this] { resume_async_input(); };
+  shell_hooks.stop_cursor_drawing = [this] { mouse->hide(); };
   ui_hooks.set_cursor = [this](const char* name) { mouse->set_cursor(name); };
   ui_hooks.mouse_position = [this](int& x, int& y) {
     int32_t mx = 0, my = 0;
@@ -54,6 +55,7 @@ CGame::CGame() {
 CGame::~CGame() {
   shell_hooks.suspend_input = nullptr;
   shell_hooks.resume_input = nullptr;
+  shell_hooks.stop_cursor_drawing = nullptr;
   ui_hooks.set_cursor = nullptr;
   ui_hooks.mouse_position = nullptr;
   keyboard.reset();

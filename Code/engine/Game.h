@@ -13,7 +13,8 @@
 // they are built.
 //
 // While it exists it fills shell_hooks.suspend_input / resume_input (suspend_async_input and
-// resume_async_input below) and the interface's mouse hooks (ui_hooks.set_cursor,
+// resume_async_input below), shell_hooks.stop_cursor_drawing (the mouse object's hide) and the
+// interface's mouse hooks (ui_hooks.set_cursor,
 // ui_hooks.mouse_position).
 #pragma once
 #include <cstdint>

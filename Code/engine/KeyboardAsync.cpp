@@ -14,7 +14,7 @@ CKeyboardAsync* keyboard_async = nullptr;
 
 namespace {
 
-constexpr const char* kFile = "KeyboardAsync.cpp";
+constexpr const char* kFile = "KeyboardAsync";
 constexpr int16_t kUnknown = -1;
 constexpr int16_t kNone = 255;
 

@@ -97,7 +97,7 @@ TEST_F(DirectInputTest, AFailedCallEndsTheGameThroughTheDirectInputCheck) {
   EXPECT_EQ(*code, 1);
   ASSERT_GE(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Direct Input Error");
-  EXPECT_NE(boxes[0].text.find("DirectInputKeyboard.cpp"), std::string::npos);
+  EXPECT_NE(boxes[0].text.find(" in file: DirectInputKeyboard at line number: "), std::string::npos);
   EXPECT_EQ(plat::live_input_device_count(), 0);
 }
 

@@ -53,6 +53,11 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
     EXPECT_FALSE(g.started);
     EXPECT_TRUE(static_cast<bool>(shell_hooks.suspend_input));
     EXPECT_TRUE(static_cast<bool>(shell_hooks.resume_input));
+    ASSERT_TRUE(static_cast<bool>(shell_hooks.stop_cursor_drawing));
+    g.mouse->initialised = true;
+    g.mouse->stale = true;
+    shell_hooks.stop_cursor_drawing();
+    EXPECT_FALSE(g.mouse->stale);
     shell_hooks.suspend_input();  // no poller: nothing happens
     shell_hooks.resume_input();
     EXPECT_TRUE(g.update());
@@ -61,6 +66,7 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
   }
   EXPECT_FALSE(static_cast<bool>(shell_hooks.suspend_input));
   EXPECT_FALSE(static_cast<bool>(shell_hooks.resume_input));
+  EXPECT_FALSE(static_cast<bool>(shell_hooks.stop_cursor_drawing));
 }
 
 TEST_F(GameTest, AFailingPartThrowsItsTextAndLeavesNothingBehind) {
