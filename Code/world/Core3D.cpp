@@ -9,6 +9,8 @@
 #include "engine/Settings.h"
 #include "engine/TextureArchive.h"
 #include "engine/Viewport.h"
+#include "world/IndoorLevel.h"
+#include "world/PolygonClipper.h"
 
 IndoorEye core3d_indoor_eye;
 OutdoorView core3d_outdoor_view;
@@ -76,38 +78,6 @@ int clip_depth(const RenderVertex* list, int count, RenderVertex* output, int ca
     }
   }
   if (written < 3) return 0;  // also an overflow (-1)
-  return written;
-}
-
-// Keeps the part of a world-space polygon with normal . p >= distance. Copies inside vertices
-// whole; an intersection interpolates world x, y, z, u and v (its other words keep what the
-// destination held). Returns the count written, or -1 when it would not fit `capacity`.
-int clip_to_plane(const RenderVertex* source, int count, RenderVertex* destination, int capacity,
-                  const CVector3f& normal, float distance, bool* cut) {
-  int written = 0;
-  for (int i = 0; i < count; ++i) {
-    const RenderVertex& a = source[i];
-    const RenderVertex& b = source[(i + 1) % count];
-    const float sa = normal.dot(a.world());
-    const float sb = normal.dot(b.world());
-    const bool a_in = sa >= distance;
-    const bool b_in = sb >= distance;
-    if (a_in) {
-      if (written >= capacity) return -1;
-      destination[written++] = a;
-    }
-    if (a_in != b_in) {
-      if (written >= capacity) return -1;
-      const float t = (distance - sa) / (sb - sa);
-      RenderVertex& v = destination[written++];
-      v.world_x = lerp(a.world_x, b.world_x, t);
-      v.world_y = lerp(a.world_y, b.world_y, t);
-      v.world_z = lerp(a.world_z, b.world_z, t);
-      v.u = lerp(a.u, b.u, t);
-      v.v = lerp(a.v, b.v, t);
-      *cut = true;
-    }
-  }
   return written;
 }
 
@@ -341,7 +311,8 @@ bool CCore3D::clip_to_frustum(const RenderVertex* source, int* count, RenderVert
     std::copy(source, source + std::max(*count, 0), output);
     return false;
   }
-  bool cut = false;
+  static const CPolygonClipper clipper;  // no state of its own
+  uint8_t cut = 0;
   const RenderVertex* from = source;
   if (source == output) {
     // The walk must not write the list it reads.
@@ -350,10 +321,10 @@ bool CCore3D::clip_to_frustum(const RenderVertex* source, int* count, RenderVert
   }
   for (int k = 0; k < plane_count; ++k) {
     RenderVertex* to = k == plane_count - 1 ? output : work[k & 1];
-    const int n = *count > 0 ? clip_to_plane(from, *count, to, kWorkListSize, planes[k].normal,
-                                             planes[k].distance, &cut)
-                             : 0;
-    // A result that does not fit the list is dropped whole.
+    const float normal[3] = {planes[k].normal.x, planes[k].normal.y, planes[k].normal.z};
+    // A result that does not fit the list comes back as 0 vertices.
+    int n = 0;
+    clipper.clip_to_plane(from, *count, to, &n, kWorkListSize, normal, planes[k].distance, &cut);
     *count = n;
     if (n < minimum) {
       *count = 0;
@@ -361,7 +332,7 @@ bool CCore3D::clip_to_frustum(const RenderVertex* source, int* count, RenderVert
     }
     from = to;
   }
-  return cut;
+  return cut != 0;
 }
 
 bool CCore3D::clip_world_polygon_to_frustum(RenderVertex* list, int* count) const {
@@ -416,6 +387,17 @@ bool CCore3D::is_back_facing(const CVector3f& first_vertex, int32_t nx, int32_t 
                                                     static_cast<float>(eye.z));
   const CVector3f n(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz));
   return offset.dot(n) >= 0.0f && (attributes & 1u) == 0;
+}
+
+bool CCore3D::is_facet_back_facing(const CIndoorLevel& level, int facet) const {
+  // A facet that cannot be read has nothing to show.
+  if (!level.facets || !level.vertices || facet < 0 || facet >= level.facet_count) return true;
+  const BLVFacet& f = level.facets[facet];
+  const int16_t* ids = level.facet_lists(facet).vertex_ids;
+  if (f.vertex_count < 1 || !ids || ids[0] < 0 || ids[0] >= level.vertex_count) return true;
+  const BLVVertex& v = level.vertices[ids[0]];
+  return is_back_facing(CVector3f(v.x, v.y, v.z), f.normal_x_fixed, f.normal_y_fixed, f.normal_z_fixed,
+                        f.attributes);
 }
 
 void* CCore3D::hardware_texture_by_name(const char* name) const {

@@ -22,6 +22,8 @@
 #include "world/Geometry.h"
 #include "world/OutdoorCamera.h"
 
+class CIndoorLevel;
+
 // What the core reads of the indoor camera: the eye position, the pitch, the 16.16 cosines and
 // sines as the indoor camera keeps them (the pitch negated; in the software path the yaw negated
 // too), the 16.16 focal length and the projection centre. The indoor camera writes it every indoor
@@ -101,7 +103,8 @@ class CCore3D {
   void project_outdoor_vertices(int count, RenderVertex* output, const RenderVertex* input,
                                 int* out_count) const;
   // Clips a world-space polygon (at most 64 vertices) against `planes` one after another with the
-  // polygon clipper; `output` must have room for 64 vertices. After each plane a count below the
+  // polygon clipper; `output` (which may be `source`) must have room for 64 vertices; a result
+  // that would not fit gives 0. After each plane a count below the
   // minimum (1 with allow_small, else 3) becomes 0 and the result is true. Otherwise the result
   // tells whether any plane cut the polygon.
   bool clip_to_frustum(const RenderVertex* source, int* count, RenderVertex* output,
@@ -117,6 +120,9 @@ class CCore3D {
   // the indoor level data calls this with a facet's first vertex, normal and attributes.
   bool is_back_facing(const CVector3f& first_vertex, int32_t nx, int32_t ny, int32_t nz,
                       uint32_t attributes) const;
+  // is_back_facing for facet `facet` of the level (its first vertex, 16.16 normal and attributes);
+  // true for a facet the level cannot give.
+  bool is_facet_back_facing(const CIndoorLevel& level, int facet) const;
   // The hardware texture of the named bitmap of the bitmaps archive (loaded when needed), or null.
   void* hardware_texture_by_name(const char* name) const;
 

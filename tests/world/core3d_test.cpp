@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "world/IndoorLevel.h"
 #include "world_fixture.h"
 
 namespace {
@@ -460,6 +461,9 @@ TEST_F(Core3DTest, BackFacingFacet) {
   EXPECT_TRUE(core.is_back_facing(p, 65536, 0, 0, 0));    // faces away
   EXPECT_FALSE(core.is_back_facing(p, 65536, 0, 0, 1));   // a portal never is
   EXPECT_TRUE(core.is_back_facing(CVector3f(0, 0, 0), 65536, 0, 0, 0));  // edge-on counts as back
+  // A facet the level cannot give has nothing to show.
+  EXPECT_TRUE(core.is_facet_back_facing(indoor_level, 0));
+  EXPECT_TRUE(core.is_facet_back_facing(indoor_level, -1));
 }
 
 TEST_F(Core3DTest, DistanceQueries) {
