@@ -516,8 +516,23 @@ void CIndoorLevel::clear_sector_slots() {
 bool CIndoorLevel::parse_body(const uint8_t* body, size_t size) {
   if (!vertices && !allocate()) return false;
   if (read_body(body, size)) return true;
-  release();
+  empty();
   return false;
+}
+
+void CIndoorLevel::empty() {
+  free_block(ddata);
+  free_block(rdata);
+  free_block(rldata);
+  free_block(fdata);
+  free_block(spawn_points);
+  spawn_count = sector_count = facet_count = facet_extra_count = vertex_count = 0;
+  bsp_node_count = door_count = light_count = 0;
+  if (map_outline) map_outline->count = 0;
+  facet_lists_.clear();
+  sector_lists_.clear();
+  door_lists_.clear();
+  loaded = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -526,7 +541,7 @@ bool CIndoorLevel::parse_body(const uint8_t* body, size_t size) {
 bool CIndoorLevel::parse_loose(const uint8_t* file, size_t size) {
   if (!vertices && !allocate()) return false;
   if (read_loose(file, size)) return true;
-  release();
+  empty();
   return false;
 }
 

@@ -405,11 +405,11 @@ class CIndoorLevel {
   // games archive ends the program ("Unable to find %s in Games.LOD").
   int load(char* name, uint32_t today, uint32_t respawn_days, int32_t* fresh);
 
-  // Parses the body of an archive-form level file into the fixed buffers (allocate first).
-  // False, with the level released, when any check fails.
+  // Parses the body of an archive-form level file into the fixed buffers (obtained first when
+  // there are none). False, with the level emptied (no records, no blobs; the fixed buffers
+  // kept), when any check fails.
   bool parse_body(const uint8_t* body, size_t size);
-  // Parses a loose-form level file whole (level and its state). False, with the level released,
-  // when any check fails.
+  // Parses a loose-form level file whole (level and its state); false and emptied as above.
   bool parse_loose(const uint8_t* file, size_t size);
   // Checks a saved level state body (after its 40-byte header) against the loaded level and, when
   // it passes, takes it. `fresh_seen` (875 bytes) replaces the stored seen bits when not null.
@@ -470,6 +470,7 @@ class CIndoorLevel {
 
  private:
   uint32_t header_word(int offset) const;
+  void empty();
   bool read_body(const uint8_t* body, size_t size);
   bool read_loose(const uint8_t* file, size_t size);
   bool read_blob(ByteReader& r, uint32_t size, uint8_t*& out, const char* tag);

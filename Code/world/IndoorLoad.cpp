@@ -177,7 +177,10 @@ int CIndoorLevel::load_loose(char* name, int32_t* fresh) {
   *fresh = 1;
   std::memset(file_name, 0, sizeof file_name);
   std::memcpy(file_name, name, std::strlen(name));
-  if (too_large || !parse_loose(file.data(), file.size())) return kNotALevel;  // released
+  if (too_large || !parse_loose(file.data(), file.size())) {
+    release();
+    return kNotALevel;
+  }
   return kLoaded;
 }
 
@@ -198,8 +201,10 @@ int CIndoorLevel::load_archive(char* name, uint32_t today, uint32_t respawn_days
   std::memset(file_name, 0, sizeof file_name);
   std::memcpy(file_name, name, std::strlen(name));
   loaded = 1;
-  if (!parse_body(body.data(), body.size())) return kNotALevel;  // released
-  loaded = 1;
+  if (!parse_body(body.data(), body.size())) {
+    release();
+    return kNotALevel;
+  }
   body.clear();
   body.shrink_to_fit();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datagen/blv.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
@@ -114,6 +115,42 @@ std::vector<Bytes> frame_table_seeds() {
   return out;
 }
 
+// The generated level in every form its reader takes, and a smaller one without doors or BSP.
+std::vector<Bytes> blv_seeds() {
+  const datagen::BlvLevel level = datagen::make_demo_level();
+  datagen::BlvLevel plain = level;
+  plain.doors.clear();
+  plain.bsp_nodes.clear();
+  plain.sectors[2].flags = 0;
+  plain.sectors[2].first_bsp_node = -1;
+  std::vector<Bytes> out;
+  for (const datagen::BlvLevel* l : {&level, static_cast<const datagen::BlvLevel*>(&plain)}) {
+    const Bytes body = datagen::make_blv_body(*l);
+    out.push_back(datagen::make_packed_entry(body, datagen::Packing::raw));
+    out.push_back(datagen::make_packed_entry(body));
+    out.push_back(body);
+  }
+  out.push_back(datagen::make_blv_loose(level));
+  return out;
+}
+
+// A level body (u32 length first) followed by a saved state entry.
+std::vector<Bytes> dlv_seeds() {
+  const datagen::BlvLevel level = datagen::make_demo_level();
+  const Bytes body = datagen::make_blv_body(level);
+  const Bytes state = datagen::make_dlv_body(level);
+  std::vector<Bytes> out;
+  for (const Bytes& entry : {datagen::make_packed_entry(state, datagen::Packing::raw), datagen::make_packed_entry(state)}) {
+    Bytes seed(4);
+    const uint32_t n = uint32_t(body.size());
+    for (int i = 0; i < 4; ++i) seed[size_t(i)] = uint8_t(n >> (8 * i));
+    seed.insert(seed.end(), body.begin(), body.end());
+    seed.insert(seed.end(), entry.begin(), entry.end());
+    out.push_back(seed);
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +167,8 @@ int main(int argc, char** argv) {
     };
     for (const Target& t : {Target{"lod_archive", ".lod", lod_seeds()}, Target{"pcx_decoder", ".pcx", pcx_seeds()},
                            Target{"frame_tables", ".bin", frame_table_seeds()},
-                           Target{"texture_entry", ".tex", texture_entry_seeds()}, Target{"font", ".fnt", font_seeds()}}) {
+                           Target{"texture_entry", ".tex", texture_entry_seeds()}, Target{"font", ".fnt", font_seeds()},
+                           Target{"blv_level", ".blv", blv_seeds()}, Target{"dlv_state", ".bin", dlv_seeds()}}) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)
         datagen::write_file(out / t.name / ("seed" + std::to_string(i) + t.extension), t.seeds[i]);

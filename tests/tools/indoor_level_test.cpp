@@ -433,11 +433,11 @@ struct BodyLayout {
 
 TEST_F(IndoorLevelTest, DamagedLevelBodiesAreRefused) {
   ASSERT_TRUE(indoor_level.parse_body(body_.data(), body_.size()));
-  indoor_level.release();
   // Cuts of the body: every one in the header and the first records, then a few hundred more.
   for (size_t cut = 0; cut < body_.size(); cut += (cut < 200 ? 1 : body_.size() / 300)) {
     ASSERT_FALSE(indoor_level.parse_body(body_.data(), cut)) << cut;
-    ASSERT_EQ(indoor_level.vertices, nullptr);
+    ASSERT_EQ(indoor_level.vertex_count, 0);
+    ASSERT_EQ(indoor_level.fdata, nullptr);
   }
   const BodyLayout at(level_, body_);
   const uint16_t facets = uint16_t(level_.facets.size());
@@ -484,7 +484,8 @@ TEST_F(IndoorLevelTest, DamagedLevelBodiesAreRefused) {
     Bytes b = body_;
     c.edit(b);
     EXPECT_FALSE(indoor_level.parse_body(b.data(), b.size())) << c.what;
-    EXPECT_EQ(indoor_level.facets, nullptr) << c.what;
+    EXPECT_EQ(indoor_level.facet_count, 0) << c.what;
+    EXPECT_EQ(indoor_level.sector_count, 0) << c.what;
   }
 }
 

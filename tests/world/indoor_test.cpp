@@ -64,7 +64,9 @@ TEST(PackedEntry, StoredSizeRules) {
   for (const Case& c : cases) {
     std::vector<uint8_t> out;
     EXPECT_EQ(read_packed_entry(c.entry.data(), c.entry.size(), out), c.expected) << c.what;
-    if (c.expected == PackedRead::ok && !c.entry.empty() && c.entry.size() > 16) EXPECT_EQ(out, body) << c.what;
+    if (c.expected == PackedRead::ok && c.entry.size() > 16) {
+      EXPECT_EQ(out, body) << c.what;
+    }
   }
 }
 

@@ -1,0 +1,49 @@
+// Fuzz target: the saved level state reader. The input is a level body (u32 length, then the
+// body) followed by a saved state entry (packed header and body); the state is merged into the
+// level when the level is taken.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "world/IndoorLevel.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::prepare();
+  indoor_level_hooks = {};
+  indoor_level_hooks.load_texture = [](const char*) { return 0; };
+  indoor_level_hooks.take_actors = [](int32_t count, const uint8_t* records) {
+    volatile uint8_t sink = count ? records[size_t(count) * CIndoorLevel::kActorSize - 1] : 0;
+    (void)sink;
+  };
+  indoor_level_hooks.take_chests = [](int32_t count, const uint8_t* records) {
+    volatile uint8_t sink = records[size_t(count) * CIndoorLevel::kChestSize - 1];
+    (void)sink;
+  };
+  static CIndoorLevel level;
+  uint32_t length;
+  if (size < 4) return 0;
+  std::memcpy(&length, data, 4);
+  if (length > size - 4) return 0;
+  if (!level.parse_body(data + 4, length)) return 0;
+  level.loaded = 1;
+  std::vector<uint8_t> state;
+  if (read_packed_entry(data + 4 + length, size - 4 - length, state) == PackedRead::ok &&
+      state.size() >= sizeof(LevelStateHeader)) {
+    static uint8_t seen[CIndoorLevel::kSeenBytes];
+    const bool fresh = state.size() % 2 == 0;
+    if (level.apply_state(state.data() + sizeof(LevelStateHeader), state.size() - sizeof(LevelStateHeader),
+                          fresh ? seen : nullptr)) {
+      // Walk what the doors now point at.
+      for (int d = 0; d < level.door_count; ++d) {
+        const BLVDoorLists& lists = level.door_lists(d);
+        for (int k = 0; k < level.doors[d].vertex_count; ++k) level.vertices[lists.vertex_ids[k]].z += 1;
+        for (int k = 0; k < level.doors[d].facet_count; ++k) level.facets[lists.facet_ids[k]].attributes ^= 1;
+        for (int k = 0; k < level.doors[d].position_count; ++k) lists.z[k] += lists.x[k];
+      }
+    }
+  }
+  level.loaded = 0;  // the next input reuses the fixed buffers
+  return 0;
+}
