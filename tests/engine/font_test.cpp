@@ -55,10 +55,10 @@ Bytes font_data(int lh, int first = 32, int last = 255) {
 }
 
 Bytes plain_entry(const std::string& name, const Bytes& data) {
-  Bytes e(48, 0);
+  Bytes e(48 + data.size(), 0);
   std::memcpy(e.data(), name.data(), name.size());
   put32(e, 20, int64_t(data.size()));
-  e.insert(e.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), e.begin() + 48);
   return e;
 }
 

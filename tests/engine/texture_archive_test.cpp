@@ -76,7 +76,8 @@ Bytes palette_bytes(uint8_t seed) {
 Bytes texture_entry(const TexSpec& s) {
   Bytes data = texture_data(s);
   Bytes stored = s.zlib ? deflate(data) : data;
-  Bytes e(48, 0);
+  const Bytes palette = s.palette ? palette_bytes(s.seed) : Bytes();
+  Bytes e(48 + stored.size() + palette.size(), 0);
   std::memcpy(e.data(), s.name.data(), std::min<size_t>(s.name.size(), 15));
   put32(e, 16, int64_t(s.width) * s.height);
   put32(e, 20, int64_t(stored.size()));
@@ -89,11 +90,8 @@ Bytes texture_entry(const TexSpec& s) {
   put16(e, 36, s.palette_id);
   put32(e, 40, s.zlib ? int64_t(data.size()) : 0);
   put32(e, 44, s.levels ? 2 : 0);
-  e.insert(e.end(), stored.begin(), stored.end());
-  if (s.palette) {
-    Bytes p = palette_bytes(s.seed);
-    e.insert(e.end(), p.begin(), p.end());
-  }
+  std::copy(stored.begin(), stored.end(), e.begin() + 48);
+  std::copy(palette.begin(), palette.end(), e.begin() + 48 + ptrdiff_t(stored.size()));
   return e;
 }
 

@@ -1,5 +1,6 @@
 #include "datagen/font.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace datagen {
@@ -7,32 +8,35 @@ namespace datagen {
 Bytes make_font_data(const FontImage& font) {
   if (font.first < 0 || font.last > 255 || font.line_height < 0 || font.line_height > 255)
     throw std::invalid_argument("font: bad character range or line height");
-  ByteWriter w;
-  w.u8(uint32_t(font.first));
-  w.u8(uint32_t(font.last));
-  w.zeros(3);
-  w.u8(uint32_t(font.line_height));
-  w.zeros(2);
-  w.zeros(4 + 20);  // palette count and references: filled by the game at load
   auto drawn = [&](int c) { return c >= font.first && c <= font.last; };
-  for (int c = 0; c < 256; ++c) {
+  size_t pixels = 0;
+  for (int c = font.first; c <= font.last; ++c) {
     const FontGlyph& g = font.glyphs[size_t(c)];
-    w.s32(drawn(c) ? g.left : 0);
-    w.s32(drawn(c) ? g.width : 0);
-    w.s32(drawn(c) ? g.right : 0);
+    if (g.width < 0 || g.pixels.size() != size_t(g.width) * size_t(font.line_height))
+      throw std::invalid_argument("font: glyph pixels do not match its size");
+    pixels += g.pixels.size();
   }
-  int32_t offset = 0;
+  // The whole image is sized at once; the palette count and references (bytes 8-31) stay 0 for
+  // the game to fill at load.
+  Bytes out(kFontPixelsAt + pixels, 0);
+  auto put32 = [&out](size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+  };
+  out[0] = uint8_t(font.first);
+  out[1] = uint8_t(font.last);
+  out[5] = uint8_t(font.line_height);
+  size_t offset = 0;
   for (int c = 0; c < 256; ++c) {
+    if (!drawn(c)) continue;
     const FontGlyph& g = font.glyphs[size_t(c)];
-    w.s32(drawn(c) ? offset : 0);
-    if (drawn(c)) {
-      if (g.width < 0 || g.pixels.size() != size_t(g.width) * size_t(font.line_height))
-        throw std::invalid_argument("font: glyph pixels do not match its size");
-      offset += int32_t(g.pixels.size());
-    }
+    put32(kFontMetricsAt + 12 * size_t(c), g.left);
+    put32(kFontMetricsAt + 12 * size_t(c) + 4, g.width);
+    put32(kFontMetricsAt + 12 * size_t(c) + 8, g.right);
+    put32(kFontOffsetsAt + 4 * size_t(c), int32_t(offset));
+    std::copy(g.pixels.begin(), g.pixels.end(), out.begin() + ptrdiff_t(kFontPixelsAt + offset));
+    offset += g.pixels.size();
   }
-  for (int c = font.first; c <= font.last; ++c) w.bytes(font.glyphs[size_t(c)].pixels);
-  return w.take();
+  return out;
 }
 
 std::array<Rgb, 256> make_font_palette() {
