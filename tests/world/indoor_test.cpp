@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,12 +14,12 @@ namespace {
 
 std::vector<uint8_t> packed(const std::vector<uint8_t>& stored, uint32_t stored_size, uint32_t unpacked,
                             const char* tag = "orvq", int32_t magic = 91969) {
-  std::vector<uint8_t> out(16);
+  std::vector<uint8_t> out(16 + stored.size());
   std::memcpy(out.data(), &magic, 4);
   std::memcpy(out.data() + 4, tag, 4);
   std::memcpy(out.data() + 8, &stored_size, 4);
   std::memcpy(out.data() + 12, &unpacked, 4);
-  out.insert(out.end(), stored.begin(), stored.end());
+  std::copy(stored.begin(), stored.end(), out.begin() + 16);
   return out;
 }
 
