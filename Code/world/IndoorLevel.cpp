@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/ByteReader.h"
+#include "engine/FrameTables.h"
 #include "engine/MemoryManager.h"
 #include "engine/TextureArchive.h"
 
@@ -367,12 +368,16 @@ void CIndoorLevel::resolve_facet_names(const uint8_t* names) {
     BLVFacet& f = facets[i];
     const std::string name = name_at(names, i, kTextureNameSize);
     if (f.attributes & FACET_ANIMATED) {
-      const int animation = indoor_level_hooks.find_animation ? indoor_level_hooks.find_animation(name.c_str()) : -1;
+      const int animation = indoor_level_hooks.find_animation ? indoor_level_hooks.find_animation(name.c_str())
+                                                              : texture_frame_table.find(name.c_str());
       if (animation == 0 || animation == -1) {
         f.bitmap = static_cast<int16_t>(load_texture_slot(name.c_str()));
         f.attributes &= ~FACET_ANIMATED;
       } else {
-        if (indoor_level_hooks.load_animation_textures) indoor_level_hooks.load_animation_textures(animation);
+        if (indoor_level_hooks.load_animation_textures)
+          indoor_level_hooks.load_animation_textures(animation);
+        else
+          texture_frame_table.load_group_textures(animation);
         f.bitmap = static_cast<int16_t>(animation);
       }
     } else {

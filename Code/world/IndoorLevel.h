@@ -322,7 +322,7 @@ struct IndoorLevelHooks {
   // Texture slot of a name in the bitmaps archive. Unset: bitmaps_archive.load_texture.
   std::function<int(const char* name)> load_texture;
   // Texture frame table: the animation index of a name (0 or -1: none), and loading its textures.
-  // Unset: no animations.
+  // Unset: texture_frame_table.
   std::function<int(const char* name)> find_animation;
   std::function<void(int animation)> load_animation_textures;
   // Decoration descriptions: the kind of a decoration name (0 when unknown). Unset: 0.

@@ -193,6 +193,23 @@ TEST_F(IndoorLevelTest, GeneratedLevelLoadsInBothFormsToTheSameRecords) {
   for (const auto& [what, bytes] : archive) EXPECT_EQ(loose.at(what), bytes) << what;
 }
 
+TEST_F(IndoorLevelTest, AnimatedTextureNames) {
+  level_.facets[0].attributes |= FACET_ANIMATED;
+  level_.facets[0].texture = "lava";
+  level_.facets[1].attributes |= FACET_ANIMATED;  // "wood01" is no animation
+  std::vector<int> loaded_groups;
+  indoor_level_hooks.find_animation = [](const char* name) { return std::strcmp(name, "lava") == 0 ? 4 : -1; };
+  indoor_level_hooks.load_animation_textures = [&](int group) { loaded_groups.push_back(group); };
+  const Bytes body = datagen::make_blv_body(level_);
+  ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+  EXPECT_EQ(indoor_level.facets[0].bitmap, 4);
+  EXPECT_NE(indoor_level.facets[0].attributes & FACET_ANIMATED, 0u);
+  EXPECT_EQ(loaded_groups, std::vector<int>{4});
+  EXPECT_EQ(indoor_level.facets[1].bitmap, textures_.at("wood01"));
+  EXPECT_EQ(indoor_level.facets[1].attributes & FACET_ANIMATED, 0u);
+  EXPECT_EQ(textures_.count("lava"), 0u);
+}
+
 TEST_F(IndoorLevelTest, GeometryFollowsTheConvention) {
   write_save("", {});
   int32_t fresh;
