@@ -1,7 +1,14 @@
-// The program entry lands with the game loop; until then the program only says so.
-#include <cstdio>
+// The game program: the command line becomes the Windows-style command tail of the entry.
+#include <string>
 
-int main() {
-  std::puts("orv: the game program is not there yet; the data folder was built.");
-  return 0;
+#include "engine/WinMain.h"
+#include "plat/window.h"
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return WinMain(nullptr, nullptr, tail.c_str(), plat::SW_SHOWNORMAL);
 }

@@ -12,10 +12,11 @@
 #include "engine/TextureArchive.h"
 #include "engine/Viewport.h"
 
-// Static construction order: this object reads settings (the platform's registry) and, at
-// destruction, gives the depth buffer back to memory_manager; MemoryManager.cpp sorts before this
-// file in the library, so memory_manager is built first and destroyed after the display.
-HiScreen16 screen;
+// Static construction order: this object gives the depth buffer back to memory_manager at
+// destruction; MemoryManager.cpp sorts before this file in the library, so memory_manager is built
+// first and destroyed after the display. It reads no settings while it is built: the entry calls
+// ReadSettings after its single-instance check.
+HiScreen16 screen{HiScreen16::DeferSettings{}};
 DisplayHooks display_hooks;
 
 namespace {
@@ -52,14 +53,20 @@ int choose_device_slot(const bool present[4], int setting, bool windowed) {
 
 // ---- life ----
 
-HiScreen16::HiScreen16() {
-  windowed = 1;
-  hw_ready = 0;
+HiScreen16::HiScreen16() : HiScreen16(DeferSettings{}) { ReadSettings(); }
+
+void HiScreen16::ReadSettings() {
   use_d3d = registry_read_dword("Use D3D", 0);
   registry_read_dword("startinwindow", 0);  // start-up decides the window; only created here
   device_setting = registry_read_dword("D3D Device", 1);
   colored_lights = registry_read_dword("Colored Lights", 0);
   registry_read_dword("Detail Level", 1);
+  viewport.hardware_path = use_d3d != 0;
+}
+
+HiScreen16::HiScreen16(DeferSettings) {
+  windowed = 1;
+  hw_ready = 0;
   width = kWidth;
   height = kHeight;
   SetLineClip(0, 0, kWidth - 1, kHeight - 1);

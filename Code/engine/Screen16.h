@@ -110,11 +110,19 @@ class HiScreen16 {
   static constexpr uint32_t kEmptyDepth = 0xFFFF0000u;
 
   HiScreen16();
+  // Builds the object without reading the settings store; ReadSettings completes it. The game's
+  // own `screen` is built so, and the entry reads its settings once the single-instance check has
+  // passed (a second start touches no file).
+  struct DeferSettings {};
+  explicit HiScreen16(DeferSettings);
   ~HiScreen16();
   HiScreen16(const HiScreen16&) = delete;
   HiScreen16& operator=(const HiScreen16&) = delete;
 
   // ---- mode and lifetime ----
+  // The display settings "Use D3D", "startinwindow", "D3D Device", "Colored Lights" and "Detail
+  // Level" (the default constructor reads them).
+  void ReadSettings();
   bool InitFullscreen(plat::HWND window);
   bool InitWindowed(plat::HWND window);
   void ReleaseDevices();
