@@ -2,6 +2,8 @@
 #include "datagen/grammar.h"
 #include "datagen/interface_art.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "datagen/blv.h"
@@ -46,18 +48,124 @@ LodDirectory bitmaps_directory() {
   return dir;
 }
 
+// ---- what the program's start-up and title menu open ----
+
+// The title menu's buttons: texture name, label, y (all at x 495).
+struct TitleEntry {
+  const char* texture;
+  const char* label;
+  int y;
+};
+constexpr TitleEntry kTitleEntries[4] = {
+    {"title_new", "NEW GAME", 172}, {"title_load", "LOAD", 227}, {"title_cred", "CREDITS", 282}, {"title_exit", "EXIT", 337}};
+constexpr int kTitleX = 495, kTitleButtonW = 128, kTitleButtonH = 40;
+
+// One menu plate: dim on the title picture, lit in the button's own picture (shown on hover and
+// while pressed).
+void draw_title_plate(Image& img, int x, int y, const char* label, bool lit) {
+  const Rgb face = lit ? Rgb{70, 50, 120} : Rgb{24, 20, 52};
+  const Rgb edge = lit ? Rgb{255, 220, 120} : Rgb{120, 100, 70};
+  const Rgb ink = lit ? Rgb{255, 240, 170} : Rgb{200, 170, 110};
+  img.fill_rect(x, y, kTitleButtonW, kTitleButtonH, face);
+  img.frame_rect(x, y, kTitleButtonW, kTitleButtonH, 2, edge);
+  const int scale = 2;
+  const int w = Image::text_width(label, scale);
+  img.text_shadowed(x + (kTitleButtonW - w) / 2, y + (kTitleButtonH - Image::kGlyphHeight * scale) / 2, label, scale,
+                    ink, {10, 8, 20});
+}
+
+Image make_title_picture() {
+  const PictureStyle night{{8, 10, 40}, {70, 50, 110}, {20, 30, 25}, {240, 200, 90}, {30, 20, 10}, 7};
+  Image img = make_backdrop(640, 480, "Corvanth VII", "", night);
+  for (const TitleEntry& e : kTitleEntries) draw_title_plate(img, kTitleX, e.y, e.label, false);
+  return img;
+}
+
+// An 8-bit texture of a picture of few colours (index 0 is left unused).
+Texture8 few_colour_texture(const Image& img) {
+  Texture8 t;
+  t.width = img.width();
+  t.height = img.height();
+  t.pixels.assign(size_t(t.width) * size_t(t.height), 0);
+  int used = 1;
+  for (int y = 0; y < t.height; ++y)
+    for (int x = 0; x < t.width; ++x) {
+      const Rgb c = img.at(x, y);
+      int i = 1;
+      while (i < used && !(t.palette[size_t(i)].r == c.r && t.palette[size_t(i)].g == c.g && t.palette[size_t(i)].b == c.b))
+        ++i;
+      if (i == used) {
+        if (used == 256) throw std::runtime_error("a title button has too many colours");
+        t.palette[size_t(used++)] = c;
+      }
+      t.pixels[size_t(y) * size_t(t.width) + size_t(x)] = uint8_t(i);
+    }
+  return t;
+}
+
+void add_title_entries(LodDirectory& icons) {
+  for (LodItem& item : icons.items)
+    if (item.name == "title.pcx") item.data = make_plain_entry("title.pcx", make_pcx(make_title_picture()));
+  for (const TitleEntry& e : kTitleEntries) {
+    Image img(kTitleButtonW, kTitleButtonH);
+    draw_title_plate(img, 0, 0, e.label, true);
+    icons.items.push_back({e.texture, make_texture_entry(e.texture, few_colour_texture(img)), 0, 0});
+  }
+}
+
+// The seven water frames "HDWTR000" to "HDWTR006" of the bitmaps archive.
+void add_water_textures(LodDirectory& bitmaps) {
+  const int palette = demo_palette_ids().front();
+  for (int i = 0; i < 7; ++i) {
+    Texture8 t = make_pattern_texture(TexturePattern::water, palette, 128);
+    // Each frame shifts the ripples by a few rows.
+    std::rotate(t.pixels.begin(), t.pixels.begin() + ptrdiff_t(i) * 4 * t.width, t.pixels.end());
+    char name[16];
+    std::snprintf(name, sizeof name, "HDWTR%03d", i);
+    bitmaps.items.push_back({name, make_texture_entry(name, t, {true}), 0, 0});
+  }
+}
+
+// The definition tables whose components the demo does not have yet: their binary images hold a
+// count of 0 (valid and empty), their text sources a comment line only.
+struct EmptyTable {
+  const char* text;
+  const char* image;
+  const char* what;
+};
+constexpr EmptyTable kEmptyTables[7] = {
+    {"declist.txt", "ddeclist.bin", "decoration kinds"}, {"objlist.txt", "dobjlist.bin", "world-object kinds"},
+    {"monlist.txt", "dmonlist.bin", "monster races"},    {"tile.def", "dtile.bin", "tiles"},
+    {"chest.def", "dchest.bin", "chest kinds"},          {"overlay.def", "doverlay.bin", "overlay kinds"},
+    {"sounds.def", "dsounds.bin", "sounds"},
+};
+
+void add_empty_table_images(std::vector<LodItem>& events) {
+  for (const EmptyTable& t : kEmptyTables) events.push_back({t.image, make_plain_entry(t.image, Bytes(4, 0)), 0, 0});
+}
+
+void write_empty_table_texts(const std::filesystem::path& data) {
+  for (const EmptyTable& t : kEmptyTables) write_text_file(data / t.text, std::string("/ ") + t.what + "\n");
+}
+
 }  // namespace
 
 void write_game_folder(const std::filesystem::path& out) {
   const std::filesystem::path data = out / "data";
-  write_file(data / "icons.lod", make_data_archive({icons_directory()}, data_header("icons for ORVEN")));
+  LodDirectory icons = icons_directory();
+  add_title_entries(icons);  // the title menu's picture and buttons
+  write_file(data / "icons.lod", make_data_archive({icons}, data_header("icons for ORVEN")));
   // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
   LodDirectory events{"icons", {}};
   add_frame_table_entries(events.items);  // "dsft.bin", "dtft.bin", "dpft.bin", "dift.bin"
+  add_empty_table_images(events.items);   // the other seven definition tables, empty
   write_file(data / "events.lod", make_data_archive({events}, data_header("events for ORVEN")));
   // The frame tables' text sources, which the game reads with "-usedefs".
   write_frame_table_texts(data);
-  write_file(data / "bitmaps.lod", make_data_archive({bitmaps_directory()}, data_header("bitmaps for ORVEN")));
+  write_empty_table_texts(data);
+  LodDirectory bitmaps = bitmaps_directory();
+  add_water_textures(bitmaps);
+  write_file(data / "bitmaps.lod", make_data_archive({bitmaps}, data_header("bitmaps for ORVEN")));
   write_file(data / "sprites.lod", make_data_archive({{"sprites08", {}}}, data_header("sprites for ORVEN")));
   // The maps as shipped: one directory, read like a working archive. Each indoor level has its
   // level file and its pristine state.
