@@ -15,6 +15,7 @@
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
+#include "datagen/sprites.h"
 #include "datagen/texture.h"
 
 namespace datagen {
@@ -38,6 +39,8 @@ LodDirectory icons_directory() {
   dir.items.push_back({"pending", make_texture_entry("pending", make_pending_texture(), {true}), 0, 0});
   // The interface's borders, buttons, bars and animation frames in their three skins.
   for (NamedEntry& e : make_interface_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
+  // The loading screen's bar and its small panels (the full-screen pictures are among the above).
+  for (NamedEntry& e : make_loading_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   return dir;
 }
 
@@ -45,6 +48,17 @@ LodDirectory icons_directory() {
 LodDirectory bitmaps_directory() {
   LodDirectory dir{"bitmaps", {}};
   for (NamedEntry& e : make_demo_bitmaps()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
+  // The palettes the sprites are drawn with.
+  for (int id : demo_sprite_palette_ids())
+    dir.items.push_back({palette_entry_name(id), make_palette_entry(id, make_palette(id)), 0, 0});
+  return dir;
+}
+
+// "sprites08": the demo sprites, at full size or (low resolution) at half size.
+LodDirectory sprites_directory(bool low_resolution) {
+  LodDirectory dir{"sprites08", {}};
+  for (const NamedSprite& s : make_demo_sprites())
+    dir.items.push_back({s.name, make_sprite_entry(s.name, low_resolution ? half_size(s.sprite) : s.sprite), 0, 0});
   return dir;
 }
 
@@ -166,7 +180,8 @@ void write_game_folder(const std::filesystem::path& out) {
   LodDirectory bitmaps = bitmaps_directory();
   add_water_textures(bitmaps);
   write_file(data / "bitmaps.lod", make_data_archive({bitmaps}, data_header("bitmaps for ORVEN")));
-  write_file(data / "sprites.lod", make_data_archive({{"sprites08", {}}}, data_header("sprites for ORVEN")));
+  write_file(data / "sprites.lod", make_data_archive({sprites_directory(false)}, data_header("sprites for ORVEN")));
+  write_file(data / "spriteLO.lod", make_data_archive({sprites_directory(true)}, data_header("sprites for ORVEN")));
   // The maps as shipped: one directory, read like a working archive. Each indoor level has its
   // level file and its pristine state.
   const BlvLevel level = make_demo_level();

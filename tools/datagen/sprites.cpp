@@ -1,0 +1,383 @@
+#include "datagen/sprites.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace datagen {
+
+namespace {
+
+constexpr Rgb kKey{255, 0, 255};  // the transparent colour of the drawings
+
+bool same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+Rgb scaled(Rgb c, int num, int den) {
+  auto f = [&](int v) { return uint8_t(std::clamp(v * num / den, 0, 255)); };
+  return {f(c.r), f(c.g), f(c.b)};
+}
+
+// An ellipse filled into the picture (clipped).
+void fill_ellipse(Image& img, int cx, int cy, int rx, int ry, Rgb c) {
+  if (rx <= 0 || ry <= 0) return;
+  for (int y = -ry; y <= ry; ++y)
+    for (int x = -rx; x <= rx; ++x)
+      if (int64_t(x) * x * ry * ry + int64_t(y) * y * rx * rx <= int64_t(rx) * rx * ry * ry) img.set(cx + x, cy + y, c);
+}
+
+// A ring between two radii.
+void fill_ring(Image& img, int cx, int cy, int inner, int outer, Rgb c) {
+  for (int y = -outer; y <= outer; ++y)
+    for (int x = -outer; x <= outer; ++x) {
+      const int d = x * x + y * y;
+      if (d <= outer * outer && d >= inner * inner) img.set(cx + x, cy + y, c);
+    }
+}
+
+// ---- the demo pictures ----
+
+Sprite8 sun() {
+  Image img(64, 64, kKey);
+  img.fill_disc(32, 32, 30, {255, 170, 40});
+  img.fill_disc(32, 32, 24, {255, 220, 80});
+  img.fill_disc(30, 30, 14, {255, 250, 190});
+  return sprite_from_image(img, kKey, 1);
+}
+
+// A moon of the given phase: 0 a quarter, 1 half, 2 three quarters, 3 full.
+Sprite8 moon(int phase) {
+  Image img(48, 48, kKey);
+  img.fill_disc(24, 24, 21, {200, 205, 225});
+  img.fill_disc(17, 18, 5, {160, 165, 190});
+  img.fill_disc(29, 31, 4, {170, 175, 200});
+  if (phase < 3) {
+    // The shadowed part: a key disc moved across the face.
+    const int offset[] = {-14, -24, -34};
+    img.fill_disc(24 + offset[phase], 24, 21, kKey);
+  }
+  return sprite_from_image(img, kKey, 1);
+}
+
+// The goblin seen from view direction `view` (0 front, 2 its right side, 4 back), standing
+// (frame 0, 1: breathing) or walking (step 0..3).
+Sprite8 goblin(int view, int frame, bool walking) {
+  Image img(48, 80, kKey);
+  const Rgb skin{90, 150, 60}, dark{50, 90, 35}, cloth{130, 80, 40}, belt{70, 40, 20}, eye{250, 230, 60};
+  const int swing = walking ? (frame % 2 == 0 ? 6 : -6) * (frame < 2 ? 1 : -1) : 0;
+  const int breathe = !walking && frame == 1 ? 1 : 0;
+  // Legs.
+  if (view == 2) {
+    img.fill_rect(20 + swing / 2, 56, 7, 22, dark);
+    img.fill_rect(22 - swing / 2, 56, 7, 22, skin);
+    img.fill_rect(20 + swing / 2, 76, 12, 4, belt);
+  } else {
+    img.fill_rect(15, 56 + (swing > 0 ? 2 : 0), 7, 22 - (swing > 0 ? 2 : 0), dark);
+    img.fill_rect(26, 56 + (swing < 0 ? 2 : 0), 7, 22 - (swing < 0 ? 2 : 0), dark);
+    img.fill_rect(13, 76, 10, 4, belt);
+    img.fill_rect(25, 76, 10, 4, belt);
+  }
+  // Body and arms.
+  const int body_w = view == 2 ? 16 : 24 + breathe * 2;
+  img.fill_rect(24 - body_w / 2, 30 - breathe, body_w, 28 + breathe, cloth);
+  img.fill_rect(24 - body_w / 2, 50, body_w, 4, belt);
+  if (view == 2) {
+    img.fill_rect(22 - swing / 2, 32, 6, 22, skin);
+  } else {
+    img.fill_rect(24 - body_w / 2 - 6, 32 + swing / 3, 6, 20, skin);
+    img.fill_rect(24 + body_w / 2, 32 - swing / 3, 6, 20, skin);
+  }
+  if (view == 4 || view == 3) img.fill_rect(16, 34, 16, 14, belt);  // a pack on its back
+  // Head with ears; the face turns with the view.
+  img.fill_disc(24, 18, 12, skin);
+  img.fill_rect(8, 14, 6, 4, skin);
+  img.fill_rect(34, 14, 6, 4, skin);
+  switch (view) {
+    case 0:
+      img.fill_rect(18, 15, 3, 3, eye);
+      img.fill_rect(27, 15, 3, 3, eye);
+      img.fill_rect(20, 23, 8, 2, dark);
+      break;
+    case 1:
+      img.fill_rect(23, 15, 3, 3, eye);
+      img.fill_rect(31, 15, 3, 3, eye);
+      img.fill_rect(26, 23, 7, 2, dark);
+      break;
+    case 2:
+      img.fill_rect(31, 15, 3, 3, eye);
+      img.fill_rect(34, 19, 4, 3, skin);  // nose
+      break;
+    case 3: img.fill_rect(10, 12, 6, 3, dark); break;
+    default: img.fill_rect(18, 10, 12, 4, dark); break;  // hair
+  }
+  return sprite_from_image(img, kKey, 2);
+}
+
+Sprite8 torch(int frame) {
+  Image img(24, 64, kKey);
+  img.fill_rect(9, 28, 6, 36, {110, 70, 35});
+  img.fill_rect(7, 26, 10, 5, {80, 80, 85});
+  const int flicker[] = {0, 2, -1, 1};
+  const int f = flicker[frame % 4];
+  fill_ellipse(img, 12 + f / 2, 15, 8, 13 + f, {230, 90, 20});
+  fill_ellipse(img, 12 + f / 2, 18, 5, 8 + f / 2, {255, 180, 40});
+  fill_ellipse(img, 12, 21, 2, 4, {255, 245, 170});
+  return sprite_from_image(img, kKey, 3);
+}
+
+Sprite8 tree() {
+  Image img(96, 128, kKey);
+  img.fill_rect(42, 70, 12, 58, {100, 65, 35});
+  img.fill_rect(36, 120, 24, 8, {80, 50, 25});
+  const struct {
+    int x, y, r;
+  } crowns[] = {{48, 34, 30}, {28, 54, 22}, {68, 54, 22}, {48, 60, 24}, {36, 24, 16}, {62, 26, 16}};
+  for (const auto& c : crowns) img.fill_disc(c.x, c.y, c.r, {40, 110, 45});
+  for (const auto& c : crowns) img.fill_disc(c.x - c.r / 4, c.y - c.r / 4, c.r / 2, {70, 150, 60});
+  return sprite_from_image(img, kKey, 4);
+}
+
+// The spell burst: rings growing with the frame; the views tint it.
+Sprite8 burst(int frame, int view) {
+  Image img(64, 64, kKey);
+  const int r = 10 + frame * 9;
+  const Rgb outer = view == 0 ? Rgb{90, 160, 255} : view == 2 ? Rgb{120, 140, 255} : Rgb{160, 120, 255};
+  fill_ring(img, 32, 32, std::max(0, r - 6), r, outer);
+  fill_ring(img, 32, 32, std::max(0, r - 12), std::max(0, r - 6), {200, 230, 255});
+  img.fill_disc(32, 32, std::max(2, 8 - frame * 3), {255, 255, 255});
+  return sprite_from_image(img, kKey, 5);
+}
+
+Sprite8 star_spell() {
+  Image img(64, 64, kKey);
+  for (int i = 0; i < 28; ++i) {
+    img.fill_rect(32 - i / 2, 32 - 28 + i, i + 1 - i % 2, 1, {255, 120, 60});
+    img.fill_rect(32 - i / 2, 32 + 28 - i, i + 1 - i % 2, 1, {255, 120, 60});
+  }
+  img.fill_disc(32, 32, 12, {255, 200, 90});
+  img.fill_disc(32, 32, 6, {255, 250, 220});
+  return sprite_from_image(img, kKey, 6);
+}
+
+Sprite8 pending_sprite() {
+  Image img(32, 32, kKey);
+  img.fill_rect(2, 2, 28, 28, {90, 60, 140});
+  img.frame_rect(2, 2, 28, 28, 2, {230, 220, 250});
+  img.text(6, 6, "?", 4, {250, 250, 120});
+  return sprite_from_image(img, kKey, 1);
+}
+
+// ---- textures for the loading screen ----
+
+// A texture whose palette holds the picture's own colours (index 0 the key: transparent). When
+// there are more than 255 colours, the low bits of each channel are dropped until they fit.
+Texture8 texture_from_image(const Image& img, Rgb key) {
+  Texture8 t;
+  t.width = img.width();
+  t.height = img.height();
+  for (int drop = 0; drop <= 8; ++drop) {
+    const uint8_t mask = uint8_t(0xFF << drop);
+    std::map<uint32_t, uint8_t> index;
+    bool fits = true;
+    t.pixels.assign(size_t(t.width) * size_t(t.height), 0);
+    t.palette = {};
+    t.palette[0] = key;
+    for (int y = 0; y < t.height && fits; ++y)
+      for (int x = 0; x < t.width; ++x) {
+        const Rgb c = img.at(x, y);
+        if (same(c, key)) continue;
+        const Rgb q{uint8_t(c.r & mask), uint8_t(c.g & mask), uint8_t(c.b & mask)};
+        const uint32_t k = uint32_t(q.r) << 16 | uint32_t(q.g) << 8 | q.b;
+        auto it = index.find(k);
+        if (it == index.end()) {
+          if (index.size() >= 255) {
+            fits = false;
+            break;
+          }
+          const uint8_t i = uint8_t(index.size() + 1);
+          t.palette[i] = q;
+          it = index.emplace(k, i).first;
+        }
+        t.pixels[size_t(y) * size_t(t.width) + size_t(x)] = it->second;
+      }
+    if (fits) return t;
+  }
+  throw std::runtime_error("texture_from_image: too many colours");
+}
+
+Texture8 loading_bar() {
+  Image img(300, 12, kKey);
+  for (int x = 0; x < 300; ++x) {
+    const Rgb c = mix({170, 30, 20}, {250, 200, 60}, x, 299);
+    img.fill_rect(x, 0, 1, 12, c);
+    img.set(x, 1, mix(c, {255, 255, 255}, 1, 2));
+    img.set(x, 2, mix(c, {255, 255, 255}, 1, 4));
+    img.set(x, 10, scaled(c, 3, 4));
+    img.set(x, 11, scaled(c, 1, 2));
+  }
+  // Rounded ends: the corners are transparent.
+  for (int x : {0, 299}) {
+    img.set(x, 0, kKey);
+    img.set(x, 11, kKey);
+  }
+  return texture_from_image(img, kKey);
+}
+
+struct PanelStyle {
+  Rgb face, edge_light, edge_dark, ink;
+};
+
+Texture8 loading_panel(const PanelStyle& s) {
+  Image img(240, 84, s.face);
+  for (int y = 0; y < 84; ++y) img.fill_rect(0, y, 240, 1, mix(s.face, s.edge_dark, y, 160));
+  img.frame_rect(0, 0, 240, 84, 2, s.edge_dark);
+  img.fill_rect(2, 2, 236, 1, s.edge_light);
+  img.fill_rect(2, 2, 1, 80, s.edge_light);
+  img.text_shadowed(94, 12, "LOADING", 2, s.ink, s.edge_dark);
+  // The bar's groove (the bar fills 113 x 16 at (94, 42)).
+  img.fill_rect(92, 40, 117, 20, s.edge_dark);
+  img.fill_rect(94, 42, 113, 16, {12, 10, 8});
+  // The hourglass's place.
+  img.frame_rect(16, 20, 44, 44, 2, s.edge_dark);
+  img.fill_rect(18, 22, 40, 40, mix(s.face, {0, 0, 0}, 1, 3));
+  // Rounded corners.
+  for (int x : {0, 239})
+    for (int y : {0, 83}) img.set(x, y, kKey);
+  return texture_from_image(img, kKey);
+}
+
+}  // namespace
+
+std::vector<SpriteRow> sprite_rows(const Sprite8& sprite) {
+  std::vector<SpriteRow> rows(size_t(sprite.height));
+  uint32_t offset = 0;
+  for (int y = 0; y < sprite.height; ++y) {
+    SpriteRow& r = rows[size_t(y)];
+    const uint8_t* line = sprite.pixels.data() + size_t(y) * size_t(sprite.width);
+    for (int x = 0; x < sprite.width; ++x)
+      if (line[x]) {
+        if (r.first_x < 0) r.first_x = x;
+        r.last_x = x;
+      }
+    r.offset = offset;
+    if (r.first_x >= 0) offset += uint32_t(r.last_x - r.first_x + 1);
+  }
+  return rows;
+}
+
+Bytes make_sprite_entry(const std::string& name, const Sprite8& sprite, Packing packing) {
+  if (sprite.width < 0 || sprite.height < 0 || sprite.width > 32767 || sprite.height > 32767 ||
+      sprite.pixels.size() != size_t(sprite.width) * size_t(sprite.height))
+    throw std::invalid_argument("make_sprite_entry: bad sprite size");
+  const std::vector<SpriteRow> rows = sprite_rows(sprite);
+  Bytes data;
+  for (int y = 0; y < sprite.height; ++y) {
+    const SpriteRow& r = rows[size_t(y)];
+    if (r.first_x < 0) continue;
+    const uint8_t* line = sprite.pixels.data() + size_t(y) * size_t(sprite.width);
+    data.insert(data.end(), line + r.first_x, line + r.last_x + 1);
+  }
+  Bytes stored = data;
+  uint32_t unpacked = 0;
+  if (packing == Packing::zlib && !data.empty()) {
+    Bytes packed = zlib_compress(data);
+    if (packed.size() < data.size()) {
+      stored = std::move(packed);
+      unpacked = uint32_t(data.size());
+    }
+  }
+  ByteWriter w;
+  w.text(name, 12);
+  w.u32(uint32_t(stored.size()));
+  w.s16(sprite.width);
+  w.s16(sprite.height);
+  w.s16(sprite.palette_id);
+  w.s16(0);  // two values the game does not use
+  w.s16(0);
+  w.u16(0);  // flags
+  w.u32(unpacked);
+  for (const SpriteRow& r : rows) {
+    w.s16(r.first_x);
+    w.s16(r.last_x);
+    w.u32(r.offset);
+  }
+  w.bytes(stored);
+  return w.take();
+}
+
+Sprite8 sprite_from_image(const Image& picture, Rgb key, int palette_id) {
+  Sprite8 s;
+  s.width = picture.width();
+  s.height = picture.height();
+  s.palette_id = palette_id;
+  s.pixels.resize(size_t(s.width) * size_t(s.height));
+  const Palette palette = make_palette(palette_id);
+  std::map<uint32_t, uint8_t> cache;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const Rgb c = picture.at(x, y);
+      uint8_t index = 0;
+      if (!same(c, key)) {
+        const uint32_t k = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+        auto it = cache.find(k);
+        if (it == cache.end()) it = cache.emplace(k, nearest_index(palette, c)).first;
+        index = it->second;
+      }
+      s.pixels[size_t(y) * size_t(s.width) + size_t(x)] = index;
+    }
+  return s;
+}
+
+Sprite8 half_size(const Sprite8& sprite) {
+  Sprite8 h;
+  h.width = sprite.width / 2;
+  h.height = sprite.height / 2;
+  h.palette_id = sprite.palette_id;
+  h.pixels.resize(size_t(h.width) * size_t(h.height));
+  for (int y = 0; y < h.height; ++y)
+    for (int x = 0; x < h.width; ++x)
+      h.pixels[size_t(y) * size_t(h.width) + size_t(x)] =
+          sprite.pixels[size_t(2 * y) * size_t(sprite.width) + size_t(2 * x)];
+  return h;
+}
+
+std::vector<NamedSprite> make_demo_sprites() {
+  std::vector<NamedSprite> out;
+  out.push_back({"pending", pending_sprite()});
+  out.push_back({"sun", sun()});
+  const char* moons[] = {"lun14", "lun12", "lun34", "lunful"};
+  for (int phase = 0; phase < 4; ++phase) out.push_back({moons[phase], moon(phase)});
+  // Standing (two frames) and walking (four frames), views 0 to 4; 5 to 7 are drawn mirrored.
+  for (int frame = 0; frame < 2; ++frame)
+    for (int view = 0; view < 5; ++view)
+      out.push_back({std::string("gobAst") + char('a' + frame) + char('0' + view), goblin(view, frame, false)});
+  for (int frame = 0; frame < 4; ++frame)
+    for (int view = 0; view < 5; ++view)
+      out.push_back({std::string("gobAwk") + char('a' + frame) + char('0' + view), goblin(view, frame, true)});
+  for (int frame = 0; frame < 4; ++frame) out.push_back({std::string("torch01") + char('a' + frame), torch(frame)});
+  out.push_back({"tree01", tree()});
+  // Three pictures serve the eight views: 0, 2 and 4.
+  for (int frame = 0; frame < 3; ++frame)
+    for (int view : {0, 2, 4})
+      out.push_back({std::string("sp01") + char('a' + frame) + char('0' + view), burst(frame, view)});
+  out.push_back({"sp57c", star_spell()});
+  return out;
+}
+
+std::vector<int> demo_sprite_palette_ids() { return {1, 2, 3, 4, 5, 6}; }
+
+std::vector<NamedEntry> make_loading_art() {
+  std::vector<NamedEntry> out;
+  out.push_back({"loadprog", make_texture_entry("loadprog", loading_bar())});
+  const struct {
+    const char* name;
+    PanelStyle style;
+  } panels[] = {
+      {"bardata-b", {{60, 70, 110}, {150, 160, 210}, {20, 22, 45}, {240, 230, 200}}},
+      {"bardata", {{120, 95, 60}, {210, 185, 140}, {45, 32, 18}, {250, 235, 190}}},
+      {"bardata-c", {{60, 100, 70}, {150, 200, 150}, {20, 40, 25}, {235, 245, 210}}},
+  };
+  for (const auto& p : panels) out.push_back({p.name, make_texture_entry(p.name, loading_panel(p.style))});
+  return out;
+}
+
+}  // namespace datagen
