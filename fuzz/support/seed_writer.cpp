@@ -16,6 +16,7 @@
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
+#include "datagen/sprites.h"
 
 namespace {
 
@@ -151,6 +152,30 @@ std::vector<Bytes> dlv_seeds() {
   return out;
 }
 
+// Sprite entries: demo sprites raw and packed, at half size, and small odd ones (an empty sprite,
+// empty rows, a single pixel).
+std::vector<Bytes> sprite_entry_seeds() {
+  std::vector<Bytes> out;
+  const std::vector<datagen::NamedSprite> demo = datagen::make_demo_sprites();
+  for (const datagen::NamedSprite& s : demo) {
+    if (s.name != "pending" && s.name != "gobAwkb1" && s.name != "torch01a") continue;
+    out.push_back(datagen::make_sprite_entry("x", s.sprite, datagen::Packing::zlib));
+    out.push_back(datagen::make_sprite_entry("x", s.sprite, datagen::Packing::raw));
+    out.push_back(datagen::make_sprite_entry("x", datagen::half_size(s.sprite)));
+  }
+  datagen::Sprite8 empty;
+  out.push_back(datagen::make_sprite_entry("x", empty));
+  datagen::Sprite8 gaps;
+  gaps.width = 5, gaps.height = 4;
+  gaps.pixels = {0, 0, 0, 0, 0, 0, 3, 0, 4, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 8};
+  out.push_back(datagen::make_sprite_entry("x", gaps, datagen::Packing::raw));
+  datagen::Sprite8 dot;
+  dot.width = dot.height = 1;
+  dot.pixels = {7};
+  out.push_back(datagen::make_sprite_entry("x", dot, datagen::Packing::raw));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,7 +193,8 @@ int main(int argc, char** argv) {
     for (const Target& t : {Target{"lod_archive", ".lod", lod_seeds()}, Target{"pcx_decoder", ".pcx", pcx_seeds()},
                            Target{"frame_tables", ".bin", frame_table_seeds()},
                            Target{"texture_entry", ".tex", texture_entry_seeds()}, Target{"font", ".fnt", font_seeds()},
-                           Target{"blv_level", ".blv", blv_seeds()}, Target{"dlv_state", ".bin", dlv_seeds()}}) {
+                           Target{"blv_level", ".blv", blv_seeds()}, Target{"dlv_state", ".bin", dlv_seeds()},
+                           Target{"sprite_entry", ".spr", sprite_entry_seeds()}}) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)
         datagen::write_file(out / t.name / ("seed" + std::to_string(i) + t.extension), t.seeds[i]);
