@@ -10,6 +10,7 @@
 #include "engine/ByteReader.h"
 #include "engine/Errors.h"
 #include "engine/FrameTables.h"
+#include "engine/GameHooks.h"
 #include "engine/MemoryManager.h"
 #include "engine/PaletteManager.h"
 #include "engine/TextureArchive.h"
@@ -264,6 +265,15 @@ bool LODSpriteArchive::open(const char* path) {
       return sprite_archive.load_sprite(name, palette_id);
     };
   return true;
+}
+
+void register_sprite_archive_hooks() {
+  game_hooks.open_sprite_archive = [](const char* path) { return sprite_archive.open(path); };
+  game_hooks.mark_sprite_archive = [] { sprite_archive.mark_permanent(); };
+  game_hooks.release_level_sprites = [] { sprite_archive.release_level_sprites(); };
+  frame_table_sprite_loader = [](const char* name, int palette_id) {
+    return sprite_archive.load_sprite(name, palette_id);
+  };
 }
 
 bool LODSpriteArchive::hardware_running() { return texture_hardware.running && texture_hardware.running(); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/FrameTables.h"
+#include "engine/GameHooks.h"
 #include "engine/LODFile.h"
 #include "engine/Screen16.h"
 #include "engine/screen16blt.h"
@@ -31,6 +32,12 @@ const LODTexture* hourglass() {
 }
 
 }  // namespace
+
+void register_loading_screen_hooks() {
+  game_hooks.begin_loading_screen = [](int kind) { loading_screen.begin(kind); };
+  game_hooks.advance_loading_screen = [] { loading_screen.step(); };
+  game_hooks.end_loading_screen = [] { loading_screen.end(); };
+}
 
 const char* CLoadingScreen::panel_art_name(int skin) {
   switch (skin) {

@@ -69,3 +69,7 @@ class CLoadingScreen {
 // The program's loading screen (it lives for the whole process, like the archives its art comes
 // from).
 extern CLoadingScreen& loading_screen;
+
+// Fills the shell's seams of the loading screen (game_hooks: begin with a kind, one step, end).
+// Called once when the program starts.
+void register_loading_screen_hooks();

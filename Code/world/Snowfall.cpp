@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/GameLoop.h"
 #include "engine/Screen16.h"
 #include "engine/Viewport.h"
 #include "plat/random.h"
@@ -25,8 +26,10 @@ struct View {
 int on_screen_x(int32_t v) { return std::clamp<int32_t>(v, 0, HiScreen16::kWidth - 1); }
 int on_screen_y(int32_t v) { return std::clamp<int32_t>(v, 0, HiScreen16::kHeight - 1); }
 
+// The view rectangle in use (the ini's screen rectangle).
 View current_view() {
-  return {on_screen_x(viewport.x1), on_screen_y(viewport.y1), on_screen_x(viewport.x2), on_screen_y(viewport.y2)};
+  return {on_screen_x(view_settings.x1), on_screen_y(view_settings.y1), on_screen_x(view_settings.x2),
+          on_screen_y(view_settings.y2)};
 }
 
 // Writes white pixels of a w x h square, each cut to the view and the buffer.
@@ -49,8 +52,9 @@ int16_t to16(int v) { return static_cast<int16_t>(v); }
 }  // namespace
 
 void CSnowfall::reset() {
-  const View v = current_view();
-  const int width = v.right - v.left - 4, height = v.bottom - v.top - 4;
+  // The scatter takes the viewport's rectangle and its clip corner.
+  const int width = on_screen_x(viewport.x2) - on_screen_x(viewport.x1) - 4;
+  const int height = on_screen_y(viewport.y2) - on_screen_y(viewport.y1) - 4;
   const int left = on_screen_x(viewport.clip_x1), top = on_screen_y(viewport.clip_y1);
   for (Snowflake& f : flakes) {
     f.x = to16(rand_mod(width) + left);

@@ -6,8 +6,8 @@
 // the snow seems fixed in the world.
 //
 // Flakes 0..699 are single pixels, 700..949 squares of 2 x 2, 950..999 squares of 4 x 4, placed
-// in screen pixels inside the 3D view rectangle (the viewport's corners, inclusive, kept on the
-// screen) and moved by small steps of the runtime-compatible random generator. They are written
+// in screen pixels inside the 3D view rectangle (view_settings, inclusive, kept on the screen; the
+// scatter takes the viewport's rectangle, which the view set-up makes the same) and moved by small steps of the runtime-compatible random generator. They are written
 // as 0xFFFF (white in both 16-bit formats) straight into the display's frame buffer, each pixel
 // cut to the view rectangle.
 //

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/FrameTables.h"
+#include "engine/GameHooks.h"
 #include "engine/LODFile.h"
 #include "engine/MemoryManager.h"
 #include "engine/PaletteManager.h"
@@ -392,18 +393,38 @@ TEST_F(SpriteArchiveTest, HardwarePathKeepsRecordsTheDisplayFills) {
   EXPECT_EQ(released.size(), 6u);
 }
 
-TEST_F(SpriteArchiveTest, TheGameArchiveLoadsTheFrameTablesSprites) {
+TEST_F(SpriteArchiveTest, TheShellAndTheFrameTableReachTheGameArchive) {
   write("sprites.lod", data_archive("sprites08", {{"gob0", sprite_entry({})}, {"pending", sprite_entry({2, 2})}}));
   frame_table_sprite_loader = nullptr;
-  ASSERT_TRUE(sprite_archive.open("sprites.lod"));
+  register_sprite_archive_hooks();
+  ASSERT_TRUE(game_hooks.open_sprite_archive);
+  EXPECT_FALSE(game_hooks.open_sprite_archive("absent.lod"));
+  ASSERT_TRUE(game_hooks.open_sprite_archive("sprites.lod"));
   ASSERT_TRUE(frame_table_sprite_loader);
   const int slot = frame_table_sprite_loader("gob0", 0);
   EXPECT_GE(slot, 0);
   EXPECT_STREQ(sprite_archive.sprite(slot).name, "gob0");
+  // A level's sprites above the permanent mark go with the level.
+  const int level_sprite = sprite_archive.load_sprite("other", 0);
+  EXPECT_STREQ(sprite_archive.sprite(level_sprite).name, "pending");
+  EXPECT_EQ(sprite_archive.count(), 2);
+  sprite_archive.release_range(1, 2);
+  EXPECT_EQ(sprite_archive.count(), 2);  // released slots stay counted until the level goes
   sprite_archive.release_level_sprites();
   EXPECT_EQ(sprite_archive.count(), 0);
+  // The same through the shell's seams.
+  frame_table_sprite_loader("gob0", 0);
+  game_hooks.mark_sprite_archive();
+  frame_table_sprite_loader("pending", 0);
+  game_hooks.release_level_sprites();
+  EXPECT_EQ(sprite_archive.count(), 1);
+  EXPECT_EQ(sprite_archive.permanent_mark(), 1);
+  sprite_archive.release_range(0, 1);
   sprite_archive.file().close_and_free();
   frame_table_sprite_loader = nullptr;
+  game_hooks.open_sprite_archive = nullptr;
+  game_hooks.mark_sprite_archive = nullptr;
+  game_hooks.release_level_sprites = nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/GameLoop.h"
 #include "engine/Screen16.h"
 #include "engine/Viewport.h"
 #include "plat/random.h"
@@ -31,7 +32,14 @@ class SnowfallTest : public world_test::WorldTest {
     screen.pixels = nullptr;
     screen.pixels_pitch = 0;
     snowfall = CSnowfall{};
+    view_settings = ViewSettings{};
     WorldTest::TearDown();
+  }
+
+  // The view in use and the viewport, as the view set-up leaves them.
+  static void set_view(int l, int t, int r, int b) {
+    view_settings = {l, t, r, b};
+    viewport.set_rect(l, t, r, b);
   }
 
   int white_count() const { return int(std::count(frame.begin(), frame.end(), kWhite)); }
@@ -46,7 +54,7 @@ class SnowfallTest : public world_test::WorldTest {
 };
 
 TEST_F(SnowfallTest, EachSizeDrawsItsPixelsAndStepsInItsRanges) {
-  viewport.set_rect(0, 0, 639, 479);
+  set_view(0, 0, 639, 479);
   // A grid far enough apart that no two flakes meet after one step.
   for (int i = 0; i < CSnowfall::kFlakes; ++i)
     snowfall.flakes[i] = {int16_t(10 + 15 * (i % 40)), int16_t(10 + 18 * (i / 40))};
@@ -71,7 +79,7 @@ TEST_F(SnowfallTest, EachSizeDrawsItsPixelsAndStepsInItsRanges) {
 }
 
 TEST_F(SnowfallTest, NoSnowUnlessTheKindIsOne) {
-  viewport.set_rect(8, 8, 468, 351);
+  set_view(8, 8, 468, 351);
   snowfall.reset();
   for (int32_t kind : {0, 2, -1}) {
     snowfall.kind = kind;
@@ -84,7 +92,7 @@ TEST_F(SnowfallTest, NoSnowUnlessTheKindIsOne) {
 }
 
 TEST_F(SnowfallTest, SinglePixelReachingTheBottomRestartsOnTheTopRow) {
-  viewport.set_rect(8, 8, 468, 351);
+  set_view(8, 8, 468, 351);
   snowfall.reset();
   snowfall.kind = 1;
   for (int i = 0; i < 20; ++i) snowfall.flakes[i] = {int16_t(100 + i), 350};
@@ -99,7 +107,7 @@ TEST_F(SnowfallTest, SinglePixelReachingTheBottomRestartsOnTheTopRow) {
 }
 
 TEST_F(SnowfallTest, ShiftsWrapAtTheEdges) {
-  viewport.set_rect(8, 8, 468, 351);  // L 8, R 468: width 460
+  set_view(8, 8, 468, 351);  // L 8, R 468: width 460
   snowfall.kind = 1;
   struct Case {
     int16_t x, delta, expected;
@@ -131,7 +139,7 @@ TEST_F(SnowfallTest, ShiftsWrapAtTheEdges) {
 }
 
 TEST_F(SnowfallTest, ScatterFillsTheView) {
-  viewport.set_rect(8, 8, 468, 351);
+  set_view(8, 8, 468, 351);
   snowfall.reset();
   int16_t min_x = 32767, max_x = -32768, min_y = 32767, max_y = -32768;
   for (const Snowflake& f : snowfall.flakes) {
@@ -156,7 +164,7 @@ TEST_F(SnowfallTest, FlakesStayInsideTheView) {
                         {-100, -100, 2000, 2000}};
   const int16_t shifts[] = {10, -10, 300, -300, 32767, -32768, 0};
   for (const View& v : views) {
-    viewport.set_rect(v.l, v.t, v.r, v.b);
+    set_view(v.l, v.t, v.r, v.b);
     snowfall.reset();
     snowfall.kind = 1;
     const int l = std::max(v.l, 0), t = std::max(v.t, 0), r = std::min(v.r, 639), b = std::min(v.b, 479);
