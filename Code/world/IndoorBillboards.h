@@ -1,0 +1,97 @@
+// Indoor billboards: the frame's list `billboards` of at most 500 camera-facing sprites (world
+// objects, actors and the decorations of the visible sectors), their light levels from the sector's
+// base light and every light in reach (`point_light_level`, shared with the outdoor billboards and
+// the decals), their drawing after the facets, and the puff list `puffs`.
+//
+// Owned by the 3D world. The indoor scene preparation (IndoorCamera.h) empties the list, calls the
+// collectors and billboard_light_levels; render_indoor_scene calls draw_indoor_billboards. The
+// world object and actor collectors belong to their owners (they call make_billboard); the
+// decoration kinds' descriptions come through `billboard_hooks`.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+struct SpriteFrame;
+
+// Billboard flags.
+constexpr uint16_t BILLBOARD_LUMINOUS = 0x2;
+constexpr uint16_t BILLBOARD_MIRRORED = 0x4;
+constexpr uint16_t BILLBOARD_FLAG_40 = 0x40;
+constexpr uint16_t BILLBOARD_FULL_BRIGHT = 0x80;
+constexpr uint16_t BILLBOARD_FROZEN = 0x100;
+
+// Kinds in the depth key's low bits.
+constexpr int BILLBOARD_OBJECT = 2;
+constexpr int BILLBOARD_ACTOR = 3;
+constexpr int BILLBOARD_DECORATION = 5;
+
+struct Billboard {
+  int32_t x_scale = 0, y_scale = 0;  // 16.16
+  float width_factor = 0.0f, height_factor = 0.0f;
+  int32_t depth_key = 0;
+  int32_t unset = 0;
+  int16_t sprite = -1, palette_slot = 0;
+  int16_t sector = 0;
+  uint16_t flags = 0;
+  int16_t world_x = 0, world_y = 0, world_z = 0;
+  int16_t screen_x = 0, screen_y = 0;
+  int16_t light_level = 0;
+  int32_t tint = 0;
+  const SpriteFrame* frame = nullptr;
+};
+
+struct BillboardList {
+  static constexpr int kCapacity = 500;
+  int32_t count = 0;
+  Billboard entries[kCapacity];
+};
+extern BillboardList billboards;
+
+// A decoration kind's description as the billboards read it.
+struct DecorationLook {
+  int32_t sprite_group = 0;  // first frame of its animation in the sprite frame table
+  uint16_t flags = 0;        // 0x2 invisible, 0x80 emits fire
+};
+constexpr uint16_t DECORATION_INVISIBLE = 0x2;
+constexpr uint16_t DECORATION_EMITS_FIRE = 0x80;
+
+struct BillboardHooks {
+  // Description of a decoration kind; false when unknown (no billboard).
+  std::function<bool(int kind, DecorationLook* look)> decoration_look;
+  // Starts the fire particle of a decoration at (x, y, z).
+  std::function<void(int32_t x, int32_t y, int32_t z)> emit_fire;
+  // Turn-based combat: the action timer's total, used instead of the camera time. Unset: off.
+  std::function<bool(int32_t* time)> turn_based_time;
+};
+extern BillboardHooks billboard_hooks;
+
+// The common steps of every billboard: frame flags and view direction (facing in 2048ths), the
+// transform and side test (`side_test` for actors and decorations), projection, scale and depth
+// key. Null when the billboard is not visible or the list is full.
+Billboard* make_billboard(const SpriteFrame& frame, int32_t x, int32_t y, int32_t z, int32_t facing, int index,
+                          int kind, int sector, bool side_test);
+
+void collect_decoration_billboard(int decoration, int sector);
+void billboard_light_levels();
+int billboard_light_level(const Billboard& billboard, int base);
+// Light level 0 (brightest) .. 31 at a point: the base plus every mobile light, the sector's
+// static lights (indoors) that are on, and the stationary lights in reach.
+int point_light_level(int base, int sector, float x, float y, float z);
+void draw_indoor_billboards();
+
+struct PuffList {
+  static constexpr int kCapacity = 100;
+  struct Puff {
+    int16_t x, y, z;
+    int16_t life, start_life;
+    uint16_t value;
+  };
+  Puff records[kCapacity] = {};
+  int32_t write_index = 0;
+
+  void add(int32_t x, int32_t y, int32_t z, int32_t ignored, int32_t value);
+  void add_burst(int32_t x, int32_t y, int32_t z, int32_t ignored, int32_t value);
+  // Every live puff rises 4..8, drifts -2..2 in x and y and loses `frame_step` ticks of life.
+  void update(int32_t frame_step);
+};
+extern PuffList puffs;

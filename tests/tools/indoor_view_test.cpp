@@ -1,0 +1,240 @@
+// The software indoor view on the generated level: the visible lists the traversal builds (portals
+// seen from their back skipped, an eye standing in a portal opening the full view, the list caps),
+// and golden hashes of the frame and of the depth and id buffer at fixed poses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "datagen/blv.h"
+#include "datagen/files.h"
+#include "datagen/lod.h"
+#include "datagen/texture.h"
+#include "engine/MemoryManager.h"
+#include "engine/PaletteManager.h"
+#include "engine/TextureArchive.h"
+#include "engine/Viewport.h"
+#include "engine/engine_fixture.h"
+#include "world/Core3D.h"
+#include "world/IndoorBillboards.h"
+#include "world/IndoorCamera.h"
+#include "world/IndoorDraw.h"
+#include "world/IndoorLevel.h"
+#include "world/MobileLightStack.h"
+#include "world/OutdoorCamera.h"
+
+namespace {
+
+uint64_t fnv(const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+class IndoorViewTest : public engine_test::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    if (!memory_manager.initialised()) memory_manager.reserve(0);
+    viewport = CViewport{};
+    map_kind = MAP_KIND_INDOOR;
+    core3d_indoor_eye = IndoorEye{};
+    indoor_scene_hooks = {};
+    facet_draw_hooks = {};
+    facet_draw_hooks.tick_count = [] { return 0u; };
+    indoor_level_hooks = {};
+    std::vector<datagen::LodItem> items;
+    for (datagen::NamedEntry& e : datagen::make_demo_bitmaps()) items.push_back({e.name, std::move(e.entry), 0, 0});
+    datagen::write_file(dir_ / "bitmaps.lod", datagen::make_data_archive({{"bitmaps", items}}));
+    ASSERT_TRUE(bitmaps_archive.open_bitmaps("bitmaps.lod"));
+    palette_manager.reset();
+    indoor_level.release();
+    const datagen::Bytes body = datagen::make_blv_body(datagen::make_demo_level());
+    ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+    indoor_level.loaded = 1;
+    frame_.assign(640 * 480, 0);
+    depth_.assign(640 * 480, 0xFFFF0000u);
+  }
+  void TearDown() override {
+    indoor_level.release();
+    bitmaps_archive.release_all();
+    palette_manager.reset();
+    facet_draw_hooks = {};
+    map_kind = MAP_KIND_NONE;
+    ShellTest::TearDown();
+  }
+
+  IndoorViewParams pose(int32_t x, int32_t y, int32_t z, int32_t yaw, int32_t pitch = 0) {
+    IndoorViewParams p;
+    p.eye_x = x, p.eye_y = y, p.eye_z = z, p.yaw = yaw, p.pitch = pitch;
+    p.frame_buffer = frame_.data();
+    p.depth_buffer = depth_.data();
+    return p;
+  }
+
+  // The portal facet joining two sectors.
+  int portal(int front, int back) const {
+    for (int i = 0; i < indoor_level.facet_count; ++i) {
+      const BLVFacet& f = indoor_level.facets[i];
+      if (f.is_portal() && f.front_sector == front && f.back_sector == back) return i;
+    }
+    return -1;
+  }
+
+  std::set<int> visible_sectors() const {
+    return {indoor_view_list.sectors, indoor_view_list.sectors + indoor_view_list.sector_count};
+  }
+
+  void render(const IndoorViewParams& p) {
+    frame_.assign(640 * 480, 0);
+    depth_.assign(640 * 480, 0xFFFF0000u);
+    render_indoor_scene(p);
+  }
+
+  void save_shot(const char* name) const {
+    const char* folder = std::getenv("ORV_INDOOR_SHOT_DIR");
+    if (!folder) return;
+    std::FILE* out = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
+    if (!out) return;
+    std::fprintf(out, "P6\n640 480\n255\n");
+    for (uint16_t p : frame_) {
+      const uint8_t rgb[3] = {uint8_t((p >> 11) << 3), uint8_t(((p >> 5) & 63) << 2), uint8_t((p & 31) << 3)};
+      std::fwrite(rgb, 1, 3, out);
+    }
+    std::fclose(out);
+  }
+
+  std::vector<uint16_t> frame_;
+  std::vector<uint32_t> depth_;
+};
+
+TEST_F(IndoorViewTest, HallLookingEastSeesTheCorridorTheLowerRoomAndThePit) {
+  prepare_indoor_scene(pose(200, 512, 160, 0));
+  EXPECT_EQ(indoor_camera.sector, 1);
+  EXPECT_EQ(indoor_camera.focal_length, 512 << 16);
+  const std::set<int> sectors = visible_sectors();
+  EXPECT_TRUE(sectors.count(1) && sectors.count(2) && sectors.count(3) && sectors.count(5));
+  EXPECT_EQ(indoor_view_list.nodes[0].entry_portal, -1);
+  for (int i = 1; i < indoor_view_list.node_count; ++i) {
+    const int f = indoor_view_list.nodes[i].entry_portal;
+    ASSERT_GE(f, 0);
+    EXPECT_TRUE(indoor_level.facets[f].is_portal());
+  }
+  for (int i = 0; i < indoor_view_list.facet_count; ++i)
+    EXPECT_FALSE(indoor_level.facets[indoor_view_list.facets[i].facet].is_portal());
+  // The party's light is the first mobile light.
+  ASSERT_EQ(mobile_lights.count(), 1);
+  EXPECT_EQ(mobile_lights[0].radius, 800);
+  EXPECT_EQ(mobile_lights[0].sector, 1);
+
+  // Looking west from the same spot only the hall is seen.
+  prepare_indoor_scene(pose(600, 512, 160, 1024));
+  EXPECT_EQ(visible_sectors(), std::set<int>{1});
+  EXPECT_EQ(indoor_view_list.node_count, 1);
+}
+
+TEST_F(IndoorViewTest, APortalSeenFromItsBackIsSkipped) {
+  const int hall_portal = portal(1, 2);
+  ASSERT_GE(hall_portal, 0);
+  // The eye in the corridor looking west at the hall's opening.
+  indoor_camera.setup(pose(1300, 512, 128, 1024), false);
+  ASSERT_EQ(indoor_camera.sector, 2);
+  for (int sector : {1, 2}) {
+    indoor_view_list.facet_count = 0;
+    indoor_view_list.node_count = 1;
+    indoor_view_list.nodes[0].sector = int16_t(sector);
+    indoor_view_list.nodes[0].entry_portal = -1;
+    indoor_view_list.nodes[0].set_span_rows(0, 0, 639, 479);
+    indoor_view_list.nodes[0].box_max_x = 639, indoor_view_list.nodes[0].box_max_y = 479;
+    process_portal_facet_software(0, hall_portal);
+    // From the hall's side the eye is behind the opening: nothing opens. From the corridor's side
+    // the hall opens behind it.
+    if (sector == 1) {
+      EXPECT_EQ(indoor_view_list.node_count, 1);
+    } else {
+      ASSERT_GE(indoor_view_list.node_count, 2);
+      EXPECT_EQ(indoor_view_list.nodes[1].sector, 1);
+    }
+  }
+}
+
+TEST_F(IndoorViewTest, AnEyeStandingInAPortalOpensTheFullView) {
+  const int hall_portal = portal(1, 2);
+  // 4 units before the corridor's opening, facing away from it.
+  prepare_indoor_scene(pose(1020, 512, 128, 1024));
+  ASSERT_EQ(indoor_camera.sector, 1);
+  ASSERT_GE(indoor_view_list.node_count, 2);
+  const PortalViewNode& node = indoor_view_list.nodes[1];
+  EXPECT_EQ(node.sector, 2);
+  EXPECT_EQ(node.entry_portal, hall_portal);
+  EXPECT_EQ(node.spans.first_row, 0);
+  EXPECT_EQ(node.spans.last_row, 479);
+  EXPECT_EQ(node.spans.left[200], 0);
+  EXPECT_EQ(node.spans.right[200], 639);
+}
+
+TEST_F(IndoorViewTest, ListCapsHold) {
+  indoor_camera.setup(pose(200, 512, 160, 0), false);
+  indoor_view_list.facet_count = 0;
+  indoor_view_list.node_count = 1;
+  indoor_view_list.nodes[0].sector = 1;
+  int wall = -1;
+  for (int i = 0; i < indoor_level.facet_count && wall < 0; ++i)
+    if (!indoor_level.facets[i].is_portal()) wall = i;
+  for (int i = 0; i < 1005; ++i) process_portal_facet_software(0, wall);
+  EXPECT_EQ(indoor_view_list.facet_count, IndoorViewList::kMaxFacets);
+
+  // With every node taken, the portal the eye stands in opens nothing.
+  indoor_camera.setup(pose(1020, 512, 128, 1024), false);
+  indoor_view_list.node_count = IndoorViewList::kMaxNodes;
+  process_portal_facet_software(0, portal(1, 2));
+  EXPECT_EQ(indoor_view_list.node_count, IndoorViewList::kMaxNodes);
+}
+
+TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
+  struct Pose {
+    const char* name;
+    int32_t x, y, z, yaw, pitch;
+    uint64_t frame, depth;
+  };
+  const Pose poses[] = {
+      {"hall_east", 200, 512, 160, 0, 0, 0x6278b08bed0fc069ull, 0x1c90b6c4d7c50e60ull},
+      {"lower_west", 2900, 700, 128, 1100, 0, 0x1fa33544e73a9ac4ull, 0xc0b21b0d2c1bd54aull},
+      {"hall_up", 300, 300, 300, 256, 100, 0x320a229c26e3ed7cull, 0x06c972fea0ab6a4eull},
+  };
+  for (const Pose& p : poses) {
+    render(pose(p.x, p.y, p.z, p.yaw, p.pitch));
+    save_shot(p.name);
+    // Every written depth word carries the id of a facet of the visible list.
+    std::set<int> ids;
+    for (int i = 0; i < indoor_view_list.facet_count; ++i) ids.insert(indoor_view_list.facets[i].facet * 8 + 6);
+    size_t written = 0;
+    for (uint32_t w : depth_) {
+      if (w == 0xFFFF0000u) continue;
+      ++written;
+      ASSERT_TRUE(ids.count(int(w & 0xFFFF))) << p.name << " id " << (w & 0xFFFF);
+    }
+    EXPECT_GT(written, 640u * 480u * 9 / 10) << p.name;
+    const uint64_t frame_hash = fnv(frame_.data(), frame_.size() * 2);
+    const uint64_t depth_hash = fnv(depth_.data(), depth_.size() * 4);
+    if (p.frame) {
+      EXPECT_EQ(frame_hash, p.frame) << p.name;
+    }
+    if (p.depth) {
+      EXPECT_EQ(depth_hash, p.depth) << p.name;
+    }
+    // The same frame again.
+    const std::vector<uint16_t> first = frame_;
+    const std::vector<uint32_t> first_depth = depth_;
+    render(pose(p.x, p.y, p.z, p.yaw, p.pitch));
+    EXPECT_EQ(frame_, first) << p.name;
+    EXPECT_EQ(depth_, first_depth) << p.name;
+  }
+}
+
+}  // namespace
