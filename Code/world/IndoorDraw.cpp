@@ -278,6 +278,8 @@ void setup_facet_texturing(int facet, const LODTexture* texture) {
     gather_light(f, l.x, l.y, l.z, l.radius, l.red, l.green, l.blue, true);
   }
 
+  convert_lights(f, false);
+
   auto axis_gap = [](int32_t e, int32_t lo, int32_t hi) -> double { return e < lo ? lo - e : e > hi ? e - hi : 0; };
   const double gx = axis_gap(c.eye_x, f.min_x, f.max_x), gy = axis_gap(c.eye_y, f.min_y, f.max_y),
                gz = axis_gap(c.eye_z, f.min_z, f.max_z);
@@ -340,7 +342,6 @@ void draw_facet_software(int facet) {
   if (f.attributes & FACET_FLUID) return draw_fluid_facet_software(facet);
   const LODTexture* texture = begin_facet(facet);
   if (!texture) return;
-  convert_lights(f, false);
   int32_t flags = 0;
   if (facet_draw_hooks.facet_highlight) facet_draw_hooks.facet_highlight(facet, &flags);
   set_shade_rows(*texture, 0);

@@ -26,6 +26,7 @@
 #include "world/IndoorLevel.h"
 #include "world/MobileLightStack.h"
 #include "world/OutdoorCamera.h"
+#include "world/PortalFrustum.h"
 
 namespace {
 
@@ -235,6 +236,91 @@ TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
     EXPECT_EQ(frame_, first) << p.name;
     EXPECT_EQ(depth_, first_depth) << p.name;
   }
+}
+
+TEST_F(IndoorViewTest, PortalFrustumPlanesPointIntoTheViewFromEitherSide) {
+  const int hall_portal = portal(1, 2);
+  const CPortalFrustum frustum;
+  struct Case {
+    int32_t eye_x;
+    CVector3f through;  // a point seen through the opening
+  };
+  for (const Case& c : {Case{200, {2000, 512, 128}}, Case{1300, {0, 512, 128}}}) {
+    indoor_camera.setup(pose(c.eye_x, 512, 128, 0), true);
+    CPlane3f planes[4];
+    RenderVertex quad[4];
+    ASSERT_TRUE(frustum.build_from_facet(indoor_level, hall_portal, planes, quad));
+    bool outside = false;
+    for (const CPlane3f& plane : planes) {
+      EXPECT_TRUE(plane.inside(c.through)) << c.eye_x;
+      EXPECT_TRUE(plane.inside({1024, 500, 100})) << c.eye_x;
+      outside |= !plane.inside({1024, 800, 128});
+    }
+    EXPECT_TRUE(outside) << c.eye_x;
+    // The same planes from a clipped copy of the whole portal.
+    RenderVertex polygon[4];
+    for (int i = 0; i < 4; ++i) polygon[i] = quad[i];
+    CPlane3f again[4];
+    ASSERT_TRUE(frustum.build_from_polygon(indoor_level, hall_portal, polygon, 4, again, quad));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(again[i].inside(c.through));
+  }
+}
+
+TEST_F(IndoorViewTest, HardwareTraversalGivesNodesFrustumPlanes) {
+  viewport.hardware_path = true;
+  prepare_indoor_scene(pose(200, 512, 160, 0));
+  ASSERT_GE(indoor_view_list.node_count, 3);
+  EXPECT_EQ(indoor_view_list.nodes[0].frustum_source, -1);
+  for (int i = 1; i < indoor_view_list.node_count; ++i)
+    EXPECT_EQ(indoor_view_list.nodes[i].frustum_source, indoor_view_list.nodes[i].entry_portal);
+  int drawn = 0;
+  indoor_scene_hooks.draw_facet_d3d = [&](int, const CPlane3f*, const RenderVertex*) { ++drawn; };
+  draw_visible_facets(true);
+  EXPECT_EQ(drawn, indoor_view_list.facet_count);
+}
+
+TEST_F(IndoorViewTest, FacetLightsAreCappedAtTwentyAndFadeToTheirRadius) {
+  // The hall's north-west floor piece (0..1024 x 0..384 at z 0).
+  int floor = -1;
+  for (int i = 0; i < indoor_level.facet_count && floor < 0; ++i) {
+    const BLVFacet& f = indoor_level.facets[i];
+    if (f.kind == POLYGON_FLOOR && f.front_sector == 1 && f.min_x == 0 && f.min_y == 0 && f.max_y == 384) floor = i;
+  }
+  ASSERT_GE(floor, 0);
+  indoor_camera.setup(pose(200, 200, 160, 0), false);
+  mobile_lights.clear();
+  for (int i = 0; i < 21; ++i) ASSERT_TRUE(mobile_lights.add(100 + i, 100, 0, 1, 200, 255, 255, 255, 5));
+  setup_facet_texturing(floor, nullptr);
+  EXPECT_EQ(facet_setup.light_count, FacetSetup::kMaxLights);  // the 21st is ignored
+
+  mobile_lights.clear();
+  ASSERT_TRUE(mobile_lights.add(300, 100, 0, 1, 200, 255, 255, 255, 5));
+  indoor_level.sectors[1].lights.count = 0;  // only the one light
+  setup_facet_texturing(floor, nullptr);
+  ASSERT_EQ(facet_setup.light_count, 1);
+  facet_setup.base_light = 20 << 16;
+  const int32_t u = facet_setup.lights[0].u, v = facet_setup.lights[0].v;
+  EXPECT_EQ(u, 300 + facet_setup.offset_u);
+  EXPECT_EQ(v, facet_setup.offset_v - 100);
+  EXPECT_EQ(facet_light_at(u, v), 0);              // 20 - 30, clamped
+  EXPECT_EQ(facet_light_at(u + 200, v), 20 << 16);  // at the radius: nothing
+  // Half way: about 15 levels brighter (65536 / radius is truncated).
+  EXPECT_EQ(facet_light_at(u + 100, v), (20 << 16) + (100 * (65536 / 200) - 65536) * 30);
+}
+
+TEST_F(IndoorViewTest, AFacetWhosePlanePassesThroughTheEyeKeepsDrawing) {
+  // The hall's west wall is the plane x = 0; the eye on it looks north along it.
+  int wall = -1;
+  for (int i = 0; i < indoor_level.facet_count && wall < 0; ++i) {
+    const BLVFacet& f = indoor_level.facets[i];
+    if (f.kind == POLYGON_WALL && f.front_sector == 1 && f.max_x == 0) wall = i;
+  }
+  ASSERT_GE(wall, 0);
+  indoor_camera.setup(pose(0, 512, 128, 512), false);
+  setup_facet_texturing(wall, nullptr);
+  SpanSample s;
+  facet_span_sample(indoor_camera.centre_x, 100, &s);
+  EXPECT_EQ(s.depth, 0x40000000);
 }
 
 }  // namespace
