@@ -5,6 +5,7 @@
 
 #include "datagen/entry.h"
 #include "datagen/files.h"
+#include "datagen/game_frame_art.h"
 #include "engine/LODFile.h"
 
 namespace datagen {
@@ -304,6 +305,8 @@ std::vector<IconFrameRow> demo_icon_frames() {
   animation("torchA", "torchA", 6, 1);
   animation("wizeyeA", "wizeyeA", 6, 1);
   animation("zapp", "zapp", 2, 3);
+  // The game view's buff animations and turn-based indicator.
+  for (IconFrameRow& r : game_frame_icon_frames()) rows.push_back(r);
   return rows;
 }
 

@@ -10,6 +10,7 @@
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
+#include "datagen/game_frame_art.h"
 #include "datagen/font_entries.h"
 #include "datagen/ini.h"
 #include "datagen/lod.h"
@@ -41,6 +42,8 @@ LodDirectory icons_directory() {
   for (NamedEntry& e : make_interface_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The loading screen's bar and its small panels (the full-screen pictures are among the above).
   for (NamedEntry& e : make_loading_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
+  // The buff icons, buff animations and turn-based indicator of the game view.
+  for (NamedEntry& e : make_game_frame_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   return dir;
 }
 

@@ -1,0 +1,133 @@
+// A game-view frame composed from the demo game folder and drawn on the headless software
+// display: the interface's status line, the 14 party-buff icons, the "spell21" and "spell27"
+// buff animations, the torch and wizard-eye animations, the turn-based indicator and the active
+// character's frame, at a fixed time. The presented frame is hash-checked (the status text
+// depends on the DejaVu fonts and FreeType of the build machine). With ORV_GAME_FRAME_SHOT=FILE
+// the frame is also written there as a PPM.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datagen/game_folder.h"
+#include "engine/FrameTables.h"
+#include "engine/GameLoop.h"
+#include "engine/InitGame.h"
+#include "engine/PaletteManager.h"
+#include "engine/PixelFormat.h"
+#include "engine/Screen16.h"
+#include "engine/TextureArchive.h"
+#include "engine/Timer.h"
+#include "engine/display_fixture.h"
+#include "interface/UiResources.h"
+#include "interface/UiWindow.h"
+#include "party/Party.h"
+#include "plat/backend.h"
+#include "world/ActiveOverlayList.h"
+#include "world/GameFrame.h"
+#include "world/OutdoorCamera.h"
+
+namespace {
+
+uint64_t fnv1a(const std::vector<uint16_t>& pixels) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint16_t v : pixels) {
+    h = (h ^ (v & 0xFF)) * 1099511628211ull;
+    h = (h ^ (v >> 8)) * 1099511628211ull;
+  }
+  return h;
+}
+
+class GameFrameDemoTest : public display_test::DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    datagen::write_game_folder(dir_ / "game");
+    std::filesystem::current_path(dir_ / "game");
+    screen.use_d3d = 0;
+    ASSERT_TRUE(screen.InitWindowed(make_window()));
+    ASSERT_TRUE(icons_archive.open_icons("data\\icons.lod"));
+    ASSERT_TRUE(icon_frame_table.loadText("data\\ift.txt"));
+    load_ui_fonts();
+    ui_hooks.load_party_buff_icons = load_buff_icons;
+    ui_hooks.load_icon_animation = [](const char* name) {
+      icon_frame_table.loadIconTextures(icon_frame_table.findIcon(name));
+    };
+    create_game_interface();
+    for (InterfaceAnimation& a : interface_animations) a.frame = icon_frame_table.findIcon(a.name);
+    // What the combat state's start-up loads.
+    for (const char* name : {"turn0", "turn1", "turn2", "turn3", "turn4", "turnstop", "turnhour", "turnstart"})
+      icon_frame_table.loadIconTextures(icon_frame_table.findIcon(name));
+  }
+  void TearDown() override {
+    game_frame_hooks = {};
+    ui_hooks.load_party_buff_icons = nullptr;
+    ui_hooks.load_icon_animation = nullptr;
+    party.init_static();
+    active_player = 0;
+    active_overlays.clear();
+    last_drawn_view = {};
+    view_flags = 0;
+    redraw_all = false;
+    set_status_text("");
+    hint_text[0] = 0;
+    ui_state = UI_TITLE;
+    for (InterfaceAnimation& a : interface_animations) a.frame = 0;
+    std::fill(std::begin(buff_icon_slots), std::end(buff_icon_slots), -1);
+    buff_animation_spell21 = buff_animation_spell27 = 0;
+    release_interface_resources();
+    reset_ui_windows();
+    icon_frame_table.release();
+    icons_archive.release_all();
+    icons_archive.file().close_and_free();
+    screen.ReleaseDevices();
+    screen.windowed = 1;
+    DisplayTest::TearDown();
+  }
+};
+
+TEST_F(GameFrameDemoTest, ComposedFrameFromTheDemoData) {
+  for (int i = 0; i < kPartyBuffIcons; ++i) EXPECT_GE(buff_icon_slots[i], 0) << i;
+  EXPECT_GT(buff_animation_spell21, 0);
+  EXPECT_GT(buff_animation_spell27, 0);
+  for (const char* name : {"turn3", "turnstart", "torchA", "wizeyeA"}) EXPECT_GT(icon_frame_table.findIcon(name), 0) << name;
+
+  party.init_static();
+  for (int buff = 0; buff < 20; ++buff) party.effects[buff].expiry = 1000;
+  party.effects[7].flags = 1;  // the "spell21" icon animates
+  view_flags = 0x0080;         // and so does "spell27"
+  active_player = 2;
+  ui_state = UI_GAME;
+  map_kind = MAP_KIND_NONE;
+  redraw_all = true;
+  set_status_text("Demo: the game view");
+  TurnBasedIndicator turn{1, 3, 60, 0, 0, 0};  // the countdown's "turn3"
+  game_frame_hooks.turn_based_combat = [&turn] { return &turn; };
+  game_timer.pause_tick = 40;
+  clock_.set_ms(1700);
+  draw_game_frame();
+  const plat::Frame frame = last_frame();
+  ASSERT_EQ(frame.pixels.size(), size_t(640 * 480));
+  if (const char* shot = std::getenv("ORV_GAME_FRAME_SHOT")) EXPECT_TRUE(plat::write_ppm(shot, frame));
+
+  // Each drawn piece is where it belongs.
+  auto lit = [&frame](int x, int y, int w, int h) {
+    int n = 0;
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) n += frame.pixels[size_t(j) * 640 + size_t(i)] != 0;
+    return n;
+  };
+  for (const BuffIconPlace& p : kPartyBuffIconPlaces) EXPECT_EQ(lit(p.x, p.y, 18, 18), 18 * 18) << p.x << "," << p.y;
+  EXPECT_GT(lit(8, 8, 24, 24), 100);      // "spell21"
+  EXPECT_GT(lit(396, 8, 24, 24), 100);    // "spell27"
+  EXPECT_GT(lit(468, 0, 24, 24), 20);     // the torch
+  EXPECT_GT(lit(606, 0, 24, 24), 100);    // the wizard eye
+  EXPECT_GT(lit(394, 288, 40, 40), 600);  // the turn-based indicator
+  EXPECT_GT(lit(0, 352, 640, 20), 5000);  // the status line
+  EXPECT_EQ(lit(100, 100, 200, 150), 0);  // no level: the view stays empty
+  EXPECT_EQ(fnv1a(frame.pixels), 0x849c08662f845452ull);
+}
+
+}  // namespace
