@@ -5,6 +5,11 @@
 #include <cstdlib>
 
 #include "engine/Game.h"
+#include "engine/Screen16.h"
+#include "engine/Timer.h"
+#include "party/Party.h"
+#include "world/GameFrame.h"
+#include "world/OutdoorCamera.h"
 #include "engine/TrigTables.h"
 #include "engine/Viewport.h"
 #include "world/Core3D.h"
@@ -313,4 +318,33 @@ void render_indoor_scene(const IndoorViewParams& params) {
   prepare_indoor_scene(params);
   if (indoor_camera.sector != 0) draw_visible_facets(hardware_path());
   draw_indoor_billboards();
+}
+
+IndoorViewParams game_indoor_view_params() {
+  IndoorViewParams p;
+  p.time = game_timer.total;
+  p.flags = 0;
+  p.eye_x = outdoor_camera.x, p.eye_y = outdoor_camera.y, p.eye_z = outdoor_camera.z;
+  p.yaw = outdoor_camera.yaw, p.pitch = outdoor_camera.pitch;
+  p.field_of_view = 65;
+  p.frame_buffer = screen.pixels;
+  p.screen_width = screen.pixels_pitch >= 640 ? screen.pixels_pitch : 640;
+  p.screen_height = 480;
+  p.x1 = viewport.x1, p.y1 = viewport.y1, p.x2 = viewport.x2, p.y2 = viewport.y2;
+  p.horizon = viewport.horizon;
+  p.depth_buffer = screen.zbuffer;
+  return p;
+}
+
+void register_indoor_view_hooks() {
+  game_frame_hooks.render_indoor_scene = [](bool) {
+    const IndoorViewParams params = game_indoor_view_params();
+    if (!viewport.hardware_path && !params.frame_buffer) return;
+    render_indoor_scene(params);
+  };
+  game_frame_hooks.update_puffs = [] { puffs.update(game_timer.frame_delta); };
+  indoor_scene_hooks.party_position = [](int32_t* x, int32_t* y) {
+    *x = party.x;
+    *y = party.y;
+  };
 }

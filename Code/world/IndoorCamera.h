@@ -109,6 +109,13 @@ extern IndoorSceneHooks indoor_scene_hooks;
 const CCore3D& indoor_core();
 
 void render_indoor_scene(const IndoorViewParams& params);
+// The parameters of the game's indoor frame: the camera (`outdoor_camera`, which the frame
+// composition puts at the party's eyes), field of view 65, the display's drawing and depth
+// buffers, the viewport and the game timer's total.
+IndoorViewParams game_indoor_view_params();
+// Fills the frame composition's indoor seams (the indoor scene and the puffs' update) and the
+// party's position for the eye's fallback. The program's start-up calls it once.
+void register_indoor_view_hooks();
 void prepare_indoor_scene(const IndoorViewParams& params);
 void begin_portal_traversal();
 void traverse_portal_node(int node);

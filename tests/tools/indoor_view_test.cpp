@@ -16,10 +16,12 @@
 #include "datagen/texture.h"
 #include "engine/MemoryManager.h"
 #include "engine/PaletteManager.h"
+#include "engine/Screen16.h"
 #include "engine/TextureArchive.h"
 #include "engine/Viewport.h"
 #include "engine/engine_fixture.h"
 #include "world/Core3D.h"
+#include "world/GameFrame.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorDraw.h"
@@ -321,6 +323,56 @@ TEST_F(IndoorViewTest, AFacetWhosePlanePassesThroughTheEyeKeepsDrawing) {
   SpanSample s;
   facet_span_sample(indoor_camera.centre_x, 100, &s);
   EXPECT_EQ(s.depth, 0x40000000);
+}
+
+TEST_F(IndoorViewTest, TheGameFrameDrawsTheIndoorViewThroughItsSeam) {
+  render(pose(200, 512, 160, 0));
+  const std::vector<uint16_t> expected = frame_;
+  frame_.assign(640 * 480, 0);
+  depth_.assign(640 * 480, 0xFFFF0000u);
+  register_indoor_view_hooks();
+  outdoor_camera.x = 200, outdoor_camera.y = 512, outdoor_camera.z = 160;
+  outdoor_camera.yaw = 0, outdoor_camera.pitch = 0;
+  uint16_t* const old_pixels = screen.pixels;
+  const int32_t old_pitch = screen.pixels_pitch;
+  uint32_t* const old_zbuffer = screen.zbuffer;
+  screen.pixels = frame_.data(), screen.pixels_pitch = 640, screen.zbuffer = depth_.data();
+  ASSERT_TRUE(game_frame_hooks.render_indoor_scene);
+  game_frame_hooks.render_indoor_scene(true);
+  screen.pixels = old_pixels, screen.pixels_pitch = old_pitch, screen.zbuffer = old_zbuffer;
+  game_frame_hooks = {};
+  indoor_scene_hooks = {};
+  EXPECT_EQ(frame_, expected);
+}
+
+TEST_F(IndoorViewTest, FluidAndSkyFacetsDrawWithTheirOwnPaths) {
+  // The pit's floor as a fluid and the hall's ceiling as a sky, for this test.
+  int pit_floor = -1, hall_ceiling = -1;
+  for (int i = 0; i < indoor_level.facet_count; ++i) {
+    BLVFacet& f = indoor_level.facets[i];
+    if (f.kind == POLYGON_FLOOR && f.front_sector == 5 && !f.is_portal()) pit_floor = i, f.attributes |= FACET_FLUID;
+    if (f.kind == POLYGON_CEILING && f.front_sector == 1) hall_ceiling = i, f.attributes |= FACET_SKY;
+  }
+  ASSERT_GE(pit_floor, 0);
+  ASSERT_GE(hall_ceiling, 0);
+  std::vector<uint16_t> frames[2];
+  for (int t = 0; t < 2; ++t) {
+    facet_draw_hooks.tick_count = [t] { return uint32_t(t * 1000); };
+    IndoorViewParams p = pose(300, 300, 300, 256, 100);
+    p.time = t * 64;
+    render(p);
+    save_shot(t ? "sky_fluid_later" : "sky_fluid");
+    frames[t] = frame_;
+    size_t sky = 0, fluid = 0;
+    for (uint32_t w : depth_) {
+      sky += (w & 0xFFFF) == uint32_t(hall_ceiling * 8 + 6);
+      fluid += (w & 0xFFFF) == uint32_t(pit_floor * 8 + 6);
+    }
+    EXPECT_GT(sky, 10000u);
+    EXPECT_EQ(indoor_level.facets[hall_ceiling].attributes & FACET_DRAWN, FACET_DRAWN);
+  }
+  // The sky drifts with time.
+  EXPECT_NE(frames[0], frames[1]);
 }
 
 }  // namespace
