@@ -18,6 +18,7 @@
 #include "engine/PaletteManager.h"
 #include "engine/PixelFormat.h"
 #include "engine/Screen16.h"
+#include "engine/SpriteArchive.h"
 #include "engine/TextureArchive.h"
 #include "engine/Timer.h"
 #include "engine/display_fixture.h"
@@ -63,6 +64,7 @@ class GameFrameDemoTest : public display_test::DisplayTest {
   }
   void TearDown() override {
     game_frame_hooks = {};
+    overlay_kind_hooks = {};
     ui_hooks.load_party_buff_icons = nullptr;
     ui_hooks.load_icon_animation = nullptr;
     party.init_static();
@@ -128,6 +130,57 @@ TEST_F(GameFrameDemoTest, ComposedFrameFromTheDemoData) {
   EXPECT_GT(lit(0, 352, 640, 20), 5000);  // the status line
   EXPECT_EQ(lit(100, 100, 200, 150), 0);  // no level: the view stays empty
   EXPECT_EQ(fnv1a(frame.pixels), 0x849c08662f845452ull);
+}
+
+// Portrait overlays drawn with a demo sprite: only the slot's running overlays without a target,
+// at most five, placed by their two spare values, the sprite's bottom centred there.
+TEST_F(GameFrameDemoTest, PortraitOverlaysFromTheDemoSprites) {
+  ASSERT_TRUE(bitmaps_archive.open_bitmaps("data\\bitmaps.lod"));
+  ASSERT_TRUE(sprite_archive.open("data\\sprites.lod"));
+  ASSERT_TRUE(sprite_frame_table.load("data\\sft.txt"));
+  const int group = sprite_frame_table.find("torch01");
+  ASSERT_GE(group, 0);
+  sprite_frame_table.load_group_sprites(group);
+  overlay_kind_hooks.find_row = [](int id) { return id == 5 ? 1 : -1; };
+  overlay_kind_hooks.sprite_group = [group](int row) { return row == 1 ? group : -1; };
+  overlay_kind_hooks.kind_type = [](int) { return 1; };
+
+  struct Start {
+    int code, target, x;
+    bool drawn;
+  };
+  const Start starts[] = {
+      {311, 0, 40, true},   {321, 0, 100, true},  {312, 0, 160, false},  // another slot's
+      {311, 9, 220, false},  // sits on a thing of the world
+      {331, 0, 280, true},  {341, 0, 340, true},  {351, 0, 400, true},
+      {311, 0, 460, false},  // a sixth one
+      {301, 0, 520, false},  // not a portrait code
+  };
+  for (const Start& s : starts) {
+    ASSERT_EQ(active_overlays.add(5, 0, 100, 0x10000, 0), 1);
+    ActiveOverlay& o = active_overlays.overlays[&s - starts];
+    o.target_code = int16_t(s.code);
+    o.target = int16_t(s.target);
+    o.x = int16_t(s.x);
+    o.y = 200;
+  }
+  EXPECT_EQ(active_overlays.overlays[0].remaining, 100);
+  screen.Begin2D();
+  screen.FillRect(0, 0, 640, 480, 0);
+  draw_portrait_overlays(1);
+  screen.End2D();
+  screen.Present();
+  const plat::Frame frame = last_frame();
+  for (const Start& s : starts) {
+    int n = 0;
+    for (int y = 150; y <= 200; ++y)
+      for (int x = s.x - 25; x < s.x + 25; ++x) n += frame.pixels[size_t(y) * 640 + size_t(x)] != 0;
+    EXPECT_EQ(n > 0, s.drawn) << s.x;
+  }
+  int below = 0;
+  for (int y = 201; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) below += frame.pixels[size_t(y) * 640 + size_t(x)] != 0;
+  EXPECT_EQ(below, 0);  // the sprites stand on row 200
 }
 
 }  // namespace
