@@ -187,6 +187,7 @@ class GameFrameTest : public display_test::DisplayTest {
     ui_state = UI_GAME;
     outdoor_camera = OutdoorCamera{};
     game_timer = CTimer{};
+    action_timer = CTimer{};
   }
 
   // A frame drawn over an emptied screen (the game's frames cover the whole screen; these do not).
@@ -309,6 +310,37 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
     EXPECT_FALSE(redraw_all);
     EXPECT_EQ(force_scene_draw, c.force && !c.redraw);  // only a full redraw clears it
   }
+}
+
+// With Direct3D: the water frame, the decals and the lightmaps' second pass inside the 3D phase,
+// the held item's background in the 2D phase, and the view's colour key on a full redraw.
+TEST_F(GameFrameTest, HardwarePathSteps) {
+  screen.ReleaseDevices();
+  install_renderer({});
+  screen.use_d3d = 1;
+  viewport.set_rect(8, 8, 468, 351);
+  ASSERT_TRUE(screen.InitWindowed(make_window()));
+  ASSERT_NE(screen.D3Drend, nullptr);
+  map_kind = MAP_KIND_OUTDOOR;
+  redraw_all = true;
+  force_scene_draw = true;
+  action_timer.total = 15 << 2;  // (15 / 31) x 6 rounds to 3
+  const std::vector<std::string> expected = {
+      "highlight", "camera", "begin 3d", "outdoor scene", "> outdoor redraw", "particles", "> particles",
+      "snowfall", "puffs", "> puffs", "decals", "> decals", "lightmap pass 2", "> lightmap pass 2", "end 3d",
+      "begin 2d", "restore held item", "> restore held item", "status text", "hud frame", "> hud frame",
+      "status bar", "minimap", "> minimap 488,16,625,133 changed", "view key fill", "buff icons",
+      "hired portraits", "> hired portraits", "party portraits", "> party portraits r", "party bars",
+      "> party bars", "active character", "spell portrait overlays", "> spell portrait overlays",
+      "turn indicator", "torch and wizard eye", "windows", "expressions", "> expressions", "event frame flag",
+      "> event frame flag", "redraw cursor", "> redraw cursor", "held item", "> held item", "cursor", "end 2d",
+      "present"};
+  EXPECT_EQ(run_traced_frame(), expected);
+  EXPECT_EQ(screen.water_frame, 3);
+  EXPECT_FALSE(force_scene_draw);
+  action_timer.total = 0;
+  screen.ReleaseDevices();
+  screen.use_d3d = 0;
 }
 
 TEST_F(GameFrameTest, CameraAtThePartysEyesAndTheViewChangedBit) {
