@@ -1,5 +1,7 @@
 #include "world/ActiveOverlayList.h"
 
+#include <cstdint>
+
 #include "engine/FrameTables.h"
 #include "engine/PaletteManager.h"
 #include "engine/Screen16.h"
@@ -51,6 +53,8 @@ int32_t ActiveOverlayList::add(int32_t kind_id, int32_t target, int32_t duration
     const int group = sprite_group_of(row);
     remaining = group >= 0 ? int32_t{sprite_frame_table.frames[group].total} * 8 : 0;
   }
+  // The record holds 16 bits: a longer run (a long group's total x 8) lasts as long as it can.
+  if (remaining > INT16_MAX) remaining = INT16_MAX;
   o.remaining = static_cast<int16_t>(remaining);
   o.scale = scale;
   o.flags = static_cast<int16_t>(flags);

@@ -42,7 +42,8 @@ class ActiveOverlayList {
 
   // Starts an overlay in the first free record: 1, or 0 when all 50 are busy. The kind row is the
   // row whose id equals `kind_id` (row 0 when none does); a duration of 0 takes the kind's sprite
-  // group's whole run (its total x 8 ticks).
+  // group's whole run (its total x 8 ticks). A run longer than the record's 16 bits holds is cut
+  // to 32767 ticks.
   int32_t add(int32_t kind_id, int32_t target, int32_t duration, int32_t scale, int32_t flags);
   // The form the portrait-effect requests of spells, monster spells and some house services use:
   // starts nothing and returns 0.

@@ -112,7 +112,9 @@ TEST_F(GameFrameDemoTest, ComposedFrameFromTheDemoData) {
   draw_game_frame();
   const plat::Frame frame = last_frame();
   ASSERT_EQ(frame.pixels.size(), size_t(640 * 480));
-  if (const char* shot = std::getenv("ORV_GAME_FRAME_SHOT")) EXPECT_TRUE(plat::write_ppm(shot, frame));
+  if (const char* shot = std::getenv("ORV_GAME_FRAME_SHOT")) {
+    EXPECT_TRUE(plat::write_ppm(shot, frame));
+  }
 
   // Each drawn piece is where it belongs.
   auto lit = [&frame](int x, int y, int w, int h) {

@@ -62,11 +62,11 @@ TEST_F(OverlayTest, AFullListStartsNothing) {
 TEST_F(OverlayTest, KindRowAndTheSpriteGroupsRun) {
   SpriteFrame frames[3] = {};
   frames[1].total = 12;
-  frames[2].total = 5;
+  frames[2].total = 5000;
   sprite_frame_table.frames = frames;
   sprite_frame_table.frame_count = 3;
-  overlay_kind_hooks.find_row = [](int id) { return id == 40 ? 2 : id == 41 ? 1 : -1; };
-  overlay_kind_hooks.sprite_group = [](int row) { return row == 2 ? 1 : row == 1 ? 7 : -1; };
+  overlay_kind_hooks.find_row = [](int id) { return id == 40 ? 2 : id == 41 ? 1 : id == 42 ? 3 : -1; };
+  overlay_kind_hooks.sprite_group = [](int row) { return row == 2 ? 1 : row == 1 ? 7 : row == 3 ? 2 : -1; };
   struct Case {
     int kind_id, duration;
     int row, remaining;
@@ -76,6 +76,8 @@ TEST_F(OverlayTest, KindRowAndTheSpriteGroupsRun) {
       {40, 33, 2, 33},  // an explicit duration wins
       {41, 0, 1, 0},    // a group outside the table: no run
       {99, 0, 0, 0},    // no such kind: row 0
+      {42, 0, 3, 32767},  // 5000 x 8 does not fit the record: cut
+      {42, 70000, 3, 32767},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind_id);
