@@ -12,10 +12,14 @@
 
 #include "datagen/blv.h"
 #include "datagen/files.h"
+#include "datagen/frame_tables.h"
 #include "datagen/lod.h"
+#include "datagen/sprites.h"
 #include "datagen/texture.h"
 #include "engine/MemoryManager.h"
+#include "engine/FrameTables.h"
 #include "engine/PaletteManager.h"
+#include "engine/SpriteArchive.h"
 #include "engine/Screen16.h"
 #include "engine/TextureArchive.h"
 #include "engine/Viewport.h"
@@ -53,6 +57,9 @@ class IndoorViewTest : public engine_test::ShellTest {
     indoor_level_hooks = {};
     std::vector<datagen::LodItem> items;
     for (datagen::NamedEntry& e : datagen::make_demo_bitmaps()) items.push_back({e.name, std::move(e.entry), 0, 0});
+    // The palettes of the demo sprites too.
+    for (int id : datagen::demo_sprite_palette_ids())
+      items.push_back({datagen::palette_entry_name(id), datagen::make_palette_entry(id, datagen::make_palette(id)), 0, 0});
     datagen::write_file(dir_ / "bitmaps.lod", datagen::make_data_archive({{"bitmaps", items}}));
     ASSERT_TRUE(bitmaps_archive.open_bitmaps("bitmaps.lod"));
     palette_manager.reset();
@@ -373,6 +380,51 @@ TEST_F(IndoorViewTest, FluidAndSkyFacetsDrawWithTheirOwnPaths) {
   }
   // The sky drifts with time.
   EXPECT_NE(frames[0], frames[1]);
+}
+
+TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
+  // The demo sprites and their palettes, and the demo sprite frame table.
+  std::vector<datagen::LodItem> sprites;
+  for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
+    sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
+  datagen::write_file(dir_ / "sprites.lod", datagen::make_data_archive({{"sprites08", sprites}}));
+  ASSERT_TRUE(sprite_archive.open("sprites.lod"));
+  frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
+  const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
+  ASSERT_TRUE(sprite_frame_table.load_binary(table.data(), table.size()));
+  const int torch = sprite_frame_table.find("torch01");
+  ASSERT_GT(torch, 0);
+  sprite_frame_table.load_group_sprites(torch);
+  billboard_hooks.decoration_look = [torch](int, DecorationLook* look) {
+    look->sprite_group = torch;
+    look->flags = 0;
+    return true;
+  };
+
+  // From the hall's middle looking south-west at the torch in its corner (128, 128, 0).
+  render(pose(600, 600, 160, 1280, -60));
+  save_shot("torch");
+  ASSERT_EQ(billboards.count, 1);
+  const Billboard& b = billboards.entries[0];
+  EXPECT_EQ(b.depth_key & 0xFFFF, 0 * 8 + BILLBOARD_DECORATION);
+  EXPECT_EQ(b.sector, 1);
+  EXPECT_EQ(b.flags & BILLBOARD_LUMINOUS, BILLBOARD_LUMINOUS);
+  EXPECT_EQ(b.light_level, 0);
+  size_t torch_pixels = 0;
+  for (uint32_t w : depth_) torch_pixels += (w & 0xFFFF) == uint32_t(BILLBOARD_DECORATION);
+  EXPECT_GT(torch_pixels, 50u);
+  size_t facet_pixels = 0;
+  for (uint32_t w : depth_) facet_pixels += (w & 7) == 6;
+  EXPECT_GT(facet_pixels, 640u * 480u * 9 / 10);
+
+  // Looking away, the torch is not collected.
+  render(pose(600, 600, 160, 256));
+  EXPECT_EQ(billboards.count, 0);
+
+  billboard_hooks = {};
+  frame_table_sprite_loader = nullptr;
+  sprite_frame_table.release();
+  sprite_archive.release_range(0, sprite_archive.count());
 }
 
 }  // namespace
