@@ -13,6 +13,7 @@
 #include "datagen/blv.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
+#include "datagen/indoor_textures.h"
 #include "datagen/lod.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
@@ -57,6 +58,7 @@ class IndoorViewTest : public engine_test::ShellTest {
     indoor_level_hooks = {};
     std::vector<datagen::LodItem> items;
     for (datagen::NamedEntry& e : datagen::make_demo_bitmaps()) items.push_back({e.name, std::move(e.entry), 0, 0});
+    for (datagen::NamedEntry& e : datagen::make_indoor_textures()) items.push_back({e.name, std::move(e.entry), 0, 0});
     // The palettes of the demo sprites too.
     for (int id : datagen::demo_sprite_palette_ids())
       items.push_back({datagen::palette_entry_name(id), datagen::make_palette_entry(id, datagen::make_palette(id)), 0, 0});
@@ -362,23 +364,24 @@ TEST_F(IndoorViewTest, FluidAndSkyFacetsDrawWithTheirOwnPaths) {
   }
   ASSERT_GE(pit_floor, 0);
   ASSERT_GE(hall_ceiling, 0);
+  indoor_level.facets[pit_floor].bitmap = int16_t(bitmaps_archive.load_texture("lava01", LODTextureArchive::kNoPalette));
+  indoor_level.facets[hall_ceiling].bitmap = int16_t(bitmaps_archive.load_texture("sky01", LODTextureArchive::kNoPalette));
   std::vector<uint16_t> frames[2];
   for (int t = 0; t < 2; ++t) {
     facet_draw_hooks.tick_count = [t] { return uint32_t(t * 1000); };
-    IndoorViewParams p = pose(300, 300, 300, 256, 100);
+    IndoorViewParams p = pose(300, 300, 300, 256, t ? -120 : 100);
     p.time = t * 64;
     render(p);
-    save_shot(t ? "sky_fluid_later" : "sky_fluid");
+    save_shot(t ? "fluid" : "sky");
     frames[t] = frame_;
     size_t sky = 0, fluid = 0;
     for (uint32_t w : depth_) {
       sky += (w & 0xFFFF) == uint32_t(hall_ceiling * 8 + 6);
       fluid += (w & 0xFFFF) == uint32_t(pit_floor * 8 + 6);
     }
-    EXPECT_GT(sky, 10000u);
+    EXPECT_GT(t ? fluid : sky, 10000u);
     EXPECT_EQ(indoor_level.facets[hall_ceiling].attributes & FACET_DRAWN, FACET_DRAWN);
   }
-  // The sky drifts with time.
   EXPECT_NE(frames[0], frames[1]);
 }
 

@@ -16,6 +16,7 @@
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
+#include "datagen/indoor_textures.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
 
@@ -51,6 +52,8 @@ LodDirectory icons_directory() {
 LodDirectory bitmaps_directory() {
   LodDirectory dir{"bitmaps", {}};
   for (NamedEntry& e : make_demo_bitmaps()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
+  // The indoor level's sky and fluid textures with their palettes.
+  for (NamedEntry& e : make_indoor_textures()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The palettes the sprites are drawn with.
   for (int id : demo_sprite_palette_ids())
     dir.items.push_back({palette_entry_name(id), make_palette_entry(id, make_palette(id)), 0, 0});
