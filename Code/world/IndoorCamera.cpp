@@ -205,8 +205,11 @@ void traverse_portal_node(int n) {
   const int direct = std::clamp<int>(sector.facets.second, 0, total);
   for (int i = 0; i < direct && facets; ++i) process(n, facets[i]);
   if (sector.flags & SECTOR_BSP) {
+    // Each node walk has its own budget; a walk inside it (through a portal) leaves it as it was.
+    const int outer_budget = bsp_budget;
     bsp_budget = indoor_level.bsp_node_count;
     traverse_sector_bsp(n, sector.first_bsp_node);
+    bsp_budget = outer_budget;
   }
 }
 

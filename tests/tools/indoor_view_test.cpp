@@ -430,4 +430,15 @@ TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
   sprite_archive.release_range(0, sprite_archive.count());
 }
 
+TEST_F(IndoorViewTest, ALoopingBspTreeInMemoryEndsTheWalk) {
+  // The loader refuses looping trees; a tree damaged in memory still cannot hang the walk.
+  ASSERT_GE(indoor_level.bsp_node_count, 2);
+  indoor_level.bsp_nodes[1].front = 0;
+  indoor_level.bsp_nodes[1].back = 1;
+  indoor_level.bsp_nodes[0].front = 1;
+  render(pose(1300, 512, 128, 0));
+  EXPECT_LE(indoor_view_list.facet_count, IndoorViewList::kMaxFacets);
+  EXPECT_EQ(visible_sectors().count(2), 1u);
+}
+
 }  // namespace
