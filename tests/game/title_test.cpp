@@ -1,0 +1,249 @@
+// Start-up and the title menu in-process on a generated game folder: the definition tables in
+// their order (binary images, or text sources with "-usedefs"), a missing text source, the title
+// menu driven by a script (hover, Exit), and the front end's Escape and load screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datagen/game_folder.h"
+#include "engine/FrameTables.h"
+#include "engine/Game.h"
+#include "engine/GameHooks.h"
+#include "engine/GameLoop.h"
+#include "engine/InitGame.h"
+#include "engine/MemoryManager.h"
+#include "engine/PCXImage.h"
+#include "engine/Screen16.h"
+#include "engine/Settings.h"
+#include "engine/Shell.h"
+#include "engine/TextureArchive.h"
+#include "engine/Timer.h"
+#include "engine/TitleMenu.h"
+#include "engine/WinMain.h"
+#include "interface/FrontEnd.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiActions.h"
+#include "interface/UiResources.h"
+#include "interface/UiWindow.h"
+#include "plat/backend.h"
+#include "plat/clock.h"
+#include "plat/files.h"
+#include "plat/msgbox.h"
+#include "plat/process.h"
+#include "plat/registry.h"
+#include "plat/script.h"
+#include "plat/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TitleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    folder_ = fs::temp_directory_path() / ("orv-title-" + std::to_string(std::random_device{}()));
+    datagen::write_game_folder(folder_);
+    fs::current_path(folder_);
+    plat::registry_use_memory();
+    plat::reset_window_system();
+    plat::set_free_disk_space_override(uint64_t{1} << 33);
+    plat::throw_on_exit();
+    plat::set_message_box_hook([this](plat::HWND, const std::string& text, const std::string& caption, uint32_t) {
+      boxes.push_back(caption + ": " + text);
+      return plat::IDOK;
+    });
+    if (!memory_manager.initialised()) memory_manager.reserve(0);
+    game_hooks = {};
+    app_flags = 0;
+    dev_options = DEV_START_IN_WINDOW;
+    use_definition_texts = false;
+    register_shell_services();
+    shell_hooks.shutdown = nullptr;  // a fatal error here only ends the test's call
+    for (auto [hooks, name] : std::initializer_list<std::pair<DefinitionTableHooks*, const char*>>{
+             {&game_hooks.decorations, "decorations"}, {&game_hooks.objects, "objects"},
+             {&game_hooks.monsters, "monsters"},       {&game_hooks.tiles, "tiles"},
+             {&game_hooks.chests, "chests"},           {&game_hooks.overlays, "overlays"},
+             {&game_hooks.sounds, "sounds"}}) {
+      const std::string n = name;
+      hooks->load_binary = [this, n](const uint8_t*, size_t size) { tables.push_back(n + " " + std::to_string(size)); };
+      hooks->load_text = [this, n](const char* path) { tables.push_back(n + " " + path); };
+      hooks->save_binary = [this, n] { tables.push_back("save " + n); };
+    }
+  }
+  void TearDown() override {
+    plat::start_scripted_run(nullptr, false);
+    plat::set_clock(nullptr);
+    destroy_game();
+    release_front_end_background();
+    reset_ui_windows();
+    screen.Shutdown();
+    plat::reset_window_system();
+    main_window = nullptr;
+    use_definition_texts = false;
+    game_hooks = {};
+    shell_hooks = {};
+    plat::set_message_box_hook({});
+    plat::set_exit_hook({});
+    plat::set_free_disk_space_override(std::nullopt);
+    fs::current_path(previous_);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  // The entry's steps up to the title menu.
+  void start_up() {
+    ASSERT_TRUE(init_game(nullptr, "")) << (boxes.empty() ? "" : boxes.back());
+    game_timer.pause();
+    load_interface_skin(1, false);
+    load_ui_fonts();
+    app_flags |= APP_STARTED;
+    if (game) game->start();
+    init_resources();
+    init_view_settings();
+  }
+
+  fs::path previous_, folder_;
+  std::vector<std::string> boxes;
+  std::vector<std::string> tables;
+};
+
+TEST_F(TitleTest, StartUpReadsTheDefinitionImagesInTheirOrder) {
+  start_up();
+  EXPECT_TRUE(boxes.empty());
+  // The seven tables of other components get their (empty) images after dtile... in the order
+  // dsft, dtft, dtile, dpft, dift, ddeclist, dobjlist, dmonlist, dchest, doverlay, dsounds.
+  EXPECT_EQ(tables, (std::vector<std::string>{"tiles 4", "decorations 4", "objects 4", "monsters 4", "chests 4",
+                                              "overlays 4", "sounds 4"}));
+  EXPECT_GT(sprite_frame_table.frame_count, 0);
+  EXPECT_GT(icon_frame_table.count, 0);
+  // What init_resources loaded and made.
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_GE(screen.water_textures[i], 0);
+    char name[16];
+    std::snprintf(name, sizeof name, "HDWTR%03d", i);
+    EXPECT_STREQ(bitmaps_archive.texture(screen.water_textures[i]).name, name);
+  }
+  EXPECT_GT(interface_animations[2].frame, 0);  // "torchA"
+  EXPECT_TRUE(fs::is_directory(folder_ / "Saves"));
+  EXPECT_EQ(bitmaps_archive.permanent_mark(), bitmaps_archive.count());
+  EXPECT_NE(main_screen_window, nullptr);
+  EXPECT_NE(app_flags & APP_STARTED, 0u);
+}
+
+TEST_F(TitleTest, UsedefsParsesTheTextSourcesThenWritesTheImages) {
+  use_definition_texts = true;
+  fs::remove(folder_ / "data" / "dsft.bin");
+  ASSERT_TRUE(init_game(nullptr, ""));
+  EXPECT_EQ(tables, (std::vector<std::string>{
+                        "decorations data\\declist.txt", "objects data\\objlist.txt", "monsters data\\monlist.txt",
+                        "tiles data\\tile.def", "chests data\\chest.def", "overlays data\\overlay.def",
+                        "sounds data\\sounds.def", "save decorations", "save objects", "save monsters", "save tiles",
+                        "save chests", "save overlays", "save sounds"}));
+  EXPECT_TRUE(fs::exists(folder_ / "data" / "dsft.bin"));
+  EXPECT_GT(sprite_frame_table.frame_count, 0);
+}
+
+TEST_F(TitleTest, UsedefsWithAMissingSourceEndsTheProgram) {
+  use_definition_texts = true;
+  fs::remove(folder_ / "data" / "tile.def");
+  int code = -1;
+  try {
+    init_game(nullptr, "");
+  } catch (const plat::ExitRequested& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Error: Unable to open tile.def");
+}
+
+TEST_F(TitleTest, TitleMenuHoverAndExit) {
+  start_up();
+  plat::VirtualClock clock;
+  plat::set_clock(&clock);
+  clock.set_read_step_us(10);
+  const plat::ScriptParseResult script =
+      plat::parse_script("wait 3\nmove 560 356\nwait 3\nclick 560 356\nwait 50\n");
+  ASSERT_TRUE(script.ok);
+  plat::start_scripted_run(std::make_unique<plat::ScriptRunner>(script.commands), false);
+  run_title_menu();
+  EXPECT_EQ(main_state, MAIN_STATE_EXIT);
+  EXPECT_EQ(title_window, nullptr);
+  EXPECT_EQ(icons_archive.scope_depth(), 0);
+  EXPECT_EQ(front_end_background().pixels, nullptr);
+  // The last frame shows the pressed Exit button (its picture) over the title.
+  plat::Frame frame;
+  ASSERT_TRUE(plat::last_presented_frame(&frame));
+  const int slot = icons_archive.find("title_exit");
+  EXPECT_EQ(slot, -1);  // released with the title's scope
+  // The exit plate's lit frame colour sits at its top-left corner.
+  const uint16_t corner = frame.pixels[size_t(337) * 640 + 495];
+  uint8_t r, g, b;
+  PCXImage::pixel_layout().unpack(corner, r, g, b);
+  EXPECT_GE(r, 240);
+  EXPECT_GE(g, 200);
+  // The Exit button posted its action, whose press feedback ran; the queue is empty.
+  EXPECT_TRUE(ui_action_queue.empty());
+}
+
+TEST_F(TitleTest, EscapeAndTheLoadScreenFromTheTitle) {
+  start_up();
+  reload_front_end_background("title.pcx");
+  set_main_state(MAIN_STATE_TITLE);
+  // Escape on the title posts "leave", which asks the loop to quit (the title itself ignores it).
+  loop_request = LOOP_NONE;
+  ui_action_queue.push(ACTION_ESCAPE, 0, 0);
+  process_front_end_actions();
+  EXPECT_EQ(loop_request, LOOP_QUIT);
+  EXPECT_EQ(main_state, MAIN_STATE_TITLE);
+
+  // Escape closes an open message box first, and nothing else.
+  loop_request = LOOP_NONE;
+  open_message_box("box", 0);
+  ui_action_queue.push(ACTION_ESCAPE, 0, 0);
+  process_front_end_actions();
+  EXPECT_EQ(message_box_window, nullptr);
+  EXPECT_EQ(loop_request, LOOP_NONE);
+
+  // Before start-up has finished Escape is ignored.
+  app_flags &= ~APP_STARTED;
+  ui_action_queue.push(ACTION_ESCAPE, 0, 0);
+  process_front_end_actions();
+  EXPECT_EQ(loop_request, LOOP_NONE);
+  app_flags |= APP_STARTED;
+
+  // The load screen shown from the title: Escape returns to the title picture.
+  set_main_state(MAIN_STATE_LOAD_SCREEN);
+  reload_front_end_background("lsave640.pcx");
+  current_window = open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);
+  ui_state = UI_LOAD;
+  ui_action_queue.push(ACTION_ESCAPE, 0, 0);
+  process_front_end_actions();
+  EXPECT_EQ(main_state, MAIN_STATE_TITLE);
+  EXPECT_EQ(ui_state, UI_GAME);
+  EXPECT_EQ(current_window, nullptr);
+  EXPECT_EQ(game_timer.paused, 0);
+  LODFile& icons = icons_archive.file();
+  PCXImage title;
+  ASSERT_EQ(title.load_from_lod(icons, "title.pcx", PCXImage::kModeHeap), PCXImage::kDone);
+  ASSERT_NE(front_end_background().pixels, nullptr);
+  EXPECT_TRUE(std::equal(title.pixels, title.pixels + 640 * 480, front_end_background().pixels));
+  title.release();
+
+  // The title buttons: press feedback on the button, then the state.
+  UiWindow* w = open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);
+  UiButton* credits = add_button(w, 495, 282, 128, 40, BUTTON_RECTANGLE, 0, ACTION_TITLE_CREDITS, 2, 'C', "");
+  ui_action_queue.push(ACTION_TITLE_CREDITS, 2, 0);
+  process_front_end_actions();
+  EXPECT_EQ(main_state, MAIN_STATE_CREDITS);
+  ASSERT_GE(ui_window_top, 0);
+  const UiWindow& top = ui_windows[ui_window_stack[ui_window_top] - 1];
+  EXPECT_EQ(top.kind, WINDOW_FEEDBACK);
+  EXPECT_EQ(top.feedback_button, credits);
+}
+
+}  // namespace
