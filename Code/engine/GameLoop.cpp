@@ -385,7 +385,7 @@ void handle_party_defeat() {
   end_turn_based(1);
   // 6.
   for (Player& player : party.players) {
-    for (int64_t& condition : player.conditions) condition = 0;
+    for (int i = 0; i < kConditionSlots; ++i) player.conditions[i] = 0;  // packed: no references
     player.reset_effects();
     player.hit_points = 1;
   }
