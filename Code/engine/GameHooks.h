@@ -18,7 +18,7 @@
 
 #include "plat/types.h"
 
-// Picking filters that the window procedure passes to the pick (Part of picking).
+// The picking filters that the window procedure passes to the pick.
 enum class PickFilter {
   event_decorations,  // decorations with an event
   decorations,        // every decoration
