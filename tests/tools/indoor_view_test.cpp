@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datagen/blv.h"
@@ -439,6 +440,36 @@ TEST_F(IndoorViewTest, ALoopingBspTreeInMemoryEndsTheWalk) {
   render(pose(1300, 512, 128, 0));
   EXPECT_LE(indoor_view_list.facet_count, IndoorViewList::kMaxFacets);
   EXPECT_EQ(visible_sectors().count(2), 1u);
+}
+
+TEST_F(IndoorViewTest, SamplesLandOnTheTextureCoordinatesOfTheWorldPoint) {
+  // The hall's ceiling (z = 512) seen with the view pitched up: a point on it, projected, samples
+  // its own texture coordinates (u = x + offset, v = offset - y) and its view depth.
+  int ceiling = -1;
+  for (int i = 0; i < indoor_level.facet_count && ceiling < 0; ++i)
+    if (indoor_level.facets[i].kind == POLYGON_CEILING && indoor_level.facets[i].front_sector == 1) ceiling = i;
+  ASSERT_GE(ceiling, 0);
+  int checked = 0;
+  for (int32_t pitch : {0, 100, 200}) {
+    indoor_camera.setup(pose(300, 300, 300, 256, pitch), false);
+    setup_facet_texturing(ceiling, nullptr);
+    for (const auto& [x, y] : {std::pair{1000, 1000}, std::pair{900, 1000}, std::pair{1000, 850}, std::pair{700, 700},
+                               std::pair{600, 650}}) {
+      int32_t depth, lateral, vertical, sx, sy;
+      indoor_core().transform_point_fixed(x, y, 512, &depth, &lateral, &vertical, false);
+      indoor_core().project_point(depth, lateral, vertical, &sx, &sy);
+      if (sx < 0 || sx > 639 || sy < 0 || sy > 479) continue;
+      SpanSample s;
+      facet_span_sample(sx, sy, &s);
+      ++checked;
+      // About one pixel of rounding in the projection: up to about 12 texels at these grazing
+      // distances (the depth changes by 7 units per screen row there).
+      EXPECT_NEAR(double(s.u) / 65536, x + facet_setup.offset_u, 12.0) << pitch << " " << x << "," << y;
+      EXPECT_NEAR(double(s.v) / 65536, facet_setup.offset_v - y, 12.0) << pitch << " " << x << "," << y;
+      EXPECT_NEAR(double(s.depth) / 65536, double(depth) / 65536, 12.0) << pitch;
+    }
+  }
+  EXPECT_GE(checked, 5);
 }
 
 }  // namespace
