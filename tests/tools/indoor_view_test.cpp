@@ -276,6 +276,12 @@ TEST_F(IndoorViewTest, PortalFrustumPlanesPointIntoTheViewFromEitherSide) {
     ASSERT_TRUE(frustum.build_from_polygon(indoor_level, hall_portal, polygon, 4, again, quad));
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(again[i].inside(c.through));
   }
+  // A sloped portal has no in-plane axes: its quad collapses and the build fails.
+  indoor_level.facets[hall_portal].kind = POLYGON_SLOPED_FLOOR;
+  CPlane3f planes[4];
+  RenderVertex quad[4];
+  EXPECT_FALSE(frustum.build_from_facet(indoor_level, hall_portal, planes, quad));
+  EXPECT_FALSE(frustum.build_from_facet(indoor_level, -1, planes, quad));
 }
 
 TEST_F(IndoorViewTest, HardwareTraversalGivesNodesFrustumPlanes) {
