@@ -17,12 +17,16 @@
 #include "engine/Screen16.h"
 #include "engine/Settings.h"
 #include "engine/Shell.h"
+#include "engine/SpriteArchive.h"
 #include "engine/TextureArchive.h"
 #include "engine/Timer.h"
 #include "engine/TitleMenu.h"
 #include "engine/WindowProc.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "world/GameFrame.h"
+#include "world/IndoorCamera.h"
+#include "world/LoadingScreen.h"
 #include "plat/msgbox.h"
 #include "plat/window.h"
 
@@ -140,6 +144,11 @@ void register_shell_services() {
       icon_frame_table.loadIconTextures(icon_frame_table.findIcon(name));
     };
   if (!display_hooks.request_full_redraw) display_hooks.request_full_redraw = [] { redraw_all = true; };
+  // The components that are built fill their own seams.
+  register_sprite_archive_hooks();
+  register_loading_screen_hooks();
+  register_indoor_view_hooks();
+  register_game_frame();
 }
 
 void create_game() {
