@@ -195,6 +195,69 @@ void log_damaged(const char* image) {
   write_error_log(text.c_str());
 }
 
+// ---- table loading ----
+
+// The lines of the text table at `path`; a missing file is fatal, named after loader `who`.
+std::vector<std::string> read_table_file(const char* path, const char* who) {
+  std::FILE* f = plat::fopen(path, "r");
+  if (!f) fatal_error("%s - Unable to open file: %s.", who, path);
+  std::vector<std::string> lines = read_lines(f);
+  std::fclose(f);
+  return lines;
+}
+
+using SplitLine = TableFields (*)(const char* line);
+
+// Fills one record per data line of a text table: every data line needs `min_fields` fields (fatal
+// otherwise, named after loader `who`), then `fill(record, fields)` sets each record in line order.
+// Gives false, with no records, when they cannot be allocated.
+template <typename Frame, typename Fill>
+bool load_text_records(const std::vector<std::string>& lines, const char* path, const char* who, SplitLine split,
+                       int min_fields, const char* tag, Frame*& frames, int32_t& count, Fill fill) {
+  int64_t wanted = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TableFields fields = split(lines[i].c_str());
+    if (!is_data_line(fields)) continue;
+    if (fields.count < min_fields)
+      fatal_error("%s, too few arguments, %s line %i.", who, path, static_cast<int>(i + 1));
+    ++wanted;
+  }
+  if (wanted > 0) {
+    frames = allocate_records<Frame>(wanted, tag);
+    if (!frames) return false;
+  }
+  count = static_cast<int32_t>(wanted);
+
+  int32_t n = 0;
+  for (const std::string& line : lines) {
+    const TableFields fields = split(line.c_str());
+    if (is_data_line(fields)) fill(frames[n++], fields);
+  }
+  return true;
+}
+
+// Reads a binary image's record count and allocates that many records. A damaged image is logged
+// and gives false with no records; `*out_of_memory` tells when the records cannot be allocated.
+template <typename Frame>
+bool start_binary_records(ByteReader& r, const char* image, const char* tag, Frame*& frames, int32_t& count,
+                          bool* out_of_memory) {
+  *out_of_memory = false;
+  int32_t n = 0;
+  if (!read_count(r, &n, Frame::kSize)) {
+    log_damaged(image);
+    return false;
+  }
+  if (n > 0) {
+    frames = allocate_records<Frame>(n, tag);
+    if (!frames) {
+      *out_of_memory = true;
+      return false;
+    }
+  }
+  count = n;
+  return true;
+}
+
 }  // namespace
 
 // ==== sprite frames ====
@@ -237,10 +300,7 @@ void CSpriteFrameTable::link_animation_frames() {
 
 bool CSpriteFrameTable::load(const char* path) {
   release();
-  std::FILE* f = plat::fopen(path, "r");
-  if (!f) fatal_error("CSpriteFrameTable::load - Unable to open file: %s.", path);
-  const std::vector<std::string> lines = read_lines(f);
-  std::fclose(f);
+  const std::vector<std::string> lines = read_table_file(path, "CSpriteFrameTable::load");
 
   int64_t wanted = 0, animations = 0;
   for (const std::string& line : lines) {
@@ -452,35 +512,16 @@ void CTextureFrameTable::release() {
 
 bool CTextureFrameTable::load(const char* path) {
   release();
-  std::FILE* f = plat::fopen(path, "r");
-  if (!f) fatal_error("CTextureFrameTable::load - Unable to open file: %s.", path);
-  const std::vector<std::string> lines = read_lines(f);
-  std::fclose(f);
-
-  int64_t wanted = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const TableFields fields = split_table_line(lines[i].c_str());
-    if (!is_data_line(fields)) continue;
-    if (fields.count < 2)
-      fatal_error("CTextureFrameTable::load, too few arguments, %s line %i.", path, static_cast<int>(i + 1));
-    ++wanted;
-  }
-  if (wanted > 0) {
-    frames = allocate_records<TextureFrame>(wanted, "Txt Frames");
-    if (!frames) fatal_error("CTextureFrameTable::load - Out of Memory!");
-  }
-  count = static_cast<int32_t>(wanted);
-
-  int32_t n = 0;
-  for (const std::string& line : lines) {
-    const TableFields fields = split_table_line(line.c_str());
-    if (!is_data_line(fields)) continue;
-    TextureFrame& t = frames[n++];
-    set_name(t.name, fields.fields[0]);
-    t.duration = static_cast<int16_t>(text_int(fields.fields[1]));
-    for (int i = 2; i < fields.count; ++i)
-      if (same_word(fields.fields[i], "New")) t.flags |= TEXTURE_FRAME_FIRST;
-  }
+  const char* who = "CTextureFrameTable::load";
+  const std::vector<std::string> lines = read_table_file(path, who);
+  const bool loaded = load_text_records(lines, path, who, split_table_line, 2, "Txt Frames", frames, count,
+                                        [](TextureFrame& t, const TableFields& fields) {
+                                          set_name(t.name, fields.fields[0]);
+                                          t.duration = static_cast<int16_t>(text_int(fields.fields[1]));
+                                          for (int i = 2; i < fields.count; ++i)
+                                            if (same_word(fields.fields[i], "New")) t.flags |= TEXTURE_FRAME_FIRST;
+                                        });
+  if (!loaded) fatal_error("CTextureFrameTable::load - Out of Memory!");
   link_runs(frames, count, TEXTURE_FRAME_CONTINUES, TEXTURE_FRAME_FIRST);
   return true;
 }
@@ -507,16 +548,11 @@ void CTextureFrameTable::save_binary() const {
 bool CTextureFrameTable::load_binary(const uint8_t* data, size_t size) {
   release();
   ByteReader r(data, size);
-  int32_t n = 0;
-  if (!read_count(r, &n, TextureFrame::kSize)) {
-    log_damaged("dtft.bin");
+  bool out_of_memory = false;
+  if (!start_binary_records(r, "dtft.bin", "Txt Frames", frames, count, &out_of_memory)) {
+    if (out_of_memory) fatal_error("CTextureFrameTable::load - Out of Memory!");
     return false;
   }
-  if (n > 0) {
-    frames = allocate_records<TextureFrame>(n, "Txt Frames");
-    if (!frames) fatal_error("CTextureFrameTable::load - Out of Memory!");
-  }
-  count = n;
   for (int32_t i = 0; i < count; ++i) {
     TextureFrame& t = frames[i];
     r.bytes(t.name, 12);
@@ -564,36 +600,17 @@ void PlayerFrameTable::release() {
 
 bool PlayerFrameTable::load(const char* path) {
   release();
-  std::FILE* f = plat::fopen(path, "r");
-  if (!f) fatal_error("PlayerFrameTable::load - Unable to open file: %s.", path);
-  const std::vector<std::string> lines = read_lines(f);
-  std::fclose(f);
-
-  int64_t wanted = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const TableFields fields = split_table_line(lines[i].c_str());
-    if (!is_data_line(fields)) continue;
-    if (fields.count < 3)
-      fatal_error("PlayerFrameTable::load, too few arguments, %s line %i.", path, static_cast<int>(i + 1));
-    ++wanted;
-  }
-  if (wanted > 0) {
-    frames = allocate_records<PlayerFrame>(wanted, "P Frames");
-    if (!frames) fatal_error("PlayerFrameTable::load - Out of Memory!");
-  }
-  count = static_cast<int32_t>(wanted);
-
-  int32_t n = 0;
-  for (const std::string& line : lines) {
-    const TableFields fields = split_table_line(line.c_str());
-    if (!is_data_line(fields)) continue;
-    PlayerFrame& p = frames[n++];
-    p.expression = static_cast<uint16_t>(text_int(fields.fields[0]));
-    p.texture_frame = static_cast<uint16_t>(text_int(fields.fields[1]));
-    p.duration = static_cast<uint16_t>(text_int(fields.fields[2]));
-    for (int i = 3; i < fields.count; ++i)
-      if (same_word(fields.fields[i], "New")) p.flags |= PLAYER_FRAME_FIRST;
-  }
+  const char* who = "PlayerFrameTable::load";
+  const std::vector<std::string> lines = read_table_file(path, who);
+  const bool loaded = load_text_records(lines, path, who, split_table_line, 3, "P Frames", frames, count,
+                                        [](PlayerFrame& p, const TableFields& fields) {
+                                          p.expression = static_cast<uint16_t>(text_int(fields.fields[0]));
+                                          p.texture_frame = static_cast<uint16_t>(text_int(fields.fields[1]));
+                                          p.duration = static_cast<uint16_t>(text_int(fields.fields[2]));
+                                          for (int i = 3; i < fields.count; ++i)
+                                            if (same_word(fields.fields[i], "New")) p.flags |= PLAYER_FRAME_FIRST;
+                                        });
+  if (!loaded) fatal_error("PlayerFrameTable::load - Out of Memory!");
   link_runs(frames, count, PLAYER_FRAME_CONTINUES, PLAYER_FRAME_FIRST);
   return true;
 }
@@ -620,16 +637,11 @@ void PlayerFrameTable::to_file() const {
 bool PlayerFrameTable::from_file(const uint8_t* data, size_t size) {
   release();
   ByteReader r(data, size);
-  int32_t n = 0;
-  if (!read_count(r, &n, PlayerFrame::kSize)) {
-    log_damaged("dpft.bin");
+  bool out_of_memory = false;
+  if (!start_binary_records(r, "dpft.bin", "P Frames", frames, count, &out_of_memory)) {
+    if (out_of_memory) fatal_error("PlayerFrameTable::load - Out of Memory!");
     return false;
   }
-  if (n > 0) {
-    frames = allocate_records<PlayerFrame>(n, "P Frames");
-    if (!frames) fatal_error("PlayerFrameTable::load - Out of Memory!");
-  }
-  count = n;
   for (int32_t i = 0; i < count; ++i) {
     PlayerFrame& p = frames[i];
     p.expression = r.u16();
@@ -679,35 +691,15 @@ void IconFrameTable::release() {
 
 bool IconFrameTable::loadText(const char* path) {
   release();
-  std::FILE* f = plat::fopen(path, "r");
-  if (!f) fatal_error("IconFrameTable::load - Unable to open file: %s.", path);
-  const std::vector<std::string> lines = read_lines(f);
-  std::fclose(f);
-
-  int64_t wanted = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const TableFields fields = split_table_line_tabs(lines[i].c_str());
-    if (!is_data_line(fields)) continue;
-    if (fields.count < 3)
-      fatal_error("IconFrameTable::loadText, too few arguments, %s line %i.", path, static_cast<int>(i + 1));
-    ++wanted;
-  }
-  if (wanted > 0) {
-    frames = allocate_records<IconFrame>(wanted, "I Frames");
-    if (!frames) return false;
-  }
-  count = static_cast<int32_t>(wanted);
-
-  int32_t n = 0;
-  for (const std::string& line : lines) {
-    const TableFields fields = split_table_line_tabs(line.c_str());
-    if (!is_data_line(fields)) continue;
-    IconFrame& icon = frames[n++];
-    set_name(icon.animation_name, fields.fields[0]);
-    set_name(icon.texture_name, fields.fields[1]);
-    if (same_word(fields.fields[2], "new")) icon.flags |= ICON_FRAME_FIRST;
-    icon.duration = static_cast<int16_t>(text_int(field(fields, 3)));
-  }
+  const std::vector<std::string> lines = read_table_file(path, "IconFrameTable::load");
+  const bool loaded = load_text_records(lines, path, "IconFrameTable::loadText", split_table_line_tabs, 3, "I Frames",
+                                        frames, count, [](IconFrame& icon, const TableFields& fields) {
+                                          set_name(icon.animation_name, fields.fields[0]);
+                                          set_name(icon.texture_name, fields.fields[1]);
+                                          if (same_word(fields.fields[2], "new")) icon.flags |= ICON_FRAME_FIRST;
+                                          icon.duration = static_cast<int16_t>(text_int(field(fields, 3)));
+                                        });
+  if (!loaded) return false;
   link_runs(frames, count, ICON_FRAME_CONTINUES, ICON_FRAME_FIRST);
   return true;
 }
@@ -735,16 +727,10 @@ void IconFrameTable::toFile() const {
 bool IconFrameTable::fromFile(const uint8_t* data, size_t size) {
   release();
   ByteReader r(data, size);
-  int32_t n = 0;
-  if (!read_count(r, &n, IconFrame::kSize)) {
-    log_damaged("dift.bin");
+  bool out_of_memory = false;
+  if (!start_binary_records(r, "dift.bin", "I Frames", frames, count, &out_of_memory)) {
     return false;
   }
-  if (n > 0) {
-    frames = allocate_records<IconFrame>(n, "I Frames");
-    if (!frames) return false;
-  }
-  count = n;
   for (int32_t i = 0; i < count; ++i) {
     IconFrame& icon = frames[i];
     r.bytes(icon.animation_name, 12);
