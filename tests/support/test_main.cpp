@@ -1,0 +1,31 @@
+// The entry of every test program: each test process gets a runtime folder of its own, so the
+// single-instance locks of windows made by tests running side by side never meet. Child processes
+// that a test starts inherit their parent's folder (they test what crosses processes).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path made;
+  if (!std::getenv("ORV_TEST_RUNTIME_DIR")) {
+    made = fs::temp_directory_path(ec) / ("orv-test-run-" + std::to_string(::getpid()));
+    fs::create_directories(made, ec);
+    if (!ec) {
+      ::setenv("XDG_RUNTIME_DIR", made.c_str(), 1);
+      ::setenv("ORV_TEST_RUNTIME_DIR", made.c_str(), 1);
+    } else {
+      made.clear();
+    }
+  }
+  testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  if (!made.empty()) fs::remove_all(made, ec);
+  return result;
+}
