@@ -1,48 +1,21 @@
 #include "engine/DirectInputKeyboard.h"
 
+#include "engine/DirectInputDevice.h"
 #include "engine/Errors.h"
-#include "engine/OSVersion.h"
-#include "engine/Shell.h"
 
 namespace {
 
 constexpr const char* kFile = "DirectInputKeyboard";
 
-plat::BOOL found_keyboard(const plat::DIDEVICEINSTANCE* instance, void* ref) {
-  // Either of the keyboard type's two low bits.
-  if ((instance->dwDevType & 0x3) == 0) return plat::DIENUM_CONTINUE;
-  auto* self = static_cast<DI_Keyboard*>(ref);
-  self->instance_guid = instance->guidInstance;
-  self->found = 1;
-  return plat::DIENUM_STOP;
-}
-
-// True when the result failed. The check ends the game; should it return (the quit prompt has
-// run already), the caller gives up on the device.
-bool failed(plat::HRESULT result, int line) {
-  if (result == plat::DI_OK) return false;
-  CFatalException::check(result, kFile, line, 1);
-  return true;
-}
+bool failed(plat::HRESULT result, int line) { return direct_input_failed(result, kFile, line); }
 
 }  // namespace
 
 DI_Keyboard::DI_Keyboard() {
   try {
-    plat::DWORD version = os_version.is_nt() ? plat::DIRECTINPUT_VERSION_0300 : plat::DIRECTINPUT_VERSION_0500;
-    if (failed(plat::DirectInputCreateA(nullptr, version, &direct_input, nullptr), __LINE__)) return;
-    if (failed(direct_input->EnumDevices(plat::DIDEVTYPE_KEYBOARD, found_keyboard, this, plat::DIEDFL_ATTACHEDONLY),
-               __LINE__))
-      return;
-    if (!found) throw "Error: No keyboard found";
-    if (failed(direct_input->CreateDevice(instance_guid, &device, nullptr), __LINE__)) return;
-    if (failed(device->SetDataFormat(&plat::c_dfDIKeyboard), __LINE__) ||
-        failed(device->SetCooperativeLevel(main_window, plat::DISCL_NONEXCLUSIVE | plat::DISCL_FOREGROUND), __LINE__)) {
-      device->Release();
-      device = nullptr;
-      return;
-    }
-    device->Acquire();
+    // Either of the keyboard type's two low bits.
+    open_direct_input_device<0x3>(*this, kFile, plat::DIDEVTYPE_KEYBOARD, &plat::c_dfDIKeyboard,
+                                  "Error: No keyboard found");
   } catch (...) {
     release();
     throw;

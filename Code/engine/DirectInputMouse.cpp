@@ -2,29 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/Errors.h"
-#include "engine/OSVersion.h"
-#include "engine/Shell.h"
+#include "engine/DirectInputDevice.h"
 
 namespace {
 
 constexpr const char* kFile = "DirectInputMouse";
 
-plat::BOOL found_mouse(const plat::DIDEVICEINSTANCE* instance, void* ref) {
-  if ((instance->dwDevType & 0x2) == 0) return plat::DIENUM_CONTINUE;
-  auto* self = static_cast<DI_Mouse*>(ref);
-  self->instance_guid = instance->guidInstance;
-  self->found = 1;
-  return plat::DIENUM_STOP;
-}
-
-// True when the result failed. The check ends the game; should it return (the quit prompt has
-// run already), the caller gives up on the device.
-bool failed(plat::HRESULT result, int line) {
-  if (result == plat::DI_OK) return false;
-  CFatalException::check(result, kFile, line, 1);
-  return true;
-}
+bool failed(plat::HRESULT result, int line) { return direct_input_failed(result, kFile, line); }
 
 // A position moved by a motion of any size, kept on the screen.
 int32_t moved(int32_t at, plat::LONG motion, int32_t last) {
@@ -36,20 +20,8 @@ int32_t moved(int32_t at, plat::LONG motion, int32_t last) {
 
 DI_Mouse::DI_Mouse() {
   try {
-    plat::DWORD version = os_version.is_nt() ? plat::DIRECTINPUT_VERSION_0300 : plat::DIRECTINPUT_VERSION_0500;
-    if (failed(plat::DirectInputCreateA(nullptr, version, &direct_input, nullptr), __LINE__)) return;
-    if (failed(direct_input->EnumDevices(plat::DIDEVTYPE_MOUSE, found_mouse, this, plat::DIEDFL_ATTACHEDONLY),
-               __LINE__))
+    if (!open_direct_input_device<0x2>(*this, kFile, plat::DIDEVTYPE_MOUSE, &plat::c_dfDIMouse, "Error: No mouse found"))
       return;
-    if (!found) throw "Error: No mouse found";
-    if (failed(direct_input->CreateDevice(instance_guid, &device, nullptr), __LINE__)) return;
-    if (failed(device->SetDataFormat(&plat::c_dfDIMouse), __LINE__) ||
-        failed(device->SetCooperativeLevel(main_window, plat::DISCL_NONEXCLUSIVE | plat::DISCL_FOREGROUND), __LINE__)) {
-      device->Release();
-      device = nullptr;
-      return;
-    }
-    device->Acquire();
     x = 0;
     y = 0;
   } catch (...) {
