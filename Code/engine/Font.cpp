@@ -435,12 +435,8 @@ int Font::draw_text(const FontWindow& window, int x, int y, uint16_t colour, con
   return 0;
 }
 
-void Font::draw_line(int x, int y, uint16_t colour, const char* text) {
-  if (!text) {
-    report_invalid("Invalid string passed!", __LINE__);
-    return;
-  }
-  if (colour) text_colour = colour;
+template <typename Draw>
+int Font::walk_line(int x, const char* text, Draw draw) {
   int pen = x;
   for (size_t i = 0; text[i] && text[i] != '\n';) {
     const uint8_t c = uint8_t(text[i]);
@@ -460,12 +456,24 @@ void Font::draw_line(int x, int y, uint16_t colour, const char* text) {
         pen += g.width;
       } else {
         if (i != 0) pen += g.left;
-        screen.DrawGlyph(pen, y, glyph_pixels(c), g.width, line_height_, palette(0), text_colour ? text_colour : kWhite, 0);
+        draw(pen, c, g);
         pen += g.width + g.right;
       }
     }
     i += is_quote_pair(text, i) ? 2 : 1;
   }
+  return pen;
+}
+
+void Font::draw_line(int x, int y, uint16_t colour, const char* text) {
+  if (!text) {
+    report_invalid("Invalid string passed!", __LINE__);
+    return;
+  }
+  if (colour) text_colour = colour;
+  walk_line(x, text, [&](int pen, uint8_t c, const Glyph& g) {
+    screen.DrawGlyph(pen, y, glyph_pixels(c), g.width, line_height_, palette(0), text_colour ? text_colour : kWhite, 0);
+  });
 }
 
 int Font::draw_text_clipped(const FontWindow& window, int x, int y, uint16_t colour, const char* text, int max_width,
@@ -544,33 +552,11 @@ int Font::draw_text_clipped(const FontWindow& window, int x, int y, uint16_t col
 int Font::draw_buffer_line(uint16_t colour, uint16_t* picture, int pitch, int rows, int x, const char* text) {
   if (colour) text_colour = colour;
   const uint16_t* pal = palette(0);
-  int pen = x;
-  for (size_t i = 0; text[i] && text[i] != '\n';) {
-    const uint8_t c = uint8_t(text[i]);
-    if (c == '\f') {
-      ++i;
-      text_colour = uint16_t(read_digits(text, i, 5));
-      continue;
-    }
-    if (c == '\t' || c == '\r') {
-      ++i;
-      read_digits(text, i, 3);
-      continue;
-    }
-    if (c >= first_ && c <= last_) {
-      const Glyph& g = glyphs_[c];
-      if (c == ' ') {
-        pen += g.width;
-      } else {
-        if (i != 0) pen += g.left;
-        blit_glyph_clipped(picture, pitch, rows, pen, 0, glyph_pixels(c), g.width, line_height_, pal,
-                           text_colour ? text_colour : kWhite);
-        pen += g.width + g.right;
-      }
-    }
-    i += is_quote_pair(text, i) ? 2 : 1;
-  }
-  return pen - x;
+  const int end = walk_line(x, text, [&](int pen, uint8_t c, const Glyph& g) {
+    blit_glyph_clipped(picture, pitch, rows, pen, 0, glyph_pixels(c), g.width, line_height_, pal,
+                       text_colour ? text_colour : kWhite);
+  });
+  return end - x;
 }
 
 void Font::draw_to_buffer(uint16_t colour, uint16_t* buffer, const char* text, int pitch, int rows) {

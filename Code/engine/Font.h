@@ -126,6 +126,10 @@ class Font {
   int advance(uint8_t c, bool first) const;
   void draw_glyph_screen(int x, int y, uint8_t c, uint16_t colour, uint16_t shadow, bool opaque) const;
   int draw_buffer_line(uint16_t colour, uint16_t* picture, int pitch, int rows, int x, const char* text);
+  // Walks one line of `text` from pen position x: FF codes set text_colour, TAB and CR skip their
+  // digits, and each glyph is handed to draw(pen, c, glyph) at its place. Gives the pen at the end.
+  template <typename Draw>
+  int walk_line(int x, const char* text, Draw draw);
 
   uint8_t* data_ = nullptr;
   int32_t size_ = 0;
