@@ -26,6 +26,7 @@
 #include "interface/UiWindow.h"
 #include "world/GameFrame.h"
 #include "world/IndoorCamera.h"
+#include "world/LevelLoaders.h"
 #include "world/LoadingScreen.h"
 #include "plat/msgbox.h"
 #include "plat/window.h"
@@ -149,6 +150,7 @@ void register_shell_services() {
   register_loading_screen_hooks();
   register_indoor_view_hooks();
   register_game_frame();
+  register_level_loaders();
 }
 
 void create_game() {

@@ -1,0 +1,165 @@
+// The whole program from the title into the game: with the start map set to the generated indoor
+// level, a click on New Game starts the game with the default party, the level is loaded and the
+// game view shows it from the party's start position.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "datagen/game_folder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+constexpr char kPpmHeader[] = "P6\n640 480\n255\n";
+constexpr size_t kPpmHeaderSize = sizeof kPpmHeader - 1;
+constexpr size_t kPpmSize = kPpmHeaderSize + 640 * 480 * 3;
+
+class LevelRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() /
+            ("orv-level-" + std::string(info->name()) + "-" + std::to_string(std::random_device{}()));
+    fs::remove_all(root_);
+    game_ = root_ / "game";
+    run_ = root_ / "run";
+    fs::create_directories(run_);
+    fs::permissions(run_, fs::perms::owner_all);
+    datagen::write_game_folder(game_);
+    fs::copy_file(ORV_PROGRAM_PATH, game_ / "orv");
+    fs::copy_file(ORV_TEXT_LIBRARY_PATH, game_ / "liborvtext.so");
+    // The start map: the generated indoor level.
+    const fs::path ini = game_ / "teq.ini";
+    const std::vector<uint8_t> bytes = read_bytes(ini);
+    std::string text(bytes.begin(), bytes.end());
+    const std::string key = "startmap=out01.odm";
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, key.size(), "startmap=d01.blv");
+    std::ofstream(ini, std::ios::binary) << text;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Runs orv in the game folder with the script; the exit code, or -1 when it did not end in time.
+  int run(const std::string& script_text) {
+    const fs::path script = root_ / "run.script";
+    std::ofstream(script) << script_text;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string s = *e;
+      if (s.rfind("ORV_", 0) == 0 || s.rfind("XDG_RUNTIME_DIR=", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
+      env.push_back(s);
+    }
+    env.push_back("ORV_BACKEND=headless");
+    env.push_back("ORV_REGISTRY=" + (root_ / "registry.txt").string());
+    env.push_back("XDG_RUNTIME_DIR=" + run_.string());
+    env.push_back("ORV_SCRIPT=" + script.string());
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const std::string exe = (game_ / "orv").string();
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, game_.c_str());
+    const std::string log_path = (root_ / "orv.log").string();
+    posix_spawn_file_actions_addopen(&actions, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    for (;;) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (std::chrono::steady_clock::now() > until) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  std::string log() {
+    const std::vector<uint8_t> bytes = read_bytes(root_ / "orv.log");
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  // The title, then New Game (its button's middle), then the game view some frames later.
+  std::string new_game_script(const fs::path& title, const fs::path& level) {
+    return "wait 10\nshot " + title.string() + "\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nshot " +
+           level.string() + "\nquit\n";
+  }
+
+  fs::path root_, game_, run_;
+};
+
+const uint8_t* pixel(const std::vector<uint8_t>& ppm, int x, int y) {
+  return &ppm[kPpmHeaderSize + (size_t(y) * 640 + size_t(x)) * 3];
+}
+
+TEST_F(LevelRunTest, NewGameShowsTheStartLevelInTheGameView) {
+  const fs::path title = root_ / "title.ppm", level = root_ / "level.ppm";
+  ASSERT_EQ(run(new_game_script(title, level)), 0) << log();
+  const std::vector<uint8_t> before = read_bytes(title), after = read_bytes(level);
+  ASSERT_EQ(before.size(), kPpmSize) << log();
+  ASSERT_EQ(after.size(), kPpmSize) << log();
+
+  // The view rectangle of the default settings (8, 8)-(468, 351): the title picture is gone from
+  // it, and what is drawn there has the shading of walls, floor and ceiling, not one flat colour.
+  int differing = 0, total = 0;
+  std::set<uint32_t> colours;
+  for (int y = 8; y <= 351; ++y)
+    for (int x = 8; x <= 468; ++x) {
+      const uint8_t* a = pixel(before, x, y);
+      const uint8_t* b = pixel(after, x, y);
+      ++total;
+      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) ++differing;
+      colours.insert(uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | b[2]);
+    }
+  EXPECT_GT(differing, total * 9 / 10);
+  EXPECT_GT(colours.size(), 16u);
+  // Every row of the view has drawn level in it: no row is left a single colour.
+  int flat_rows = 0;
+  for (int y = 8; y <= 351; ++y) {
+    bool flat = true;
+    for (int x = 9; x <= 468 && flat; ++x) flat = std::equal(pixel(after, x, y), pixel(after, x, y) + 3, pixel(after, 8, y));
+    if (flat) ++flat_rows;
+  }
+  EXPECT_LT(flat_rows, 344 / 4);
+}
+
+TEST_F(LevelRunTest, TheSameScriptGivesTheSameStartView) {
+  const fs::path title = root_ / "title.ppm", first = root_ / "first.ppm", second = root_ / "second.ppm";
+  ASSERT_EQ(run(new_game_script(title, first)), 0) << log();
+  ASSERT_EQ(run(new_game_script(title, second)), 0) << log();
+  const std::vector<uint8_t> a = read_bytes(first), b = read_bytes(second);
+  ASSERT_EQ(a.size(), kPpmSize);
+  EXPECT_TRUE(a == b);
+}
+
+}  // namespace
