@@ -75,15 +75,19 @@ void CIndoorLevel::step() const {
   if (indoor_level_hooks.loading_step) indoor_level_hooks.loading_step();
 }
 
-int CIndoorLevel::allocate() {
-  free_block(vertices);
-  free_block(facets);
-  free_block(facet_extras);
-  free_block(sectors);
-  free_block(lights);
-  free_block(doors);
-  free_block(bsp_nodes);
+void CIndoorLevel::free_fixed_buffers() {
   free_block(map_outline);
+  free_block(bsp_nodes);
+  free_block(doors);
+  free_block(lights);
+  free_block(sectors);
+  free_block(facet_extras);
+  free_block(facets);
+  free_block(vertices);
+}
+
+int CIndoorLevel::allocate() {
+  free_fixed_buffers();
   // Every block is asked for first, then all are checked.
   vertices = take_block<BLVVertex>(int64_t{kMaxVertices} * sizeof(BLVVertex), "L.V");
   facets = take_block<BLVFacet>(int64_t{kMaxFacets} * sizeof(BLVFacet), "L.F");
@@ -94,14 +98,7 @@ int CIndoorLevel::allocate() {
   bsp_nodes = take_block<BSPNode>(int64_t{kMaxBSPNodes} * sizeof(BSPNode), "L.BSP");
   map_outline = take_block<BLVMapOutlines>(sizeof(BLVMapOutlines), "L.Map");
   if (!vertices || !facets || !facet_extras || !sectors || !lights || !doors || !bsp_nodes || !map_outline) {
-    free_block(map_outline);
-    free_block(bsp_nodes);
-    free_block(doors);
-    free_block(lights);
-    free_block(sectors);
-    free_block(facet_extras);
-    free_block(facets);
-    free_block(vertices);
+    free_fixed_buffers();
     return 0;
   }
   std::memset(vertices, 0, size_t{kMaxVertices} * sizeof(BLVVertex));
@@ -128,14 +125,7 @@ void CIndoorLevel::release() {
   bsp_node_count = 0;
   door_count = 0;
   light_count = 0;
-  free_block(map_outline);
-  free_block(bsp_nodes);
-  free_block(doors);
-  free_block(lights);
-  free_block(sectors);
-  free_block(facet_extras);
-  free_block(facets);
-  free_block(vertices);
+  free_fixed_buffers();
   facet_lists_.clear();
   sector_lists_.clear();
   door_lists_.clear();

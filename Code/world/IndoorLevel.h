@@ -470,6 +470,8 @@ class CIndoorLevel {
 
  private:
   uint32_t header_word(int offset) const;
+  // Frees the eight fixed buffers obtained by allocate().
+  void free_fixed_buffers();
   void empty();
   bool read_body(const uint8_t* body, size_t size);
   bool read_loose(const uint8_t* file, size_t size);
