@@ -1,5 +1,5 @@
-// Set-up shared by the DirectInput keyboard and mouse: the result check and opening the first
-// attached device of a type.
+// Set-up shared by the DirectInput keyboard and mouse: the result check, opening the first
+// attached device of a type and letting it go.
 #pragma once
 #include "engine/OSVersion.h"
 #include "engine/Shell.h"
@@ -43,4 +43,18 @@ bool open_direct_input_device(Owner& owner, const char* file, plat::DWORD type, 
   }
   owner.device->Acquire();
   return true;
+}
+
+// Unacquires and releases the owner's device, then releases its DirectInput.
+template <typename Owner>
+void release_direct_input_device(Owner& owner) {
+  if (owner.device) {
+    owner.device->Unacquire();
+    owner.device->Release();
+    owner.device = nullptr;
+  }
+  if (owner.direct_input) {
+    owner.direct_input->Release();
+    owner.direct_input = nullptr;
+  }
 }

@@ -24,17 +24,7 @@ DI_Keyboard::DI_Keyboard() {
 
 DI_Keyboard::~DI_Keyboard() { release(); }
 
-void DI_Keyboard::release() {
-  if (device) {
-    device->Unacquire();
-    device->Release();
-    device = nullptr;
-  }
-  if (direct_input) {
-    direct_input->Release();
-    direct_input = nullptr;
-  }
-}
+void DI_Keyboard::release() { release_direct_input_device(*this); }
 
 bool DI_Keyboard::update_data() {
   if (!device) {

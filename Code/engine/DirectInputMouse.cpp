@@ -32,17 +32,7 @@ DI_Mouse::DI_Mouse() {
 
 DI_Mouse::~DI_Mouse() { release(); }
 
-void DI_Mouse::release() {
-  if (device) {
-    device->Unacquire();
-    device->Release();
-    device = nullptr;
-  }
-  if (direct_input) {
-    direct_input->Release();
-    direct_input = nullptr;
-  }
-}
+void DI_Mouse::release() { release_direct_input_device(*this); }
 
 bool DI_Mouse::update_data() {
   if (!device) return false;
