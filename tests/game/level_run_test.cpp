@@ -48,15 +48,9 @@ class LevelRunTest : public ::testing::Test {
     datagen::write_game_folder(game_);
     fs::copy_file(ORV_PROGRAM_PATH, game_ / "orv");
     fs::copy_file(ORV_TEXT_LIBRARY_PATH, game_ / "liborvtext.so");
-    // The start map: the generated indoor level.
-    const fs::path ini = game_ / "teq.ini";
-    const std::vector<uint8_t> bytes = read_bytes(ini);
-    std::string text(bytes.begin(), bytes.end());
-    const std::string key = "startmap=out01.odm";
-    const size_t at = text.find(key);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, key.size(), "startmap=d01.blv");
-    std::ofstream(ini, std::ios::binary) << text;
+    // The demo folder's start map is the generated indoor level.
+    const std::vector<uint8_t> bytes = read_bytes(game_ / "teq.ini");
+    ASSERT_NE(std::string(bytes.begin(), bytes.end()).find("startmap=d01.blv"), std::string::npos);
   }
   void TearDown() override {
     std::error_code ec;

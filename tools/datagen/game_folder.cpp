@@ -197,7 +197,8 @@ void write_game_folder(const std::filesystem::path& out) {
   // The level's loose developer form under a name no map uses: a loose file named like a map
   // would be read in place of the archive entry, without its saved state.
   write_file(out / "levels" / "d01dev.blv", make_blv_loose(level));
-  write_text_file(out / "teq.ini", make_default_ini());
+  // No outdoor map is generated yet: a new game starts in the generated indoor level.
+  write_text_file(out / "teq.ini", make_default_ini(kDemoLevelName));
   std::filesystem::create_directories(out / "Saves");
   // The text library reads its grammar files from the program's folder.
   if (!write_grammar_files(out.string())) throw std::runtime_error("the grammar files could not be written");

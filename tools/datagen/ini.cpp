@@ -2,7 +2,7 @@
 
 namespace datagen {
 
-std::string make_default_ini() {
+std::string make_default_ini(const std::string& start_map) {
   // Windows line ends, as the profile functions' own files have.
   return "[screen]\r\n"
          "vx1=8\r\nvy1=8\r\nvx2=468\r\nvy2=351\r\n"
@@ -12,7 +12,7 @@ std::string make_default_ini() {
          "nomonster=0\r\nstartinwindow=0\r\nnodamage=0\r\nnodecoration=0\r\nwalkspeed=384\r\n"
          "recmod1=1.0\r\nrecmod2=1.0\r\n"
          "\r\n[file]\r\n"
-         "startmap=out01.odm\r\n"
+         "startmap=" + start_map + "\r\n"
          "\r\n[outdoor]\r\n"
          "nosky=0\r\ngridband1=10\r\ngridband2=15\r\ngridband3=25\r\n"
          "\r\n[render]\r\n"
