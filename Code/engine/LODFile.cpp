@@ -335,6 +335,14 @@ FILE* LODFile::find(const char* name, bool linear, int32_t* size) {
   return file_;
 }
 
+bool LODFile::read_whole(const char* name, std::vector<uint8_t>& bytes) {
+  int32_t size = 0;
+  FILE* f = find(name, false, &size);
+  if (!f || size < 0) return false;
+  bytes.resize(size_t(size));
+  return size == 0 || std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+}
+
 bool LODFile::exists(const char* name) const { return name && linear_search(name) >= 0; }
 
 // ---- rewriting ----

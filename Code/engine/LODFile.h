@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // The name order of every archive: bytes compared as unsigned values after folding 'A'-'Z' onto
 // 'a'-'z' (nothing else is folded). <0, 0 or >0 like strcmp; 0 means the same entry.
@@ -115,6 +116,8 @@ class LODFile {
 
   // The open file at the entry's first data byte, or null; `size` gets the entry's size.
   FILE* find(const char* name, bool linear, int32_t* size = nullptr);
+  // Reads the whole entry (binary search) into `bytes`; false when it is missing or cannot be read.
+  bool read_whole(const char* name, std::vector<uint8_t>& bytes);
   bool exists(const char* name) const;
   int binary_search(const char* name) const;  // index, or -1
   int linear_search(const char* name) const;  // index, or -1

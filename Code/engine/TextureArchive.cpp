@@ -282,11 +282,7 @@ int LODTextureArchive::find(const char* name) const {
 
 bool LODTextureArchive::read_entry(const char* name, std::vector<uint8_t>& bytes) {
   if (!name_fits(name)) return false;
-  int32_t size = 0;
-  FILE* f = file_.find(name, false, &size);
-  if (!f || size < 0) return false;
-  bytes.resize(size_t(size));
-  return size == 0 || std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return file_.read_whole(name, bytes);
 }
 
 void LODTextureArchive::build_palette16(uint16_t* out, const uint8_t* rgb) const {
