@@ -16,20 +16,17 @@
 #include "engine/MemoryManager.h"
 #include "engine/Settings.h"
 #include "engine/TextureArchive.h"
+#include "engine/archive_fixture.h"
 #include "engine_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using archive_test::Bytes;
+using archive_test::data_archive;
+using archive_test::put16;
+using archive_test::put32;
+using archive_test::write;
 using engine_test::exit_code_of;
-
-void put16(Bytes& b, size_t at, int v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(unsigned(v) >> 8);
-}
-void put32(Bytes& b, size_t at, int64_t v) {
-  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(uint64_t(v) >> (8 * i));
-}
 
 Bytes deflate(const Bytes& data) {
   uLongf size = compressBound(uLong(data.size()));
@@ -93,40 +90,6 @@ Bytes texture_entry(const TexSpec& s) {
   std::copy(stored.begin(), stored.end(), e.begin() + 48);
   std::copy(palette.begin(), palette.end(), e.begin() + 48 + ptrdiff_t(stored.size()));
   return e;
-}
-
-// A data archive with one directory.
-Bytes data_archive(const std::string& dir, std::vector<std::pair<std::string, Bytes>> entries) {
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return lod_name_compare(a.first.c_str(), b.first.c_str()) < 0; });
-  Bytes f(288, 0);
-  std::memcpy(f.data(), "LOD", 4);
-  put32(f, 164, 100);
-  put32(f, 172, 1);
-  std::memcpy(f.data() + 256, dir.data(), dir.size());
-  put32(f, 256 + 16, 288);
-  size_t total = entries.size() * 32;
-  for (auto& e : entries) total += e.second.size();
-  put32(f, 256 + 20, int64_t(total));
-  put16(f, 256 + 28, int(entries.size()));
-  size_t offset = entries.size() * 32;
-  for (auto& e : entries) {
-    Bytes rec(32, 0);
-    std::memcpy(rec.data(), e.first.data(), std::min<size_t>(e.first.size(), 15));
-    put32(rec, 16, int64_t(offset));
-    put32(rec, 20, int64_t(e.second.size()));
-    f.insert(f.end(), rec.begin(), rec.end());
-    offset += e.second.size();
-  }
-  for (auto& e : entries) f.insert(f.end(), e.second.begin(), e.second.end());
-  return f;
-}
-
-void write(const std::string& path, const Bytes& b) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
 }
 
 class TextureArchiveTest : public engine_test::ShellTest {

@@ -19,6 +19,7 @@
 #include "engine/PixelFormat.h"
 #include "engine/Screen16.h"
 #include "engine/TextureArchive.h"
+#include "engine/archive_fixture.h"
 #include "engine/display_fixture.h"
 #include "plat/backend.h"
 #include "plat/random.h"
@@ -26,15 +27,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put16(Bytes& b, size_t at, int v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(unsigned(v) >> 8);
-}
-void put32(Bytes& b, size_t at, int64_t v) {
-  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(uint64_t(v) >> (8 * i));
-}
+using archive_test::Bytes;
+using archive_test::icons_lod;
+using archive_test::put16;
+using archive_test::put32;
 
 // An 8-bit texture entry: pixel(x, y) gives each index; colour i is (i, 255 - i, 3 * i).
 Bytes texture_entry(const std::string& name, int w, int h, const std::function<uint8_t(int, int)>& pixel) {
@@ -71,32 +67,6 @@ Bytes picture_entry(const std::string& name, int n) {
   put32(e, 20, int64_t(file.size()));
   e.insert(e.end(), file.begin(), file.end());
   return e;
-}
-
-Bytes icons_lod(std::vector<std::pair<std::string, Bytes>> entries) {
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return lod_name_compare(a.first.c_str(), b.first.c_str()) < 0; });
-  Bytes f(288, 0);
-  std::memcpy(f.data(), "LOD", 4);
-  put32(f, 164, 100);
-  put32(f, 172, 1);
-  std::memcpy(f.data() + 256, "icons", 5);
-  put32(f, 256 + 16, 288);
-  size_t total = entries.size() * 32;
-  for (auto& e : entries) total += e.second.size();
-  put32(f, 256 + 20, int64_t(total));
-  put16(f, 256 + 28, int(entries.size()));
-  size_t offset = entries.size() * 32;
-  for (auto& e : entries) {
-    Bytes rec(32, 0);
-    std::memcpy(rec.data(), e.first.data(), std::min<size_t>(e.first.size(), 15));
-    put32(rec, 16, int64_t(offset));
-    put32(rec, 20, int64_t(e.second.size()));
-    f.insert(f.end(), rec.begin(), rec.end());
-    offset += e.second.size();
-  }
-  for (auto& e : entries) f.insert(f.end(), e.second.begin(), e.second.end());
-  return f;
 }
 
 // The icon frame table's image: one animation of one frame.
