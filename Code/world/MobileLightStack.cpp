@@ -1,6 +1,7 @@
 #include "world/MobileLightStack.h"
 
 #include "engine/Errors.h"
+#include "world/LightFields.h"
 
 MobileLightStack mobile_lights;
 
@@ -11,14 +12,7 @@ bool MobileLightStack::add(int32_t x, int32_t y, int32_t z, int32_t sector, int3
     return false;
   }
   MobileLight& l = lights_[count_];
-  l.x = static_cast<int16_t>(x);
-  l.y = static_cast<int16_t>(y);
-  l.z = static_cast<int16_t>(z);
-  l.radius = static_cast<int16_t>(radius);
-  l.red = static_cast<uint8_t>(red);
-  l.green = static_cast<uint8_t>(green);
-  l.blue = static_cast<uint8_t>(blue);
-  l.type = static_cast<uint8_t>(type);
+  set_light_fields(l, x, y, z, radius, red, green, blue, type);
   l.radius_sign = static_cast<int16_t>(l.radius >= 0 ? 31 : -31);
   l.sector = static_cast<int16_t>(sector);
   l.radius_squared32 = static_cast<int16_t>((int32_t{l.radius} * l.radius) >> 5);
