@@ -17,91 +17,28 @@
 #include <thread>
 #include <vector>
 
-#include "datagen/game_folder.h"
-
-extern char** environ;
+#include "game/orv_run.h"
 
 namespace {
 
+using orv_run::read_bytes;
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 constexpr char kPpmHeader[] = "P6\n640 480\n255\n";
 constexpr size_t kPpmHeaderSize = sizeof kPpmHeader - 1;
 constexpr size_t kPpmSize = kPpmHeaderSize + 640 * 480 * 3;
 
-class LevelRunTest : public ::testing::Test {
+class LevelRunTest : public orv_run::OrvRunTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            ("orv-level-" + std::string(info->name()) + "-" + std::to_string(std::random_device{}()));
-    fs::remove_all(root_);
-    game_ = root_ / "game";
-    run_ = root_ / "run";
-    fs::create_directories(run_);
-    fs::permissions(run_, fs::perms::owner_all);
-    datagen::write_game_folder(game_);
-    fs::copy_file(ORV_PROGRAM_PATH, game_ / "orv");
-    fs::copy_file(ORV_TEXT_LIBRARY_PATH, game_ / "liborvtext.so");
+    OrvRunTest::SetUp();
     // The demo folder's start map is the generated indoor level.
     const std::vector<uint8_t> bytes = read_bytes(game_ / "teq.ini");
     ASSERT_NE(std::string(bytes.begin(), bytes.end()).find("startmap=d01.blv"), std::string::npos);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
 
   // Runs orv in the game folder with the script; the exit code, or -1 when it did not end in time.
-  int run(const std::string& script_text) {
-    const fs::path script = root_ / "run.script";
-    std::ofstream(script) << script_text;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string s = *e;
-      if (s.rfind("ORV_", 0) == 0 || s.rfind("XDG_RUNTIME_DIR=", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
-      env.push_back(s);
-    }
-    env.push_back("ORV_BACKEND=headless");
-    env.push_back("ORV_REGISTRY=" + (root_ / "registry.txt").string());
-    env.push_back("XDG_RUNTIME_DIR=" + run_.string());
-    env.push_back("ORV_SCRIPT=" + script.string());
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    const std::string exe = (game_ / "orv").string();
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, game_.c_str());
-    const std::string log_path = (root_ / "orv.log").string();
-    posix_spawn_file_actions_addopen(&actions, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-    for (;;) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      if (std::chrono::steady_clock::now() > until) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
-  std::string log() {
-    const std::vector<uint8_t> bytes = read_bytes(root_ / "orv.log");
-    return std::string(bytes.begin(), bytes.end());
-  }
+  int run(const std::string& script_text) { return OrvRunTest::run(write_script("run.script", script_text)); }
 
   // The title, then New Game (its button's middle), then the game view some frames later.
   std::string new_game_script(const fs::path& title, const fs::path& level) {
@@ -109,7 +46,6 @@ class LevelRunTest : public ::testing::Test {
            level.string() + "\nquit\n";
   }
 
-  fs::path root_, game_, run_;
 };
 
 const uint8_t* pixel(const std::vector<uint8_t>& ppm, int x, int y) {

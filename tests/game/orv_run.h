@@ -1,0 +1,117 @@
+// Running the built program `orv` in a generated game folder on the headless backend. Each test has
+// its own folder, settings store and runtime folder (where the single-instance lock lives), so runs
+// in parallel never see each other.
+#pragma once
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "datagen/game_folder.h"
+
+extern char** environ;
+
+namespace orv_run {
+
+namespace fs = std::filesystem;
+
+inline std::vector<uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class OrvRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() /
+            ("orv-run-" + std::string(info->name()) + "-" + std::to_string(std::random_device{}()));
+    fs::remove_all(root_);
+    game_ = root_ / "game";
+    run_ = root_ / "run";
+    fs::create_directories(run_);
+    fs::permissions(run_, fs::perms::owner_all);
+    datagen::write_game_folder(game_);
+    // The program and the text library side by side; the library reads its grammar files there.
+    fs::copy_file(ORV_PROGRAM_PATH, game_ / "orv");
+    fs::copy_file(ORV_TEXT_LIBRARY_PATH, game_ / "liborvtext.so");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  fs::path write_script(const std::string& name, const std::string& text) {
+    fs::path path = root_ / name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // Starts orv in the game folder; `script` empty: no scripted run. Standard error goes to a file.
+  pid_t start(const fs::path& script, const fs::path& registry, const std::string& log) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string s = *e;
+      if (s.rfind("ORV_", 0) == 0 || s.rfind("XDG_RUNTIME_DIR=", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
+      env.push_back(s);
+    }
+    env.push_back("ORV_BACKEND=headless");
+    env.push_back("ORV_REGISTRY=" + registry.string());
+    env.push_back("XDG_RUNTIME_DIR=" + run_.string());
+    if (!script.empty()) env.push_back("ORV_SCRIPT=" + script.string());
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const std::string exe = (game_ / "orv").string();
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, game_.c_str());
+    const std::string log_path = (root_ / log).string();
+    posix_spawn_file_actions_addopen(&actions, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    return pid;
+  }
+
+  // The exit code, or -1 when it did not end within the time (it is then killed).
+  static int wait_for(pid_t pid, int seconds = 150) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      int status = 0;
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (std::chrono::steady_clock::now() > until) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  int run(const fs::path& script, const std::string& log = "orv.log") {
+    return wait_for(start(script, root_ / "registry.txt", log));
+  }
+
+  std::string log(const std::string& name = "orv.log") {
+    std::vector<uint8_t> bytes = read_bytes(root_ / name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  fs::path root_, game_, run_;
+};
+
+}  // namespace orv_run
