@@ -42,7 +42,10 @@ std::vector<Bytes> lod_seeds() {
                                          {"a_b", {1, 2, 3}, 0, 0},
                                          {"ABC", {4}, 0, 0},
                                          {"zz", {}, 0, 0}};
-  for (int i = 0; i < 7; ++i) items.push_back({"n" + std::to_string(i), Bytes(size_t(i), uint8_t(i)), 0, 0});
+  for (int i = 0; i < 7; ++i) {
+    const std::string name{'n', static_cast<char>('0' + i)};
+    items.push_back({name, Bytes(size_t(i), uint8_t(i)), 0, 0});
+  }
   out.push_back(datagen::make_data_archive({{"icons", items}}));
   out.push_back(datagen::make_data_archive({{"icons", items}, {"bitmaps", {}}, {"sprites08", {items[1]}}}));
   out.push_back(datagen::make_working_archive(items, "chapter", false));
