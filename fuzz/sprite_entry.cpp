@@ -15,9 +15,7 @@
 
 namespace {
 
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
+using fuzz_support::put32;
 
 // A data archive with the directory "sprites08": "pending" (2 x 2, raw) and "x".
 std::vector<uint8_t> archive_with(const uint8_t* data, size_t size) {
@@ -31,23 +29,7 @@ std::vector<uint8_t> archive_with(const uint8_t* data, size_t size) {
     put32(pending, rec + 4, uint32_t(2 * y));
   }
   pending[48] = 1, pending[49] = 2, pending[50] = 3, pending[51] = 4;
-  const size_t count = 2;
-  std::vector<uint8_t> f(288 + count * 32, 0);
-  std::memcpy(f.data(), "LOD", 4);
-  put32(f, 172, 1);
-  std::memcpy(f.data() + 256, "sprites08", 9);
-  put32(f, 256 + 16, 288);
-  put32(f, 256 + 20, uint32_t(count * 32 + pending.size() + size));
-  f[256 + 28] = uint8_t(count);
-  std::memcpy(f.data() + 288, "pending", 7);
-  put32(f, 288 + 16, uint32_t(count * 32));
-  put32(f, 288 + 20, uint32_t(pending.size()));
-  std::memcpy(f.data() + 320, "x", 1);
-  put32(f, 320 + 16, uint32_t(count * 32 + pending.size()));
-  put32(f, 320 + 20, uint32_t(size));
-  f.insert(f.end(), pending.begin(), pending.end());
-  f.insert(f.end(), data, data + size);
-  return f;
+  return fuzz_support::archive_of_pending_and_input("sprites08", pending, data, size);
 }
 
 int32_t word_at(const uint8_t* data, size_t size, size_t at) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -38,6 +39,31 @@ bool write_input(const char* name, const uint8_t* data, size_t size) {
   if (!f) return false;
   bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
+}
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+std::vector<uint8_t> archive_of_pending_and_input(const char* directory, const std::vector<uint8_t>& pending,
+                                                  const uint8_t* data, size_t size) {
+  const size_t count = 2;
+  std::vector<uint8_t> f(288 + count * 32, 0);
+  std::memcpy(f.data(), "LOD", 4);
+  put32(f, 172, 1);
+  std::memcpy(f.data() + 256, directory, std::strlen(directory));
+  put32(f, 256 + 16, 288);
+  put32(f, 256 + 20, uint32_t(count * 32 + pending.size() + size));
+  f[256 + 28] = uint8_t(count);
+  std::memcpy(f.data() + 288, "pending", 7);
+  put32(f, 288 + 16, uint32_t(count * 32));
+  put32(f, 288 + 20, uint32_t(pending.size()));
+  std::memcpy(f.data() + 320, "x", 1);
+  put32(f, 320 + 16, uint32_t(count * 32 + pending.size()));
+  put32(f, 320 + 20, uint32_t(size));
+  f.insert(f.end(), pending.begin(), pending.end());
+  f.insert(f.end(), data, data + size);
+  return f;
 }
 
 }  // namespace fuzz_support

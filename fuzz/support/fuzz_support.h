@@ -3,11 +3,19 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace fuzz_support {
 
 void prepare();
 // Writes the input to a file in the scratch folder; false when it cannot.
 bool write_input(const char* name, const uint8_t* data, size_t size);
+
+// Writes v little-endian at b[at].
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v);
+
+// A one-directory data archive holding "pending" (the given entry) and "x" (the fuzz input).
+std::vector<uint8_t> archive_of_pending_and_input(const char* directory, const std::vector<uint8_t>& pending,
+                                                  const uint8_t* data, size_t size);
 
 }  // namespace fuzz_support
