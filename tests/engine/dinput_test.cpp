@@ -10,29 +10,18 @@
 #include "plat/backend.h"
 #include "plat/input.h"
 #include "plat/keys.h"
+#include "engine/input_fixture.h"
 #include "plat/process.h"
 #include "plat/window.h"
 
 namespace {
 
-plat::LRESULT plain_proc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
-  return plat::DefWindowProc(h, m, w, l);
-}
-
 class DirectInputTest : public engine_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    plat::set_backend(plat::make_headless_backend());
-    plat::reset_window_system();
-    plat::reset_input_devices();
-    plat::WNDCLASS wc{};
-    wc.lpfnWndProc = plain_proc;
-    wc.lpszClassName = "DInputTest";
-    plat::RegisterClass(&wc);
-    main_window = plat::CreateWindow("DInputTest", "t", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, 640, 480,
-                                     nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(main_window, nullptr);
+    engine_test::open_input_test_window("DInputTest");
+    if (HasFatalFailure()) return;
     plat::input_mouse_move(0, 0);
     plat::set_debug_output_hook([this](const std::string& text) { debug += text; });
   }

@@ -14,29 +14,18 @@
 #include "plat/clock.h"
 #include "plat/input.h"
 #include "plat/keys.h"
+#include "engine/input_fixture.h"
 #include "plat/process.h"
 #include "plat/window.h"
 
 namespace {
 
-plat::LRESULT plain_proc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
-  return plat::DefWindowProc(h, m, w, l);
-}
-
 class KeyboardTest : public engine_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    plat::set_backend(plat::make_headless_backend());
-    plat::reset_window_system();
-    plat::reset_input_devices();
-    plat::WNDCLASS wc{};
-    wc.lpfnWndProc = plain_proc;
-    wc.lpszClassName = "KeyboardTest";
-    plat::RegisterClass(&wc);
-    main_window = plat::CreateWindow("KeyboardTest", "t", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, 640, 480,
-                                     nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(main_window, nullptr);
+    engine_test::open_input_test_window("KeyboardTest");
+    if (HasFatalFailure()) return;
     plat::set_debug_output_hook([this](const std::string& text) { debug += text; });
     keyboard_async = nullptr;
   }
