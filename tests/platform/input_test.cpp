@@ -345,17 +345,10 @@ class InputSdl : public Input {
  protected:
   void SetUp() override {
     Input::SetUp();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("ORV_SCALE", "1", 1);
-    auto b = make_sdl_backend();
-    if (!b) GTEST_SKIP() << "the SDL2 backend is not built";
-    set_backend(std::move(b));
-    reset_window_system();
+    if (!wtest::use_sdl_dummy_backend("1")) GTEST_SKIP() << "the SDL2 backend is not built";
   }
   void TearDown() override {
-    reset_window_system();
-    set_backend(make_headless_backend());
-    unsetenv("ORV_SCALE");
+    wtest::leave_sdl_dummy_backend();
     Input::TearDown();
   }
 };

@@ -14,17 +14,10 @@ class Sdl : public wtest::WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("ORV_SCALE", "2", 1);
-    auto b = make_sdl_backend();
-    if (!b) GTEST_SKIP() << "the SDL2 backend is not built";
-    set_backend(std::move(b));
-    reset_window_system();
+    if (!wtest::use_sdl_dummy_backend("2")) GTEST_SKIP() << "the SDL2 backend is not built";
   }
   void TearDown() override {
-    reset_window_system();
-    set_backend(make_headless_backend());
-    unsetenv("ORV_SCALE");
+    wtest::leave_sdl_dummy_backend();
     WindowFixture::TearDown();
   }
 

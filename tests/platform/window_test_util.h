@@ -103,4 +103,23 @@ class WindowFixture : public ::testing::Test {
   std::string runtime_dir_;
 };
 
+// The SDL2 backend under SDL's dummy video driver at a whole scale factor; false when the backend
+// is not built (the caller skips).
+inline bool use_sdl_dummy_backend(const char* scale) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("ORV_SCALE", scale, 1);
+  auto b = plat::make_sdl_backend();
+  if (!b) return false;
+  plat::set_backend(std::move(b));
+  plat::reset_window_system();
+  return true;
+}
+
+// Back to the headless backend after use_sdl_dummy_backend.
+inline void leave_sdl_dummy_backend() {
+  plat::reset_window_system();
+  plat::set_backend(plat::make_headless_backend());
+  unsetenv("ORV_SCALE");
+}
+
 }  // namespace wtest
