@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pixel_hash.h"
 #include "engine/Font.h"
 #include "engine/KeyBindings.h"
 #include "engine/PcxWriter.h"
@@ -80,14 +81,7 @@ Bytes pcx_entry(const std::string& name, int w, int h, uint16_t colour) {
   return plain_entry(name, file);
 }
 
-uint64_t fnv1a(const std::vector<uint16_t>& frame) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint16_t v : frame) {
-    h = (h ^ (v & 0xFF)) * 1099511628211ull;
-    h = (h ^ (v >> 8)) * 1099511628211ull;
-  }
-  return h;
-}
+using engine_test::hash_pixels16;
 
 class DrawTest : public ui_test::UiTest {
  protected:
@@ -188,7 +182,7 @@ TEST_F(DrawTest, FramedBoxesAtSeveralWidths) {
   for (const Case& c : cases) {
     clear();
     draw_framed_box(c.x, c.y, c.w, c.h);
-    hashes.push_back(fnv1a(frame));
+    hashes.push_back(hash_pixels16(frame));
     EXPECT_TRUE(untouched_outside(c.x, c.y, c.w, c.h)) << c.w;
     // Corners, with their transparent holes showing the background tiles.
     EXPECT_EQ(at(c.x, c.y), colour(40)) << c.w;

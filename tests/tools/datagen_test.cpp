@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pixel_hash.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/game_folder.h"
@@ -209,15 +210,7 @@ TEST_F(DatagenTest, GameFolderTexturesPalettesAndFontsLoad) {
   EXPECT_STREQ(icons->texture(icons->load_texture("absent", 2)).name, "pending");
 }
 
-// FNV-1a over 16-bit pixels.
-uint64_t hash_pixels(const std::vector<uint16_t>& pixels) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint16_t p : pixels) {
-    h = (h ^ (p & 0xFF)) * 1099511628211ull;
-    h = (h ^ (p >> 8)) * 1099511628211ull;
-  }
-  return h;
-}
+using engine_test::hash_pixels16;
 
 // A 640 x 480 frame as a binary PPM (P6), 5-6-5 widened to 8 bits.
 void write_ppm(const std::filesystem::path& path, const std::vector<uint16_t>& frame) {
@@ -285,7 +278,7 @@ TEST_F(DatagenTest, GeneratedFontsDrawTheirSamples) {
     font->draw_text(FontWindow::of(8, y, 300, 200), 1, 0, 0, second);
     y += font->text_height(second, FontWindow::of(8, y, 300, 200), 1);
     font->draw_to_buffer(0xF800, frame.data() + size_t(y) * 640 + 8, second, 640, 480 - y);
-    const uint64_t hash = hash_pixels(frame);
+    const uint64_t hash = hash_pixels16(frame);
     EXPECT_EQ(hash, e.hash) << e.name << ": 0x" << std::hex << hash;
     if (samples_dir) write_ppm(std::filesystem::path(samples_dir) / (std::string(e.name) + ".ppm"), frame);
   }

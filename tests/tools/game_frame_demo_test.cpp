@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pixel_hash.h"
 #include "datagen/game_folder.h"
 #include "engine/FrameTables.h"
 #include "engine/GameLoop.h"
@@ -32,14 +33,7 @@
 
 namespace {
 
-uint64_t fnv1a(const std::vector<uint16_t>& pixels) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint16_t v : pixels) {
-    h = (h ^ (v & 0xFF)) * 1099511628211ull;
-    h = (h ^ (v >> 8)) * 1099511628211ull;
-  }
-  return h;
-}
+using engine_test::hash_pixels16;
 
 class GameFrameDemoTest : public display_test::DisplayTest {
  protected:
@@ -131,7 +125,7 @@ TEST_F(GameFrameDemoTest, ComposedFrameFromTheDemoData) {
   EXPECT_GT(lit(394, 288, 40, 40), 600);  // the turn-based indicator
   EXPECT_GT(lit(0, 352, 640, 20), 5000);  // the status line
   EXPECT_EQ(lit(100, 100, 200, 150), 0);  // no level: the view stays empty
-  EXPECT_EQ(fnv1a(frame.pixels), 0x849c08662f845452ull);
+  EXPECT_EQ(hash_pixels16(frame.pixels), 0x849c08662f845452ull);
 }
 
 // Portrait overlays drawn with a demo sprite: only the slot's running overlays without a target,

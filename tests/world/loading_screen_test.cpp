@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/pixel_hash.h"
 #include "engine/FrameTables.h"
 #include "engine/GameHooks.h"
 #include "engine/LODFile.h"
@@ -81,14 +82,7 @@ Bytes icon_table(const std::string& animation, const std::string& texture) {
   return b;
 }
 
-uint64_t fnv1a(const std::vector<uint16_t>& pixels) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint16_t v : pixels) {
-    h = (h ^ (v & 0xFF)) * 1099511628211ull;
-    h = (h ^ (v >> 8)) * 1099511628211ull;
-  }
-  return h;
-}
+using engine_test::hash_pixels16;
 
 class LoadingScreenTest : public display_test::DisplayTest {
  protected:
@@ -313,8 +307,8 @@ TEST_F(LoadingScreenTest, PresentedFrameMatchesItsHash) {
   loading_screen.end();
   // The picture chosen by the seeded generator with its bar half full; then the panel over it at
   // 7 of 26 steps (30 pixels of red) with the hourglass.
-  EXPECT_EQ(fnv1a(picture.pixels), 8634297816395105598ull);
-  EXPECT_EQ(fnv1a(panel.pixels), 399339819936630239ull);
+  EXPECT_EQ(hash_pixels16(picture.pixels), 8634297816395105598ull);
+  EXPECT_EQ(hash_pixels16(panel.pixels), 399339819936630239ull);
 }
 
 }  // namespace
