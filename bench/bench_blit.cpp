@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "ratio_counters.h"
 #include "engine/PCXImage.h"
 #include "engine/PcxWriter.h"
 #include "engine/Screen16.h"
@@ -90,11 +91,7 @@ void compare(benchmark::State& state, const std::function<void(HiScreen16&)>& op
     floor_time += t1 - t0;
     op_time += t2 - t1;
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["memset_us"] = std::chrono::duration<double, std::micro>(floor_time).count() / n;
-  state.counters["op_us"] = std::chrono::duration<double, std::micro>(op_time).count() / n;
-  state.counters["ratio"] =
-      std::chrono::duration<double>(op_time).count() / std::chrono::duration<double>(floor_time).count();
+  report_ratio(state, floor_time, op_time);
 }
 
 void BM_FillRect(benchmark::State& state) {

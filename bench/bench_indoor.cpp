@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "ratio_counters.h"
 #include "datagen/blv.h"
 #include "datagen/files.h"
 #include "datagen/lod.h"
@@ -96,11 +97,7 @@ void run(benchmark::State& state, const std::function<void(const IndoorViewParam
     floor_time += t1 - t0;
     op_time += t2 - t1;
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["memset_us"] = std::chrono::duration<double, std::micro>(floor_time).count() / n;
-  state.counters["op_us"] = std::chrono::duration<double, std::micro>(op_time).count() / n;
-  state.counters["ratio"] =
-      std::chrono::duration<double>(op_time).count() / std::chrono::duration<double>(floor_time).count();
+  report_ratio(state, floor_time, op_time);
   state.counters["facets"] = indoor_view_list.facet_count;
 }
 
