@@ -1,7 +1,7 @@
 // The game program: the command line becomes the Windows-style command tail of the entry.
 #include <string>
 
-#include "engine/WinMain.h"
+#include "game/WinMain.h"
 #include "plat/window.h"
 
 int main(int argc, char** argv) {

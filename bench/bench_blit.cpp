@@ -12,13 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/data/PCXImage.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/PcxWriter.h"
+#include "engine/display/Screen16.h"
+#include "engine/display/screen16blt.h"
+#include "engine/system/Viewport.h"
 #include "ratio_counters.h"
-#include "engine/PCXImage.h"
-#include "engine/PcxWriter.h"
-#include "engine/Screen16.h"
-#include "engine/TextureArchive.h"
-#include "engine/Viewport.h"
-#include "engine/screen16blt.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <functional>
 #include <vector>
 
-#include "ratio_counters.h"
 #include "datagen/blv.h"
 #include "datagen/files.h"
 #include "datagen/lod.h"
 #include "datagen/texture.h"
-#include "engine/MemoryManager.h"
-#include "engine/PaletteManager.h"
-#include "engine/TextureArchive.h"
-#include "engine/Viewport.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/system/MemoryManager.h"
+#include "engine/system/Viewport.h"
+#include "ratio_counters.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorDraw.h"

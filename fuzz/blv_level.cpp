@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "world/Core3D.h"
 #include "world/IndoorLevel.h"
 #include "world/PolyWork.h"
-#include "fuzz_support.h"
 
 namespace {
 

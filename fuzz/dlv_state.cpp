@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "world/IndoorLevel.h"
 #include "fuzz_support.h"
+#include "world/IndoorLevel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();

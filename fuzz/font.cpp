@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Font.h"
-#include "engine/Screen16.h"
-#include "engine/Shell.h"
-#include "engine/TextureArchive.h"
+#include "engine/data/Font.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
+#include "engine/system/Shell.h"
 #include "fuzz_support.h"
 #include "plat/process.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/FrameTables.h"
+#include "engine/data/FrameTables.h"
 #include "fuzz_support.h"
 
 namespace {

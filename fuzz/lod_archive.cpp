@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/LODFile.h"
-#include "engine/MemoryManager.h"
+#include "engine/data/LODFile.h"
+#include "engine/system/MemoryManager.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/PCXImage.h"
+#include "engine/data/PCXImage.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/SpriteArchive.h"
-#include "engine/TextureArchive.h"
+#include "engine/data/SpriteArchive.h"
+#include "engine/data/TextureArchive.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Settings.h"
-#include "engine/Shell.h"
-#include "engine/TextureArchive.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/system/Settings.h"
+#include "engine/system/Shell.h"
 #include "fuzz_support.h"
 #include "plat/process.h"
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/GameHooks.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiWindow.h"
 
@@ -22,13 +21,13 @@ bool window_holds(const UiWindow& w, int x, int y) { return x >= w.x && x <= w.r
 
 void handle_left_click(const plat::POINT* point) {
   if (ui_state == UI_TITLE) return;
-  if (game_hooks.info_popup_shown && game_hooks.info_popup_shown()) return;
+  if (ui_hooks.info_popup_shown && ui_hooks.info_popup_shown()) return;
   int x = 0, y = 0;
   if (point) {
     x = point->x;
     y = point->y;
-  } else if (ui_hooks.mouse_position) {
-    ui_hooks.mouse_position(x, y);
+  } else {
+    mouse_position(x, y);
   }
   for (int position = ui_window_top; position >= 0; --position) {
     const int32_t id = ui_window_stack[position];

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/Font.h"
-#include "engine/PixelFormat.h"
-#include "engine/Screen16.h"
-#include "engine/Shell.h"
-#include "engine/TextureArchive.h"
-#include "engine/Viewport.h"
+#include "engine/data/Font.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/PixelFormat.h"
+#include "engine/display/Screen16.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Viewport.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
@@ -25,13 +25,6 @@ constexpr int kCorner = 32;
 constexpr int kEdge = 10;
 constexpr int kEdgeRepeat = 512;
 constexpr int kMinPopupHeight = 64;
-
-FontWindow font_window(const UiWindow& w) { return FontWindow::of(w.x, w.y, w.width, w.height); }
-
-void mouse_position(int& x, int& y) {
-  x = y = 0;
-  if (ui_hooks.mouse_position) ui_hooks.mouse_position(x, y);
-}
 
 void run_registered_draw(UiWindow& window) {
   if (const auto* draw = window_kind_draw(window.kind)) (*draw)(window);
@@ -87,8 +80,10 @@ void draw_window(UiWindow& window) {
 
 }  // namespace
 
+FontWindow font_window(const UiWindow& w) { return FontWindow::of(w.x, w.y, w.width, w.height); }
+
 void draw_windows() {
-  if (!(ui_hooks.main_state && ui_hooks.main_state() == 6)) navigate_buttons(plat::VK_NEXT);
+  if (!(main_state == MAIN_STATE_PARTY_CREATION)) navigate_buttons(plat::VK_NEXT);
   // Position 0, the main game screen, is drawn by the frame composition itself. A window that
   // closes while it draws lets the next one move down into its place.
   for (int position = 1; position <= ui_window_top;) {
@@ -96,7 +91,7 @@ void draw_windows() {
     draw_window(ui_windows[id - 1]);
     if (position <= ui_window_top && ui_window_stack[position] == id) ++position;
   }
-  if (ui_hooks.main_state && ui_hooks.main_state() == -1 && ui_hooks.draw_counters) ui_hooks.draw_counters();
+  if (main_state == MAIN_STATE_IN_GAME && ui_hooks.draw_counters) ui_hooks.draw_counters();
   if (ui_hooks.redraw_right_click_popup) ui_hooks.redraw_right_click_popup();
 }
 

@@ -8,9 +8,13 @@
 #pragma once
 #include <cstdint>
 
-class Font;
+#include "engine/data/Font.h"
+
 struct UiButton;
 struct UiWindow;
+
+// The area a window's texts are laid out in.
+FontWindow font_window(const UiWindow& window);
 
 void draw_windows();
 

@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/Errors.h"
-#include "engine/Font.h"
-#include "engine/KeyBindings.h"
-#include "engine/PCXImage.h"
-#include "engine/PaletteManager.h"
-#include "engine/PixelFormat.h"
-#include "engine/Screen16.h"
-#include "engine/Shell.h"
-#include "engine/TextureArchive.h"
+#include "engine/data/Font.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/PCXImage.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/PixelFormat.h"
+#include "engine/display/Screen16.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/system/Errors.h"
+#include "engine/system/Shell.h"
 #include "interface/UiActions.h"
 #include "interface/UiWindow.h"
 
@@ -192,10 +193,9 @@ void load_ui_fonts() {
 }
 
 void create_game_interface() {
-  if (ui_hooks.load_icon_animation) {
-    for (int skin = 0; skin < 3; ++skin)
-      for (int which = 0; which < 2; ++which) ui_hooks.load_icon_animation(kSkinAnimations[skin][which]);
-  }
+  for (int skin = 0; skin < 3; ++skin)
+    for (int which = 0; which < 2; ++which)
+      icon_frame_table.loadIconTextures(icon_frame_table.findIcon(kSkinAnimations[skin][which]));
   for (const char* name : kInterfacePictures) icon(name);
   // The buttons take the skin's pictures: the start-up skin comes first when none is loaded yet.
   if (current_skin() < 0) load_interface_skin(1, false);
@@ -255,7 +255,6 @@ void create_game_interface() {
                               ACTION_SCROLL_HIRELINGS, 1, 0, "");
 
   for (int32_t& blinker : book_blinkers) blinker = 0;
-  if (ui_hooks.load_party_buff_icons) ui_hooks.load_party_buff_icons();
 }
 
 void load_interface_skin(int skin, bool reload) {

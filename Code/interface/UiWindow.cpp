@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <new>
 
-#include "engine/Errors.h"
-#include "engine/MemoryManager.h"
-#include "engine/Shell.h"
-#include "engine/TextureArchive.h"
-#include "engine/Timer.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/Errors.h"
+#include "engine/system/MemoryManager.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
@@ -81,7 +83,7 @@ void play_sound(int id) {
 }
 
 void request_redraw() {
-  if (ui_hooks.request_redraw) ui_hooks.request_redraw();
+  redraw_all = true;
 }
 
 void show_status(int game_text, int seconds) {
@@ -131,7 +133,7 @@ void run_setup(UiWindow& window) {
       return;
     case WINDOW_EVENT_QUESTION:
       window_saved_state = ui_state;
-      if (ui_hooks.begin_text_entry) ui_hooks.begin_text_entry(0, 15, &window);
+      key_bindings.begin_text_entry(false, 15, &window.entry_state);
       ui_state = UI_EVENT_QUESTION;
       return;
     case WINDOW_CHEST:
@@ -141,11 +143,11 @@ void run_setup(UiWindow& window) {
     case WINDOW_SPELL_TARGETING:
       game_timer.pause();
       if (ui_hooks.stop_sounds) ui_hooks.stop_sounds();
-      if (ui_hooks.set_cursor) ui_hooks.set_cursor("MICON2");
+      if (mouse) mouse->set_cursor("MICON2");
       show_status(39, 2);
       return;
     case WINDOW_ITEM_TARGETING:
-      if (ui_hooks.set_cursor) ui_hooks.set_cursor("MICON2");
+      if (mouse) mouse->set_cursor("MICON2");
       cancel_button = add_button(&window, 392, 318, 75, 33, BUTTON_RECTANGLE, 0, ACTION_ESCAPE, 0, 0,
                                  shell_game_text(34), {load_icon("BUTTESC2")});
       show_status(39, 2);
@@ -171,7 +173,7 @@ void run_cleanup(UiWindow& window) {
     case WINDOW_EVENT_QUESTION:
       icons_archive.trim_free_tail();
       ui_state = window_saved_state;
-      if (ui_hooks.end_text_entry) ui_hooks.end_text_entry(3);
+      key_bindings.end_text_entry(ENTRY_STATE_CANCELLED);
       return;
     default:
       if (!has_builtin_setup(window.kind) && window.kind < kKindTableSize && kind_handlers(window.kind).cleanup)
@@ -234,9 +236,8 @@ void post_click(const UiButton* button) {
 
 // The navigable button of `window` under the mouse; -1 when none.
 int navigable_button_under_mouse(const UiWindow& window) {
-  if (!ui_hooks.mouse_position) return -1;
   int mx = 0, my = 0;
-  ui_hooks.mouse_position(mx, my);
+  if (!mouse_position(mx, my)) return -1;
   for (int i = window.nav_first; i < window.nav_first + window.nav_count; ++i) {
     const UiButton* button = window.button_at(i);
     if (!button) break;
@@ -541,4 +542,14 @@ bool ui_covers_view() {
     default:
       return true;
   }
+}
+
+bool mouse_position(int& x, int& y) {
+  x = y = 0;
+  if (!mouse) return false;
+  int32_t mx = 0, my = 0;
+  mouse->get_xy(&mx, &my);
+  x = mx;
+  y = my;
+  return true;
 }

@@ -180,16 +180,8 @@ struct UiHooks {
   std::function<void(int sound_id)> play_sound;
   // Sound system: stop every sound except the system sounds.
   std::function<void()> stop_sounds;
-  // Mouse: switch the cursor picture ("MICON1", "MICON2").
-  std::function<void(const char* name)> set_cursor;
-  // Mouse: the cursor position in screen pixels.
-  std::function<void(int& x, int& y)> mouse_position;
   // Status line: a timed message for some seconds.
   std::function<void(const char* text, int seconds)> show_status_message;
-  // Key bindings: the text-entry line owned by a window (mode 0 any text, else digits only), and
-  // its end with a result (2 accepted, 3 cancelled).
-  std::function<void(int mode, int max_length, UiWindow* window)> begin_text_entry;
-  std::function<void(int result)> end_text_entry;
   // Video player: whether the house video plays; close it.
   std::function<bool()> house_video_playing;
   std::function<void()> close_house_video;
@@ -197,16 +189,10 @@ struct UiHooks {
   std::function<void()> begin_sprite_scope;
   // Character screen: show a panel (100-103).
   std::function<void(int panel)> set_character_panel;
-  // Frame composition: mark the interface for a full redraw.
-  std::function<void()> request_redraw;
-  // Shell: the front-end state (`main_state`; 6 while party creation runs, -1 while playing).
-  std::function<int()> main_state;
-  // Icon frame table: load the textures of a named interface animation.
-  std::function<void(const char* name)> load_icon_animation;
-  // Game screen: load the party-buff icons.
-  std::function<void()> load_party_buff_icons;
   // Game screen: the food and gold counters, drawn over the windows while playing.
   std::function<void()> draw_counters;
+  // Info popups: a right-click popup is showing (clicks are not routed meanwhile).
+  std::function<bool()> info_popup_shown;
   // Right-click popup: draw it again when it shows (called every frame).
   std::function<void()> redraw_right_click_popup;
 };
@@ -224,6 +210,9 @@ struct UiWindowKindHandlers {
 void set_window_kind_handlers(int kind, UiWindowKindHandlers handlers);
 // The registered drawing of a kind, or null.
 const std::function<void(UiWindow& window)>* window_kind_draw(int kind);
+
+// The pointer's position in screen pixels; false (and 0, 0) while no mouse object exists.
+bool mouse_position(int& x, int& y);
 
 // Every kind 0 (buttons still held are freed), the stack cleared, top -1.
 void reset_ui_windows();

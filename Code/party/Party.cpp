@@ -4,6 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/input/Mouse.h"
+
 static_assert(std::endian::native == std::endian::little, "the stored records are little-endian");
 static_assert(std::is_trivially_copyable_v<Party> && std::is_standard_layout_v<Party>);
 // No padding anywhere: every byte of these records is a field or a reserved range.
@@ -181,4 +183,9 @@ void relink_hired_npc_names() {
     hired_npc_names[slot] =
         party.hired_npc_name_buffers[slot][0] ? party.hired_npc_name_buffers[slot] : nullptr;
   }
+}
+
+void clear_held_item() {
+  party.cursor_item = Item{};
+  if (mouse) mouse->show_arrow_unless_targeting();
 }

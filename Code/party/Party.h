@@ -300,3 +300,6 @@ extern int active_player;
 // is free. A loaded party relinks them (a slot is taken when its name buffer holds a name).
 extern const char* hired_npc_names[Party::kHiredNpcs];
 void relink_hired_npc_names();
+
+// Empties the party's item on the pointer and, unless the pointer is targeting, shows the arrow.
+void clear_held_item();

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "engine/FrameTables.h"
-#include "engine/PaletteManager.h"
-#include "engine/Screen16.h"
-#include "engine/SpriteArchive.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/SpriteArchive.h"
+#include "engine/display/Screen16.h"
 
 ActiveOverlayList active_overlays;
 OverlayKindHooks overlay_kind_hooks;

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/Settings.h"
-#include "engine/TextureArchive.h"
-#include "engine/Viewport.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/system/Settings.h"
+#include "engine/system/Viewport.h"
 #include "world/IndoorLevel.h"
 #include "world/PolygonClipper.h"
 
 IndoorEye core3d_indoor_eye;
+CCore3D* core3d = nullptr;
 OutdoorView core3d_outdoor_view;
 
 namespace {

@@ -149,3 +149,6 @@ float vertices_max_z(const RenderVertex* list, int count);
 float vertices_min_z(const RenderVertex* list, int count);
 // out = a . b for 3x3 row-major matrices (out may alias neither).
 void multiply_matrix3(const float* a, const float* b, float* out);
+
+// The game object's 3D core while it exists (null otherwise).
+extern CCore3D* core3d;

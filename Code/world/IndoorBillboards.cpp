@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/FrameTables.h"
-#include "engine/PaletteManager.h"
-#include "engine/SpriteArchive.h"
-#include "engine/TrigTables.h"
-#include "engine/Viewport.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/SpriteArchive.h"
+#include "engine/system/TrigTables.h"
+#include "engine/system/Viewport.h"
 #include "plat/random.h"
 #include "world/Core3D.h"
 #include "world/IndoorCamera.h"

@@ -4,19 +4,17 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/Game.h"
-#include "engine/Screen16.h"
-#include "engine/Timer.h"
+#include "engine/display/Screen16.h"
+#include "engine/system/Timer.h"
+#include "engine/system/TrigTables.h"
+#include "engine/system/Viewport.h"
 #include "party/Party.h"
-#include "world/GameFrame.h"
-#include "world/OutdoorCamera.h"
-#include "engine/TrigTables.h"
-#include "engine/Viewport.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorDraw.h"
 #include "world/IndoorLevel.h"
 #include "world/MobileLightStack.h"
+#include "world/OutdoorCamera.h"
 #include "world/PortalFrustum.h"
 
 IndoorCamera indoor_camera;
@@ -116,7 +114,7 @@ bool init_node(PortalViewNode& next, int n, int facet) {
 
 }  // namespace
 
-const CCore3D& indoor_core() { return game && game->core3d ? *game->core3d : own_core; }
+const CCore3D& indoor_core() { return core3d ? *core3d : own_core; }
 
 void IndoorCamera::setup(const IndoorViewParams& p, bool hardware) {
   time = p.time;
@@ -124,8 +122,9 @@ void IndoorCamera::setup(const IndoorViewParams& p, bool hardware) {
   eye_x = p.eye_x, eye_y = p.eye_y, eye_z = p.eye_z;
   yaw = p.yaw, pitch = p.pitch;
   sector = indoor_level.sectors ? indoor_level.find_sector(eye_x, eye_y, eye_z) : 0;
-  if (sector == 0 && indoor_scene_hooks.party_position) {
-    indoor_scene_hooks.party_position(&eye_x, &eye_y);
+  if (sector == 0) {
+    eye_x = party.x;
+    eye_y = party.y;
     sector = indoor_level.sectors ? indoor_level.find_sector(eye_x, eye_y, eye_z) : 0;
   }
   const int32_t y = hardware ? yaw : -yaw;
@@ -339,15 +338,8 @@ IndoorViewParams game_indoor_view_params() {
   return p;
 }
 
-void register_indoor_view_hooks() {
-  game_frame_hooks.render_indoor_scene = [](bool) {
-    const IndoorViewParams params = game_indoor_view_params();
-    if (!viewport.hardware_path && !params.frame_buffer) return;
-    render_indoor_scene(params);
-  };
-  game_frame_hooks.update_puffs = [] { puffs.update(game_timer.frame_delta); };
-  indoor_scene_hooks.party_position = [](int32_t* x, int32_t* y) {
-    *x = party.x;
-    *y = party.y;
-  };
+void render_game_indoor_scene() {
+  const IndoorViewParams params = game_indoor_view_params();
+  if (!viewport.hardware_path && !params.frame_buffer) return;
+  render_indoor_scene(params);
 }

@@ -91,8 +91,6 @@ extern IndoorViewList indoor_view_list;
 
 // What the indoor frame asks of components it does not own. Unset members are skipped.
 struct IndoorSceneHooks {
-  // The party's x and y (the eye's fallback when it lies outside every sector). Unset: the eye's.
-  std::function<void(int32_t* x, int32_t* y)> party_position;
   // The power of the party's light effect while it lasts, else 0.
   std::function<int32_t()> party_light_power;
   // The billboard collectors of world objects and actors.
@@ -113,9 +111,8 @@ void render_indoor_scene(const IndoorViewParams& params);
 // composition puts at the party's eyes), field of view 65, the display's drawing and depth
 // buffers, the viewport and the game timer's total.
 IndoorViewParams game_indoor_view_params();
-// Fills the frame composition's indoor seams (the indoor scene and the puffs' update) and the
-// party's position for the eye's fallback. The program's start-up calls it once.
-void register_indoor_view_hooks();
+// The game's indoor frame (game_indoor_view_params), when there is something to draw into.
+void render_game_indoor_scene();
 void prepare_indoor_scene(const IndoorViewParams& params);
 void begin_portal_traversal();
 void traverse_portal_node(int node);

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/FrameTables.h"
-#include "engine/PaletteManager.h"
-#include "engine/TextureArchive.h"
-#include "engine/TrigTables.h"
-#include "engine/Viewport.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/system/TrigTables.h"
+#include "engine/system/Viewport.h"
 #include "plat/clock.h"
 #include "world/Core3D.h"
 #include "world/IndoorCamera.h"

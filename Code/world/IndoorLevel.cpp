@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/ByteReader.h"
-#include "engine/FrameTables.h"
-#include "engine/MemoryManager.h"
-#include "engine/TextureArchive.h"
+#include "engine/data/ByteReader.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/system/MemoryManager.h"
 
 CIndoorLevel indoor_level;
 IndoorLevelHooks indoor_level_hooks;

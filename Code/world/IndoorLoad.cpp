@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/ByteReader.h"
-#include "engine/Errors.h"
-#include "engine/LODFile.h"
-#include "engine/Shell.h"
+#include "engine/data/ByteReader.h"
+#include "engine/data/LODFile.h"
+#include "engine/system/Errors.h"
+#include "engine/system/Shell.h"
 #include "plat/files.h"
 #include "world/IndoorLevel.h"
 

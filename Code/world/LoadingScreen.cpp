@@ -5,12 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "engine/FrameTables.h"
-#include "engine/GameHooks.h"
-#include "engine/LODFile.h"
-#include "engine/Screen16.h"
-#include "engine/screen16blt.h"
-#include "interface/UiResources.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/LODFile.h"
+#include "engine/display/Screen16.h"
+#include "engine/display/screen16blt.h"
 #include "plat/random.h"
 
 CLoadingScreen& loading_screen = *new CLoadingScreen;
@@ -33,12 +31,6 @@ const LODTexture* hourglass() {
 
 }  // namespace
 
-void register_loading_screen_hooks() {
-  game_hooks.begin_loading_screen = [](int kind) { loading_screen.begin(kind); };
-  game_hooks.advance_loading_screen = [] { loading_screen.step(); };
-  game_hooks.end_loading_screen = [] { loading_screen.end(); };
-}
-
 const char* CLoadingScreen::panel_art_name(int skin) {
   switch (skin) {
     case 0: return "bardata-b";
@@ -59,7 +51,7 @@ int CLoadingScreen::panel_bar_width(int position, int steps) {
   return int(std::lrint(double(position) * kPanelBarLength / steps));
 }
 
-bool CLoadingScreen::begin(int new_kind) {
+bool CLoadingScreen::begin(int new_kind, int skin) {
   if (display_hooks.mouse_suspend) display_hooks.mouse_suspend();
   if (picture.pixels) return false;
   if (new_kind != 0) kind = new_kind;
@@ -79,7 +71,7 @@ bool CLoadingScreen::begin(int new_kind) {
     steps = kDefaultSteps;
     icons_archive.load_into(bar_art, "loadprog", LODTextureArchive::kPalette16);
   } else {
-    icons_archive.load_into(panel_art, panel_art_name(current_skin()), LODTextureArchive::kPalette16);
+    icons_archive.load_into(panel_art, panel_art_name(skin), LODTextureArchive::kPalette16);
     position = 0;
     steps = kDefaultSteps;
   }

@@ -16,8 +16,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/PCXImage.h"
-#include "engine/TextureArchive.h"
+#include "engine/data/PCXImage.h"
+#include "engine/data/TextureArchive.h"
 
 class CLoadingScreen {
  public:
@@ -39,8 +39,8 @@ class CLoadingScreen {
 
   // Suspends the asynchronous mouse; false when a picture is already showing. Otherwise a
   // non-zero kind replaces the stored one, the art is loaded, the bar starts empty with 26 steps,
-  // and the screen is drawn.
-  bool begin(int kind);
+  // and the screen is drawn. The small panel is the interface skin's.
+  bool begin(int kind, int skin = 1);
   // Position 0 and `n` steps (0 to 255).
   void set_steps(int n);
   // One step more (never beyond the steps) and draw.
@@ -70,6 +70,3 @@ class CLoadingScreen {
 // from).
 extern CLoadingScreen& loading_screen;
 
-// Fills the shell's seams of the loading screen (game_hooks: begin with a kind, one step, end).
-// Called once when the program starts.
-void register_loading_screen_hooks();

@@ -1,6 +1,6 @@
 #include "world/MobileLightStack.h"
 
-#include "engine/Errors.h"
+#include "engine/system/Errors.h"
 #include "world/LightFields.h"
 
 MobileLightStack mobile_lights;

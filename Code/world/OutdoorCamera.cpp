@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/TrigTables.h"
+#include "engine/system/TrigTables.h"
 
 int32_t map_kind = MAP_KIND_NONE;
 OutdoorCamera outdoor_camera;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/Settings.h"
-#include "engine/Viewport.h"
+#include "engine/system/Settings.h"
+#include "engine/system/Viewport.h"
 #include "world/Core3D.h"
 #include "world/IndoorLevel.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/GameLoop.h"
-#include "engine/Screen16.h"
-#include "engine/Viewport.h"
+#include "engine/display/Screen16.h"
+#include "engine/system/Viewport.h"
+#include "engine/system/Viewport.h"
 #include "plat/random.h"
 
 CSnowfall snowfall;

@@ -1,6 +1,6 @@
 #include "world/StationaryLightStack.h"
 
-#include "engine/Errors.h"
+#include "engine/system/Errors.h"
 #include "world/LightFields.h"
 
 StationaryLightStack stationary_lights;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/MemoryManager.h"
+#include "engine/system/MemoryManager.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
 

@@ -10,13 +10,13 @@
 #include "datagen/blv.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
-#include "datagen/frame_tables.h"
 #include "datagen/font.h"
-#include "datagen/texture.h"
+#include "datagen/frame_tables.h"
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
 #include "datagen/sprites.h"
+#include "datagen/texture.h"
 
 namespace {
 

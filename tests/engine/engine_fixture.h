@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Shell.h"
+#include "engine/system/Shell.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
 

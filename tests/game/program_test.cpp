@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/data/LODFile.h"
+#include "engine/data/PCXImage.h"
+#include "engine/system/MemoryManager.h"
 #include "game/orv_run.h"
-#include "engine/LODFile.h"
-#include "engine/MemoryManager.h"
-#include "engine/PCXImage.h"
 
 namespace {
 

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/pixel_hash.h"
-#include "engine/Font.h"
-#include "engine/KeyBindings.h"
-#include "engine/PcxWriter.h"
-#include "engine/PixelFormat.h"
-#include "engine/Screen16.h"
-#include "engine/Viewport.h"
+#include "engine/data/Font.h"
+#include "engine/data/FrameTables.h"
+#include "engine/display/PcxWriter.h"
+#include "engine/display/PixelFormat.h"
+#include "engine/display/Screen16.h"
+#include "engine/display/pixel_hash.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/system/Viewport.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
@@ -333,15 +334,16 @@ TEST_F(DrawTest, SkinsLoadByNameAndReloadInPlace) {
 TEST_F(DrawTest, MainScreenWindowAndButtons) {
   key_bindings.set_defaults();
   key_bindings.set(13, 'P', 1);  // the quest key rebound
-  std::vector<std::string> animations;
-  ui_hooks.load_icon_animation = [&](const char* name) { animations.push_back(name); };
   create_game_interface();
   EXPECT_EQ(current_skin(), 1);
   ASSERT_NE(main_screen_window, nullptr);
   EXPECT_EQ(main_screen_window->stack_position, 0);
   EXPECT_EQ(main_screen_window->kind, WINDOW_PLAIN);
   EXPECT_EQ(main_screen_window->button_count, 1 + 4 + 4 + 4 + 5 + 2 + 1 + 2 + 2 + 4 + 2);
-  EXPECT_EQ(animations.size(), 6u);
+  // The three skins' two animations each are loaded.
+  for (int skin = 0; skin < 3; ++skin)
+    for (int which = 0; which < 2; ++which)
+      EXPECT_GE(icon_frame_table.findIcon(skin_animation_name(skin, which)), 0) << skin << which;
   const UiButton* view = main_screen_window->button_at(0);
   EXPECT_EQ(view->click_action, ACTION_VIEW_CLICK);
   EXPECT_EQ(view->right, 7 + 460 - 1);
@@ -459,3 +461,14 @@ TEST_F(DrawTest, NameTablesFromTheGameTexts) {
 }
 
 }  // namespace
+
+TEST(FontWindowOf, ReadsTheInterfaceWindow) {
+  UiWindow w;
+  w.x = 10, w.y = 20, w.width = 30, w.height = 40, w.right = 39, w.bottom = 59;
+  const FontWindow f = font_window(w);
+  EXPECT_EQ(f.left, 10);
+  EXPECT_EQ(f.top, 20);
+  EXPECT_EQ(f.width, 30);
+  EXPECT_EQ(f.height, 40);
+  EXPECT_EQ(f.right, 39);
+}

@@ -12,13 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/LODFile.h"
-#include "engine/MemoryManager.h"
-#include "engine/Shell.h"
-#include "engine/TextureArchive.h"
-#include "engine/Timer.h"
-#include "engine/archive_fixture.h"
+#include "engine/data/LODFile.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/data/archive_fixture.h"
 #include "engine/engine_fixture.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/LockSet.h"
+#include "engine/system/MemoryManager.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiWindow.h"
 
@@ -62,10 +64,8 @@ class UiTest : public engine_test::ShellTest {
     game_timer.paused = 0;
     blocks_before_ = memory_manager.block_count();
     ui_hooks.play_sound = [this](int id) { sounds.push_back(id); };
-    ui_hooks.mouse_position = [this](int& x, int& y) {
-      x = mouse_x;
-      y = mouse_y;
-    };
+    mouse_x = mouse_y = 0;
+    mouse = &test_mouse_;
     shell_hooks.game_text = [this](int n) {
       texts_.push_back("text " + std::to_string(n));
       return texts_.back().c_str();
@@ -75,6 +75,7 @@ class UiTest : public engine_test::ShellTest {
   void TearDown() override {
     reset_ui_windows();
     ui_hooks = {};
+    mouse = nullptr;
     for (int kind = 1; kind < 256; ++kind) set_window_kind_handlers(kind, {});
     icons_archive.release_all();
     icons_archive.file().close_and_free();
@@ -116,7 +117,11 @@ class UiTest : public engine_test::ShellTest {
   }
 
   std::vector<int> sounds;
-  int mouse_x = 0, mouse_y = 0;
+  // The pointer the windows read: a mouse object of the test's own.
+  CLockSet mouse_locks_;
+  CMouse test_mouse_{mouse_locks_};
+  std::atomic<int32_t>& mouse_x = test_mouse_.x;
+  std::atomic<int32_t>& mouse_y = test_mouse_.y;
   int blocks_before_ = 0;
   std::deque<std::string> texts_;  // game texts handed out (stable addresses)
 };

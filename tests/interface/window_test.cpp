@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine_fixture.h"
+#include "engine/input/KeyBindings.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
 #include "plat/keys.h"
@@ -341,21 +342,26 @@ TEST_F(Feedback, KindsCloseAndPostWhatTheyAsk) {
 TEST_F(Feedback, SilentCaptionAndHold) {
   UiWindow* screen = open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);
   UiButton* button = add_button(screen, 10, 10, 20, 20, BUTTON_RECTANGLE, 0, 1, 0, 0, "");
-  int redraws = 0;
-  ui_hooks.request_redraw = [&] { ++redraws; };
+  // Every kind marks the redraw.
+  redraw_all = false;
   finish_press_feedback(open_press_feedback(WINDOW_FEEDBACK, button, 1));
+  EXPECT_TRUE(redraw_all);
   EXPECT_TRUE(sounds.empty());  // param2 1: no sound
   UiWindow* captioned = open_press_feedback(WINDOW_FEEDBACK_SECOND, button, 0, "OK");
   EXPECT_EQ(captioned->param2, kFeedbackCaption);
   EXPECT_EQ(captioned->text, "OK");
+  redraw_all = false;
   finish_press_feedback(captioned);
+  EXPECT_TRUE(redraw_all);
   EXPECT_EQ(sounds.size(), 1u);
   UiWindow* hold = open_press_feedback(WINDOW_FEEDBACK_HOLD, button);
-  finish_press_feedback(hold);
-  finish_press_feedback(hold);
+  for (int i = 0; i < 2; ++i) {
+    redraw_all = false;
+    finish_press_feedback(hold);
+    EXPECT_TRUE(redraw_all);
+  }
   EXPECT_TRUE(hold->in_use());
   EXPECT_EQ(sounds.size(), 1u);  // kind 99 makes no sound
-  EXPECT_EQ(redraws, 4);         // every kind marks the redraw
   EXPECT_EQ(open_press_feedback(WINDOW_FEEDBACK, nullptr), nullptr);
   EXPECT_EQ(open_press_feedback(WINDOW_BOOK, button), nullptr);
 }
@@ -475,21 +481,14 @@ TEST_F(WindowKinds, MapExitKeepsPicturesItDidNotLoad) {
 
 TEST_F(WindowKinds, EventQuestionOwnsATextEntry) {
   ui_state = UI_GAME;
-  int mode = -1, max_length = -1, ended = -1;
-  UiWindow* owner = nullptr;
-  ui_hooks.begin_text_entry = [&](int m, int n, UiWindow* w) {
-    mode = m;
-    max_length = n;
-    owner = w;
-  };
-  ui_hooks.end_text_entry = [&](int result) { ended = result; };
   UiWindow* w = open_window(0, 0, 640, 480, WINDOW_EVENT_QUESTION, 0);
-  EXPECT_EQ(owner, w);
-  EXPECT_EQ(mode, 0);
-  EXPECT_EQ(max_length, 15);
+  EXPECT_EQ(key_bindings.owner_state, &w->entry_state);
+  EXPECT_EQ(w->entry_state, ENTRY_STATE_EDITING);
+  EXPECT_EQ(key_bindings.mode, TEXT_ENTRY_TEXT);
+  EXPECT_EQ(key_bindings.max_length, 15);
   EXPECT_EQ(ui_state, UI_EVENT_QUESTION);
   close_window(w);
-  EXPECT_EQ(ended, 3);
+  EXPECT_EQ(key_bindings.mode, TEXT_ENTRY_NONE);
   EXPECT_EQ(ui_state, UI_GAME);
 }
 
@@ -521,7 +520,7 @@ TEST_F(WindowKinds, SpellAndItemTargeting) {
   open_icons();
   std::vector<std::string> calls;
   ui_hooks.stop_sounds = [&] { calls.push_back("stop"); };
-  ui_hooks.set_cursor = [&](const char* name) { calls.push_back(std::string("cursor ") + name); };
+  test_mouse_.initialised = true;  // shapes change without a window
   ui_hooks.show_status_message = [&](const char* text, int s) {
     calls.push_back(std::string(text) + " for " + std::to_string(s));
   };
@@ -529,11 +528,14 @@ TEST_F(WindowKinds, SpellAndItemTargeting) {
   ui_hooks.set_character_panel = [&](int panel) { calls.push_back("panel " + std::to_string(panel)); };
   UiWindow* spell = open_window(0, 0, 640, 480, WINDOW_SPELL_TARGETING, 4);
   EXPECT_EQ(game_timer.paused, 1);
-  EXPECT_EQ(calls, (std::vector<std::string>{"stop", "cursor MICON2", "text 39 for 2"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"stop", "text 39 for 2"}));
+  EXPECT_TRUE(test_mouse_.targeting);
+  test_mouse_.set_cursor("MICON1");
   EXPECT_EQ(spell->button_count, 0);
   calls.clear();
   UiWindow* item = open_window(0, 0, 640, 480, WINDOW_ITEM_TARGETING, 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"cursor MICON2", "text 39 for 2", "sprites", "panel 103"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"text 39 for 2", "sprites", "panel 103"}));
+  EXPECT_TRUE(test_mouse_.targeting);
   EXPECT_EQ(ui_state, UI_ITEM_TARGETING);
   ASSERT_EQ(item->button_count, 1);
   const UiButton* b = item->button_at(0);

@@ -14,11 +14,11 @@
 #include "datagen/game_folder.h"
 #include "datagen/lod.h"
 #include "datagen/texture.h"
-#include "engine/FrameTables.h"
-#include "engine/MemoryManager.h"
-#include "engine/PaletteManager.h"
-#include "engine/TextureArchive.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/TextureArchive.h"
 #include "engine/engine_fixture.h"
+#include "engine/system/MemoryManager.h"
 
 namespace {
 

@@ -11,24 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "engine/pixel_hash.h"
 #include "datagen/game_folder.h"
-#include "engine/FrameTables.h"
-#include "engine/GameLoop.h"
-#include "engine/InitGame.h"
-#include "engine/PaletteManager.h"
-#include "engine/PixelFormat.h"
-#include "engine/Screen16.h"
-#include "engine/SpriteArchive.h"
-#include "engine/TextureArchive.h"
-#include "engine/Timer.h"
-#include "engine/display_fixture.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/SpriteArchive.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/PixelFormat.h"
+#include "engine/display/Screen16.h"
+#include "engine/display/display_fixture.h"
+#include "engine/display/pixel_hash.h"
+#include "engine/system/Timer.h"
+#include "game/GameFrame.h"
+#include "game/GameLoop.h"
+#include "game/InitGame.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/Party.h"
 #include "plat/backend.h"
 #include "world/ActiveOverlayList.h"
-#include "world/GameFrame.h"
 #include "world/OutdoorCamera.h"
 
 namespace {
@@ -46,11 +46,8 @@ class GameFrameDemoTest : public display_test::DisplayTest {
     ASSERT_TRUE(icons_archive.open_icons("data\\icons.lod"));
     ASSERT_TRUE(icon_frame_table.loadText("data\\ift.txt"));
     load_ui_fonts();
-    ui_hooks.load_party_buff_icons = load_buff_icons;
-    ui_hooks.load_icon_animation = [](const char* name) {
-      icon_frame_table.loadIconTextures(icon_frame_table.findIcon(name));
-    };
     create_game_interface();
+    load_buff_icons();
     for (InterfaceAnimation& a : interface_animations) a.frame = icon_frame_table.findIcon(a.name);
     // What the combat state's start-up loads.
     for (const char* name : {"turn0", "turn1", "turn2", "turn3", "turn4", "turnstop", "turnhour", "turnstart"})
@@ -59,8 +56,6 @@ class GameFrameDemoTest : public display_test::DisplayTest {
   void TearDown() override {
     game_frame_hooks = {};
     overlay_kind_hooks = {};
-    ui_hooks.load_party_buff_icons = nullptr;
-    ui_hooks.load_icon_animation = nullptr;
     party.init_static();
     active_player = 0;
     active_overlays.clear();

@@ -14,10 +14,10 @@
 #include "datagen/files.h"
 #include "datagen/game_folder.h"
 #include "datagen/lod.h"
-#include "engine/LODFile.h"
-#include "engine/MemoryManager.h"
-#include "engine/Shell.h"
+#include "engine/data/LODFile.h"
 #include "engine/engine_fixture.h"
+#include "engine/system/MemoryManager.h"
+#include "engine/system/Shell.h"
 #include "world/IndoorLevel.h"
 
 namespace {

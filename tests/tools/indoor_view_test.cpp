@@ -18,16 +18,16 @@
 #include "datagen/lod.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
-#include "engine/MemoryManager.h"
-#include "engine/FrameTables.h"
-#include "engine/PaletteManager.h"
-#include "engine/SpriteArchive.h"
-#include "engine/Screen16.h"
-#include "engine/TextureArchive.h"
-#include "engine/Viewport.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/SpriteArchive.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
 #include "engine/engine_fixture.h"
+#include "engine/system/MemoryManager.h"
+#include "engine/system/Viewport.h"
+#include "game/GameFrame.h"
 #include "world/Core3D.h"
-#include "world/GameFrame.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorDraw.h"
@@ -341,23 +341,19 @@ TEST_F(IndoorViewTest, AFacetWhosePlanePassesThroughTheEyeKeepsDrawing) {
   EXPECT_EQ(s.depth, 0x40000000);
 }
 
-TEST_F(IndoorViewTest, TheGameFrameDrawsTheIndoorViewThroughItsSeam) {
+TEST_F(IndoorViewTest, TheGameFrameDrawsTheIndoorViewFromTheCamera) {
   render(pose(200, 512, 160, 0));
   const std::vector<uint16_t> expected = frame_;
   frame_.assign(640 * 480, 0);
   depth_.assign(640 * 480, 0xFFFF0000u);
-  register_indoor_view_hooks();
   outdoor_camera.x = 200, outdoor_camera.y = 512, outdoor_camera.z = 160;
   outdoor_camera.yaw = 0, outdoor_camera.pitch = 0;
   uint16_t* const old_pixels = screen.pixels;
   const int32_t old_pitch = screen.pixels_pitch;
   uint32_t* const old_zbuffer = screen.zbuffer;
   screen.pixels = frame_.data(), screen.pixels_pitch = 640, screen.zbuffer = depth_.data();
-  ASSERT_TRUE(game_frame_hooks.render_indoor_scene);
-  game_frame_hooks.render_indoor_scene(true);
+  render_game_indoor_scene();
   screen.pixels = old_pixels, screen.pixels_pitch = old_pitch, screen.zbuffer = old_zbuffer;
-  game_frame_hooks = {};
-  indoor_scene_hooks = {};
   EXPECT_EQ(frame_, expected);
 }
 

@@ -2,13 +2,13 @@
 // and the puff ring.
 #include <gtest/gtest.h>
 
-#include "engine/FrameTables.h"
+#include "engine/data/FrameTables.h"
+#include "plat/random.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
 #include "world/MobileLightStack.h"
 #include "world/StationaryLightStack.h"
 #include "world/world_fixture.h"
-#include "plat/random.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/MemoryManager.h"
+#include "engine/system/MemoryManager.h"
 #include "world/IndoorLevel.h"
 
 namespace {

@@ -12,16 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include "engine/pixel_hash.h"
-#include "engine/FrameTables.h"
-#include "engine/GameHooks.h"
-#include "engine/LODFile.h"
-#include "engine/PcxWriter.h"
-#include "engine/PixelFormat.h"
-#include "engine/Screen16.h"
-#include "engine/TextureArchive.h"
-#include "engine/archive_fixture.h"
-#include "engine/display_fixture.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/LODFile.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/data/archive_fixture.h"
+#include "engine/display/PcxWriter.h"
+#include "engine/display/PixelFormat.h"
+#include "engine/display/Screen16.h"
+#include "engine/display/display_fixture.h"
+#include "engine/display/pixel_hash.h"
+#include "game/GameHooks.h"
 #include "plat/backend.h"
 #include "plat/random.h"
 #include "world/LoadingScreen.h"
@@ -272,20 +272,6 @@ TEST_F(LoadingScreenTest, HourglassOnlyFromItsOwnAnimation) {
   ASSERT_TRUE(loading_screen.begin(2));
   EXPECT_EQ(at(last_frame(), 104, 146), colour(30 + (24 + 24) % 7));
   loading_screen.end();
-}
-
-TEST_F(LoadingScreenTest, TheLevelLoadReachesItThroughTheShellsSeams) {
-  register_loading_screen_hooks();
-  game_hooks.begin_loading_screen(1);
-  EXPECT_NE(loading_screen.picture.pixels, nullptr);
-  for (int i = 0; i < 26; ++i) game_hooks.advance_loading_screen();
-  EXPECT_EQ(loading_screen.position, 26);
-  game_hooks.end_loading_screen();
-  EXPECT_EQ(loading_screen.picture.pixels, nullptr);
-  EXPECT_EQ(suspended, 0);
-  game_hooks.begin_loading_screen = nullptr;
-  game_hooks.advance_loading_screen = nullptr;
-  game_hooks.end_loading_screen = nullptr;
 }
 
 TEST_F(LoadingScreenTest, PanelArtFollowsTheSkin) {

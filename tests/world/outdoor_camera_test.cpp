@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/TrigTables.h"
+#include "engine/system/TrigTables.h"
 #include "world_fixture.h"
 
 namespace {

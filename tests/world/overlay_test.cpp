@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "engine/FrameTables.h"
-#include "engine/MemoryManager.h"
+#include "engine/data/FrameTables.h"
+#include "engine/system/MemoryManager.h"
 #include "world/ActiveOverlayList.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/MemoryManager.h"
+#include "engine/system/MemoryManager.h"
 #include "world/Core3D.h"
 #include "world/IndoorLevel.h"
 #include "world/PolyWork.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/GameLoop.h"
-#include "engine/Screen16.h"
-#include "engine/Viewport.h"
+#include "engine/display/Screen16.h"
+#include "engine/system/Viewport.h"
+#include "game/GameLoop.h"
 #include "plat/random.h"
 #include "world/Snowfall.h"
 #include "world/world_fixture.h"

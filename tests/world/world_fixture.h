@@ -3,8 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "engine/Settings.h"
-#include "engine/Viewport.h"
+#include "engine/system/Settings.h"
+#include "engine/system/Viewport.h"
 #include "world/Core3D.h"
 #include "world/OutdoorCamera.h"
 

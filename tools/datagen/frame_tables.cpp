@@ -6,7 +6,7 @@
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/game_frame_art.h"
-#include "engine/LODFile.h"
+#include "engine/data/LODFile.h"
 
 namespace datagen {
 

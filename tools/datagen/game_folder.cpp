@@ -1,6 +1,4 @@
 #include "datagen/game_folder.h"
-#include "datagen/grammar.h"
-#include "datagen/interface_art.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,14 +7,16 @@
 #include "datagen/blv.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
+#include "datagen/font_entries.h"
 #include "datagen/frame_tables.h"
 #include "datagen/game_frame_art.h"
-#include "datagen/font_entries.h"
+#include "datagen/grammar.h"
+#include "datagen/indoor_textures.h"
 #include "datagen/ini.h"
+#include "datagen/interface_art.h"
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
-#include "datagen/indoor_textures.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
 

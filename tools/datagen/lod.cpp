@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/LODFile.h"
+#include "engine/data/LODFile.h"
 
 namespace datagen {
 

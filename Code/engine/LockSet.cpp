@@ -1,5 +1,0 @@
-#include "engine/LockSet.h"
-
-CLockSet::CLockSet() = default;
-
-CLockSet::~CLockSet() = default;

@@ -1,0 +1,154 @@
+#include "engine/input/Mouse.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/data/TextureArchive.h"
+#include "engine/system/LockSet.h"
+#include "engine/system/Shell.h"
+#include "plat/window.h"
+
+MouseAsyncHooks mouse_async_hooks;
+CMouse* mouse = nullptr;
+
+namespace {
+
+bool equal_ignoring_case(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char ca = a[i], cb = b[i];
+    if (ca >= 'a' && ca <= 'z') ca = static_cast<char>(ca - 'a' + 'A');
+    if (cb >= 'a' && cb <= 'z') cb = static_cast<char>(cb - 'a' + 'A');
+    if (ca != cb) return false;
+    if (ca == '\0') return true;
+  }
+  return true;
+}
+
+bool same_name(const char* a, const char* b) { return equal_ignoring_case(a, b, static_cast<size_t>(-1)); }
+
+bool async_mouse() { return static_cast<bool>(mouse_async_hooks.position); }
+
+// The program's own cursors.
+void register_cursors() {
+  if (!plat::LoadCursor(nullptr, "Arrow")) plat::register_cursor_resource("Arrow", plat::CursorShape::arrow);
+  if (!plat::LoadCursor(nullptr, "Target")) plat::register_cursor_resource("Target", plat::CursorShape::crosshair);
+}
+
+}  // namespace
+
+CMouse::CMouse(CLockSet& locks) : locks_(locks) {}
+
+CMouse::~CMouse() = default;
+
+void CMouse::init(plat::HWND main) {
+  register_cursors();
+  window = main;
+  stale = false;
+  initialised = true;
+  store(0, 0);
+  set_cursor("MICON3");
+  set_cursor("MICON2");
+  set_cursor("MICON1");
+}
+
+void CMouse::set_cursor(const char* name) {
+  if (!initialised || !name) return;
+  targeting = same_name(name, "MICON2");
+  if (!same_name(name, cursor_name)) {
+    std::strncpy(cursor_name, name, kCursorNameSize - 1);
+    cursor_name[kCursorNameSize - 1] = '\0';
+  }
+  if (!equal_ignoring_case(name, "MICON", 5)) {
+    // A picture cursor: nothing of it stays loaded here; the asynchronous mouse loads its own.
+    int slot = icons_archive.load_texture(name, LODTextureArchive::kPalette16);
+    bool resident = texture_was_resident;
+    cursor_texture = slot;
+    system_cursor = false;
+    stale = true;
+    if (!resident && slot >= 0) {
+      icons_archive.texture(slot).release();
+      icons_archive.trim_free_tail();
+    }
+  } else {
+    stale = false;
+    system_cursor = true;
+    plat::HCURSOR cursor = nullptr;
+    if (std::strcmp(name, "MICON1") == 0) {
+      cursor = plat::LoadCursor(nullptr, "Arrow");
+      if (mouse_async_hooks.set_hot_spot) mouse_async_hooks.set_hot_spot(0.0f, 0.0f);
+    } else if (std::strcmp(name, "MICON2") == 0) {
+      cursor = plat::LoadCursor(nullptr, "Target");
+      if (mouse_async_hooks.set_hot_spot) mouse_async_hooks.set_hot_spot(14.0f, 14.0f);
+    } else if (std::strcmp(name, "MICON3") == 0) {
+      cursor = plat::LoadCursor(nullptr, plat::IDC_WAIT);
+    }
+    if (cursor) plat::SetClassLong(window, plat::GCL_HCURSOR, reinterpret_cast<uintptr_t>(cursor));
+  }
+  if (async_mouse()) {
+    if (mouse_async_hooks.set_cursor_image) mouse_async_hooks.set_cursor_image(name);
+    return;
+  }
+  // Setting the pointer where it is makes the new class cursor show at once.
+  plat::POINT p{};
+  plat::GetCursorPos(&p);
+  plat::SetCursorPos(p.x, p.y);
+}
+
+void CMouse::restore_cursor() {
+  char name[kCursorNameSize];
+  std::memcpy(name, cursor_name, sizeof name);
+  set_cursor(name);
+}
+
+void CMouse::show_arrow_unless_targeting() {
+  if (!same_name(cursor_name, "MICON2")) set_cursor("MICON1");
+}
+
+void CMouse::store(int32_t new_x, int32_t new_y) {
+  x.store(new_x);
+  y.store(new_y);
+}
+
+void CMouse::update_position() {
+  updating = true;
+  plat::POINT p{};
+  bool async = async_mouse();
+  if (async) {
+    int32_t ax = 0, ay = 0;
+    mouse_async_hooks.position(&ax, &ay);
+    p = plat::POINT{ax, ay};
+  } else {
+    plat::GetCursorPos(&p);
+    if (!shell_is_fullscreen()) plat::ScreenToClient(window, &p);
+  }
+  store(p.x, p.y);
+  if (!async) {
+    bool outside = p.x < 0 || p.y < 0 || p.x >= 640 || p.y >= 480;
+    if (system_cursor || (!shell_is_fullscreen() && outside)) stale = false;
+  }
+  updating = false;
+}
+
+plat::POINT CMouse::get_position() const {
+  int32_t px = 0, py = 0;
+  get_xy(&px, &py);
+  return plat::POINT{px, py};
+}
+
+void CMouse::get_xy(int32_t* out_x, int32_t* out_y) const {
+  int32_t px = x.load(), py = y.load();
+  if (async_mouse()) mouse_async_hooks.position(&px, &py);
+  if (out_x) *out_x = px;
+  if (out_y) *out_y = py;
+}
+
+void CMouse::set_position(int32_t new_x, int32_t new_y) { store(new_x, new_y); }
+
+void CMouse::hide() {
+  if (initialised) stale = false;
+}
+
+void CMouse::draw_cursor() {
+  if (stale && !updating && !system_cursor) update_position();
+  stale = false;
+}

@@ -1,0 +1,5 @@
+#include "engine/system/LockSet.h"
+
+CLockSet::CLockSet() = default;
+
+CLockSet::~CLockSet() = default;

@@ -1,0 +1,119 @@
+// Shell state shared by the whole program: the start-up and run-time flag words, the developer
+// options, the processor clock, the quit-prompt latch, the main window handle, and the way out of
+// the process (shutdown_and_exit).
+//
+// Owned by the shell. Read and written by the entry, the window procedure, the game loop, the
+// settings reader, the error reports and the memory manager.
+//
+// shell_hooks: the steps that the shell and the error reports take in components that register
+// themselves when they are created (display, window, input, mouse cursor, key bindings, saves,
+// game text table, level unloading and shutdown). An empty hook means the component does not
+// exist in this process yet, and the step is skipped.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "plat/types.h"
+
+// app_flags bits.
+constexpr uint32_t APP_SKIP_WORLD_STEP = 0x0001;
+constexpr uint32_t APP_FULLSCREEN_ONLY = 0x0002;
+constexpr uint32_t APP_NO_INTRO = 0x0004;
+constexpr uint32_t APP_NO_SOUND = 0x0010;
+constexpr uint32_t APP_NO_ANIM = 0x0040;
+constexpr uint32_t APP_FIRST_STEP_AFTER_LOAD = 0x0080;
+constexpr uint32_t APP_INACTIVE = 0x0100;
+constexpr uint32_t APP_GAME_TIMER_WAS_PAUSED = 0x0200;
+constexpr uint32_t APP_ACTION_TIMER_WAS_PAUSED = 0x0400;
+constexpr uint32_t APP_TOGGLE_GAME_TIMER_WAS_PAUSED = 0x0800;
+constexpr uint32_t APP_TOGGLE_ACTION_TIMER_WAS_PAUSED = 0x1000;
+constexpr uint32_t APP_LOADING_SAVED_LEVEL = 0x2000;
+constexpr uint32_t APP_STARTED = 0x4000;
+
+// dev_options bits.
+constexpr uint32_t DEV_START_IN_WINDOW = 0x01;
+constexpr uint32_t DEV_NO_MONSTERS = 0x04;
+constexpr uint32_t DEV_NO_DECORATIONS = 0x08;
+constexpr uint32_t DEV_NO_DAMAGE = 0x10;
+
+extern uint32_t app_flags;
+extern uint32_t dev_options;
+extern bool use_definition_texts;   // "-usedefs"
+extern bool skip_logo_movies;       // "-noanim"
+extern uint32_t cpu_mhz;            // rounded processor clock, measured once at entry
+extern bool quit_prompt_shown;      // the quit-with-save prompt has run
+extern plat::HWND main_window;      // null until the window exists
+
+// The front-end state (the title, a screen of the front end, or -1 while a game runs); the shell
+// sets it through set_main_state.
+// main_state values.
+constexpr int32_t MAIN_STATE_IN_GAME = -1;
+constexpr int32_t MAIN_STATE_TITLE = 0;
+constexpr int32_t MAIN_STATE_NEW_GAME = 1;
+constexpr int32_t MAIN_STATE_CREDITS = 2;
+constexpr int32_t MAIN_STATE_LOAD_SCREEN = 3;
+constexpr int32_t MAIN_STATE_EXIT = 4;
+constexpr int32_t MAIN_STATE_PLAY_LOADED = 5;
+constexpr int32_t MAIN_STATE_PARTY_CREATION = 6;
+constexpr int32_t MAIN_STATE_LOAD_SLOT = 9;
+
+extern int32_t main_state;
+
+// The game loop's request for its next frame action, posted by game code.
+// loop_request values.
+constexpr int32_t LOOP_NONE = 0;
+constexpr int32_t LOOP_QUIT = 1;
+constexpr int32_t LOOP_CHANGE_MAP = 2;
+constexpr int32_t LOOP_RELOAD_SAVED = 3;
+constexpr int32_t LOOP_NEW_GAME = 4;
+constexpr int32_t LOOP_TITLE = 7;
+constexpr int32_t LOOP_DEFEAT = 8;
+constexpr int32_t LOOP_REDRAW_2D = 9;
+
+extern int32_t loop_request;
+
+// Bit 0x0002: the view changed this frame; 0x0080 animates the "spell27" buff icon; the defeat
+// clears 0x0004 and 0x0200; a level change sets the word to 2.
+extern uint32_t view_flags;
+// Draw the next frame whole.
+extern bool redraw_all;
+
+struct ShellHooks {
+  // Display: true while running full screen. Unset: windowed.
+  std::function<bool()> is_fullscreen;
+  // Window procedure: switch between full screen and the window.
+  std::function<void()> toggle_fullscreen;
+  // Window: release the cursor clip rectangle.
+  std::function<void()> release_cursor_clip;
+  // Display/window: when Direct3D runs on device slot 1, make the main window not topmost
+  // (no activation, no redraw).
+  std::function<void()> drop_topmost;
+  // Display: clear the hardware-ready flag after a DirectDraw/Direct3D failure.
+  std::function<void()> clear_hw_ready;
+  // Asynchronous mouse and keyboard (when the keyboard facade uses one): suspend / resume.
+  std::function<void()> suspend_input;
+  std::function<void()> resume_input;
+  // Mouse object: stop drawing the cursor.
+  std::function<void()> stop_cursor_drawing;
+  // Key bindings: forget the pressed state of every bound key.
+  std::function<void()> flush_bound_keys;
+  // Saves: save the running game (the quit prompt passes 1, 0).
+  std::function<void(int, int)> save_game;
+  // Game text table: entry by number; null or unset gives an empty text.
+  std::function<const char*(int)> game_text;
+  // Level: the outdoor renderer's fixed values, applied after the ini file is read.
+  std::function<void()> apply_outdoor_settings;
+  // Shell: the steps of shutdown_and_exit before the process ends (priority, level unload,
+  // shutdown, display shutdown, window destruction).
+  std::function<void()> shutdown;
+};
+extern ShellHooks shell_hooks;
+
+// Game text entry `index`, or "" when no text table is registered.
+const char* shell_game_text(int index);
+// True when the display says it runs full screen.
+bool shell_is_fullscreen();
+
+// Runs the registered shutdown steps, then ends the process with `code`. A second call while the
+// shutdown steps run (a failure during shutdown) ends the process at once.
+[[noreturn]] void shutdown_and_exit(int code);

@@ -1,0 +1,141 @@
+#include "game/FrontEnd.h"
+
+#include "engine/data/PCXImage.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
+#include "game/GameHooks.h"
+#include "game/GameLoop.h"
+#include "game/WinMain.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiActions.h"
+#include "interface/UiWindow.h"
+
+namespace {
+
+void call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+void request_redraw() { redraw_all = true; }
+
+// The button that posted a title action: the first, from the top window down, with that click
+// action.
+UiButton* button_with_action(int32_t action) {
+  for (int position = ui_window_top; position >= 0; --position) {
+    const int32_t id = ui_window_stack[position];
+    if (id < 1 || id > kMaxUiWindows) continue;
+    for (UiButton* b = ui_windows[id - 1].first_button; b; b = b->next)
+      if (b->click_action == action) return b;
+  }
+  return nullptr;
+}
+
+UiWindow* open_window_of_kind(int kind) {
+  for (int position = ui_window_top; position >= 0; --position) {
+    const int32_t id = ui_window_stack[position];
+    if (id >= 1 && id <= kMaxUiWindows && ui_windows[id - 1].kind == kind) return &ui_windows[id - 1];
+  }
+  return nullptr;
+}
+
+void title_button(int32_t action, int32_t state) {
+  if (UiButton* button = button_with_action(action)) open_press_feedback(WINDOW_FEEDBACK, button);
+  set_main_state(state);
+}
+
+void escape() {
+  // 1.
+  if (message_box_window && message_box_window->kind == WINDOW_MESSAGE_BOX) {
+    close_message_box();
+    return;
+  }
+  // 2.
+  if (!(app_flags & APP_STARTED)) return;
+  // 3.
+  call(game_hooks.request_movie_abort);
+  request_redraw();
+  // 4.
+  if (main_state == MAIN_STATE_TITLE || main_state == MAIN_STATE_PARTY_CREATION || main_state == 7 ||
+      (main_state == 8 && ui_state == UI_GAME)) {
+    if (ui_state == UI_TITLE) call(game_hooks.finish_interface_movie);
+    if (main_state == 7)
+      set_main_state(MAIN_STATE_PARTY_CREATION);
+    else if (main_state == 8)
+      set_main_state(11);
+    else
+      ui_action_queue.push(ACTION_EXIT_LOOP, 0, 0);
+    return;
+  }
+  // 5.
+  if (ui_state == UI_LOAD) {
+    // The title's own scope stays open under the load screen's.
+    if (icons_archive.scope_depth() > 1) icons_archive.end_scope();
+    call(game_hooks.free_save_slot_thumbnails);
+    reload_front_end_background("title.pcx");
+    set_main_state(MAIN_STATE_TITLE);
+  } else if (ui_state == UI_TITLE) {
+    call(game_hooks.close_video);
+    return;
+  } else if (ui_state == 27) {
+    call(game_hooks.escape_video_screen);
+    return;
+  }
+  if (current_window) {
+    close_window(current_window);
+    current_window = nullptr;
+  }
+  if (UiWindow* question = open_window_of_kind(WINDOW_EVENT_QUESTION)) close_window(question);
+  game_timer.resume();
+  ui_state = UI_GAME;
+  request_redraw();
+}
+
+}  // namespace
+
+PCXImage& front_end_background() {
+  static PCXImage picture;
+  return picture;
+}
+
+void reload_front_end_background(const char* name) {
+  PCXImage& picture = front_end_background();
+  if (picture.pixels && picture.reload_from_lod(icons_archive.file(), name) == PCXImage::kDone) return;
+  picture.release();
+  picture.load_from_lod(icons_archive.file(), name, PCXImage::kModeManager);
+}
+
+void release_front_end_background() { front_end_background().release(); }
+
+void process_front_end_actions() {
+  int32_t id = 0, param1 = 0, param2 = 0;
+  while (ui_action_queue.pop(id, param1, param2)) {
+    switch (id) {
+      case ACTION_TITLE_NEW_GAME:
+        title_button(id, MAIN_STATE_NEW_GAME);
+        break;
+      case ACTION_TITLE_LOAD:
+        title_button(id, MAIN_STATE_LOAD_SCREEN);
+        break;
+      case ACTION_TITLE_CREDITS:
+        title_button(id, MAIN_STATE_CREDITS);
+        break;
+      case ACTION_TITLE_EXIT:
+        title_button(id, MAIN_STATE_EXIT);
+        break;
+      case ACTION_EXIT_LOOP:
+        loop_request = LOOP_QUIT;
+        break;
+      case ACTION_TARGETING_CURSOR:
+        if (mouse) mouse->set_cursor("MICON2");
+        break;
+      case ACTION_ESCAPE:
+        escape();
+        break;
+      default:
+        if (game_hooks.front_end_action) game_hooks.front_end_action(id, param1, param2);
+        break;
+    }
+  }
+}

@@ -1,0 +1,101 @@
+#include "game/Game.h"
+
+#include <algorithm>
+
+#include "engine/display/Screen16.h"
+#include "engine/input/Keyboard.h"
+#include "engine/input/KeyboardAsync.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/LockSet.h"
+#include "engine/system/OSVersion.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
+#include "engine/system/Viewport.h"
+#include "world/Core3D.h"
+
+CGame* game = nullptr;
+uint64_t frame_counter = 0;
+
+std::function<void(const char*)> CGame::part_created;
+
+namespace {
+
+void created(const char* part) {
+  if (CGame::part_created) CGame::part_created(part);
+}
+
+}  // namespace
+
+CGame::CGame() {
+  lock_set = std::make_unique<CLockSet>();
+  created("lock set");
+  mouse = std::make_unique<CMouse>(*lock_set);
+  ::mouse = mouse.get();
+  created("mouse");
+  core3d = std::make_unique<CCore3D>();
+  ::core3d = core3d.get();
+  created("3D core");
+  keyboard = std::make_unique<CKeyboard>(*lock_set);
+  keyboard_facade = keyboard.get();
+  created("keyboard");
+  options |= GAME_OPTION_800;
+  flags = GAME_LIGHTMAP_FLAG | GAME_BLOOD_SPLATS;
+  options |= GAME_OPTION_DECAL_SOURCES;
+  nt_platform = os_version.is_nt();
+  shell_hooks.suspend_input = [this] { suspend_async_input(); };
+  shell_hooks.resume_input = [this] { resume_async_input(); };
+  shell_hooks.stop_cursor_drawing = [this] { mouse->hide(); };
+}
+
+CGame::~CGame() {
+  shell_hooks.suspend_input = nullptr;
+  shell_hooks.resume_input = nullptr;
+  shell_hooks.stop_cursor_drawing = nullptr;
+  keyboard_facade = nullptr;
+  keyboard.reset();
+  ::core3d = nullptr;
+  core3d.reset();
+  ::mouse = nullptr;
+  mouse.reset();
+  lock_set.reset();
+}
+
+void CGame::start() {
+  started = true;
+  pulse_start = game_timer.current_ticks();
+}
+
+bool CGame::update() {
+  ++frame_counter;
+  // Direct3D on an outdoor map: the display's fog takes the outdoor fog colour without its alpha.
+  uint32_t argb = 0;
+  if (viewport.hardware_path && display_hooks.outdoor_fog && display_hooks.outdoor_fog(&argb))
+    screen.fog_colour = argb & 0x00FFFFFFu;
+  update_pulse();
+  return true;
+}
+
+void CGame::update_pulse() {
+  uint64_t now = game_timer.current_ticks();
+  int64_t d = static_cast<int64_t>(now) - static_cast<int64_t>(pulse_start);
+  if (d > 128) {
+    pulse_phase = pulse_phase != 0 ? 0 : static_cast<uint64_t>(d);
+    d -= 128;
+    pulse_start = now;
+  }
+  if (d < 0) {
+    d = 0;
+    pulse_start = now;
+  }
+  double rising = pulse_phase == 0 ? static_cast<double>(d) : static_cast<double>(pulse_phase) - static_cast<double>(d);
+  float v = static_cast<float>(std::clamp(rising / 128.0, 0.0, 1.0));
+  pulse = viewport.hardware_path ? v : 0.5f * v + 0.5f;
+}
+
+void CGame::suspend_async_input() {
+  if (keyboard && keyboard->uses_poller()) keyboard_async->suspend();
+}
+
+void CGame::resume_async_input() {
+  if (keyboard && keyboard->uses_poller()) keyboard_async->resume();
+}

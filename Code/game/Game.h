@@ -1,0 +1,96 @@
+// CGame: the game object. It creates and owns the engine's main working parts, runs the
+// per-frame update (frame counter, display fog, highlight pulse) and keeps the two small source
+// lists that the renderers push into the light stack and the decal ring.
+//
+// Owned by the shell: created during start-up after the memory pool and the timers, started after
+// the intro, deleted at shutdown; `game` points to it while it exists. Main thread only; the lock
+// set it owns is shared with the input threads.
+//
+// Owned parts, in creation order (deleted in the reverse order): the lock set, the mouse object,
+// the 3D core and the keyboard facade. The other parts of the game object (the particle system,
+// the lightmap store, picking, the spell visual effects, the polygon clipper, the portal frustum
+// builder, the movie-sequence player, the gamma control) join this list, in their places, as
+// they are built.
+//
+// While it exists its mouse, 3D core and keyboard facade are published as `mouse`, `core3d` and
+// `keyboard_facade` for the layers below, and it fills shell_hooks.suspend_input / resume_input
+// (suspend_async_input and resume_async_input below) and shell_hooks.stop_cursor_drawing (the
+// mouse object's hide).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CLockSet;
+class CMouse;
+class CCore3D;
+class CKeyboard;
+
+// An entry of the light-source and decal-source lists.
+struct SourceEntry {
+  float x, y, z;
+  float red, green, blue;
+  float radius;
+};
+
+// flags bits.
+constexpr uint32_t GAME_REDRAW = 0x01;           // redraw the software view this frame
+constexpr uint32_t GAME_HIGHLIGHT_PULSE = 0x02;  // faces with the highlight attribute pulse
+constexpr uint32_t GAME_LIGHTMAP_FLAG = 0x04;    // set at construction (read by the lightmap builder)
+constexpr uint32_t GAME_OUT15 = 0x08;            // the map "out15.odm" is loaded
+constexpr uint32_t GAME_BLOOD_SPLATS = 0x20;     // the "Bloodsplats" setting
+// options bits.
+constexpr uint32_t GAME_OPTION_DECAL_SOURCES = 0x40;
+constexpr uint32_t GAME_OPTION_800 = 0x800;
+
+class CGame {
+ public:
+  static constexpr int kMaxSources = 64;
+
+  // Creates the owned parts in order; a part's constructor may throw a text (the shell shows it
+  // as "Initialization Error"), and the parts made before it are deleted again.
+  CGame();
+  virtual ~CGame();
+  CGame(const CGame&) = delete;
+  CGame& operator=(const CGame&) = delete;
+
+  // Sets the started flag and starts the pulse at the game timer's current tick.
+  void start();
+  // The per-frame step; true.
+  bool update();
+  // The highlight pulse: rises from 0 to 1 over one second of the game timer and falls back over
+  // the next; `pulse` is that value with Direct3D, else 0.5 + half of it.
+  void update_pulse();
+
+  // The error boxes' suspension of the input threads: the asynchronous keyboard when the facade
+  // uses it.
+  void suspend_async_input();
+  void resume_async_input();
+
+  // Test support: called after each owned part is made, with its name ("lock set", "mouse",
+  // "3D core", "keyboard"); it may throw, as a failing part would.
+  static std::function<void(const char* part)> part_created;
+
+  SourceEntry light_sources[kMaxSources] = {};
+  int32_t light_source_count = 0;
+  SourceEntry decal_sources[kMaxSources] = {};
+  int32_t decal_source_count = 0;
+  uint64_t redraw_snapshot = 0;
+  int32_t last_stationary_light_count = 0;
+  bool started = false;
+  uint32_t options = 0;
+  uint32_t flags = 0;
+  float pulse = 0.0f;
+  uint64_t pulse_start = 0;
+  uint64_t pulse_phase = 0;
+  bool nt_platform = false;  // recorded at construction for the display
+
+  std::unique_ptr<CLockSet> lock_set;
+  std::unique_ptr<CMouse> mouse;
+  std::unique_ptr<CCore3D> core3d;
+  std::unique_ptr<CKeyboard> keyboard;
+};
+
+extern CGame* game;
+// Frames updated since start.
+extern uint64_t frame_counter;

@@ -1,0 +1,133 @@
+// The game-view frame: `draw_game_frame` draws one whole frame of the game. It puts the camera at
+// the party's eyes, draws the 3D scene of the current level between the display's 3D begin and
+// end, then the 2D layer in its fixed order (status line, interface frame, minimap, buff icons,
+// portraits, bars, overlays, windows, cursor) and presents once.
+//
+// Owned by the 3D world. The game loop calls draw_game_frame whenever no other frame action is
+// pending (through game_hooks.draw_game_frame, which register_game_frame fills); event and house
+// code call it to refresh the screen; the save code calls render_indoor_view and
+// render_outdoor_view for its thumbnails; the game interface calls load_buff_icons when it is
+// created (ui_hooks.load_party_buff_icons).
+//
+// Also here: the party-buff and character-buff icons, the turn-based indicator and the torch and
+// wizard-eye animations of the interface.
+//
+// The renderers, the minimap, the portraits, the held item and the other pieces built in other
+// components are reached through `game_frame_hooks`; an empty hook means the piece does not exist
+// yet and its step is skipped. Main thread only.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+struct LODTexture;
+
+// The turn-based combat state the frame reads (and whose start animation it advances).
+struct TurnBasedIndicator {
+  int32_t on = 0;            // turn-based mode
+  int32_t phase = 0;         // 1, 2 or 3
+  int32_t phase_timer = 0;   // phase 3: picks the countdown picture (26 ticks each)
+  int32_t start_time = 0;    // the start animation's time
+  int32_t start_end = 0;     // and its end
+  int32_t start_running = 0; // the start animation runs
+};
+
+// Where the party's eye is: its eye level and the camera's offset behind it (party values).
+struct PartyEye {
+  int32_t eye_level = 0;
+  int32_t camera_offset = 0;
+};
+
+struct GameFrameHooks {
+  // ---- party rules ----
+  // The party's best perception reaches twice the map's rating (the highlight pulsing).
+  std::function<bool()> perception_beats_map;
+  // The party's eye level and camera offset. Unset: the ini eye level and no offset.
+  std::function<PartyEye()> party_eye;
+  // Portraits: the followers', the party's (with the full-redraw flag) and the expressions' advance.
+  std::function<void()> draw_hired_npc_portraits;
+  std::function<void(bool redraw)> draw_party_portraits;
+  std::function<void()> update_portrait_expressions;
+  // The event code's per-frame flag is cleared after the windows.
+  std::function<void()> clear_event_frame_flag;
+
+  // ---- 3D ----
+  // The outdoor frame driver with its redraw flag.
+  std::function<void(bool redraw)> run_outdoor_frame;
+  std::function<void()> draw_particles;
+  // Direct3D only: the decals and the lightmaps' second pass.
+  std::function<void()> draw_decals;
+  std::function<void()> draw_lightmap_pass2;
+  // The spell effects' portrait overlays.
+  std::function<void()> draw_spell_portrait_overlays;
+
+  // ---- interface ----
+  std::function<void()> draw_hud_frame;
+  std::function<void()> draw_hud_blinkers;
+  std::function<void()> draw_party_bars;
+  std::function<void()> draw_hud_corner;
+  // The minimap into the rectangle (inclusive) with its current zoom and the view-changed bit.
+  std::function<void(int x1, int y1, int x2, int y2, bool view_changed)> draw_minimap;
+  // The interface icon of a character buff: 0 buff 6, 1 buff 1, 2 buff 11, 3 buff 10.
+  std::function<LODTexture*(int which)> character_buff_icon;
+
+  // ---- combat ----
+  // The turn-based combat state; null when there is none.
+  std::function<TurnBasedIndicator*()> turn_based_combat;
+
+  // ---- mouse ----
+  // The background under the held item, the held item itself, and the cursor's full redraw.
+  std::function<void()> restore_held_item_background;
+  std::function<void()> draw_held_item;
+  std::function<void()> redraw_cursor;
+};
+extern GameFrameHooks game_frame_hooks;
+
+// The party's camera when it was last drawn, for the view-changed test.
+struct LastDrawnView {
+  int32_t x = 0, y = 0, z = 0, yaw = 0, pitch = 0, eye_level = 0;
+};
+extern LastDrawnView last_drawn_view;
+
+// When set, the 3D scene is drawn once even while a screen covers the view (the frame clears it).
+extern bool force_scene_draw;
+// Frames drawn (the portrait expressions read it).
+extern uint32_t drawn_frame_counter;
+
+void draw_game_frame();
+// The 3D scene of the current level (also the save thumbnails').
+void render_indoor_view();
+void render_outdoor_view();
+// UI states 4, 7, 13, 14, 17, 18 and 23.
+bool ui_state_redraws_frame();
+
+// ---- buff icons ----
+constexpr int kPartyBuffIcons = 14;
+struct BuffIconPlace {
+  int32_t buff, x, y, phase;
+};
+extern const BuffIconPlace kPartyBuffIconPlaces[kPartyBuffIcons];
+// Character columns of the portraits (x of characters 1-4).
+extern const int32_t kCharacterColumns[4];
+// The character buffs with interface icons and the rows they sit in (x is the column + 72).
+struct CharacterBuffIconPlace {
+  int32_t buff, y;
+};
+extern const CharacterBuffIconPlace kCharacterBuffIconPlaces[4];
+
+// Loads "isn-01" to "isn-14" from the icons archive and the "spell21" and "spell27" animations.
+void load_buff_icons();
+// The texture slots of the 14 icons (-1 before loading) and the two animations' first frames.
+extern int32_t buff_icon_slots[kPartyBuffIcons];
+extern int32_t buff_animation_spell21, buff_animation_spell27;
+void draw_buff_icons();
+void draw_active_character_frame();
+// The turn-based indicator at (394, 288), then the start animation's advance.
+void draw_turn_based_indicator();
+// The torch (party buff 16) and wizard-eye (party buff 19) animations.
+void draw_torch_and_wizard_eye();
+// The name of the indicator picture shown now (null: none), and the time it is shown at.
+const char* turn_indicator_picture(const TurnBasedIndicator& state, int32_t* time);
+
+
+// Test support: called with the name of each step of draw_game_frame, in order.
+extern std::function<void(const char* step)> game_frame_trace;

@@ -1,0 +1,451 @@
+#include "game/GameLoop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/data/FrameTables.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/SpriteArchive.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
+#include "engine/input/KeyboardAsync.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/Settings.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
+#include "engine/system/Viewport.h"
+#include "game/Game.h"
+#include "game/GameFrame.h"
+#include "game/GameHooks.h"
+#include "game/LevelLoaders.h"
+#include "game/WinMain.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiDraw.h"
+#include "interface/UiResources.h"
+#include "interface/UiWindow.h"
+#include "party/Party.h"
+#include "plat/files.h"
+#include "plat/messages.h"
+#include "plat/random.h"
+#include "world/IndoorLevel.h"
+#include "world/LoadingScreen.h"
+#include "world/OutdoorCamera.h"
+
+char current_map_name[kMapNameSize] = {};
+int32_t current_map_index = 0;
+bool map_is_out15 = false;
+std::function<void(const char*)> game_loop_trace;
+
+namespace {
+
+void step(const char* name) {
+  if (game_loop_trace) game_loop_trace(name);
+}
+
+void call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+bool ask(const std::function<bool()>& hook) { return hook && hook(); }
+
+// Map names compare without regard to ASCII letter case.
+bool same_name(const char* a, const char* b) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (; *a && *b; ++a, ++b)
+    if (fold(*a) != fold(*b)) return false;
+  return *a == *b;
+}
+
+// Bit n (from 1) of a bit array, the most significant bit of each byte first.
+bool test_bit(const uint8_t* bits, int n) { return (bits[(n - 1) / 8] & (0x80 >> ((n - 1) % 8))) != 0; }
+
+void resume_async_input() {
+  call(game_hooks.resume_async_mouse);
+  if (keyboard_async) keyboard_async->resume();
+}
+
+void end_turn_based(int with_sound) {
+  if (!party.turn_based) return;
+  if (game_hooks.end_turn_based_combat) game_hooks.end_turn_based_combat(with_sound);
+  party.turn_based = 0;
+}
+
+// Every open window but the main game screen, from the top of the stack down.
+void close_open_windows() {
+  for (int position = ui_window_top; position >= 0; --position) {
+    if (position > ui_window_top) continue;
+    const int32_t id = ui_window_stack[position];
+    if (id < 1 || id > kMaxUiWindows) continue;
+    UiWindow* window = &ui_windows[id - 1];
+    if (window == main_screen_window) continue;
+    if (window == current_window) current_window = nullptr;
+    close_window(window);
+  }
+}
+
+void draw_interface_layer() {
+  screen.Begin2D();
+  draw_windows();
+  screen.End2D();
+  screen.Present();
+}
+
+void pause_timers() {
+  game_timer.pause();
+  action_timer.pause();
+}
+
+}  // namespace
+
+bool set_current_map_name(const char* name) {
+  if (!name || std::strlen(name) >= sizeof current_map_name) return false;
+  std::snprintf(current_map_name, sizeof current_map_name, "%s", name);
+  return true;
+}
+
+bool current_map_is_out15() { return same_name(current_map_name, "out15.odm"); }
+
+void set_dense_fog_range() {
+  fog_start = 50;
+  fog_end = 5000;
+}
+
+bool is_info_popup_shown() { return ask(ui_hooks.info_popup_shown); }
+
+void delete_location_marker_pictures() {
+  for (int character = 1; character <= 4; ++character)
+    for (int slot = 1; slot <= 5; ++slot) {
+      char name[32];
+      std::snprintf(name, sizeof name, "data\\pelgo%d%d.pcx", character, slot);
+      plat::DeleteFile(name);
+    }
+}
+
+void draw_frame() {
+  step("draw");
+  draw_game_frame();
+}
+
+void game_loop() {
+  bool from_save = main_state == MAIN_STATE_LOAD_SLOT;
+  set_main_state(MAIN_STATE_IN_GAME);
+  if (from_save) {
+    call(game_hooks.reset_party_for_new_game);
+    loop_request = LOOP_NONE;
+    call(game_hooks.load_game);
+  }
+  delete_location_marker_pictures();
+  call(game_hooks.load_party_portraits);
+  icons_archive.set_permanent_mark_to_count();
+  if (game_hooks.set_cd_volume) game_hooks.set_cd_volume(cd_volume_for_step(user_options.music_level));
+
+  for (;;) {
+    // 3.1
+    if (!ui_action_queue.empty()) ui_action_queue.cut();
+    call(game_hooks.clear_party_move_queue);
+    end_turn_based(0);
+    // 3.2-3.3
+    load_level(from_save, 1);
+    game_timer.resume();
+    app_flags |= APP_FIRST_STEP_AFTER_LOAD;
+    ui_state = UI_GAME;
+    resume_async_input();
+    from_save = false;
+    // 3.4
+    bool first_frame = true;
+    while (run_frame(first_frame)) {
+    }
+    // 3.5
+    game_timer.pause();
+    unload_level();
+    if (loop_request == LOOP_RELOAD_SAVED) {
+      call(game_hooks.release_party_voices);
+      call(game_hooks.load_party_portraits);
+      loop_request = LOOP_NONE;
+      icons_archive.set_permanent_mark_to_count();
+      from_save = true;
+      continue;
+    }
+    ui_state = UI_TITLE;
+    call(game_hooks.release_party_voices);
+    return;
+  }
+}
+
+bool run_frame(bool& first_frame) {
+  // 1. Every waiting message before any game work.
+  plat::MSG message{};
+  while (plat::PeekMessage(&message, nullptr, 0, 0, plat::PM_REMOVE)) {
+    if (message.message == plat::WM_QUIT) shutdown_and_exit(0);
+    step("message");
+    plat::TranslateMessage(&message);
+    plat::DispatchMessage(&message);
+  }
+  // 2.
+  if (app_flags & APP_INACTIVE) {
+    step("wait");
+    plat::WaitMessage();
+    return true;
+  }
+  // 3.
+  step("game update");
+  if (game) game->update();
+  step("mouse hover");
+  call(game_hooks.update_mouse_hover);
+  step("key actions");
+  call(game_hooks.process_key_actions);
+  step("ui actions");
+  call(game_hooks.process_ui_actions);
+  // 4.
+  if (card_game_active) {
+    step("card game");
+    call(game_hooks.card_game_run);
+    screen.Present();
+    return true;
+  }
+  // 5.
+  step("mouse clicks");
+  call(game_hooks.deliver_mouse_clicks);
+  if (ask(game_hooks.house_movie_frame_due)) {
+    step("house movie");
+    screen.Begin2D();
+    call(game_hooks.draw_house_movie_frame);
+    screen.End2D();
+  }
+  // 6.
+  step("game timer");
+  game_timer.update();
+  step("action timer");
+  action_timer.update();
+  step("event timers");
+  if (game_hooks.update_event_timers) game_hooks.update_event_timers(0);
+  step("status message");
+  if (game_hooks.expire_status_message) game_hooks.expire_status_message(0);
+  if (action_timer.paused && !game_timer.paused) action_timer.resume();
+  if (game_timer.paused2 && !party.turn_based) game_timer.resume2();
+  // 7.
+  if (!game_timer.paused && loop_request == LOOP_NONE) {
+    if (!game_timer.paused2) {
+      step("game time");
+      call(game_hooks.update_game_time);
+    }
+    if (app_flags & APP_SKIP_WORLD_STEP) {
+      app_flags &= ~APP_SKIP_WORLD_STEP;
+    } else {
+      step("actors");
+      call(game_hooks.update_actors);
+      step("world");
+      call(game_hooks.update_world);
+    }
+  }
+  // 8.
+  if (first_frame) {
+    redraw_all = true;
+    first_frame = false;
+  }
+  step("sound");
+  call(game_hooks.update_sound);
+  switch (loop_request) {
+    case LOOP_CHANGE_MAP:
+      step("change level");
+      call(game_hooks.stop_all_sounds);
+      change_level(0);
+      loop_request = LOOP_NONE;
+      break;
+    case LOOP_DEFEAT:
+      step("defeat");
+      handle_party_defeat();
+      break;
+    case LOOP_REDRAW_2D:
+      step("redraw 2d");
+      draw_interface_layer();
+      break;
+    case LOOP_QUIT:
+    case LOOP_RELOAD_SAVED:
+    case LOOP_NEW_GAME:
+    case LOOP_TITLE:
+      step("leave");
+      return false;
+    default:
+      draw_frame();
+      break;
+  }
+  return true;
+}
+
+void load_level(bool from_saved_game, int loading_screen_kind) {
+  // 1.
+  unload_level();
+  step("load level");
+  call(game_hooks.reset_decals);
+  step("loading screen");
+  loading_screen.begin(loading_screen_kind, current_skin());
+  // 2.
+  char base[kMapNameSize];
+  std::snprintf(base, sizeof base, "%s", current_map_name);
+  if (char* dot = std::strchr(base, '.')) *dot = '\0';
+  if (game_hooks.load_map_events) game_hooks.load_map_events(base);
+  call(game_hooks.index_map_events);
+  const char* last_dot = std::strrchr(current_map_name, '.');
+  const char* extension = last_dot ? last_dot + 1 : "";
+  // 3.
+  call(game_hooks.clear_world_object_fields);
+  // 4.
+  current_map_index = game_hooks.find_map_stats ? game_hooks.find_map_stats(current_map_name) : 0;
+  map_is_out15 = false;
+  if (game) game->flags &= ~GAME_OUT15;
+  if (current_map_is_out15()) {
+    map_is_out15 = true;
+    if (game) game->flags |= GAME_OUT15;
+  }
+  call(game_hooks.clear_level_party_value);
+  // 5.
+  if (same_name(extension, "blv")) {
+    step(from_saved_game ? "indoor level from a saved game" : "indoor level");
+    load_indoor(from_saved_game);
+  } else if (game_hooks.load_outdoor_level) {
+    game_hooks.load_outdoor_level(from_saved_game, 0);
+  }
+  // 6.
+  if (game_hooks.apply_eax_room) game_hooks.apply_eax_room(current_map_index);
+  call(game_hooks.prepare_level_actors);
+  // 7.
+  if (same_name(current_map_name, "d11.blv") || same_name(current_map_name, "d10.blv"))
+    call(game_hooks.clear_actor_fields);
+  // 8.
+  call(game_hooks.clear_event_context);
+  call(game_hooks.init_map_events);
+  loading_screen.step();
+  loading_screen.end();
+  std::fflush(nullptr);
+}
+
+void unload_level() {
+  step("unload level");
+  // 1.
+  if (mouse) mouse->set_cursor("MICON1");
+  palette_manager.release_to_game_mark();
+  bitmaps_archive.release_level_textures();
+  sprite_archive.release_level_sprites();
+  icons_archive.release_level_textures();
+  // 2.
+  call(game_hooks.free_level_lod);
+  if (map_kind == MAP_KIND_INDOOR)
+    indoor_level.release();
+  else if (map_kind == MAP_KIND_OUTDOOR)
+    call(game_hooks.release_level_map);
+  // 3.
+  call(game_hooks.stop_all_sounds);
+  call(game_hooks.release_level_sounds);
+  map_kind = MAP_KIND_NONE;
+  sprite_frame_table.clear_loaded_marks();
+  call(game_hooks.stop_spell_screen_shake);
+  // 4.
+  close_open_windows();
+}
+
+void change_level(int keep_loading_screen_small) {
+  pause_timers();
+  view_flags = 2;
+  call(game_hooks.cancel_spell_targeting);
+  unload_level();
+  load_level(false, keep_loading_screen_small == 0 ? 1 : 2);
+  action_timer.resume();
+  game_timer.resume();
+}
+
+void handle_party_defeat() {
+  // 1.
+  call(game_hooks.stop_all_sounds);
+  for (int slot = 0; slot < Party::kHiredNpcs; ++slot) party.clear_hired_npc(slot);
+  call(game_hooks.dismiss_hired_npcs);
+  // 2.
+  if (game_hooks.play_movie) game_hooks.play_movie(6);
+  if (ask(game_hooks.movie_open)) call(game_hooks.close_video);
+  // 3.
+  if (shell_hooks.save_game) shell_hooks.save_game(0, 0);
+  // 4.
+  call(game_hooks.note_party_defeat);
+  if (game_hooks.set_player_variable)
+    for (int p = 1; p <= Party::kMembers; ++p) game_hooks.set_player_variable(p, 12, 85);
+  party.game_time += kDefeatDays;
+  view_flags &= ~(0x0004u | 0x0200u);
+  if (game_hooks.set_party_gold)
+    game_hooks.set_party_gold(0);
+  else
+    party.gold = 0;
+  // 5.
+  call(game_hooks.reset_active_overlays);
+  for (TimedEffect& effect : party.effects) effect.reset();
+  end_turn_based(1);
+  // 6.
+  for (Player& player : party.players) {
+    for (int i = 0; i < kConditionSlots; ++i) player.conditions[i] = 0;  // packed: no references
+    player.reset_effects();
+    player.hit_points = 1;
+  }
+  active_player = 1;
+  // 7.
+  const RevivalPoint& revival = test_bit(party.quest_bits, 136) ? kRevivalWithQuest136 : kRevivalDefault;
+  party.x = revival.x;
+  party.y = revival.y;
+  party.z = revival.z;
+  party.yaw = revival.yaw;
+  party.pitch = 0;
+  // 8.
+  if (!same_name(revival.map, current_map_name)) {
+    set_current_map_name(revival.map);
+    if (game_hooks.set_pending_party_move)
+      game_hooks.set_pending_party_move(revival.x, revival.y, revival.z, revival.yaw, 0);
+    change_level(1);
+  }
+  // 9.
+  call(game_hooks.reset_actors_to_start);
+  int able[Party::kMembers];
+  int count = 0;
+  for (int p = 1; p <= Party::kMembers; ++p)
+    if (!game_hooks.player_can_act || game_hooks.player_can_act(p)) able[count++] = p;
+  if (count > 0) {
+    const int chosen = able[plat::crt_rand() % count];
+    if (game_hooks.play_reaction) game_hooks.play_reaction(chosen, 99);
+  }
+  if (game_hooks.show_status_message) game_hooks.show_status_message(shell_game_text(524), 2);
+  loop_request = LOOP_NONE;
+}
+
+void init_view_settings() {
+  viewport.set_rect(view_settings.x1, view_settings.y1, view_settings.x2, view_settings.y2);
+  viewport.set_horizon(static_cast<int32_t>(view_horizon * 65536.0f));
+  outdoor_camera.set_field_of_view(65, view_settings.x2 - view_settings.x1 + 1, view_settings.y2 - view_settings.y1 + 1);
+  call(game_hooks.load_turn_icons);
+  sprite_archive.mark_permanent();
+  bitmaps_archive.set_permanent_mark_to_count();
+  icons_archive.set_permanent_mark_to_count();
+}
+
+void apply_outdoor_settings() {
+  OutdoorRenderSettings& s = outdoor_render_settings;
+  if (map_kind == MAP_KIND_OUTDOOR) {
+    if (user_options.graphics_mode == 0) {
+      s.grid_band1 = 10;
+      s.grid_band2 = 15;
+      s.grid_band3 = 20;
+      s.mist_distance = 8192;
+      s.sky = true;
+      s.software_extra = false;
+    }
+    s.terrain_mip[0] = s.building_mip[0] = 1024;
+    s.terrain_mip[1] = s.building_mip[1] = 2048;
+    s.terrain_mip[2] = s.building_mip[2] = 4096;
+    s.shade_distance = 2048;
+    s.shade_mist_distance = 4096;
+    s.terrain_gamma = s.building_gamma = 0;
+    s.wavy_water = true;
+    call(game_hooks.rebuild_terrain_rings);
+  } else {
+    s.software_extra = false;
+  }
+  view_flags |= 0x0002;
+  view_settings = {ini_settings.view_x1, ini_settings.view_y1, ini_settings.view_x2, ini_settings.view_y2};
+  viewport.set_rect(view_settings.x1, view_settings.y1, view_settings.x2, view_settings.y2);
+  if (map_kind == MAP_KIND_OUTDOOR) call(game_hooks.apply_outdoor_view);
+}

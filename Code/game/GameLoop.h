@@ -1,0 +1,61 @@
+// The game loop: from the start of a new or loaded game until the player quits, returns to the
+// title or starts another game. Each level iteration loads the current level, runs one frame
+// iteration per frame (messages, the game object, the interface, the timers, the simulation,
+// sound, and one frame action chosen by `loop_request`) and unloads the level. Also the level
+// load, unload and in-place change, the defeat handling, the view set-up from the ini screen
+// rectangle and the fixed outdoor renderer settings.
+//
+// Owned by the shell. The entry runs game_loop for a new game and for a loaded one; game code
+// posts `loop_request`; the renderers read the view settings and flags. Main thread only.
+//
+// Components that do not exist yet are reached through game_hooks (GameHooks.h); the loop runs
+// with no level loaded (map_kind 0) when no level loader exists.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+// The current or next map ("out01.odm", "d05.blv"); always terminated.
+constexpr int kMapNameSize = 20;
+extern char current_map_name[kMapNameSize];
+extern int32_t current_map_index;  // row of the map statistics, 0 when the map is not listed
+extern bool map_is_out15;
+
+
+
+// Copies a map name into current_map_name; false (and the name unchanged) when it does not fit
+// its 20-byte field.
+bool set_current_map_name(const char* name);
+
+void game_loop();
+// One frame iteration; false when the loop must leave (loop_request 1, 3, 4 or 7). `first_frame`
+// marks the first frame of a level iteration and is cleared.
+bool run_frame(bool& first_frame);
+void load_level(bool from_saved_game, int loading_screen_kind);
+void unload_level();
+void change_level(int keep_loading_screen_small);
+void handle_party_defeat();
+// The frame action of request 0: the frame composition, or, while it does not exist, the
+// interface layer alone.
+void draw_frame();
+
+void init_view_settings();
+void apply_outdoor_settings();
+bool current_map_is_out15();
+void set_dense_fog_range();
+bool is_info_popup_shown();
+// Deletes "data\pelgo%d%d.pcx" for character 1-4 and slot 1-5.
+void delete_location_marker_pictures();
+
+// The revival points of a defeat.
+struct RevivalPoint {
+  const char* map;
+  int32_t x, y, z, yaw;
+};
+constexpr RevivalPoint kRevivalWithQuest136{"out02.odm", -17331, 12547, 465, 0};
+constexpr RevivalPoint kRevivalDefault{"out01.odm", 12552, 1816, 0, 512};
+// Seven game days in timer ticks.
+constexpr int64_t kDefeatDays = 2580480;
+
+// Test support: called with the name of each step of a frame iteration, a level load and unload,
+// in the order they run.
+extern std::function<void(const char* step)> game_loop_trace;

@@ -1,0 +1,73 @@
+#include "game/LevelLoaders.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/data/LODFile.h"
+#include "engine/system/Errors.h"
+#include "engine/system/Shell.h"
+#include "game/GameLoop.h"
+#include "party/Party.h"
+#include "world/IndoorLevel.h"
+#include "world/OutdoorCamera.h"
+
+namespace {
+
+LODFile& shipped_maps_archive() {
+  static LODFile archive;
+  return archive;
+}
+
+}  // namespace
+
+void open_shipped_maps() {
+  LODFile& archive = shipped_maps_archive();
+  if (archive.index_capacity() == 0) archive.allocate_buffers(LODFile::kMaxChapterEntries, 0);
+  if (archive.is_open() || archive.open("data\\games.lod", true)) indoor_level_hooks.games_archive = &archive;
+}
+
+namespace {
+
+// Days counted from 1: game time ticks x 0.234375 give seconds.
+uint32_t today() {
+  const double days = static_cast<double>(party.game_time) * 0.234375 / 60.0 / 60.0 / 24.0;
+  return static_cast<uint32_t>(days < 0 ? 0 : days) + 1;
+}
+
+}  // namespace
+
+void load_indoor(bool /*from_saved_game*/) {
+  // The level swaps its name's extension in place: a buffer of its own size.
+  char name[CIndoorLevel::kFileNameSize] = {};
+  std::snprintf(name, sizeof name, "%s", current_map_name);
+  int32_t fresh = 0;
+  // No map statistics yet: no restock interval.
+  const int result = indoor_level.load(name, today(), 0, &fresh);
+  switch (result) {
+    case CIndoorLevel::kLoaded:
+      break;
+    case CIndoorLevel::kCannotOpen:
+      fatal_error("Unable to open %s", current_map_name);
+    case CIndoorLevel::kNotALevel:
+      fatal_error("File %s is not a BLV File", current_map_name);
+    case CIndoorLevel::kAlreadyLoaded:
+      fatal_error("Attempt to open new level before clearing old");
+    default:
+      fatal_error("Out of memory loading indoor level");
+  }
+  app_flags &= ~APP_LOADING_SAVED_LEVEL;
+  map_kind = MAP_KIND_INDOOR;
+  if (indoor_level.find_sector(party.x, party.y, party.z) == 0) place_party_at_level_start();
+  view_flags |= 0x0002;
+}
+
+bool place_party_at_level_start() {
+  if (!indoor_level.loaded || !indoor_level.sectors || indoor_level.sector_count < 2) return false;
+  const BLVSector& first = indoor_level.sectors[1];
+  party.x = (int32_t{first.min_x} + first.max_x) / 2;
+  party.y = (int32_t{first.min_y} + first.max_y) / 2;
+  party.z = first.min_z;
+  party.yaw = 0;
+  party.pitch = 0;
+  return true;
+}

@@ -1,0 +1,139 @@
+#include "game/TitleMenu.h"
+
+#include "engine/data/PCXImage.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
+#include "engine/input/KeyboardAsync.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/Shell.h"
+#include "game/FrontEnd.h"
+#include "game/GameHooks.h"
+#include "game/GameLoop.h"
+#include "game/WinMain.h"
+#include "interface/UiActions.h"
+#include "interface/UiDraw.h"
+#include "interface/UiWindow.h"
+#include "party/Party.h"
+#include "plat/messages.h"
+#include "plat/window.h"
+
+const TitleButton kTitleButtons[4] = {
+    {"title_new", 172, ACTION_TITLE_NEW_GAME, 0, 'N'},
+    {"title_load", 227, ACTION_TITLE_LOAD, 1, 'L'},
+    {"title_cred", 282, ACTION_TITLE_CREDITS, 2, 'C'},
+    {"title_exit", 337, ACTION_TITLE_EXIT, 3, 0},
+};
+
+UiWindow* title_window = nullptr;
+
+namespace {
+
+void call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+void draw_background() {
+  const PCXImage& picture = front_end_background();
+  if (picture.pixels) screen.DrawImage(0, 0, &picture);
+}
+
+// Takes every waiting message; false when the program is inactive (after waiting for one).
+bool drain_messages() {
+  plat::MSG message{};
+  while (plat::PeekMessage(&message, nullptr, 0, 0, plat::PM_REMOVE)) {
+    if (message.message == plat::WM_QUIT) shutdown_and_exit(0);
+    plat::TranslateMessage(&message);
+    plat::DispatchMessage(&message);
+  }
+  if (app_flags & APP_INACTIVE) {
+    plat::WaitMessage();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void run_title_menu() {
+  // 1.
+  ui_state = UI_GAME;
+  call(game_hooks.resume_async_mouse);
+  if (keyboard_async) keyboard_async->resume();
+  call(game_hooks.stop_all_sounds);
+  clear_held_item();
+  icons_archive.begin_scope();
+
+  // 2. Each button takes its picture's size.
+  title_window = open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);
+  for (const TitleButton& b : kTitleButtons) {
+    const int slot = icons_archive.load_texture(b.texture, LODTextureArchive::kPalette16);
+    LODTexture* picture = slot >= 0 ? &icons_archive.texture(slot) : nullptr;
+    add_button(title_window, kTitleButtonX, b.y, picture ? picture->width : 0, picture ? picture->height : 0,
+               BUTTON_RECTANGLE, 0, b.action, b.param, b.hot_key, "", {picture});
+  }
+
+  // 3.
+  reload_front_end_background("title.pcx");
+  set_main_state(MAIN_STATE_TITLE);
+  plat::SetForegroundWindow(main_window);
+  plat::SendMessage(main_window, plat::WM_ACTIVATEAPP, 1, 0);
+
+  // 4.
+  UiWindow* load_window = nullptr;
+  while (main_state == MAIN_STATE_TITLE || main_state == MAIN_STATE_LOAD_SCREEN) {
+    int32_t x = 0, y = 0;
+    if (mouse) {
+      mouse->update_position();
+      mouse->get_xy(&x, &y);
+    }
+    UiWindow* hover = title_window;
+    if (main_state == MAIN_STATE_LOAD_SCREEN) {
+      if (ui_state != UI_LOAD) {
+        reload_front_end_background("lsave640.pcx");
+        load_window = current_window = open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);
+        ui_state = UI_LOAD;
+        call(game_hooks.open_load_screen);
+      }
+      hover = current_window;
+    }
+    if (!drain_messages()) continue;
+
+    screen.Begin2D();
+    draw_background();
+    call(game_hooks.deliver_mouse_clicks);
+    process_front_end_actions();
+    draw_windows();
+    call(game_hooks.deliver_mouse_clicks);
+    const bool box_open = message_box_window && message_box_window->kind == WINDOW_MESSAGE_BOX;
+    if (main_state == MAIN_STATE_TITLE && !box_open && hover == title_window && title_window) {
+      for (UiButton* b = title_window->first_button; b; b = b->next)
+        if (b->contains(x, y) && b->textures[0]) screen.DrawTexture(kTitleButtonX, b->y, b->textures[0]);
+    }
+    if (main_state == MAIN_STATE_LOAD_SLOT) {
+      icons_archive.end_scope();
+      call(game_hooks.free_save_slot_thumbnails);
+      if (current_window) close_window(current_window);
+      if (current_window == load_window) load_window = nullptr;
+      current_window = nullptr;
+      ui_state = UI_GAME;
+      redraw_all = true;
+    }
+    screen.End2D();
+    screen.Present();
+  }
+
+  // 5.
+  screen.Begin2D();
+  process_front_end_actions();
+  draw_windows();
+  screen.End2D();
+  screen.Present();
+  release_front_end_background();
+  if (load_window && current_window == load_window) {
+    close_window(load_window);
+    current_window = nullptr;
+  }
+  close_window(title_window);
+  title_window = nullptr;
+  icons_archive.end_scope();
+}

@@ -1,0 +1,286 @@
+#include "game/WinMain.h"
+
+#include <exception>
+
+#include "engine/data/FrameTables.h"
+#include "engine/data/SpriteArchive.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/input/Keyboard.h"
+#include "engine/input/KeyboardAsync.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/CpuSpeed.h"
+#include "engine/system/Errors.h"
+#include "engine/system/LockSet.h"
+#include "engine/system/Settings.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
+#include "game/Game.h"
+#include "game/GameFrame.h"
+#include "game/GameHooks.h"
+#include "game/GameLoop.h"
+#include "game/InitGame.h"
+#include "game/LevelLoaders.h"
+#include "game/TitleMenu.h"
+#include "game/WindowProc.h"
+#include "interface/UiResources.h"
+#include "interface/UiWindow.h"
+#include "plat/msgbox.h"
+#include "plat/window.h"
+#include "world/IndoorCamera.h"
+#include "world/LoadingScreen.h"
+
+int32_t window_x = 0, window_y = 0;
+int32_t window_width = 640, window_height = 480;
+uint32_t window_style = plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX;
+
+namespace {
+
+void call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+bool ask(const std::function<bool()>& hook) { return hook && hook(); }
+
+void show_initialization_error(const char* text) {
+  plat::MessageBox(main_window, text ? text : "", "Initialization Error", plat::MB_OK | plat::MB_ICONWARNING);
+}
+
+bool keyboard_facade_uses_async() { return game && game->keyboard && game->keyboard->use_async; }
+
+// Runs `make`; a thrown text (or any other failure) is shown under "Initialization Error".
+template <class F>
+void guarded(F&& make) {
+  try {
+    make();
+  } catch (const char* text) {
+    show_initialization_error(text);
+  } catch (const std::exception& e) {
+    show_initialization_error(e.what());
+  }
+}
+
+// The steps of shutdown_and_exit before the process ends.
+void shutdown_steps() {
+  unload_level();
+  shutdown();
+  screen.Shutdown();
+  if (main_window) plat::DestroyWindow(main_window);
+  main_window = nullptr;
+}
+
+// Step 10 for one state; returns true when the front end goes back to the title (step 11).
+bool dispatch_main_state() {
+  switch (main_state) {
+    case MAIN_STATE_NEW_GAME: {
+      call(game_hooks.stop_cd);
+      call(game_hooks.reset_party_for_new_game);
+      call(game_hooks.reset_active_overlays);
+      if (!set_current_map_name(ini_settings.start_map))
+        fatal_error("The start map \"%s\" of teq.ini is longer than %d characters.", ini_settings.start_map,
+                    kMapNameSize - 1);
+      if (game_hooks.create_default_party) game_hooks.create_default_party(0);
+      call(game_hooks.open_party_creation);
+      // Without a party-creation screen the default party is accepted as it is.
+      const int left = game_hooks.run_party_creation ? game_hooks.run_party_creation() : 0;
+      call(game_hooks.release_party_creation_font);
+      if (left != 0) return true;
+      call(game_hooks.set_new_game_blinker);
+      if (game_hooks.play_movie) game_hooks.play_movie(4);
+      call(game_hooks.start_new_game);
+      game_loop();
+      return false;
+    }
+    case MAIN_STATE_CREDITS:
+      call(game_hooks.stop_cd);
+      call(game_hooks.show_credits_screen);
+      return true;
+    case MAIN_STATE_EXIT:
+      loop_request = LOOP_QUIT;
+      return false;
+    case MAIN_STATE_PLAY_LOADED:
+    case MAIN_STATE_LOAD_SLOT:
+      loop_request = LOOP_NONE;
+      game_loop();
+      return false;
+    default:
+      // A state the dispatch knows nothing of would be dispatched for ever: back to the title.
+      return true;
+  }
+}
+
+}  // namespace
+
+void set_main_state(int32_t state) {
+  const bool was_in_game = main_state == MAIN_STATE_IN_GAME;
+  main_state = state;
+  if (!game || !game->keyboard || !game->keyboard->uses_poller()) return;
+  if (state == MAIN_STATE_IN_GAME && !was_in_game) keyboard_async->resume();
+  if (state != MAIN_STATE_IN_GAME && was_in_game) keyboard_async->suspend();
+}
+
+int32_t get_main_state() { return main_state; }
+
+int32_t cd_volume_for_step(int32_t step) {
+  if (step < 0) step = 0;
+  if (step > 9) step = 9;
+  return static_cast<int32_t>(static_cast<float>(step) * 0.11f * 64.0f);
+}
+
+void construct_global_objects() {
+  screen.ReadSettings();
+  key_bindings.init();
+}
+
+void register_shell_services() {
+  shell_hooks.shutdown = shutdown_steps;
+  shell_hooks.toggle_fullscreen = toggle_fullscreen;
+  shell_hooks.release_cursor_clip = [] { plat::ClipCursor(nullptr); };
+  shell_hooks.apply_outdoor_settings = apply_outdoor_settings;
+  if (!display_hooks.request_full_redraw) display_hooks.request_full_redraw = [] { redraw_all = true; };
+}
+
+void create_game() {
+  guarded([] { game = new CGame(); });
+}
+
+void destroy_game() {
+  delete game;
+  game = nullptr;
+  mouse = nullptr;
+}
+
+void create_async_mouse() {
+  if (!screen.D3Drend || screen.device_slot != 1) return;
+  if (ask(game_hooks.async_mouse_exists) || !game_hooks.make_async_mouse) return;
+  guarded([] { game_hooks.make_async_mouse(); });
+}
+
+void destroy_async_mouse() {
+  if (!ask(game_hooks.async_mouse_exists)) return;
+  call(game_hooks.suspend_async_mouse);
+  call(game_hooks.destroy_async_mouse);
+}
+
+void create_async_keyboard() {
+  if (!keyboard_facade_uses_async() || keyboard_async) return;
+  guarded([] {
+    auto* poller = new CKeyboardAsync(*game->lock_set);
+    keyboard_async = poller;
+    poller->resume();
+  });
+}
+
+void destroy_async_keyboard() {
+  if (!keyboard_facade_uses_async() || !keyboard_async) return;
+  CKeyboardAsync* poller = keyboard_async;
+  poller->suspend();
+  delete poller;
+  keyboard_async = nullptr;
+}
+
+void restart_title_music() {
+  if ((app_flags & APP_NO_SOUND) || !ask(game_hooks.cd_audio_present)) return;
+  if (game_hooks.set_cd_volume) game_hooks.set_cd_volume(cd_volume_for_step(user_options.music_level));
+  call(game_hooks.stop_cd);
+  if (game_hooks.play_cd_track) game_hooks.play_cd_track(14);
+}
+
+void run_front_end() {
+  for (;;) {
+    // 9.
+    run_title_menu();
+    loop_request = LOOP_NONE;
+    // 10.
+    bool back_to_title = false;
+    while (!back_to_title) {
+      back_to_title = dispatch_main_state();
+      if (back_to_title) break;
+      if (loop_request == LOOP_QUIT) return;
+      if (loop_request == LOOP_NEW_GAME) {
+        set_main_state(MAIN_STATE_NEW_GAME);
+        continue;
+      }
+      if (loop_request == LOOP_TITLE) {
+        call(game_hooks.stop_all_sounds);
+        loop_request = LOOP_NONE;
+      }
+      back_to_title = true;
+    }
+    // 11.
+    restart_title_music();
+  }
+}
+
+void shutdown() {
+  // 1.
+  call(game_hooks.suspend_async_mouse);
+  if (keyboard_async) keyboard_async->suspend();
+  // 2.
+  registry_write_dword("startinwindow", screen.windowed);
+  plat::RECT r{};
+  if (main_window && plat::GetWindowRect(main_window, &r) && screen.windowed) {
+    registry_write_dword("window X", r.left);
+    registry_write_dword("window Y", r.top);
+  }
+  registry_write_dword("valAlwaysRun", always_run ? 1 : 0);
+  // 3.
+  call(game_hooks.release_item_tables);
+  call(game_hooks.free_npc_tables);
+  // 4.
+  destroy_async_keyboard();
+  destroy_async_mouse();
+  if (mouse) mouse->hide();
+  // 5.
+  call(game_hooks.shutdown_sound_system);
+  call(game_hooks.free_archive_buffers);
+  plat::ClipCursor(nullptr);
+  destroy_game();
+}
+
+int WinMain(plat::HINSTANCE instance, plat::HINSTANCE, const char* command_tail, int) {
+  // 1. Nothing is read or written before this check.
+  if (plat::HWND running = plat::FindWindow("ORV", nullptr)) {
+    if (plat::IsIconic(running)) plat::ShowWindow(running, plat::SW_RESTORE);
+    plat::SetForegroundWindow(plat::GetLastActivePopup(running));
+    return 0;
+  }
+  construct_global_objects();
+  register_shell_services();
+
+  // 2-3.
+  if (command_tail && *command_tail) read_command_line_switches(command_tail);
+  cpu_mhz = measure_cpu_speed().mhz;
+
+  // 4.
+  plat::HWND previous = plat::GetActiveWindow();
+  if (init_game(instance, command_tail)) {
+    // 5-6.
+    game_timer.pause();
+    if (screen.D3Drend && screen.device_slot == 1) {
+      plat::SetWindowPos(main_window, plat::HWND_TOPMOST, 320, 240, 640, 480, 0);
+      const plat::RECT clip{325, 245, 326, 246};
+      plat::ClipCursor(&clip);
+    }
+    // 7. The intro loads the interface fonts before its caption; without one the entry does.
+    load_interface_skin(1, false);
+    if (game_hooks.play_intro)
+      game_hooks.play_intro();
+    else
+      load_ui_fonts();
+    // 8.
+    app_flags |= APP_STARTED;
+    if (game) game->start();
+    init_resources();
+    screen.SetLineClip(0, 0, 639, 479);
+    init_view_settings();
+    // 9-12.
+    run_front_end();
+  }
+  // 13. The display's devices are released here rather than by static destruction, which may
+  // run after the platform's own surface registry is gone.
+  shutdown();
+  screen.Shutdown();
+  if (previous) plat::SetActiveWindow(previous);
+  return 0;
+}

@@ -1,0 +1,464 @@
+#include "game/WindowProc.h"
+
+#include "engine/data/PaletteManager.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/input/Keyboard.h"
+#include "engine/input/KeyboardAsync.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/Errors.h"
+#include "engine/system/Settings.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
+#include "game/FrontEnd.h"
+#include "game/Game.h"
+#include "game/GameHooks.h"
+#include "game/GameLoop.h"
+#include "game/WinMain.h"
+#include "interface/InputRouting.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiActions.h"
+#include "interface/UiResources.h"
+#include "interface/UiWindow.h"
+#include "plat/keys.h"
+#include "plat/window.h"
+#include "world/Core3D.h"
+
+bool window_has_focus = true;
+bool ctrl_held = false;
+
+namespace {
+
+void call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+bool ask(const std::function<bool()>& hook) { return hook && hook(); }
+
+bool async_mouse_exists() { return ask(game_hooks.async_mouse_exists); }
+bool direct3d_on_slot_1() { return screen.D3Drend != nullptr && screen.device_slot == 1; }
+
+bool desktop_is_16_bit() {
+  plat::HDC desktop = plat::GetDC(nullptr);
+  const bool ok = plat::GetDeviceCaps(desktop, plat::BITSPIXEL) == 16 && plat::GetDeviceCaps(desktop, plat::PLANES) == 1;
+  plat::ReleaseDC(nullptr, desktop);
+  return ok;
+}
+
+void drop_topmost() {
+  if (direct3d_on_slot_1() && main_window)
+    plat::SetWindowPos(main_window, plat::HWND_NOTOPMOST, 0, 0, 0, 0,
+                       plat::SWP_NOMOVE | plat::SWP_NOSIZE | plat::SWP_NOACTIVATE | plat::SWP_NOREDRAW);
+}
+
+void request_abort_of_cuttable_movie() {
+  if (ask(game_hooks.movie_may_be_cut)) call(game_hooks.request_movie_abort);
+}
+
+void pick(float depth, PickFilter a, PickFilter b, bool outline) {
+  if (game_hooks.pick) game_hooks.pick(depth, a, b, outline);
+}
+
+float far_clip_distance() { return game && game->core3d ? game->core3d->far_clip_distance() : 0.0f; }
+
+void on_key_down(plat::WPARAM vk) {
+  // 1. A key being captured for the key configuration is the entry's character; during a text
+  // entry the characters arrive as character messages and the key does nothing else.
+  if (capture_slot != -1) {
+    key_bindings.on_char(static_cast<int32_t>(vk));
+    return;
+  }
+  if (key_bindings.mode != TEXT_ENTRY_NONE) return;
+
+  // 2. The card game reads the keys itself.
+  if (card_game_active) {
+    card_game_input.key_pressed = 1;
+    int character = static_cast<int>(plat::MapVirtualKey(static_cast<plat::UINT>(vk), plat::MAPVK_VK_TO_CHAR));
+    if (plat::GetKeyState(static_cast<int>(plat::VK_SHIFT)) & 0x8000) character = shifted_symbol(character);
+    card_game_input.typed_char = character;
+    if (vk == plat::VK_ESCAPE) {
+      card_game_input.quit_flag1 = 1;
+      card_game_input.quit_flag2 = 1;
+      card_game_input.quit_step = 2;
+      card_game_input.quit_direction = -2;
+    } else if (vk == plat::VK_F3) {
+      plat::SendMessage(main_window, plat::WM_COMMAND, COMMAND_SCREENSHOT, 0);
+    } else if (vk == plat::VK_F4 && !ask(game_hooks.movie_open)) {
+      plat::SendMessage(main_window, plat::WM_COMMAND, COMMAND_TOGGLE_FULLSCREEN, 0);
+    }
+    return;
+  }
+
+  // 3.
+  request_abort_of_cuttable_movie();
+  switch (vk) {
+    case plat::VK_RETURN:
+      navigate_buttons(plat::VK_RETURN);
+      break;
+    case plat::VK_CONTROL:
+      ctrl_held = true;
+      break;
+    case plat::VK_ESCAPE:
+      if (!ui_action_queue.full()) ui_action_queue.push(ACTION_ESCAPE, dialogue_window_open() ? 1 : 0, 0);
+      break;
+    case plat::VK_LEFT:
+    case plat::VK_UP:
+    case plat::VK_RIGHT:
+    case plat::VK_DOWN:
+      if (ui_state == UI_GAME || ui_state == UI_PARTY_CREATION) navigate_buttons(static_cast<uint32_t>(vk));
+      break;
+    case plat::VK_F4:
+      if (!ask(game_hooks.movie_open)) plat::SendMessage(main_window, plat::WM_COMMAND, COMMAND_TOGGLE_FULLSCREEN, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+// Mouse messages while the card game runs without an asynchronous mouse.
+void feed_card_game(plat::UINT message, plat::WPARAM wparam, int x, int y) {
+  switch (message) {
+    case plat::WM_MOUSEMOVE:
+      card_game_set_mouse_position(x, y);
+      card_game_set_mouse_button(0, (wparam & plat::MK_LBUTTON) != 0);
+      card_game_set_mouse_button(1, (wparam & plat::MK_RBUTTON) != 0);
+      break;
+    case plat::WM_LBUTTONDOWN:
+      card_game_input.click_code = 7;
+      card_game_set_mouse_button(0, true);
+      break;
+    case plat::WM_LBUTTONUP:
+      card_game_input.click_code = 3;
+      card_game_set_mouse_button(0, false);
+      break;
+    case plat::WM_LBUTTONDBLCLK:
+      card_game_input.click_code = 7;
+      break;
+    case plat::WM_RBUTTONDOWN:
+      card_game_input.click_code = 8;
+      card_game_set_mouse_button(1, true);
+      break;
+    case plat::WM_RBUTTONUP:
+      card_game_input.click_code = 4;
+      card_game_set_mouse_button(1, false);
+      break;
+    case plat::WM_RBUTTONDBLCLK:
+      card_game_input.click_code = 8;
+      break;
+    default:
+      break;
+  }
+}
+
+void on_mouse(plat::UINT message, plat::WPARAM wparam, plat::LPARAM lparam) {
+  const int x = plat::GET_X_LPARAM(lparam);
+  const int y = plat::GET_Y_LPARAM(lparam);
+  const bool async_mouse = async_mouse_exists();
+  if (card_game_active) {
+    if (!async_mouse) feed_card_game(message, wparam, x, y);
+    return;
+  }
+  if (async_mouse) return;  // its thread reports the buttons
+  switch (message) {
+    case plat::WM_MOUSEMOVE:
+      if (mouse) mouse->set_position(x, y);
+      break;
+    case plat::WM_LBUTTONDOWN:
+    case plat::WM_LBUTTONDBLCLK:
+      request_abort_of_cuttable_movie();
+      if (mouse) mouse->set_position(x, y);
+      if (main_state == MAIN_STATE_PARTY_CREATION) navigate_buttons(kNavSelectKey);
+      if (!game) break;
+      pick(512.0f, PickFilter::event_decorations, PickFilter::event_facets, false);
+      handle_left_click(nullptr);
+      break;
+    case plat::WM_LBUTTONUP:
+    case plat::WM_RBUTTONUP:
+      call(game_hooks.close_dialog_and_resume);
+      break;
+    case plat::WM_RBUTTONDOWN:
+    case plat::WM_RBUTTONDBLCLK:
+      request_abort_of_cuttable_movie();
+      if (mouse) mouse->set_position(x, y);
+      if (!game) break;
+      pick(far_clip_distance(), PickFilter::decorations, PickFilter::event_facets, false);
+      call(game_hooks.show_right_click_popup);
+      break;
+    case plat::WM_MBUTTONDOWN:
+      // The software path's mouse-move hook of the interface has no effect.
+      if (game && screen.D3Drend) pick(far_clip_distance(), PickFilter::event_decorations, PickFilter::all_facets, true);
+      break;
+    default:
+      break;
+  }
+}
+
+void on_paint(plat::HWND hwnd) {
+  if (!plat::GetUpdateRect(hwnd, nullptr, 0)) return;
+  if (!(window_has_focus || screen.windowed)) {
+    // Not drawn now; the next frame shows the window whole. Without this the paint message
+    // would come back at once and keep every message loop busy.
+    plat::ValidateRect(hwnd, nullptr);
+    return;
+  }
+  plat::PAINTSTRUCT paint{};
+  plat::BeginPaint(hwnd, &paint);
+  if (card_game_active) {
+    card_game_input.redraw = 1;
+    screen.Present();
+  } else if ((screen.D3Drend || screen.IsSoftwareRequested()) && screen.HasSurfaces()) {
+    screen.Present();
+  }
+  plat::EndPaint(hwnd, &paint);
+}
+
+}  // namespace
+
+int shifted_symbol(int c) {
+  switch (c) {
+    case '\'': return '"';
+    case ',': return '<';
+    case '.': return '>';
+    case '/': return '?';
+    case '0': return ')';
+    case '1': return '!';
+    case '2': return '@';
+    case '3': return '#';
+    case '4': return '$';
+    case '5': return '%';
+    case '6': return '^';
+    case '7': return '&';
+    case '8': return '*';
+    case '9': return '(';
+    case ';': return ':';
+    case '=': return '+';
+    case '[': return '{';
+    case '\\': return '|';
+    case ']': return '}';
+    case '`': return '~';
+    default: return c;
+  }
+}
+
+void deactivate_program() {
+  if (app_flags & APP_INACTIVE) return;
+  window_has_focus = false;
+  if (ask(game_hooks.movie_playing_full_screen)) call(game_hooks.request_movie_abort);
+  call(game_hooks.suspend_async_mouse);
+  drop_topmost();
+  plat::ClipCursor(nullptr);
+  app_flags |= APP_INACTIVE;
+  if (game_timer.paused)
+    app_flags |= APP_GAME_TIMER_WAS_PAUSED;
+  else
+    game_timer.pause();
+  if (action_timer.paused)
+    app_flags |= APP_ACTION_TIMER_WAS_PAUSED;
+  else
+    action_timer.pause();
+  if (keyboard_poller_in_use()) keyboard_async->suspend();
+  call(game_hooks.stop_all_sounds);
+  if (ask(game_hooks.cd_audio_present)) call(game_hooks.pause_cd);
+}
+
+void activate_program() {
+  if (!(app_flags & APP_INACTIVE)) return;
+  window_has_focus = true;
+  if (screen.windowed && !desktop_is_16_bit()) fatal_error("%s", shell_game_text(62));
+  app_flags &= ~APP_INACTIVE;
+  call(game_hooks.resume_async_mouse);
+  if (card_game_active) {
+    card_game_input.redraw = 1;
+  } else {
+    if (app_flags & APP_GAME_TIMER_WAS_PAUSED)
+      app_flags &= ~APP_GAME_TIMER_WAS_PAUSED;
+    else
+      game_timer.resume();
+    if (app_flags & APP_ACTION_TIMER_WAS_PAUSED)
+      app_flags &= ~APP_ACTION_TIMER_WAS_PAUSED;
+    else
+      action_timer.resume();
+    if (keyboard_poller_in_use()) keyboard_async->resume();
+    redraw_all = true;
+    if (ask(game_hooks.smacker_movie_open)) {
+      screen.RestoreFrontBuffer();
+      screen.RestoreBackBuffer();
+      call(game_hooks.restart_house_movie);
+    }
+  }
+  if (ask(game_hooks.cd_audio_present) && !ask(game_hooks.video_holds_music) && !ask(game_hooks.smacker_movie_open))
+    call(game_hooks.resume_cd);
+}
+
+plat::LRESULT MainWindowProc(plat::HWND hwnd, plat::UINT message, plat::WPARAM wparam, plat::LPARAM lparam) {
+  switch (message) {
+    case plat::WM_CREATE: {
+      plat::HDC desktop = plat::GetDC(nullptr);
+      const int bits = plat::GetDeviceCaps(desktop, plat::BITSPIXEL);
+      plat::ReleaseDC(nullptr, desktop);
+      if (bits < 8)
+        fatal_error("You must be running in 256 color mode or higher. You can change the screen depth with the "
+                    "control panel display icon.");
+      return 0;
+    }
+    case plat::WM_DESTROY:
+      if (keyboard_poller_in_use()) keyboard_async->stop();
+      call(game_hooks.stop_async_mouse);
+      plat::PostQuitMessage(0);
+      return 0;
+    case plat::WM_SETFOCUS:
+      if (reinterpret_cast<plat::HWND>(wparam) == main_window && main_window) {
+        window_has_focus = false;
+        drop_topmost();
+        plat::ClipCursor(nullptr);
+        call(game_hooks.suspend_async_mouse);
+      }
+      break;
+    case plat::WM_KILLFOCUS:
+      if (reinterpret_cast<plat::HWND>(wparam) == main_window && main_window) {
+        window_has_focus = true;
+        if (!screen.windowed && async_mouse_exists()) {
+          call(game_hooks.resume_async_mouse);
+          call(game_hooks.place_window_for_async_mouse);
+        }
+      }
+      break;
+    case plat::WM_PAINT:
+      on_paint(hwnd);
+      return 0;
+    case plat::WM_ACTIVATEAPP:
+      if (wparam && plat::GetForegroundWindow() == main_window && main_window)
+        activate_program();
+      else
+        deactivate_program();
+      return 0;
+    case plat::WM_WINDOWPOSCHANGED:
+      if (ask(game_hooks.movie_open)) call(game_hooks.reset_bink_offset);
+      break;
+    case plat::WM_KEYDOWN:
+      on_key_down(wparam);
+      break;
+    case plat::WM_KEYUP:
+      if (wparam == plat::VK_CONTROL) ctrl_held = false;
+      break;
+    case plat::WM_CHAR:
+      if (!key_bindings.on_char(static_cast<int32_t>(wparam))) press_button_by_hotkey(static_cast<int>(wparam));
+      break;
+    case plat::WM_COMMAND:
+      switch (plat::LOWORD(wparam)) {
+        case COMMAND_QUIT:
+        case COMMAND_QUIT_2:
+          plat::SendMessage(main_window, plat::WM_DESTROY, 0, 0);
+          return 0;
+        case COMMAND_SCREENSHOT:
+          screen.SaveScreenshot();
+          return 0;
+        case COMMAND_TOGGLE_FULLSCREEN:
+          toggle_fullscreen();
+          if (card_game_active) card_game_input.display_changed = 1;
+          return 0;
+        default:
+          break;
+      }
+      break;
+    case plat::WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == plat::SC_SCREENSAVE || (wparam & 0xFFF0) == plat::SC_MONITORPOWER) return 0;
+      break;
+    case plat::WM_SIZING:
+      return 1;
+    default:
+      if (message >= plat::WM_MOUSEMOVE && message <= plat::WM_MBUTTONDOWN) on_mouse(message, wparam, lparam);
+      break;
+  }
+  return plat::DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+void toggle_fullscreen() {
+  const bool fullscreen = screen.windowed == 0;
+  // 1.
+  if (fullscreen && (app_flags & APP_FULLSCREEN_ONLY)) {
+    open_message_box(shell_game_text(62), 0);
+    return;
+  }
+  if (fullscreen && direct3d_on_slot_1()) return;  // that device cannot render to a window
+
+  // 2.
+  if (game_timer.paused)
+    app_flags |= APP_TOGGLE_GAME_TIMER_WAS_PAUSED;
+  else
+    game_timer.pause();
+  if (action_timer.paused)
+    app_flags |= APP_TOGGLE_ACTION_TIMER_WAS_PAUSED;
+  else
+    action_timer.pause();
+  plat::ShowCursor(0);
+  if (screen.D3Drend) {
+    bitmaps_archive.release_hw_textures();
+  }
+
+  if (!fullscreen) {
+    // 3.
+    plat::RECT r{};
+    if (plat::GetWindowRect(main_window, &r)) {
+      registry_write_dword("window X", r.left);
+      registry_write_dword("window Y", r.top);
+      window_x = r.left;
+      window_y = r.top;
+    }
+    plat::SetMenu(main_window, nullptr);
+    plat::SetWindowLong(main_window, plat::GWL_EXSTYLE, 0);
+    plat::SetWindowLong(main_window, plat::GWL_STYLE, static_cast<intptr_t>(plat::WS_VISIBLE));
+    screen.InitFullscreen(main_window);
+    if (game_hooks.set_gamma) game_hooks.set_gamma(0.1f * static_cast<float>(user_options.gamma_position) + 0.6f);
+  } else {
+    // 4. (The window has no menu.)
+    plat::ClipCursor(nullptr);
+    screen.InitWindowed(main_window);
+    plat::SetWindowLong(main_window, plat::GWL_STYLE, static_cast<intptr_t>(window_style));
+  }
+
+  // 5.
+  if (screen.D3Drend) bitmaps_archive.reload_hw_textures();
+
+  // 6.
+  if (screen.red_bits != palette_manager.red_bits() || screen.green_bits != palette_manager.green_bits() ||
+      screen.blue_bits != palette_manager.blue_bits()) {
+    palette_manager.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
+    palette_manager.rebuild_all();
+    bitmaps_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
+    icons_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
+    call(game_hooks.pack_object_colours);
+    if (current_skin() >= 0) load_interface_skin(current_skin(), true);
+    call(game_hooks.reload_house_movie_picture);
+    if (main_state == MAIN_STATE_TITLE) reload_front_end_background("title.pcx");
+    if (main_state == MAIN_STATE_PARTY_CREATION) reload_front_end_background("makeme.pcx");
+    if (main_state == 8) call(game_hooks.request_credits_redraw);
+  }
+
+  // 7.
+  redraw_all = true;
+  call(game_hooks.rebuild_automap_palette);
+  if (mouse) mouse->restore_cursor();
+
+  // 8.
+  if (screen.windowed) {
+    plat::InvalidateRect(main_window, nullptr, 1);
+    plat::MoveWindow(main_window, window_x, window_y, window_width, window_height, 1);
+    plat::ShowWindow(main_window, plat::SW_SHOW);
+  }
+
+  // 9.
+  plat::ShowCursor(1);
+  if (ask(game_hooks.movie_open)) call(game_hooks.reopen_movie);
+  if (app_flags & APP_TOGGLE_GAME_TIMER_WAS_PAUSED)
+    app_flags &= ~APP_TOGGLE_GAME_TIMER_WAS_PAUSED;
+  else
+    game_timer.resume();
+  if (app_flags & APP_TOGGLE_ACTION_TIMER_WAS_PAUSED)
+    app_flags &= ~APP_TOGGLE_ACTION_TIMER_WAS_PAUSED;
+  else
+    action_timer.resume();
+  destroy_async_mouse();
+  create_async_mouse();
+  if (async_mouse_exists()) call(game_hooks.place_window_for_async_mouse);
+}

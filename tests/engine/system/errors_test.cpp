@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/engine_fixture.h"
+#include "engine/system/Errors.h"
+
+namespace {
+
+using engine_test::exit_code_of;
+using engine_test::read_file;
+
+class ErrorsTest : public engine_test::ShellTest {
+ protected:
+  std::vector<std::string> calls;
+  void record_hooks() {
+    shell_hooks.suspend_input = [this] { calls.push_back("suspend"); };
+    shell_hooks.resume_input = [this] { calls.push_back("resume"); };
+    shell_hooks.drop_topmost = [this] { calls.push_back("drop_topmost"); };
+    shell_hooks.release_cursor_clip = [this] { calls.push_back("release_clip"); };
+    shell_hooks.stop_cursor_drawing = [this] { calls.push_back("stop_cursor"); };
+    shell_hooks.clear_hw_ready = [this] { calls.push_back("clear_hw_ready"); };
+    shell_hooks.toggle_fullscreen = [this] { calls.push_back("toggle"); };
+    shell_hooks.shutdown = [this] { calls.push_back("shutdown"); };
+    shell_hooks.save_game = [this](int a, int b) {
+      calls.push_back("save " + std::to_string(a) + " " + std::to_string(b));
+    };
+  }
+};
+
+constexpr plat::HRESULT code(uint32_t value) { return static_cast<plat::HRESULT>(value); }
+
+TEST(DirectDrawNames, TableHasEveryNameOnce) {
+  auto names = directdraw_result_names();
+  EXPECT_EQ(names.size(), 106u);
+  std::set<plat::HRESULT> codes;
+  std::set<std::string> texts;
+  for (const auto& entry : names) {
+    codes.insert(entry.code);
+    texts.insert(entry.name);
+    EXPECT_EQ(std::string(entry.name).rfind("DDERR_", 0), 0u);
+    EXPECT_FALSE(directdraw_result_is_success(entry.code)) << entry.name;
+  }
+  EXPECT_EQ(codes.size(), names.size());
+  EXPECT_EQ(texts.size(), names.size());
+}
+
+TEST(DirectDrawNames, PublishedValues) {
+  struct Case {
+    uint32_t value;
+    const char* name;
+  };
+  for (Case c : {Case{0x80004001, "DDERR_UNSUPPORTED"}, Case{0x80004005, "DDERR_GENERIC"},
+                 Case{0x800401F0, "DDERR_NOTINITIALIZED"}, Case{0x8007000E, "DDERR_OUTOFMEMORY"},
+                 Case{0x80070057, "DDERR_INVALIDPARAMS"}, Case{0x88760005, "DDERR_ALREADYINITIALIZED"},
+                 Case{0x8876017C, "DDERR_OUTOFVIDEOMEMORY"}, Case{0x8876021C, "DDERR_WASSTILLDRAWING"},
+                 Case{0x88760233, "DDERR_NODIRECTDRAWHW"}, Case{0x88760247, "DDERR_CANTDUPLICATE"},
+                 Case{0x88760249, "DDERR_CANTCREATEDC"}, Case{0x887602B2, "DDERR_MOREDATA"},
+                 Case{0x887602BB, "DDERR_DEVICEDOESNTOWNSURFACE"}}) {
+    const char* name = directdraw_result_name(code(c.value));
+    ASSERT_NE(name, nullptr) << std::hex << c.value;
+    EXPECT_STREQ(name, c.name);
+  }
+}
+
+TEST_F(ErrorsTest, ResultsCountedAsSuccess) {
+  record_hooks();
+  // 0, DDERR_INVALIDRECT, DDERR_SURFACEBUSY, DDERR_SURFACELOST, DDERR_NOTLOCKED
+  for (uint32_t value : {0u, 0x88760096u, 0x887601AEu, 0x887601C2u, 0x88760248u}) {
+    EXPECT_FALSE(CFatalException::report_directdraw_error(code(value), "Video", 1)) << std::hex << value;
+    EXPECT_EQ(exit_code_of([&] { CFatalException::check(code(value), "Video", 1, 0); }), std::nullopt);
+  }
+  EXPECT_FALSE(CFatalException::report_directinput_error(0, "Mouse", 1));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ErrorsTest, DirectDrawReportNamesTheResult) {
+  record_hooks();
+  main_window = reinterpret_cast<plat::HWND>(0x1234);
+  struct Case {
+    uint32_t value;
+    const char* text;
+  };
+  for (Case c : {Case{0x80004005, "DDERR_GENERIC in file: Screen16 at line number: 42"},
+                 Case{0x88760307, "Unknown DirectDraw/Direct3D error number 88760307 in file: Screen16 at line number: 42"},
+                 Case{0x5, "Unknown DirectDraw/Direct3D error number 5 in file: Screen16 at line number: 42"}}) {
+    boxes.clear();
+    calls.clear();
+    EXPECT_TRUE(CFatalException::report_directdraw_error(code(c.value), "Screen16", 42));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].caption, "Direct Draw Error");
+    EXPECT_EQ(boxes[0].owner, main_window);
+    EXPECT_EQ(boxes[0].flags, plat::MB_OK | plat::MB_ICONWARNING);
+    EXPECT_EQ(calls, (std::vector<std::string>{"clear_hw_ready", "suspend", "drop_topmost",
+                                               "release_clip", "resume"}));
+  }
+}
+
+TEST_F(ErrorsTest, CheckEndsTheGameOnFailure) {
+  record_hooks();
+  struct Case {
+    int kind;
+    uint32_t value;
+    const char* caption;  // null: the prompt comes at once
+  };
+  for (Case c : {Case{0, 0x80004005, "Direct Draw Error"}, Case{1, 0x80004005, "Direct Input Error"},
+                 Case{2, 0, nullptr}}) {
+    boxes.clear();
+    quit_prompt_shown = false;
+    EXPECT_EQ(exit_code_of([&] { CFatalException::check(code(c.value), "Keyboard", 7, c.kind); }), 1);
+    ASSERT_EQ(boxes.size(), c.caption ? 2u : 1u) << c.kind;
+    if (c.caption) {
+      EXPECT_EQ(boxes[0].caption, c.caption);
+    }
+    EXPECT_EQ(boxes.back().flags, plat::MB_YESNO | plat::MB_ICONWARNING);
+  }
+  EXPECT_EQ(boxes.size(), 1u);
+  boxes.clear();
+  quit_prompt_shown = false;
+  EXPECT_TRUE(CFatalException::report_directinput_error(-1, "Keyboard", 7));
+  EXPECT_EQ(boxes[0].text, "Unknown Direct Input error in file: Keyboard at line number: 7");
+}
+
+TEST_F(ErrorsTest, FatalExceptionReportContinues) {
+  record_hooks();
+  CFatalException::report("Can't load file!", "Game", 310);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Can't load file! in file: Game at line number: 310");
+  EXPECT_EQ(boxes[0].caption, "Fatal Exception");
+  EXPECT_EQ(boxes[0].flags, plat::MB_OK | plat::MB_ICONWARNING);
+  EXPECT_EQ(calls, (std::vector<std::string>{"suspend", "drop_topmost", "release_clip", "resume"}));
+}
+
+TEST_F(ErrorsTest, DebugWarningGoesToTheDebuggerOnly) {
+  std::string out;
+  plat::set_debug_output_hook([&](const std::string& text) { out += text; });
+  CDebugWarning::report("Too many mobile lights!", "Lights", 12);
+  plat::set_debug_output_hook({});
+  EXPECT_EQ(out, "Too many mobile lights! in file: Lights at line number: 12\n");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(format_source_location(-3, "MouseAsync"), " in file: MouseAsync at line number: -3");
+}
+
+TEST_F(ErrorsTest, FatalErrorLeavesFullScreenFirst) {
+  record_hooks();
+  shell_hooks.is_fullscreen = [] { return true; };
+  EXPECT_EQ(exit_code_of([] { fatal_error("Unable to open %s", "sft.txt"); }), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to open sft.txt");
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].owner, nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{"toggle", "stop_cursor", "release_clip", "shutdown"}));
+}
+
+TEST_F(ErrorsTest, FatalErrorFormatsLongTextsWhole) {
+  std::string long_name(5000, 'x');
+  EXPECT_EQ(exit_code_of([&] { fatal_error("Can't find %s!", long_name.c_str()); }), 1);
+  EXPECT_EQ(boxes.at(0).text, "Can't find " + long_name + "!");
+}
+
+TEST_F(ErrorsTest, FatalErrorDuringShutdownEndsAtOnce) {
+  int shutdowns = 0;
+  shell_hooks.shutdown = [&] {
+    ++shutdowns;
+    fatal_error("second %d", 2);
+  };
+  EXPECT_EQ(exit_code_of([] { fatal_error("first"); }), 1);
+  EXPECT_EQ(shutdowns, 1);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, "second 2");
+  // The latch is released again: a later fatal error runs the shutdown steps.
+  shell_hooks.shutdown = [&] { ++shutdowns; };
+  EXPECT_EQ(exit_code_of([] { fatal_error("third"); }), 1);
+  EXPECT_EQ(shutdowns, 2);
+}
+
+TEST_F(ErrorsTest, QuitPromptRunsOnce) {
+  record_hooks();
+  shell_hooks.is_fullscreen = [] { return true; };
+  shell_hooks.game_text = [](int index) { return index == 176 ? "Save?" : index == 59 ? "Caption" : "?"; };
+  answers = {plat::IDYES};
+  EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), 1);
+  EXPECT_TRUE(quit_prompt_shown);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Save?");
+  EXPECT_EQ(boxes[0].caption, "Caption");
+  EXPECT_EQ(boxes[0].owner, nullptr);
+  EXPECT_EQ(boxes[0].flags, plat::MB_YESNO | plat::MB_ICONWARNING);
+  EXPECT_EQ(calls, (std::vector<std::string>{"release_clip", "toggle", "save 1 0", "shutdown"}));
+  // A second fatal condition returns at once.
+  EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), std::nullopt);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(ErrorsTest, QuitPromptInsideItsOwnSaveDoesNotAskAgain) {
+  shell_hooks.save_game = [](int, int) { quit_with_save_prompt(); };
+  answers = {plat::IDYES};
+  EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), 1);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(ErrorsTest, QuitPromptWithoutTextTableOrSaves) {
+  answers = {plat::IDYES};
+  EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "");
+  EXPECT_EQ(boxes[0].caption, "");
+}
+
+TEST_F(ErrorsTest, ErrorLogAppendsLines) {
+  write_error_log("first");
+  write_error_log("second");
+  EXPECT_EQ(read_file("errorlog.txt"), "first\nsecond\n");
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The game object: its parts and their order, a failing part, the shell hooks it fills, and the
+// highlight pulse on a manual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/display/Screen16.h"
+#include "engine/engine_fixture.h"
+#include "engine/input/Keyboard.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/LockSet.h"
+#include "engine/system/Timer.h"
+#include "engine/system/Viewport.h"
+#include "game/Game.h"
+#include "plat/clock.h"
+#include "world/Core3D.h"
+
+namespace {
+
+class GameTest : public engine_test::ShellTest {
+ protected:
+  void TearDown() override {
+    CGame::part_created = nullptr;
+    viewport.hardware_path = false;
+    display_hooks.outdoor_fog = nullptr;
+    screen.fog_colour = 0;
+    game_timer = CTimer{};
+    plat::set_clock(nullptr);
+    ShellTest::TearDown();
+  }
+  plat::VirtualClock clock{0};
+};
+
+}  // namespace
+
+TEST_F(GameTest, CreatesItsPartsInOrder) {
+  std::vector<std::string> order;
+  CGame::part_created = [&](const char* part) { order.push_back(part); };
+  frame_counter = 0;
+  {
+    CGame g;
+    EXPECT_EQ(order, (std::vector<std::string>{"lock set", "mouse", "3D core", "keyboard"}));
+    EXPECT_NE(g.lock_set, nullptr);
+    EXPECT_NE(g.mouse, nullptr);
+    EXPECT_NE(g.core3d, nullptr);
+    ASSERT_NE(g.keyboard, nullptr);
+    EXPECT_FALSE(g.keyboard->use_async);
+    EXPECT_EQ(g.options, 0x0840u);
+    EXPECT_EQ(g.flags, 0x24u);
+    EXPECT_EQ(g.light_source_count, 0);
+    EXPECT_EQ(g.decal_source_count, 0);
+    EXPECT_FALSE(g.started);
+    EXPECT_TRUE(static_cast<bool>(shell_hooks.suspend_input));
+    EXPECT_TRUE(static_cast<bool>(shell_hooks.resume_input));
+    ASSERT_TRUE(static_cast<bool>(shell_hooks.stop_cursor_drawing));
+    g.mouse->initialised = true;
+    g.mouse->stale = true;
+    shell_hooks.stop_cursor_drawing();
+    EXPECT_FALSE(g.mouse->stale);
+    shell_hooks.suspend_input();  // no poller: nothing happens
+    shell_hooks.resume_input();
+    EXPECT_TRUE(g.update());
+    EXPECT_TRUE(g.update());
+    EXPECT_EQ(frame_counter, 2u);
+  }
+  EXPECT_FALSE(static_cast<bool>(shell_hooks.suspend_input));
+  EXPECT_FALSE(static_cast<bool>(shell_hooks.resume_input));
+  EXPECT_FALSE(static_cast<bool>(shell_hooks.stop_cursor_drawing));
+}
+
+TEST_F(GameTest, AFailingPartThrowsItsTextAndLeavesNothingBehind) {
+  std::vector<std::string> order;
+  CGame::part_created = [&](const char* part) {
+    order.push_back(part);
+    if (std::string(part) == "3D core") throw "Could not make the part";
+  };
+  std::string thrown;
+  try {
+    CGame g;
+  } catch (const char* text) {
+    thrown = text;
+  }
+  EXPECT_EQ(thrown, "Could not make the part");
+  EXPECT_EQ(order, (std::vector<std::string>{"lock set", "mouse", "3D core"}));
+  EXPECT_FALSE(static_cast<bool>(shell_hooks.suspend_input));
+}
+
+TEST_F(GameTest, HighlightPulse) {
+  plat::set_clock(&clock);
+  // Game-timer ticks are milliseconds x 128 / 1000: whole ticks at multiples of 125 ms / 16.
+  auto at_ticks = [&](uint64_t ticks) { clock.set_us(ticks * 1000000 / 128); };
+  for (bool hardware : {false, true}) {
+    viewport.hardware_path = hardware;
+    CGame g;
+    at_ticks(1000);
+    g.start();
+    EXPECT_TRUE(g.started);
+    struct {
+      uint64_t ticks;  // since the start
+      float value;     // the pulse before the software path's 0.5 + v / 2
+    } rows[] = {
+        {0, 0.0f},                  // the low point
+        {64, 0.5f},
+        {128, 1.0f},                // the top after one second
+        {130, 1.0f},                // the phase turns: (130 - 2) / 128
+        {130 + 64, 66.0f / 128},    // falling
+        {130 + 130, 2.0f / 128},    // the next rise begins
+        {130 + 130 + 126, 126.0f / 128},  // counted from the turn
+    };
+    for (const auto& row : rows) {
+      at_ticks(1000 + row.ticks);
+      g.update_pulse();
+      float want = hardware ? row.value : 0.5f + 0.5f * row.value;
+      EXPECT_FLOAT_EQ(g.pulse, want) << row.ticks << (hardware ? " hardware" : " software");
+    }
+    // A clock behind the start restarts the pulse at its low point.
+    at_ticks(900);
+    g.update_pulse();
+    EXPECT_FLOAT_EQ(g.pulse, hardware ? 0.0f : 0.5f);
+  }
+}
+
+TEST_F(GameTest, TheHardwarePathTakesTheOutdoorFogColour) {
+  CGame g;
+  bool outdoor = true;
+  display_hooks.outdoor_fog = [&](uint32_t* argb) {
+    *argb = 0x80A0B0C0u;
+    return outdoor;
+  };
+  screen.fog_colour = 0x123456;
+  g.update();  // software path: untouched
+  EXPECT_EQ(screen.fog_colour, 0x123456u);
+  viewport.hardware_path = true;
+  g.update();
+  EXPECT_EQ(screen.fog_colour, 0xA0B0C0u);
+  screen.fog_colour = 0x123456;
+  outdoor = false;
+  g.update();
+  EXPECT_EQ(screen.fog_colour, 0x123456u);
+}

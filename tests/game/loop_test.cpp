@@ -1,0 +1,435 @@
+// The game loop: one frame iteration in the order of its steps, messages before game work, the
+// frame actions by loop request, the level load and change, the defeat handling in its branches,
+// and a whole game loop run with no level loader.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datagen/blv.h"
+#include "datagen/files.h"
+#include "datagen/game_folder.h"
+#include "datagen/lod.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/engine_fixture.h"
+#include "engine/system/MemoryManager.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
+#include "game/GameFrame.h"
+#include "game/GameHooks.h"
+#include "game/GameLoop.h"
+#include "game/LevelLoaders.h"
+#include "game/WinMain.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiWindow.h"
+#include "party/Party.h"
+#include "plat/clock.h"
+#include "plat/messages.h"
+#include "plat/random.h"
+#include "plat/registry.h"
+#include "plat/window.h"
+#include "world/LoadingScreen.h"
+#include "world/OutdoorCamera.h"
+
+namespace {
+
+std::vector<std::string>* proc_log = nullptr;
+
+plat::LRESULT recording_proc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
+  if (m == plat::WM_USER && proc_log) proc_log->push_back("proc " + std::to_string(w));
+  return plat::DefWindowProc(h, m, w, l);
+}
+
+class LoopTest : public engine_test::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    plat::registry_use_memory();
+    plat::reset_window_system();
+    plat::set_clock(&clock_);
+    clock_.set_read_step_us(100);
+    if (!memory_manager.initialised()) memory_manager.reserve(0);
+    // The game folder: the loading screen's pictures, the maps and their textures.
+    std::filesystem::current_path(game_folder());
+    ASSERT_TRUE(icons_archive.open_icons("data\\icons.lod"));
+    ASSERT_TRUE(bitmaps_archive.open_bitmaps("data\\bitmaps.lod"));
+    game_hooks = {};
+    reset_ui_windows();
+    ui_action_queue.clear();
+    party = Party{};
+    loop_request = LOOP_NONE;
+    main_state = MAIN_STATE_TITLE;
+    map_kind = MAP_KIND_NONE;
+    view_flags = 0;
+    redraw_all = false;
+    card_game_active = 0;
+    game_timer = CTimer{};
+    action_timer = CTimer{};
+    game_timer.start();
+    action_timer.start();
+    set_current_map_name("out01.odm");
+    game_loop_trace = [this](const char* step) { trace.push_back(step); };
+    // The frame composition is one entry; a full redraw shows as its interface frame.
+    game_frame_trace = [this](const char* step) {
+      if (std::string(step) == "begin 3d" || (std::string(step) == "begin 2d" && trace.back() != "draw game frame"))
+        trace.push_back("draw game frame");
+      if (std::string(step) == "hud frame") frame_redrawn_whole = true;
+    };
+    proc_log = &trace;
+    // Every component the frame reaches records its call.
+    for (auto [hook, name] : std::initializer_list<std::pair<std::function<void()>*, const char*>>{
+             {&game_hooks.update_mouse_hover, "hover"},
+             {&game_hooks.process_key_actions, "keys"},
+             {&game_hooks.process_ui_actions, "dispatch"},
+             {&game_hooks.deliver_mouse_clicks, "clicks"},
+             {&game_hooks.update_game_time, "party time"},
+             {&game_hooks.update_actors, "update actors"},
+             {&game_hooks.update_world, "update world"},
+             {&game_hooks.update_sound, "update sound"},
+             {&game_hooks.stop_all_sounds, "stop sounds"},
+             {&game_hooks.card_game_run, "run card game"},
+             {&game_hooks.reset_actors_to_start, "actors to start"},
+             {&game_hooks.cancel_spell_targeting, "cancel targeting"},
+             {&game_hooks.clear_actor_fields, "clear actor fields"},
+         })
+      *hook = [this, n = std::string(name)] { trace.push_back(n); };
+    game_hooks.update_event_timers = [this](int reset) { trace.push_back("event timers " + std::to_string(reset)); };
+    game_hooks.expire_status_message = [this](int force) { trace.push_back("expire " + std::to_string(force)); };
+  }
+  void TearDown() override {
+    unload_level();
+    icons_archive.release_all();
+    icons_archive.file().close_and_free();
+    bitmaps_archive.release_all();
+    bitmaps_archive.file().close_and_free();
+    game_loop_trace = nullptr;
+    game_frame_trace = nullptr;
+    proc_log = nullptr;
+    game_hooks = {};
+    plat::reset_window_system();
+    plat::clear_message_queue();
+    plat::set_clock(nullptr);
+    ShellTest::TearDown();
+  }
+
+  // One generated game folder for every test here. The shipped maps hold the demo level a second
+  // time as "d10.blv", a map with its own rule.
+  static const std::filesystem::path& game_folder() {
+    static const std::filesystem::path folder = [] {
+      const std::filesystem::path dir =
+          std::filesystem::temp_directory_path() / ("orv-loop-test-" + std::to_string(std::random_device{}()));
+      datagen::write_game_folder(dir);
+      add_second_level(dir);
+      return dir;
+    }();
+    static const bool removed_at_exit = [] {
+      std::atexit([] { std::filesystem::remove_all(game_folder()); });
+      return true;
+    }();
+    (void)removed_at_exit;
+    return folder;
+  }
+
+  static void add_second_level(const std::filesystem::path& dir) {
+    const datagen::BlvLevel level = datagen::make_demo_level();
+    std::vector<datagen::LodItem> maps;
+    for (const char* name : {"d01", "d10"}) {
+      maps.push_back({std::string(name) + ".blv", datagen::make_packed_entry(datagen::make_blv_body(level)), 0, 0});
+      maps.push_back({std::string(name) + ".dlv", datagen::make_packed_entry(datagen::make_dlv_body(level)), 0, 0});
+    }
+    datagen::write_file(dir / "data" / "games.lod",
+                        datagen::make_working_archive(maps, "chapter", true));
+  }
+
+  std::vector<std::string> one_frame() {
+    trace.clear();
+    bool first = true;
+    last_frame_continues = run_frame(first);
+    return trace;
+  }
+
+  static bool contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  }
+
+  plat::VirtualClock clock_{5000};
+  std::vector<std::string> trace;
+  bool last_frame_continues = false;
+  bool frame_redrawn_whole = false;
+};
+
+TEST_F(LoopTest, OneFrameRunsItsStepsInOrder) {
+  bool first = true;
+  EXPECT_TRUE(run_frame(first));
+  EXPECT_FALSE(first);
+  const std::vector<std::string> expected = {
+      "game update", "mouse hover", "hover", "key actions", "keys", "ui actions", "dispatch",
+      "mouse clicks", "clicks", "game timer", "action timer", "event timers", "event timers 0",
+      "status message", "expire 0", "game time", "party time", "actors", "update actors", "world",
+      "update world", "sound", "update sound", "draw", "draw game frame"};
+  EXPECT_EQ(trace, expected);
+  EXPECT_TRUE(frame_redrawn_whole);  // the first frame of a level
+}
+
+TEST_F(LoopTest, EveryWaitingMessageIsHandledBeforeTheUpdate) {
+  plat::WNDCLASS wc{};
+  wc.lpfnWndProc = recording_proc;
+  wc.lpszClassName = "LoopTest";
+  plat::RegisterClass(&wc);
+  plat::HWND w = plat::CreateWindow("LoopTest", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  plat::PostMessage(w, plat::WM_USER, 1, 0);
+  plat::PostMessage(w, plat::WM_USER, 2, 0);
+  const std::vector<std::string> t = one_frame();
+  ASSERT_GE(t.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(t.begin(), t.begin() + 5),
+            (std::vector<std::string>{"message", "proc 1", "message", "proc 2", "game update"}));
+}
+
+TEST_F(LoopTest, InactiveProgramOnlyWaits) {
+  app_flags |= APP_INACTIVE;
+  EXPECT_EQ(one_frame(), std::vector<std::string>{"wait"});
+  EXPECT_TRUE(last_frame_continues);
+}
+
+TEST_F(LoopTest, FrameActionByLoopRequest) {
+  struct Case {
+    int32_t request;
+    bool continues;
+    const char* action;   // the last step of the frame
+    int32_t after;        // the request afterwards
+  };
+  const Case cases[] = {
+      {LOOP_NONE, true, "draw game frame", LOOP_NONE}, {6, true, "draw game frame", 6},
+      {10, true, "draw game frame", 10},               {-1, true, "draw game frame", -1},
+      {LOOP_QUIT, false, "leave", LOOP_QUIT},          {LOOP_RELOAD_SAVED, false, "leave", LOOP_RELOAD_SAVED},
+      {LOOP_NEW_GAME, false, "leave", LOOP_NEW_GAME},  {LOOP_TITLE, false, "leave", LOOP_TITLE},
+      {LOOP_REDRAW_2D, true, "redraw 2d", LOOP_REDRAW_2D},
+  };
+  for (const Case& c : cases) {
+    loop_request = c.request;
+    const std::vector<std::string> t = one_frame();
+    EXPECT_EQ(last_frame_continues, c.continues) << c.request;
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back(), c.action) << c.request;
+    EXPECT_EQ(loop_request, c.after) << c.request;
+    // The party's time and the world move only while nothing is requested.
+    EXPECT_EQ(contains(t, "party time"), c.request == LOOP_NONE) << c.request;
+  }
+  // A pending map change changes the level in place and clears the request.
+  loop_request = LOOP_CHANGE_MAP;
+  const std::vector<std::string> t = one_frame();
+  EXPECT_TRUE(contains(t, "change level"));
+  EXPECT_TRUE(contains(t, "stop sounds"));
+  EXPECT_TRUE(contains(t, "load level"));
+  EXPECT_FALSE(contains(t, "draw game frame"));
+  EXPECT_EQ(loop_request, LOOP_NONE);
+}
+
+TEST_F(LoopTest, PausedTimerAndStandstillFrame) {
+  game_timer.pause();
+  std::vector<std::string> t = one_frame();
+  EXPECT_FALSE(contains(t, "party time"));
+  EXPECT_FALSE(contains(t, "update actors"));
+  EXPECT_EQ(t.back(), "draw game frame");
+  // The action timer follows the game timer back.
+  game_timer.resume();
+  action_timer.pause();
+  one_frame();
+  EXPECT_EQ(action_timer.paused, 0);
+
+  app_flags |= APP_SKIP_WORLD_STEP;
+  t = one_frame();
+  EXPECT_TRUE(contains(t, "party time"));
+  EXPECT_FALSE(contains(t, "update actors"));
+  EXPECT_FALSE(contains(t, "update world"));
+  EXPECT_EQ(app_flags & APP_SKIP_WORLD_STEP, 0u);
+}
+
+TEST_F(LoopTest, CardGameReplacesTheRestOfTheFrame) {
+  card_game_active = 1;
+  const std::vector<std::string> t = one_frame();
+  EXPECT_EQ(t.back(), "run card game");
+  EXPECT_FALSE(contains(t, "game timer"));
+  card_game_active = 0;
+}
+
+TEST_F(LoopTest, MapNameIsBoundedByItsField) {
+  EXPECT_TRUE(set_current_map_name("abcdefghijklmno.blv"));  // 19 characters
+  EXPECT_STREQ(current_map_name, "abcdefghijklmno.blv");
+  EXPECT_FALSE(set_current_map_name("abcdefghijklmnop.blv"));  // 20: no room for the end
+  EXPECT_STREQ(current_map_name, "abcdefghijklmno.blv");
+  EXPECT_FALSE(set_current_map_name(nullptr));
+}
+
+TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
+  game_hooks.load_map_events = [&](const char* base) { trace.push_back(std::string("events ") + base); };
+  game_hooks.load_outdoor_level = [&](bool saved, int keep) {
+    trace.push_back("outdoor " + std::to_string(saved) + std::to_string(keep));
+  };
+  open_shipped_maps();
+
+  set_current_map_name("D10.BLV");
+  load_level(true, 1);
+  auto steps_of_the_load = [this] {
+    std::vector<std::string> steps;
+    for (const std::string& s : trace)
+      if (s.rfind("loading", 0) == 0 || s.rfind("events", 0) == 0 || s.rfind("outdoor", 0) == 0 ||
+          s.find("level") != std::string::npos)
+        steps.push_back(s);
+    return steps;
+  };
+  EXPECT_EQ(steps_of_the_load(), (std::vector<std::string>{"unload level", "load level", "loading screen", "events D10",
+                                                           "indoor level from a saved game"}));
+  EXPECT_EQ(loading_screen.kind, 1);
+  EXPECT_EQ(map_kind, MAP_KIND_INDOOR);
+  EXPECT_TRUE(contains(trace, "clear actor fields"));
+  EXPECT_FALSE(map_is_out15);
+
+  trace.clear();
+  set_current_map_name("out15.odm");
+  load_level(false, 2);
+  EXPECT_EQ(steps_of_the_load(),
+            (std::vector<std::string>{"unload level", "load level", "loading screen", "events out15", "outdoor 00"}));
+  EXPECT_EQ(loading_screen.kind, 2);
+  EXPECT_FALSE(contains(trace, "clear actor fields"));
+  EXPECT_TRUE(map_is_out15);
+  EXPECT_TRUE(current_map_is_out15());
+  // The level is unloaded before the load.
+  EXPECT_EQ(trace.front(), "unload level");
+
+  // A level change pauses both timers around the reload and asks for the small loading screen.
+  trace.clear();
+  loading_screen.kind = 0;
+  change_level(1);
+  EXPECT_EQ(view_flags, 2u);
+  EXPECT_TRUE(contains(trace, "loading screen"));
+  EXPECT_EQ(loading_screen.kind, 2);
+  EXPECT_EQ(trace.front(), "cancel targeting");
+  EXPECT_EQ(game_timer.paused, 0);
+  EXPECT_EQ(action_timer.paused, 0);
+}
+
+class DefeatTest : public LoopTest {
+ protected:
+  void SetUp() override {
+    LoopTest::SetUp();
+    party.game_time = 1000000;
+    party.gold = 500;
+    party.x = party.y = party.z = 77;
+    party.yaw = 300;
+    party.pitch = 20;
+    for (Player& p : party.players) {
+      p.conditions[3] = 12345;
+      p.hit_points = 0;
+      p.effects[5].expiry = 999;
+    }
+    party.effects[2].expiry = 999;
+    view_flags = 0x0204 | 0x0001;
+    loop_request = LOOP_DEFEAT;
+    plat::crt_srand(7);
+    game_hooks.play_movie = [this](int movie) { trace.push_back("movie " + std::to_string(movie)); };
+    game_hooks.play_reaction = [this](int player, int reaction) {
+      trace.push_back("reaction " + std::to_string(player) + " " + std::to_string(reaction));
+    };
+    game_hooks.show_status_message = [this](const char* text, int seconds) {
+      trace.push_back(std::string("status ") + text + " " + std::to_string(seconds));
+    };
+    game_hooks.set_pending_party_move = [this](int x, int y, int z, int yaw, int pitch) {
+      trace.push_back("move " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " " +
+                      std::to_string(yaw) + " " + std::to_string(pitch));
+    };
+    game_hooks.player_can_act = [](int player) { return player != 2; };
+    shell_hooks.game_text = [](int n) { return n == 524 ? "defeated" : ""; };
+  }
+
+  // `changed`: the map was changed, which sets the view flags to 2.
+  void expect_revived(const RevivalPoint& at, bool changed) {
+    EXPECT_EQ(party.x, at.x);
+    EXPECT_EQ(party.y, at.y);
+    EXPECT_EQ(party.z, at.z);
+    EXPECT_EQ(party.yaw, at.yaw);
+    EXPECT_EQ(party.pitch, 0);
+    EXPECT_EQ(int64_t{party.game_time}, 1000000 + kDefeatDays);  // packed fields are copied out
+    EXPECT_EQ(kDefeatDays, 7 * 24 * 60 * 256);
+    EXPECT_EQ(party.gold, 0);
+    EXPECT_EQ(view_flags, changed ? 2u : 0x0001u);  // bits 0x0004 and 0x0200 cleared
+    EXPECT_EQ(int64_t{party.effects[2].expiry}, 0);
+    for (const Player& p : party.players) {
+      EXPECT_EQ(int64_t{p.conditions[3]}, 0);
+      EXPECT_EQ(p.hit_points, 1);
+      EXPECT_EQ(int64_t{p.effects[5].expiry}, 0);
+    }
+    EXPECT_EQ(active_player, 1);
+    EXPECT_EQ(loop_request, LOOP_NONE);
+    EXPECT_STREQ(current_map_name, at.map);
+    EXPECT_TRUE(contains(trace, "movie 6"));
+    EXPECT_TRUE(contains(trace, "actors to start"));
+    EXPECT_TRUE(contains(trace, "status defeated 2"));
+    EXPECT_FALSE(contains(trace, "reaction 2 99"));  // the one who cannot act stays silent
+  }
+};
+
+TEST_F(DefeatTest, OnTheFirstMapThePartyIsMovedInPlace) {
+  set_current_map_name("OUT01.ODM");
+  bool first = false;
+  run_frame(first);
+  expect_revived({"OUT01.ODM", kRevivalDefault.x, kRevivalDefault.y, kRevivalDefault.z, kRevivalDefault.yaw}, false);
+  EXPECT_FALSE(contains(trace, "unload level"));
+  EXPECT_FALSE(contains(trace, "move 12552 1816 0 512 0"));
+}
+
+TEST_F(DefeatTest, ElsewhereTheFirstMapIsLoaded) {
+  set_current_map_name("d01.blv");
+  bool first = false;
+  run_frame(first);
+  expect_revived(kRevivalDefault, true);
+  EXPECT_TRUE(contains(trace, "move 12552 1816 0 512 0"));
+  EXPECT_TRUE(contains(trace, "loading screen"));
+  EXPECT_EQ(loading_screen.kind, 2);
+}
+
+TEST_F(DefeatTest, QuestBit136ChoosesTheSecondMap) {
+  party.quest_bits[(136 - 1) / 8] |= uint8_t(0x80 >> ((136 - 1) % 8));
+  set_current_map_name("out01.odm");
+  bool first = false;
+  run_frame(first);
+  expect_revived(kRevivalWithQuest136, true);
+  EXPECT_TRUE(contains(trace, "move -17331 12547 465 0 0"));
+  EXPECT_TRUE(contains(trace, "unload level"));
+  EXPECT_TRUE(contains(trace, "loading screen"));
+  EXPECT_EQ(loading_screen.kind, 2);
+}
+
+TEST_F(LoopTest, GameLoopRunsWithNoLevelLoaded) {
+  int frames = 0;
+  int level_loads = 0;
+  game_hooks.process_ui_actions = [&] {
+    ++frames;
+    // The second frame of the first level asks for a reload from a saved game; the third frame of
+    // the reloaded level goes back to the title.
+    if (level_loads == 1 && frames == 2) loop_request = LOOP_RELOAD_SAVED;
+    if (level_loads == 2 && frames == 5) loop_request = LOOP_TITLE;
+  };
+  game_loop_trace = [&](const char* step) { level_loads += std::string(step) == "loading screen"; };
+  int voices_released = 0;
+  game_hooks.release_party_voices = [&] { ++voices_released; };
+  ui_action_queue.push(10, 0, 0);
+  ui_action_queue.push(11, 0, 1);
+  main_state = MAIN_STATE_NEW_GAME;
+  game_loop();
+  EXPECT_EQ(main_state, MAIN_STATE_IN_GAME);
+  EXPECT_EQ(level_loads, 2);
+  EXPECT_EQ(frames, 5);
+  EXPECT_EQ(voices_released, 2);
+  EXPECT_EQ(loop_request, LOOP_TITLE);
+  EXPECT_EQ(ui_state, UI_TITLE);
+  EXPECT_EQ(map_kind, MAP_KIND_NONE);
+  EXPECT_NE(game_timer.paused, 0);
+  // The queued actions were cut to their head (kept only with a second parameter): none is left.
+  EXPECT_TRUE(ui_action_queue.empty());
+}
+
+}  // namespace
