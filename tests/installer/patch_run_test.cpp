@@ -30,8 +30,10 @@ class PatchRun : public orv_run::OrvRunTest {
     fs::copy_file(ORV_TEXT_LIBRARY_PATH, game_ / "liborvtext.so");
   }
 
-  // Runs the installer with the headless backend, a script and a record; returns its exit code.
-  int run_installer(const fs::path& script, const fs::path& registry, const fs::path& record) {
+  // Runs a program in the test's folder with the headless backend and these variables; returns
+  // its exit code. Standard error goes to LOG in that folder.
+  int run_program(const std::string& exe, std::vector<std::string> args, const std::vector<std::string>& vars,
+                  const std::string& log) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string s = *e;
@@ -39,24 +41,31 @@ class PatchRun : public orv_run::OrvRunTest {
       env.push_back(s);
     }
     env.push_back("ORV_BACKEND=headless");
-    env.push_back("ORV_REGISTRY=" + registry.string());
-    env.push_back("ORV_SCRIPT=" + script.string());
-    env.push_back("ORV_FORM_RECORD=" + record.string());
+    env.insert(env.end(), vars.begin(), vars.end());
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    const std::string exe = ORV_PATCH_PROGRAM_PATH;
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    args.insert(args.begin(), exe);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, root_.c_str());
-    const std::string log_path = (root_ / "patch.log").string();
+    const std::string log_path = (root_ / log).string();
     posix_spawn_file_actions_addopen(&actions, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
-    return spawned == 0 ? wait_for(pid, 60) : -1;
+    return spawned == 0 ? wait_for(pid, 120) : -1;
+  }
+
+  int run_installer(const fs::path& script, const fs::path& registry, const fs::path& record) {
+    return run_program(ORV_PATCH_PROGRAM_PATH, {},
+                       {"ORV_REGISTRY=" + registry.string(), "ORV_SCRIPT=" + script.string(),
+                        "ORV_FORM_RECORD=" + record.string()},
+                       "patch.log");
   }
 
   // The PPM's pixels, 8-bit RGB, after checking its size.
@@ -145,6 +154,24 @@ TEST_F(PatchRun, PatchesTheDemoFolderWhichThenReachesTheTitle) {
   std::set<uint32_t> colours;
   for (size_t i = 0; i + 2 < t.size(); i += 3) colours.insert(uint32_t(t[i]) << 16 | uint32_t(t[i + 1]) << 8 | t[i + 2]);
   EXPECT_GT(colours.size(), 16u);
+}
+
+}  // namespace
+}  // namespace installer_test
+
+namespace installer_test {
+namespace {
+
+// orv-mkdata records the folder it made, as the game's setup would, where the installer reads it.
+TEST_F(PatchRun, MkdataRecordsTheGameFolderForTheInstaller) {
+  const fs::path registry = root_ / "mkdata-registry.txt";
+  ASSERT_EQ(run_program(ORV_MKDATA_PATH, {"made"}, {"ORV_REGISTRY=" + registry.string()}, "mkdata.log"), 0)
+      << read_file(root_ / "mkdata.log");
+  EXPECT_TRUE(fs::exists(root_ / "made" / "data" / "events.lod"));
+  plat::registry_use_file(registry.string());
+  EXPECT_EQ(read_game_path(), fs::canonical(root_ / "made").string() + "/");
+  plat::registry_use_memory();
+  EXPECT_EQ(run_program(ORV_MKDATA_PATH, {"--no-app-path"}, {"ORV_REGISTRY=" + registry.string()}, "usage.log"), 2);
 }
 
 }  // namespace

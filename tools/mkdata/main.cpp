@@ -33,8 +33,8 @@ bool write_app_path(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool app_path = !(argc == 3 && std::strcmp(argv[1], "--no-app-path") == 0);
-  if (argc != (app_path ? 2 : 3)) {
+  const bool app_path = !(argc >= 2 && std::strcmp(argv[1], "--no-app-path") == 0);
+  if (argc != (app_path ? 2 : 3) || argv[argc - 1][0] == '-' || argv[argc - 1][0] == '\0') {
     std::fprintf(stderr, "usage: orv-mkdata [--no-app-path] OUT\n");
     return 2;
   }
