@@ -22,6 +22,8 @@ class SdlFormBackend : public FormBackend {
   ~SdlFormBackend() override {
     destroy();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL also lets go of what SDL itself holds (its D-Bus connection).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   const char* name() const override { return "sdl"; }
