@@ -138,7 +138,7 @@ void draw_button(Painter& p, const Button& b) {
     p.text(tx, ty, b.caption(), kShadow);
   }
   p.clip_all();
-  if (b.focused()) p.dotted(Painter::inset(r, 4));
+  if (b.focused()) p.dotted(Painter::inset(r, 3));
 }
 
 // The classic track: face and highlight in a checkerboard.
