@@ -28,8 +28,12 @@ class Painter {
     p_.pixels[static_cast<size_t>(y) * static_cast<size_t>(p_.width) + static_cast<size_t>(x)] = c;
   }
   void fill(FormRect r, uint32_t c) {
-    for (int y = r.top; y < r.top + r.height; ++y)
-      for (int x = r.left; x < r.left + r.width; ++x) pixel(x, y, c);
+    const int x0 = std::max(r.left, clip_.left), x1 = std::min(r.left + r.width, clip_.left + clip_.width);
+    const int y0 = std::max(r.top, clip_.top), y1 = std::min(r.top + r.height, clip_.top + clip_.height);
+    for (int y = y0; y < y1; ++y) {
+      uint32_t* row = &p_.pixels[static_cast<size_t>(y) * static_cast<size_t>(p_.width)];
+      for (int x = x0; x < x1; ++x) row[x] = c;
+    }
   }
   void hline(int x, int y, int w, uint32_t c) {
     for (int i = 0; i < w; ++i) pixel(x + i, y, c);
@@ -217,7 +221,7 @@ void Form::paint() {
   picture_.width = width_;
   picture_.height = height_;
   picture_.pixels.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), kFace);
-  Painter p(picture_);
+  Painter p(picture_);  // the face is already there
   for (const auto& box : log_boxes_) draw_log_box(p, *box);
   for (const auto& b : buttons_) draw_button(p, *b);
   dirty_ = false;
