@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -21,6 +22,23 @@ std::mutex override_mutex;
 std::optional<uint64_t> free_space_override;
 std::atomic<WriteFault> write_fault{WriteFault::None};
 std::atomic<unsigned> temp_counter{0};
+std::mutex stage_hook_mutex;
+WriteStageHook stage_hook;
+
+// The hook's verdict for a stage (true: go on).
+bool pass_stage(WriteStage stage, const std::string& path) {
+  WriteStageHook hook;
+  {
+    std::lock_guard lock(stage_hook_mutex);
+    hook = stage_hook;
+  }
+  return !hook || hook(stage, path);
+}
+
+bool has_stage_hook() {
+  std::lock_guard lock(stage_hook_mutex);
+  return static_cast<bool>(stage_hook);
+}
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -82,9 +100,12 @@ std::string folder_of(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> resolve_path(const char* winpath) {
+  return resolve_path_in(GetCurrentDirectory(), winpath);
+}
+
+std::optional<std::string> resolve_path_in(const std::string& base, const char* winpath) {
   std::vector<std::string> parts;
   if (!split_components(winpath, parts)) return std::nullopt;
-  std::string base = GetCurrentDirectory();
   if (base.empty()) return std::nullopt;
   std::string path = base == "/" ? "" : base;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -193,6 +214,8 @@ std::vector<std::string> list_folder(const char* winpath) {
   return folder_names(*path);
 }
 
+bool is_host_folder(const std::string& host_path) { return !host_path.empty() && is_folder(host_path); }
+
 std::string program_folder() {
   std::vector<char> buffer(PATH_MAX + 1);
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -202,12 +225,18 @@ std::string program_folder() {
 
 // ---- atomic rewriting ----
 
-AtomicWriter::AtomicWriter(const std::string& host_path) : path_(host_path) {
+AtomicWriter::AtomicWriter(const std::string& host_path, std::optional<unsigned> mode) : path_(host_path) {
   for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
     temp_ = path_ + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(temp_counter++);
-    int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? (*mode & 07777) : 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      break;
+    }
+    // The exact mode asked for, whatever the umask.
+    if (mode && ::fchmod(fd, static_cast<mode_t>(*mode & 07777)) != 0) {
+      ::close(fd);
+      ::unlink(temp_.c_str());
       break;
     }
     file_ = ::fdopen(fd, "wb");
@@ -232,6 +261,10 @@ bool AtomicWriter::write(const void* data, size_t size) {
   if (!ok()) return false;
   if (size == 0) return true;
   if (write_fault.load() == WriteFault::Write || std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  if (!failed_ && has_stage_hook()) {
+    // What a hook sees in the temporary file is everything written so far.
+    if (std::fflush(file_) != 0 || !pass_stage(WriteStage::writing, path_)) failed_ = true;
+  }
   return !failed_;
 }
 
@@ -242,12 +275,17 @@ bool AtomicWriter::commit() {
   good = good && fault != WriteFault::Sync && ::fsync(::fileno(file_)) == 0;
   good = std::fclose(file_) == 0 && good;
   file_ = nullptr;
+  good = good && pass_stage(WriteStage::written, path_);
   good = good && fault != WriteFault::Rename && ::rename(temp_.c_str(), path_.c_str()) == 0;
   if (!good) {
     failed_ = true;
     return false;  // the destructor removes the temporary file
   }
   temp_.clear();
+  if (!pass_stage(WriteStage::renamed, path_)) {
+    failed_ = true;
+    return false;
+  }
   // Make the rename itself durable.
   int dir = ::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -257,11 +295,38 @@ bool AtomicWriter::commit() {
   return true;
 }
 
-bool write_file_atomic(const std::string& host_path, const void* data, size_t size) {
-  AtomicWriter writer(host_path);
+bool write_file_atomic(const std::string& host_path, const void* data, size_t size, std::optional<unsigned> mode) {
+  AtomicWriter writer(host_path, mode);
   return writer.write(data, size) && writer.commit();
 }
 
+void remove_stale_temporaries(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  const std::string folder = folder_of(host_path);
+  const std::string prefix = (slash == std::string::npos ? host_path : host_path.substr(slash + 1)) + ".tmp";
+  for (const std::string& name : folder_names(folder)) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // The rest is PID.N, digits only.
+    const std::string rest = name.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size()) continue;
+    if (rest.find_first_not_of("0123456789.") != std::string::npos || rest.find('.', dot + 1) != std::string::npos)
+      continue;
+    if (dot > 9) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer may still be at work
+    const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
+}
+
 void set_write_fault(WriteFault fault) { write_fault.store(fault); }
+
+void set_write_stage_hook(WriteStageHook hook) {
+  std::lock_guard lock(stage_hook_mutex);
+  stage_hook = std::move(hook);
+}
 
 }  // namespace plat

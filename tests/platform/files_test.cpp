@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "plat/files.h"
 #include "temp_folder.h"
@@ -21,6 +26,11 @@ class Files : public ::testing::Test {
   void TearDown() override {
     set_free_disk_space_override(std::nullopt);
     set_write_fault(WriteFault::None);
+    set_write_stage_hook(nullptr);
+  }
+  static unsigned mode_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
   }
   TempFolder folder{true};
 };
@@ -60,6 +70,19 @@ TEST_F(Files, ResolvesInsideTheGameFolder) {
     }
   }
   EXPECT_FALSE(resolve_path(nullptr));
+
+  // The same rules inside another folder than the current one.
+  TempFolder other;
+  other.write("Data/EVENTS.lod", "e");
+  EXPECT_EQ(resolve_path_in(other.path(), "data\\events.lod"), other / "Data/EVENTS.lod");
+  EXPECT_EQ(resolve_path_in(other.path(), "DATA\\new.lod"), other / "Data/new.lod");
+  EXPECT_FALSE(resolve_path_in(other.path(), "nodata\\events.lod"));
+  EXPECT_FALSE(resolve_path_in(other.path(), "..\\events.lod"));
+  EXPECT_FALSE(resolve_path_in("", "data\\events.lod"));
+  EXPECT_TRUE(is_host_folder(other / "Data"));
+  EXPECT_FALSE(is_host_folder(other / "Data/EVENTS.lod"));
+  EXPECT_FALSE(is_host_folder(other / "missing"));
+  EXPECT_FALSE(is_host_folder(""));
 }
 
 TEST_F(Files, FilesAndFolders) {
@@ -111,6 +134,74 @@ TEST_F(Files, AtomicWriteFailuresKeepTheOldFile) {
   EXPECT_TRUE(write_file_atomic(target, "changed", 7));
   EXPECT_EQ(folder.read("both"), "changed");
   EXPECT_FALSE(write_file_atomic(folder / "nofolder/x", "x", 1));
+}
+
+TEST_F(Files, AtomicWriteGivesTheExactModeAskedFor) {
+  const mode_t old_umask = ::umask(077);
+  EXPECT_TRUE(write_file_atomic(folder / "prog", "x", 1, 0755));
+  EXPECT_TRUE(write_file_atomic(folder / "lib", "x", 1, 0644));
+  EXPECT_TRUE(write_file_atomic(folder / "plain", "x", 1));
+  // Rewriting an existing file gives it the new mode too.
+  EXPECT_TRUE(write_file_atomic(folder / "both", "x", 1, 0755));
+  ::umask(old_umask);
+  EXPECT_EQ(mode_of(folder / "prog"), 0755u);
+  EXPECT_EQ(mode_of(folder / "lib"), 0644u);
+  EXPECT_EQ(mode_of(folder / "plain"), 0600u);  // 0666 less the umask
+  EXPECT_EQ(mode_of(folder / "both"), 0755u);
+}
+
+TEST_F(Files, StageHookSeesEachStageAndCanFailIt) {
+  const std::string target = folder / "both";
+  std::vector<std::string> seen;
+  set_write_stage_hook([&](WriteStage stage, const std::string& path) {
+    EXPECT_EQ(path, target);
+    // At `writing` the temporary file already holds what was written so far.
+    std::string sizes;
+    for (const std::string& name : list_folder(""))
+      if (name.rfind("both.tmp", 0) == 0) sizes = std::to_string(folder.read(name).size());
+    seen.push_back(std::to_string(static_cast<int>(stage)) + ":" + sizes);
+    return true;
+  });
+  {
+    AtomicWriter writer(target);
+    EXPECT_TRUE(writer.write("abc", 3));
+    EXPECT_TRUE(writer.write("defg", 4));
+    EXPECT_TRUE(writer.commit());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:3", "0:7", "1:7", "2:"}));
+  EXPECT_EQ(folder.read("both"), "abcdefg");
+
+  for (WriteStage failing : {WriteStage::writing, WriteStage::written, WriteStage::renamed}) {
+    folder.write("both", "old");
+    set_write_stage_hook([&](WriteStage stage, const std::string&) { return stage != failing; });
+    EXPECT_FALSE(write_file_atomic(target, "new", 3));
+    // Before the rename the old file stays; after it the new bytes are already in place.
+    EXPECT_EQ(folder.read("both"), failing == WriteStage::renamed ? "new" : "old");
+    EXPECT_EQ(list_folder("").size(), 4u) << "a temporary file was left";
+  }
+}
+
+TEST_F(Files, StaleTemporariesOfDeadWritersAreRemoved) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string d = std::to_string(dead);
+  const std::vector<std::string> stale = {"both.tmp" + d + ".0", "both.tmp" + d + ".17"};
+  const std::vector<std::string> kept = {
+      "both.tmp" + std::to_string(::getpid()) + ".0",   // this process's own writer
+      "both.tmp" + std::to_string(::getppid()) + ".0",  // a live process's
+      "other.tmp" + d + ".0",                           // another target's
+      "both.tmp" + d,                                   // not a temporary's name
+      "both.tmpx.0", "both.tmp" + d + ".1.2", "both.tmp.0"};
+  for (const std::string& name : stale) folder.write(name, "part");
+  for (const std::string& name : kept) folder.write(name, "part");
+  folder.write("data/both.tmp" + d + ".0", "part");  // another folder
+  remove_stale_temporaries(folder / "both");
+  for (const std::string& name : stale) EXPECT_FALSE(file_exists(name.c_str())) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(file_exists(name.c_str())) << name;
+  EXPECT_TRUE(file_exists(("data/both.tmp" + d + ".0").c_str()));
+  EXPECT_EQ(folder.read("both"), "lower");
 }
 
 }  // namespace

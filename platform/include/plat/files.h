@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ namespace plat {
 // (the first such name in byte order when several match). A missing last component is allowed
 // (for creating files) and keeps its given spelling; a missing folder before it is not.
 std::optional<std::string> resolve_path(const char* winpath);
+// The same inside another folder (a host path) instead of the current one.
+std::optional<std::string> resolve_path_in(const std::string& host_folder, const char* winpath);
 
 // Resolves, then std::fopen; nullptr when the name is refused or the file cannot be opened.
 // A 't' in the mode (Windows text mode) is ignored.
@@ -41,14 +44,18 @@ bool SetCurrentDirectory(const std::string& host_path);
 // empty when refused or missing.
 std::vector<std::string> list_folder(const char* winpath);
 std::string program_folder();                        // folder of the running program
+bool is_host_folder(const std::string& host_path);   // an existing folder (links followed)
 
 // Rewriting a file whole: the bytes go to a temporary file in the same folder with checked
 // writes, then fflush, fsync, close and an atomic rename over the target (and an fsync of the
 // folder). Any failure removes the temporary file and leaves the previous file whole.
 // Paths here are host paths (resolve Windows-style names first).
+//
+// The temporary file is named TARGET.tmpPID.N (PID the writer's process). Without a mode the new
+// file gets 0666 less the umask; with one it gets exactly that mode (0755 for a program).
 class AtomicWriter {
  public:
-  explicit AtomicWriter(const std::string& host_path);
+  explicit AtomicWriter(const std::string& host_path, std::optional<unsigned> mode = std::nullopt);
   ~AtomicWriter();  // discards the temporary file unless committed
   AtomicWriter(const AtomicWriter&) = delete;
   AtomicWriter& operator=(const AtomicWriter&) = delete;
@@ -61,10 +68,24 @@ class AtomicWriter {
   FILE* file_ = nullptr;
   bool failed_ = false;
 };
-bool write_file_atomic(const std::string& host_path, const void* data, size_t size);
+bool write_file_atomic(const std::string& host_path, const void* data, size_t size,
+                       std::optional<unsigned> mode = std::nullopt);
+
+// Removes the temporary files that writers of this target left behind when their process died
+// (TARGET.tmpPID.N whose process no longer exists); those of live processes are kept.
+void remove_stale_temporaries(const std::string& host_path);
 
 // Tests: make AtomicWriter fail at one stage (until reset with None).
 enum class WriteFault { None, Write, Flush, Sync, Rename };
 void set_write_fault(WriteFault fault);
+
+// Tests: a hook called at each stage of every AtomicWriter with the target's host path:
+// `writing` after each write (the bytes so far are in the temporary file), `written` when the
+// temporary file is complete, synced and closed (before the rename), `renamed` right after the
+// rename (before the folder is synced). Returning false fails the writer at that stage (after
+// the rename the target already holds the new bytes). An empty function removes it.
+enum class WriteStage { writing, written, renamed };
+using WriteStageHook = std::function<bool(WriteStage stage, const std::string& host_path)>;
+void set_write_stage_hook(WriteStageHook hook);
 
 }  // namespace plat
