@@ -460,6 +460,24 @@ void* LODTextureArchive::load_raw(const char* name, bool use_malloc, int32_t* si
   return block;
 }
 
+bool LODTextureArchive::read_palette(const char* name, uint8_t (&rgb)[kPaletteBytes]) {
+  std::vector<uint8_t> entry;
+  if (!read_entry(name, entry)) return false;
+  if (entry.size() < kHeaderSize) {
+    note("shorter than its header", name);
+    return false;
+  }
+  LODTextureHeader h;
+  h.parse(entry.data());
+  const size_t at = kHeaderSize + size_t(std::max(h.stored_size, 0));
+  if (h.stored_size < 0 || at > entry.size() || entry.size() - at < size_t(kPaletteBytes)) {
+    note("no palette after the data", name);
+    return false;
+  }
+  std::memcpy(rgb, entry.data() + at, kPaletteBytes);
+  return true;
+}
+
 void LODTextureArchive::set_pixel_format(int red_bits, int green_bits, int blue_bits) {
   if (red_bits == red_bits_ && green_bits == green_bits_ && blue_bits == blue_bits_) return;
   auto ok = [](int bits) { return bits >= 1 && bits <= 8; };
