@@ -145,7 +145,8 @@ int read_picture_entry(LODFile& archive, const char* name, std::vector<uint8_t>&
   const int32_t stored = r.s32();
   r.seek(40);
   const int32_t unpacked = r.s32();
-  if (stored < 0 || stored > size - kEntryHeaderSize || unpacked < 0 || unpacked > kMaxUnpackedEntry)
+  if (stored < 0 || stored > size - kEntryHeaderSize || unpacked < 0 || unpacked > kMaxUnpackedEntry ||
+      (unpacked && !inflatable(stored, unpacked)))
     return PCXImage::kBadFormat;
   std::vector<uint8_t> body(static_cast<size_t>(stored));
   if (stored && std::fread(body.data(), 1, body.size(), f) != body.size()) return PCXImage::kBadFormat;

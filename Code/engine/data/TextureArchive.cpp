@@ -98,7 +98,8 @@ bool decode_texture(const std::vector<uint8_t>& entry, bool want_palette, bool l
     why = "stored size past the entry";
     return false;
   }
-  if (h.unpacked_size < 0 || h.unpacked_size > kMaxUnpacked) {
+  if (h.unpacked_size < 0 || h.unpacked_size > kMaxUnpacked ||
+      (h.unpacked_size && !inflatable(h.stored_size, h.unpacked_size))) {
     why = "bad unpacked size";
     return false;
   }
@@ -433,7 +434,8 @@ void* LODTextureArchive::load_raw(const char* name, bool use_malloc, int32_t* si
   h.parse(entry.data());
   h.name[sizeof h.name - 1] = 0;
   const size_t body = entry.size() - kHeaderSize;
-  if (h.stored_size < 0 || size_t(h.stored_size) > body || h.unpacked_size < 0 || h.unpacked_size > kMaxUnpacked) {
+  if (h.stored_size < 0 || size_t(h.stored_size) > body || h.unpacked_size < 0 || h.unpacked_size > kMaxUnpacked ||
+      (h.unpacked_size && !inflatable(h.stored_size, h.unpacked_size))) {
     note("sizes past the entry", name);
     fatal_error("Unable to load %s", shown);
   }
