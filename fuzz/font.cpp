@@ -1,11 +1,13 @@
 // Fuzz target: bitmap fonts. The input is the data of a ".fnt" entry, stored in an icons archive
-// with the palette picture "FONTPAL"; a font that loads is measured, wrapped (one and two fonts)
-// and drawn on the screen and into buffers with texts that use every control code. A refused font
-// ends in the exit hook, which throws.
+// (in memory) with the palette picture "FONTPAL"; a font that loads is measured, wrapped (one and
+// two fonts) and drawn on the screen and into buffers with texts that use every control code, and
+// with long texts made of its own characters: up to 7000 characters, and around the end of the
+// 6144-byte wrap buffer. A refused font ends in the exit hook, which throws.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/data/Font.h"
@@ -51,6 +53,24 @@ std::vector<uint8_t> archive_with(const uint8_t* data, size_t size) {
   return f;
 }
 
+// A text of `length` characters made of the font's own characters, blanks, doubled quotes and
+// line breaks (with "_" after them for the second font), chosen by the input's bytes.
+std::string long_text(const Font& font, const uint8_t* data, size_t size, size_t length, bool second_font) {
+  std::string t = second_font ? "_" : "";
+  const int first = font.first_char(), span = font.last_char() - first + 1;
+  for (size_t k = 0; t.size() < length; ++k) {
+    const uint8_t b = data[(k * 131 + 4128) % size];
+    switch (b % 16) {
+      case 0: case 1: t += ' '; break;
+      case 2: t += second_font ? "\n_" : "\n"; break;
+      case 3: t += "\"\""; break;
+      default: t += char(first + (b * 7 + int(k)) % (span > 0 ? span : 1)); break;
+    }
+  }
+  t.resize(length);
+  return t;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::throw_on_exit();
   quit_prompt_shown = false;
   const std::vector<uint8_t> file = archive_with(data, size);
-  if (!fuzz_support::write_input("fuzz_fonts.lod", file.data(), file.size())) return 0;
-  auto archive = std::make_unique<LODTextureArchive>();
+  const fuzz_support::MemoryFile lod("fuzz_fonts.lod", file);
+  // One archive and one frame for every input (opening the archive releases what it held).
+  static LODTextureArchive* archive = new LODTextureArchive;
   if (!archive->open_icons("fuzz_fonts.lod")) return 0;
   archive->set_pixel_format(5, 6, 5);
   std::unique_ptr<Font> font;
@@ -72,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 "\t050indented text that runs on and on\f63488red\f00000 back",
                                 "right \r010aligned", "_second font line that is long enough to wrap\nfirst",
                                 "\"\"quoted\"\" \xC0\xC1\xC2 \xE0\xFF", "\f12", "\t9", "\r", ""};
-  std::vector<uint16_t> frame(640 * 480);
+  static std::vector<uint16_t> frame(640 * 480);
   screen.pixels = frame.data();
   screen.pixels_pitch = 640;
   screen.nest_2d = 1;
@@ -94,6 +115,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     font->draw_to_buffer(0, buffer.data(), t, 100, 40);
     font->draw_centered(window, 5, 0, 0, t, 3);
     Font::draw_centered_to_buffer(font.get(), font.get(), 0, 0, 100, 40, 0x1F, 0xF800, t, buffer.data(), 100, 40);
+  }
+  const int size_near_the_end = Font::kWrapBufferSize - 33 + data[2] % 64;
+  for (int length : {7000, size_near_the_end}) {
+    for (bool second_font : {false, true}) {
+      const std::string t = long_text(*font, data, size, size_t(length), second_font);
+      const FontWindow window = FontWindow::of(10, 10, 40 + data[3] % 200, 400);
+      font->wrap_text(t.c_str(), window, 0, true);
+      font->wrap_text_two_fonts(t.c_str(), font.get(), window, 5, false);
+      font->text_height_two_fonts(t.c_str(), font.get(), window, 0);
+      font->skip_lines(t.c_str(), window, 0, 2);
+      font->draw_text(window, 0, 0, 0, t.c_str());
+      Font::draw_centered_to_buffer(font.get(), font.get(), 0, 0, 100, 40, 0x1F, 0xF800, t.c_str(), buffer.data(), 100,
+                                    40);
+    }
   }
   screen.pixels = nullptr;
   screen.pixels_pitch = 0;

@@ -1,5 +1,5 @@
-// Fuzz target: the archive container's readers over arbitrary file contents. The input is written
-// to a file and opened both as a data archive (every directory selected, every entry found by
+// Fuzz target: the archive container's readers over arbitrary file contents. The input is an
+// in-memory file, opened both as a data archive (every directory selected, every entry found by
 // binary and linear search) and as a working archive.
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,7 @@ void read_entries(LODFile& lod) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
-  if (!fuzz_support::write_input("fuzz.lod", data, size)) return 0;
+  const fuzz_support::MemoryFile file("fuzz.lod", data, size);
   {
     LODFile lod;
     if (lod.open_archive("fuzz.lod", true) == 0) {

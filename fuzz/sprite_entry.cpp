@@ -1,8 +1,9 @@
 // Fuzz target: sprite entries. The input is one entry (32-byte header, row records, pixel data)
-// placed in a sprite archive under the name "x" beside a good "pending"; it is loaded (a refused
-// entry counts as absent and "pending" answers), read into a slot directly, and the slot is drawn
-// scaled, mirrored, upside down, clipped and unclipped, depth-tested and unscaled at the screen's
-// edges and at scales taken from the input. Then the header-only path of the hardware sprites.
+// placed in a sprite archive (in memory) under the name "x" beside a good "pending"; it is loaded
+// (a refused entry counts as absent and "pending" answers), read into a slot directly, and the
+// slot is drawn scaled, mirrored, upside down, clipped and unclipped, depth-tested and unscaled at
+// the screen's edges and at scales taken from the input. Then the header-only path of the
+// hardware sprites.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -72,7 +73,7 @@ void draw_all(const LODSprite& s, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
   const std::vector<uint8_t> file = archive_with(data, size);
-  if (!fuzz_support::write_input("fuzz_sprites.lod", file.data(), file.size())) return 0;
+  const fuzz_support::MemoryFile lod("fuzz_sprites.lod", file);
   texture_hardware = {};
   sprite_hardware = {};
   auto archive = std::make_unique<LODSpriteArchive>();

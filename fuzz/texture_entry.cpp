@@ -1,5 +1,5 @@
 // Fuzz target: texture entries. The input is one entry (48-byte header, data, palette) placed in an
-// icons archive under the name "x"; it is read into slots in every palette mode, at full and low
+// icons archive (in memory) under the name "x"; it is read into slots in every palette mode, at full and low
 // resolution, reloaded, loaded into a caller's texture and read raw. A refused entry counts as
 // absent (the archive's "pending" answers); the fatal paths end in the exit hook, which throws.
 #include <cstddef>
@@ -35,11 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
   plat::throw_on_exit();
   const std::vector<uint8_t> file = archive_with(data, size);
-  if (!fuzz_support::write_input("fuzz_textures.lod", file.data(), file.size())) return 0;
+  const fuzz_support::MemoryFile lod("fuzz_textures.lod", file);
   for (int low = 0; low < 2; ++low) {
     ini_settings.resolution = low;
     quit_prompt_shown = false;
-    auto archive = std::make_unique<LODTextureArchive>();
+    // One archive for every input: opening it releases what it held.
+    static LODTextureArchive* archive = new LODTextureArchive;
     if (!archive->open_icons("fuzz_textures.lod")) return 0;
     archive->set_pixel_format(5, 6, 5);
     try {

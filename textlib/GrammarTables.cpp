@@ -26,7 +26,7 @@ const GrammarTables& empty_tables() {
 
 // A file's lines without their ends (CR LF, LF or CR).
 std::vector<std::string> read_lines(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = plat::open_host_file(path, "rb");
   if (!file)
     throw std::runtime_error("Unable to open file \"" + path + "\": " + std::strerror(errno));
   std::string bytes;

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "engine/system/MemoryManager.h"
+#include "plat/files.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
+#include "plat/registry.h"
 
 namespace fuzz_support {
 
@@ -19,6 +21,7 @@ void prepare() {
   if (done) return;
   done = true;
   memory_manager.reserve(0);
+  plat::registry_use_memory();
   plat::set_message_box_hook([](plat::HWND, const std::string&, const std::string&, uint32_t) { return plat::IDOK; });
   plat::set_debug_output_hook([](const std::string&) {});
   // Error logs and input files land in a folder of their own.
@@ -33,6 +36,12 @@ void prepare() {
     std::filesystem::remove_all(scratch, ec);
   });
 }
+
+MemoryFile::MemoryFile(const char* name, const void* data, size_t size) : name_(name) {
+  plat::set_memory_file(name, data, size);
+}
+
+MemoryFile::~MemoryFile() { plat::remove_memory_file(name_); }
 
 bool write_input(const char* name, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(name, "wb");

@@ -1,5 +1,5 @@
 // Shared set-up of the fuzz targets: the memory manager in runtime-allocator mode, a scratch
-// folder as the current folder, boxes and debugger output silenced.
+// folder as the current folder, boxes and debugger output silenced, the settings store in memory.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,20 @@ namespace fuzz_support {
 void prepare();
 // Writes the input to a file in the scratch folder; false when it cannot.
 bool write_input(const char* name, const uint8_t* data, size_t size);
+
+// Makes `name` an in-memory file holding the bytes (plat::set_memory_file) until the object
+// goes: the readers open it as a file without anything written to disk.
+class MemoryFile {
+ public:
+  MemoryFile(const char* name, const void* data, size_t size);
+  MemoryFile(const char* name, const std::vector<uint8_t>& bytes) : MemoryFile(name, bytes.data(), bytes.size()) {}
+  ~MemoryFile();
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+ private:
+  const char* name_;
+};
 
 // Writes v little-endian at b[at].
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v);

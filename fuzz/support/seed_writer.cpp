@@ -1,6 +1,7 @@
 // orv-fuzz-seeds OUT: writes the seed corpus of every fuzz target into OUT/<target>/, made by the
 // data generator: small valid files of each format and a few variations of them.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -12,11 +13,15 @@
 #include "datagen/files.h"
 #include "datagen/font.h"
 #include "datagen/frame_tables.h"
+#include "datagen/grammar.h"
+#include "datagen/ini.h"
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
+#include "plat/cp1251.h"
+#include "plat/registry.h"
 
 namespace {
 
@@ -179,6 +184,132 @@ std::vector<Bytes> sprite_entry_seeds() {
   return out;
 }
 
+Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The ini file as the demo folder has it, and a few forms the reader must take: comments, quotes,
+// hex numbers, blanks, keys before any section and lines without "=".
+std::vector<Bytes> ini_seeds() {
+  return {text_bytes(datagen::make_default_ini("d01.blv")), text_bytes(datagen::make_default_ini()),
+          text_bytes("stray=1\r\n[Screen]\r\nVX1 = 0x10\r\n; a comment\r\n[file]\r\nstartmap = 'out02.odm rest'\r\n"
+                     "[settings]\r\nregistry=0\r\nresolution=1\r\nmixerchannels=-3\r\nnosound\r\n"),
+          text_bytes("[outdoor]\ngridband1=\"4\"\n[debug]\nrecmod1=1.5e3\nwalkspeed=+12abc\n[]\n[textures\nsky=\n")};
+}
+
+// Settings stores written by the store itself: the program key's values of every type, the
+// outside driver's key, escapes, an unreadable line and a comment.
+std::vector<Bytes> settings_store_seeds() {
+  using namespace plat;
+  std::vector<Bytes> out;
+  registry_use_memory();
+  HKEY key = nullptr;
+  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quillmark\\Corvanth VII\\1.0", 0, "", 0, KEY_ALL_ACCESS, nullptr,
+                 &key, nullptr);
+  const DWORD numbers[] = {9, 1, 0, 0xFFFFFFFFu};
+  const char* names[] = {"soundflag", "Use D3D", "TurnDelta", "window X"};
+  for (int i = 0; i < 4; ++i) RegSetValueEx(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&numbers[i]), 4);
+  const char* forward = plat::cp1251<"ВЛЕВО">();
+  RegSetValueEx(key, "KEY_FORWARD", 0, REG_SZ, reinterpret_cast<const BYTE*>(forward), DWORD(std::strlen(forward) + 1));
+  RegSetValueEx(key, "KEY_JUMP", 0, REG_SZ, reinterpret_cast<const BYTE*>("a%b\tc"), 6);
+  const BYTE raw[] = {0, 1, 0xFF};
+  RegSetValueEx(key, "odd", 0, REG_BINARY, raw, sizeof raw);
+  RegCloseKey(key);
+  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Aureal\\A3D", 0, "", 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueEx(key, "SplashAudio", 0, 3, raw, 2);
+  RegCloseKey(key);
+  const std::string text = registry_text();
+  out.push_back(text_bytes(text));
+  out.push_back(text_bytes(text + "# a comment\r\nnot a line of the store\r\nA\tv\tdword\tnot-a-number\n"));
+  registry_use_memory();
+  out.push_back(text_bytes(registry_text()));
+  return out;
+}
+
+// Scripts with every command.
+std::vector<Bytes> script_seeds() {
+  return {text_bytes("# the demo\nwait 30\nshot demo-shot.ppm\nclick 560 180\nwait 60\nshot demo-level.ppm\n"),
+          text_bytes("key RETURN\nkeydown shift\nkeyup SHIFT\nkey F12\nkey a\ntext Hello, \xD0\x9C\xD0\xB8\xD1\x80 #x\n"
+                     "move 0 479\r\nclick 639 0 right # corner\ndblclick 10 10\ndblclick 1 2 RIGHT\n  \t\nquit\n"),
+          text_bytes("wait 1\nkey NOSUCHKEY\n"), text_bytes("click 640 0\n")};
+}
+
+// The key names the bindings store and the scripts' key names.
+std::vector<Bytes> key_name_seeds() {
+  std::string bindings = "BACKSPACE\nTAB\nRETURN\nCONTROL\nSPACE\nPAGE_UP\nPAGE_DOWN\nEND\nHOME\n";
+  bindings += std::string(plat::cp1251<"ВЛЕВО">()) + "\nUP\n" + plat::cp1251<"ВПРАВО">() + "\nDOWN\nINSERT\nDELETE\n";
+  bindings += "ADD\nSUBTRACT\nDECIMAL\nSEMICOLON\nCOMMA\nPERIOD\nSLASH\nBACKSLASH\nSQUOTE\nA\nZ\nDEFAULT\n-NO KEY-";
+  return {text_bytes(bindings), text_bytes("F1\nf12\nF13\nescape\nPAGEUP\nALT\n0\n9\na\n\n")};
+}
+
+// The frame tables' text sources, each after the byte that picks its table (0 sprite, 1 texture,
+// 2 portrait, 3 icon): the demo tables and a few small ones.
+std::vector<Bytes> frame_table_text_seeds() {
+  auto with_kind = [](uint8_t kind, const std::string& text) {
+    Bytes b{kind};
+    b.insert(b.end(), text.begin(), text.end());
+    return b;
+  };
+  std::vector<Bytes> out;
+  out.push_back(with_kind(0, datagen::sprite_frame_text(datagen::demo_sprite_frames())));
+  out.push_back(with_kind(1, datagen::texture_frame_text(datagen::demo_texture_frames())));
+  out.push_back(with_kind(2, datagen::portrait_frame_text(datagen::demo_portrait_frames())));
+  out.push_back(with_kind(3, datagen::icon_frame_text(datagen::demo_icon_frames())));
+  datagen::SpriteFrameRow a;
+  a.group = "b";
+  a.sprite = "s";
+  a.starts = true;
+  a.duration = 2;
+  a.directions = 5;
+  a.keywords = {"Luminous", "Mirror3"};
+  out.push_back(with_kind(0, datagen::sprite_frame_text({a})));
+  out.push_back(with_kind(1, datagen::texture_frame_text({{"w", 1, true}, {"v", 0, false}})));
+  out.push_back(with_kind(2, datagen::portrait_frame_text({{1, 1, 65535, true}})));
+  out.push_back(with_kind(3, datagen::icon_frame_text({{"i", "t", true, 3}})));
+  return out;
+}
+
+// Lines of the tables' text sources and lines with quotes, empty fields and too many of them.
+std::vector<Bytes> line_seeds() {
+  std::vector<Bytes> out;
+  for (const std::string& text : {datagen::sprite_frame_text(datagen::demo_sprite_frames()),
+                                  datagen::icon_frame_text(datagen::demo_icon_frames())}) {
+    size_t begin = 0;
+    for (int n = 0; n < 4 && begin < text.size(); ++n) {
+      const size_t end = text.find('\n', begin);
+      out.push_back(text_bytes(text.substr(begin, end - begin)));
+      begin = end == std::string::npos ? text.size() : end + 1;
+    }
+  }
+  out.push_back(text_bytes("a\t\tb,,c \"x y, z\" \"\"\td"));
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "f" + std::to_string(i) + "\t";
+  out.push_back(text_bytes(many + std::string(1100, 'x')));
+  return out;
+}
+
+// The demo grammar files (names, a zero byte, cases) and a short pair.
+std::vector<Bytes> grammar_seeds() {
+  std::vector<Bytes> out;
+  std::string both = datagen::grammar_names_text();
+  both += '\0';
+  both += datagen::grammar_cases_text();
+  out.push_back(text_bytes(both));
+  std::string small = std::string("//Male\tFemale\tMiddle\r\n") + plat::cp1251<"Арон\tСекира\tЧудище\r\n">() + '\0' +
+                      plat::cp1251<"F\tСекира\tСекиры\tСекире\tСекиру\tСекирой\tСекире\r\n"
+                                   "M\t*он\t*она\t*ону\t*она\t@*оном\t*оне\r\n"
+                                   "U\tЧудище\tЧудища\tЧудищу\tЧудище\tЧудищем\tЧудище\tЧудищ\r\n">();
+  out.push_back(text_bytes(small));
+  return out;
+}
+
+// Texts with every directive, as the game's tables carry them after formatting.
+std::vector<Bytes> directive_seeds() {
+  return {text_bytes(plat::cp1251<"Купить еды на ^I[3] д^L1[ень;ня;ней] за ^I[21] золот^L2[ой;ых;ых]">()),
+          text_bytes(plat::cp1251<"Вы хотите покинуть ^Pv[Замок Арона]?">()),
+          text_bytes(plat::cp1251<"^Pi[Арон] украл^R[;а;] ^I[-5] золот^L[ой;ых;ых]! с ^PT[Секира] о ^Pp[Алиса]">()),
+          text_bytes("^P2[x] ^R2[a;b;c] ^L9[a;b] ^i[ 7 ] ^l[a;b;c] no directive"), text_bytes("^P[x]"),
+          text_bytes("^I[[nested]]^L[a;[b];c]")};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,7 +328,12 @@ int main(int argc, char** argv) {
                            Target{"frame_tables", ".bin", frame_table_seeds()},
                            Target{"texture_entry", ".tex", texture_entry_seeds()}, Target{"font", ".fnt", font_seeds()},
                            Target{"blv_level", ".blv", blv_seeds()}, Target{"dlv_state", ".bin", dlv_seeds()},
-                           Target{"sprite_entry", ".spr", sprite_entry_seeds()}}) {
+                           Target{"sprite_entry", ".spr", sprite_entry_seeds()},
+                           Target{"teq_ini", ".ini", ini_seeds()}, Target{"settings_store", ".txt", settings_store_seeds()},
+                           Target{"script", ".script", script_seeds()}, Target{"key_names", ".txt", key_name_seeds()},
+                           Target{"frame_table_texts", ".txt", frame_table_text_seeds()},
+                           Target{"line_splitters", ".txt", line_seeds()}, Target{"grammar_files", ".txt", grammar_seeds()},
+                           Target{"directives", ".txt", directive_seeds()}}) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)
         datagen::write_file(out / t.name / ("seed" + std::to_string(i) + t.extension), t.seeds[i]);

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string_view>
 
 namespace plat {
 
@@ -20,6 +22,26 @@ namespace {
 
 std::mutex override_mutex;
 std::optional<uint64_t> free_space_override;
+
+// In-memory files by name: made by the first set_memory_file (tests and fuzz targets only) and
+// never destroyed (files may be opened during static destruction).
+using MemoryFileMap = std::map<std::string, std::pair<const void*, size_t>, std::less<>>;
+std::mutex memory_files_mutex;
+MemoryFileMap* memory_files = nullptr;
+
+bool reading_only(const char* mode) { return mode && !std::strpbrk(mode, "wa+"); }
+
+// The memory file of that name opened for reading, or null when there is none.
+FILE* open_memory_file(std::string_view name, const char* mode) {
+  if (!reading_only(mode)) return nullptr;
+  std::lock_guard lock(memory_files_mutex);
+  if (!memory_files) return nullptr;
+  auto it = memory_files->find(name);
+  if (it == memory_files->end()) return nullptr;
+  static char empty[1];
+  void* data = it->second.second ? const_cast<void*>(it->second.first) : empty;
+  return ::fmemopen(data, it->second.second, "rb");
+}
 std::atomic<WriteFault> write_fault{WriteFault::None};
 std::atomic<unsigned> temp_counter{0};
 std::mutex stage_hook_mutex;
@@ -132,12 +154,31 @@ std::optional<std::string> resolve_path_in(const std::string& base, const char* 
 
 FILE* fopen(const char* winpath, const char* mode) {
   if (!mode) return nullptr;
+  if (winpath)
+    if (FILE* f = open_memory_file(winpath, mode)) return f;
   auto path = resolve_path(winpath);
   if (!path) return nullptr;
   std::string host_mode;
   for (const char* m = mode; *m; ++m)
     if (*m != 't') host_mode += *m;
   return std::fopen(path->c_str(), host_mode.c_str());
+}
+
+FILE* open_host_file(const std::string& host_path, const char* mode) {
+  if (!mode) return nullptr;
+  if (FILE* f = open_memory_file(host_path, mode)) return f;
+  return std::fopen(host_path.c_str(), mode);
+}
+
+void set_memory_file(const std::string& name, const void* data, size_t size) {
+  std::lock_guard lock(memory_files_mutex);
+  if (!memory_files) memory_files = new MemoryFileMap;
+  (*memory_files)[name] = {data, size};
+}
+
+void remove_memory_file(const std::string& name) {
+  std::lock_guard lock(memory_files_mutex);
+  if (memory_files) memory_files->erase(name);
 }
 
 bool file_exists(const char* winpath) {
@@ -226,6 +267,10 @@ std::string program_folder() {
 // ---- atomic rewriting ----
 
 AtomicWriter::AtomicWriter(const std::string& host_path, std::optional<unsigned> mode) : path_(host_path) {
+  // The new file takes the exact mode asked for, else the permissions of the one it replaces (a
+  // new one: 0666 less the umask).
+  struct stat target;
+  const bool replacing = !mode && ::stat(path_.c_str(), &target) == 0 && S_ISREG(target.st_mode);
   for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
     temp_ = path_ + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(temp_counter++);
     int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? (*mode & 07777) : 0666);
@@ -233,8 +278,9 @@ AtomicWriter::AtomicWriter(const std::string& host_path, std::optional<unsigned>
       if (errno == EEXIST) continue;
       break;
     }
-    // The exact mode asked for, whatever the umask.
-    if (mode && ::fchmod(fd, static_cast<mode_t>(*mode & 07777)) != 0) {
+    const bool chmod_failed = (mode && ::fchmod(fd, static_cast<mode_t>(*mode & 07777)) != 0) ||
+                              (replacing && ::fchmod(fd, target.st_mode & 07777) != 0);
+    if (chmod_failed) {
       ::close(fd);
       ::unlink(temp_.c_str());
       break;

@@ -1,8 +1,10 @@
 #include "plat/ini.h"
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plat/files.h"
@@ -11,13 +13,7 @@ namespace plat {
 
 namespace {
 
-struct Entry {
-  std::string key, value;
-};
-struct Section {
-  std::string name;
-  std::vector<Entry> entries;
-};
+std::atomic<uint64_t> files_read{0};
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -36,8 +32,8 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// The file's sections; nullopt when it cannot be read.
-std::optional<std::vector<Section>> read_profile(const char* file) {
+// The file's bytes; nullopt when it cannot be read.
+std::optional<std::string> read_text(const char* file) {
   if (!file) return std::nullopt;
   std::string name = file;
   // Names formed as "<current folder>\teq.ini" are taken relative to the current folder.
@@ -47,6 +43,7 @@ std::optional<std::vector<Section>> read_profile(const char* file) {
     name.erase(0, cwd.size() + 1);
   FILE* f = plat::fopen(name.c_str(), "rb");
   if (!f) return std::nullopt;
+  ++files_read;
   std::string text;
   char chunk[4096];
   size_t n;
@@ -54,46 +51,7 @@ std::optional<std::vector<Section>> read_profile(const char* file) {
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) return std::nullopt;
-
-  std::vector<Section> sections;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = trim(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[') {
-      line.remove_prefix(1);
-      size_t close = line.rfind(']');
-      sections.push_back({std::string(trim(line.substr(0, close))), {}});
-      continue;
-    }
-    if (sections.empty()) continue;  // keys before the first section belong to none
-    size_t eq = line.find('=');
-    std::string_view key = trim(line.substr(0, eq));
-    std::string_view value = eq == std::string_view::npos ? std::string_view() : trim(line.substr(eq + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-      value = value.substr(1, value.size() - 2);
-    sections.back().entries.push_back({std::string(key), std::string(value)});
-  }
-  return sections;
-}
-
-const Section* find_section(const std::vector<Section>& sections, const char* name) {
-  for (const Section& s : sections)
-    if (same_name(s.name, name)) return &s;
-  return nullptr;
-}
-
-std::optional<std::string> find_value(const char* section, const char* key, const char* file) {
-  if (!section || !key) return std::nullopt;
-  auto sections = read_profile(file);
-  if (!sections) return std::nullopt;
-  const Section* s = find_section(*sections, section);
-  if (!s) return std::nullopt;
-  for (const Entry& e : s->entries)
-    if (same_name(e.key, key)) return e.value;
-  return std::nullopt;
+  return text;
 }
 
 DWORD copy_text(std::string_view text, char* buf, DWORD size) {
@@ -130,8 +88,51 @@ DWORD copy_list(const std::vector<std::string>& names, char* buf, DWORD size) {
 
 }  // namespace
 
-int GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) {
-  auto value = find_value(section, key, file);
+Profile Profile::read(const char* file) {
+  Profile profile;
+  const std::optional<std::string> text = read_text(file);
+  if (!text) return profile;
+  profile.found_ = true;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = trim(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      line.remove_prefix(1);
+      size_t close = line.rfind(']');
+      profile.sections_.push_back({std::string(trim(line.substr(0, close))), {}});
+      continue;
+    }
+    if (profile.sections_.empty()) continue;  // keys before the first section belong to none
+    size_t eq = line.find('=');
+    std::string_view key = trim(line.substr(0, eq));
+    std::string_view value = eq == std::string_view::npos ? std::string_view() : trim(line.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    profile.sections_.back().entries.push_back({std::string(key), std::string(value)});
+  }
+  return profile;
+}
+
+const Profile::Section* Profile::find_section(const char* name) const {
+  for (const Section& s : sections_)
+    if (same_name(s.name, name)) return &s;
+  return nullptr;
+}
+
+const std::string* Profile::find_value(const char* section, const char* key) const {
+  if (!section || !key) return nullptr;
+  const Section* s = find_section(section);
+  if (!s) return nullptr;
+  for (const Entry& e : s->entries)
+    if (same_name(e.key, key)) return &e.value;
+  return nullptr;
+}
+
+int Profile::get_int(const char* section, const char* key, int def) const {
+  const std::string* value = find_value(section, key);
   if (!value || value->empty()) return def;
   std::string_view s = trim(*value);
   bool negative = false;
@@ -156,25 +157,34 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, const ch
   return static_cast<int>(result);
 }
 
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
-                              DWORD size, const char* file) {
+DWORD Profile::get_string(const char* section, const char* key, const char* def, char* buf, DWORD size) const {
   if (!section) {
     std::vector<std::string> names;
-    if (auto sections = read_profile(file))
-      for (const Section& s : *sections) names.push_back(s.name);
+    for (const Section& s : sections_) names.push_back(s.name);
     return copy_list(names, buf, size);
   }
   if (!key) {
     std::vector<std::string> names;
-    if (auto sections = read_profile(file))
-      if (const Section* s = find_section(*sections, section))
-        for (const Entry& e : s->entries) names.push_back(e.key);
+    if (const Section* s = find_section(section))
+      for (const Entry& e : s->entries) names.push_back(e.key);
     return copy_list(names, buf, size);
   }
-  if (auto value = find_value(section, key, file)) return copy_text(*value, buf, size);
+  if (const std::string* value = find_value(section, key)) return copy_text(*value, buf, size);
   std::string_view fallback = def ? def : "";
   while (!fallback.empty() && blank(fallback.back())) fallback.remove_suffix(1);
   return copy_text(fallback, buf, size);
 }
+
+int GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) {
+  if (!section || !key) return def;
+  return Profile::read(file).get_int(section, key, def);
+}
+
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
+                              DWORD size, const char* file) {
+  return Profile::read(file).get_string(section, key, def, buf, size);
+}
+
+uint64_t profile_files_read() { return files_read.load(); }
 
 }  // namespace plat

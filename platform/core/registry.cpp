@@ -48,6 +48,9 @@ struct Store {
   KeyMap keys;
   std::vector<std::string> unreadable_lines;  // kept verbatim when the file is rewritten
   std::set<RegKey*> handles;
+  bool unsaved = false;    // created keys or defaults not yet in the file
+  bool exit_flush = false; // the flush at process exit is registered
+  uint64_t writes = 0;     // files written
 
   ~Store() {
     for (RegKey* h : handles) delete h;
@@ -227,11 +230,29 @@ void add_standard_keys(Store& s) {
   if (!s.keys.count("software")) s.keys["software"] = KeyNode{"SOFTWARE", {}};
 }
 
-void load(Store& s) {
+// Fills the store from the text of a store file.
+void parse_text(Store& s, std::string_view text) {
+  for (std::string_view line : split(text, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    if (!parse_line(line, s.keys)) {
+      s.unreadable_lines.emplace_back(line);
+      OutputDebugString(("settings store " + (s.path.empty() ? std::string("(text)") : s.path) +
+                         ": unreadable line kept as it is: " + std::string(line) + "\n").c_str());
+    }
+  }
+}
+
+void clear(Store& s) {
   s.keys.clear();
   s.unreadable_lines.clear();
   s.broken = false;
+  s.unsaved = false;
   add_standard_keys(s);
+}
+
+void load(Store& s) {
+  clear(s);
   if (s.in_memory) return;
   FILE* f = std::fopen(s.path.c_str(), "rb");
   if (!f) {
@@ -251,21 +272,10 @@ void load(Store& s) {
   }
   std::fclose(f);
   if (s.broken) return;
-  for (std::string_view line : split(text, '\n')) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
-    if (!parse_line(line, s.keys)) {
-      s.unreadable_lines.emplace_back(line);
-      OutputDebugString(("settings store " + s.path + ": unreadable line kept as it is: " +
-                         std::string(line) + "\n").c_str());
-    }
-  }
+  parse_text(s, text);
 }
 
-// Writes the whole store to its file (caller holds the lock). True when saved or in memory.
-bool save(Store& s) {
-  if (s.in_memory) return true;
-  if (s.path.empty()) return false;
+std::string store_text(const Store& s) {
   std::string text = "# Settings store: a key path, or a key path<TAB>value name<TAB>type<TAB>value\n";
   for (const auto& [fold_path, node] : s.keys) {
     std::string path = escape(node.path);
@@ -273,10 +283,46 @@ bool save(Store& s) {
     for (const Value& v : node.values) text += path + '\t' + format_value(v) + '\n';
   }
   for (const std::string& line : s.unreadable_lines) text += line + '\n';
+  return text;
+}
+
+// Writes the whole store to its file (caller holds the lock). True when saved or in memory.
+bool save(Store& s, bool quiet = false) {
+  if (s.in_memory) {
+    s.unsaved = false;
+    return true;
+  }
+  if (s.path.empty()) return false;
+  const std::string text = store_text(s);
   make_folders_for(s.path);
-  if (write_file_atomic(s.path, text.data(), text.size())) return true;
-  OutputDebugString(("settings store " + s.path + " could not be written\n").c_str());
+  if (write_file_atomic(s.path, text.data(), text.size())) {
+    s.unsaved = false;
+    ++s.writes;
+    return true;
+  }
+  if (!quiet) OutputDebugString(("settings store " + s.path + " could not be written\n").c_str());
   return false;
+}
+
+void flush_at_exit() {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  if (s.unsaved) save(s, true);
+}
+
+// A change left for the next save (caller holds the lock).
+void defer_save(Store& s) {
+  if (s.in_memory) return;
+  s.unsaved = true;
+  if (!s.exit_flush) {
+    s.exit_flush = true;
+    std::atexit(flush_at_exit);
+  }
+}
+
+// Before another store is selected, the current one writes what is waiting.
+void flush_before_switch(Store& s) {
+  if (s.selected && s.unsaved) save(s);
 }
 
 void select_default(Store& s) {
@@ -370,12 +416,8 @@ LONG RegCreateKeyEx(HKEY parent, const char* subkey, DWORD, const char*, DWORD, 
   std::string base_path = base ? base->path : "";
   if (!base_path.empty()) full = split(base_path, '\\');
   full.insert(full.end(), components.begin(), components.end());
-  KeyMap before = s.keys;
   ensure_key(s.keys, full);
-  if (!save(s)) {
-    s.keys = std::move(before);
-    return ERROR_WRITE_FAULT;
-  }
+  defer_save(s);  // a key without values goes to the file with the next save
   if (disposition) *disposition = REG_CREATED_NEW_KEY;
   *out = new_handle(s, path, access);
   return ERROR_SUCCESS;
@@ -407,7 +449,9 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
   return ERROR_SUCCESS;
 }
 
-LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+namespace {
+
+LONG set_value(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size, bool deferred) {
   Store& s = store();
   std::lock_guard lock(s.mutex);
   select_default(s);
@@ -417,18 +461,61 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
   KeyNode* node = node_of(s, key);
   if (!node) return key->folded.empty() ? ERROR_ACCESS_DENIED : ERROR_KEY_DELETED;
   std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
-  KeyMap before = s.keys;
+  KeyMap before;
+  if (!deferred) before = s.keys;
   if (Value* v = find_value(*node, name)) {
     v->type = type;
     v->data = std::move(bytes);
   } else {
     node->values.push_back(Value{name ? name : "", type, std::move(bytes)});
   }
-  if (!save(s)) {
+  if (deferred) {
+    defer_save(s);
+  } else if (!save(s)) {
     s.keys = std::move(before);
     return ERROR_WRITE_FAULT;
   }
   return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  return set_value(key, name, type, data, size, false);
+}
+
+LONG registry_set_default(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size) {
+  return set_value(key, name, type, data, size, true);
+}
+
+bool registry_flush() {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  return !s.unsaved || save(s);
+}
+
+uint64_t registry_file_writes() {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  return s.writes;
+}
+
+std::string registry_text() {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  select_default(s);
+  return store_text(s);
+}
+
+void registry_use_text(std::string_view text) {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  flush_before_switch(s);
+  s.selected = true;
+  s.in_memory = true;
+  s.path.clear();
+  clear(s);
+  parse_text(s, text);
 }
 
 LONG RegDeleteValue(HKEY key, const char* name) {
@@ -462,6 +549,7 @@ LONG RegCloseKey(HKEY key) {
 void registry_use_file(const std::string& path) {
   Store& s = store();
   std::lock_guard lock(s.mutex);
+  flush_before_switch(s);
   s.selected = true;
   s.in_memory = false;
   s.path = path;
@@ -471,6 +559,7 @@ void registry_use_file(const std::string& path) {
 void registry_use_memory() {
   Store& s = store();
   std::lock_guard lock(s.mutex);
+  flush_before_switch(s);
   s.selected = true;
   s.in_memory = true;
   s.path.clear();

@@ -202,6 +202,58 @@ TEST_F(Files, StaleTemporariesOfDeadWritersAreRemoved) {
   for (const std::string& name : kept) EXPECT_TRUE(file_exists(name.c_str())) << name;
   EXPECT_TRUE(file_exists(("data/both.tmp" + d + ".0").c_str()));
   EXPECT_EQ(folder.read("both"), "lower");
+// In-memory files: read through both openers by their exact names, never by a writing mode, gone
+// once removed; a file of the same name on disk is read again then.
+TEST_F(Files, MemoryFilesAreReadInsteadOfFiles) {
+  const std::string bytes = "in memory";
+  set_memory_file("both", bytes.data(), bytes.size());
+  set_memory_file(folder / "data/Icons.LOD", bytes.data(), 2);
+  set_memory_file("empty", "", 0);
+  auto read_all = [](FILE* f) {
+    std::string out;
+    if (!f) return std::string("(none)");
+    char buffer[64];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    std::fseek(f, 0, SEEK_END);
+    out += "/" + std::to_string(std::ftell(f));
+    std::fclose(f);
+    return out;
+  };
+  EXPECT_EQ(read_all(plat::fopen("both", "rb")), "in memory/9");
+  EXPECT_EQ(read_all(plat::fopen("BOTH", "rb")), "upper/5");  // names compare exactly
+  EXPECT_EQ(read_all(open_host_file(folder / "data/Icons.LOD", "rb")), "in/2");
+  EXPECT_EQ(read_all(plat::fopen("empty", "r")), "/0");
+  FILE* w = plat::fopen("both", "rb+");
+  ASSERT_NE(w, nullptr);
+  std::fclose(w);
+  EXPECT_EQ(folder.read("both"), "lower");
+  remove_memory_file("both");
+  remove_memory_file(folder / "data/Icons.LOD");
+  remove_memory_file("empty");
+  EXPECT_EQ(read_all(plat::fopen("both", "rb")), "lower/5");
+  EXPECT_EQ(read_all(plat::fopen("empty", "rb")), "(none)");
+}
+
+// A rewritten file keeps the permission bits of the one it replaces (a settings store kept
+// private stays private); a new file gets the usual ones.
+TEST_F(Files, AtomicWriteKeepsThePermissions) {
+  namespace fs = std::filesystem;
+  const std::string target = folder / "private";
+  for (fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                         fs::perms::owner_all | fs::perms::group_read,
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read}) {
+    ASSERT_TRUE(write_file_atomic(target, "first", 5));
+    fs::permissions(target, mode);
+    ASSERT_TRUE(write_file_atomic(target, "second", 6));
+    EXPECT_EQ(fs::status(target).permissions(), mode);
+    EXPECT_EQ(folder.read("private"), "second");
+    fs::remove(target);
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_TRUE(write_file_atomic(folder / "fresh", "x", 1));
+  EXPECT_EQ(unsigned(fs::status(folder / "fresh").permissions()), 0666u & ~unsigned(mask));
 }
 
 }  // namespace

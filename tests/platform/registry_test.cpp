@@ -185,6 +185,57 @@ TEST_F(Registry, FailedWriteLeavesPreviousFileWhole) {
   RegCloseKey(key);
 }
 
+// Created keys and defaults wait for the next write: many of them cost one write of the file.
+TEST_F(Registry, DefaultsAndNewKeysWaitForOneWrite) {
+  const uint64_t before = registry_file_writes();
+  HKEY key = create();
+  for (DWORD i = 0; i < 20; ++i) {
+    const std::string name = "value" + std::to_string(i);
+    ASSERT_EQ(registry_set_default(key, name.c_str(), REG_DWORD, reinterpret_cast<const BYTE*>(&i), 4), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(registry_file_writes(), before);
+  EXPECT_FALSE(std::filesystem::exists(folder / "registry.txt"));
+  DWORD value = 0, size = 4;
+  ASSERT_EQ(RegQueryValueEx(key, "value7", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 7u);
+  EXPECT_TRUE(registry_flush());
+  EXPECT_EQ(registry_file_writes(), before + 1);
+  EXPECT_TRUE(registry_flush());  // nothing waits
+  EXPECT_EQ(registry_file_writes(), before + 1);
+  EXPECT_NE(folder.read("registry.txt").find("\tvalue19\tdword\t19\n"), std::string::npos);
+  // A value set is written at once, with what waits.
+  DWORD one = 1;
+  ASSERT_EQ(registry_set_default(key, "late", REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+  set_dword(key, "soundflag", 3);
+  EXPECT_EQ(registry_file_writes(), before + 2);
+  EXPECT_NE(folder.read("registry.txt").find("\tlate\tdword\t1\n"), std::string::npos);
+  // Switching stores writes what waits first.
+  ASSERT_EQ(registry_set_default(key, "last", REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+  RegCloseKey(key);
+  registry_use_memory();
+  EXPECT_NE(folder.read("registry.txt").find("\tlast\tdword\t1\n"), std::string::npos);
+}
+
+// A store filled from text and written back as text gives the same text.
+TEST_F(Registry, StoreTextRoundTrip) {
+  HKEY key = create();
+  set_dword(key, "soundflag", 7);
+  set_string(key, "KEY_FORWARD", "\xC2\xCB\xC5\xC2\xCE%\t");
+  const BYTE raw[] = {0, 1, 0xFF};
+  ASSERT_EQ(RegSetValueEx(key, "raw", 0, REG_BINARY, raw, sizeof raw), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string text = registry_text();
+  EXPECT_EQ(text, folder.read("registry.txt"));
+  const std::string unreadable = "A\tv\tdword\tnot-a-number\n";
+  registry_use_text(text + unreadable);
+  EXPECT_EQ(registry_text(), text + unreadable);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, kProgramKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD value = 0, size = 4;
+  ASSERT_EQ(RegQueryValueEx(key, "SOUNDFLAG", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 7u);
+  RegCloseKey(key);
+}
+
 TEST_F(Registry, UnreadableLinesAreKept) {
   folder.write("registry.txt", "A\tv\tdword\t7\nthis line is not a value\nA\tw\tdword\tnot-a-number\n");
   registry_use_file(folder / "registry.txt");

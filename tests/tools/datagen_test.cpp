@@ -24,7 +24,6 @@
 #include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
-#include "engine/display/pixel_hash.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "orvtext/GrammarTables.h"
@@ -210,7 +209,6 @@ TEST_F(DatagenTest, GameFolderTexturesPalettesAndFontsLoad) {
   EXPECT_STREQ(icons->texture(icons->load_texture("absent", 2)).name, "pending");
 }
 
-using engine_test::hash_pixels16;
 
 // A 640 x 480 frame as a binary PPM (P6), 5-6-5 widened to 8 bits.
 void write_ppm(const std::filesystem::path& path, const std::vector<uint16_t>& frame) {
@@ -223,10 +221,46 @@ void write_ppm(const std::filesystem::path& path, const std::vector<uint16_t>& f
   datagen::write_file(path, Bytes(out.begin(), out.end()));
 }
 
+// What a text must look like, painted here from the font's glyphs by the rules of the font
+// format (not by the font's own drawing): each glyph at the pen, the pen advancing by the glyph's
+// left spacing (not for the text's very first character), width and right spacing, a blank by its
+// width, a doubled quote drawn once, a line break going down by the line height - 3 back to the
+// line's start. `paint(v)` gives the colour of glyph value v (0 is never painted).
+template <typename Paint>
+void paint_text(std::vector<uint16_t>& picture, int pitch, const Font& font, int x, int y, const std::string& text,
+                Paint paint, bool first_line_only) {
+  int pen = x;
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t c = uint8_t(text[i]);
+    if (c == '\n') {
+      if (first_line_only) return;
+      pen = x;
+      y += font.line_height() - 3;
+      ++i;
+      continue;
+    }
+    const Font::Glyph& g = font.glyph(c);
+    if (c == ' ') {
+      pen += g.width;
+    } else if (c >= font.first_char() && c <= font.last_char()) {
+      if (i != 0) pen += g.left;
+      const uint8_t* pixels = font.glyph_pixels(c);
+      for (int gy = 0; gy < font.line_height(); ++gy)
+        for (int gx = 0; gx < g.width; ++gx)
+          if (const uint8_t v = pixels[gy * g.width + gx]) picture[size_t(y + gy) * size_t(pitch) + size_t(pen + gx)] = paint(v);
+      pen += g.width + g.right;
+    }
+    i += c == '"' && i + 1 < text.size() && text[i + 1] == '"' ? 2 : 1;
+  }
+}
+
 // Every generated font draws a Cyrillic and Latin sample: through the palette and in a colour on
-// the screen, and into a buffer. The frames are hash-checked (they follow from the DejaVu fonts and
-// the FreeType version of the build machine; a change there changes them) and the drawn extent
-// matches text_width. With ORV_FONT_SAMPLES=FOLDER the frames are also written there as PPM.
+// the screen, wrapped in a window, and into a buffer. The glyphs come from the DejaVu fonts and
+// the FreeType version of the build machine, so the frames are checked by their properties, not by
+// a hash: every letter and digit is a legible glyph (its own box of the line's height, ink that
+// neither vanishes nor fills the box, the ten digits all different), each line's drawn extent is
+// its measured width, and the frame is exactly the glyphs painted at the pen positions the font's
+// metrics give. With ORV_FONT_SAMPLES=FOLDER the frames are also written there as PPM.
 TEST_F(DatagenTest, GeneratedFontsDrawTheirSamples) {
   std::vector<datagen::LodItem> items;
   for (datagen::NamedEntry& e : datagen::make_font_entries()) items.push_back({e.name, std::move(e.entry), 0, 0});
@@ -236,51 +270,86 @@ TEST_F(DatagenTest, GeneratedFontsDrawTheirSamples) {
   ASSERT_TRUE(icons->open_icons("fonts.lod"));
   icons->set_pixel_format(5, 6, 5);
 
-  const char* sample = plat::cp1251<"Съешь ещё этих булок, Ёж! Quick brown fox 0123">();
-  const char* second = plat::cp1251<"Привет, мир. Hello, world: 45% \"\"Жук\"\" Щ">();
-  struct Expected {
-    const char* name;
-    uint64_t hash;
-  };
-  const Expected expected[] = {
-      {"arrus.fnt", 0xcf4f71b234fe2703},    {"autonote.fnt", 0xeaebf42cd0fe1f44},
-      {"book.fnt", 0xc0de044a90a8a8df},     {"book2.fnt", 0xbb4b2c557110d3d4},
-      {"cchar.fnt", 0x57287d7aef418105},    {"comic.fnt", 0x894ea53f16702aa},
-      {"create.fnt", 0x883b06536d4f3819},   {"endgame.fnt", 0x1b90ae9b0ef6369d},
-      {"lucida.fnt", 0x677e4cde0c6e0616},   {"quick.fnt", 0xc573aaa0454af5a4},
-      {"smallnum.fnt", 0xba6dd68a0f4889bc}, {"spell.fnt", 0x727690a9ca0aeeeb},
-  };
-  ASSERT_EQ(datagen::generated_fonts().size(), std::size(expected));
+  const std::string sample = plat::cp1251<"Съешь ещё этих булок, Ёж! Quick brown fox 0123456789">();
+  const std::string second = plat::cp1251<"Привет, мир. Hello, world: 45% \"\"Жук\"\" Щ">();
+  const char* names[] = {"arrus.fnt",  "autonote.fnt", "book.fnt",  "book2.fnt", "cchar.fnt",    "comic.fnt",
+                         "create.fnt", "endgame.fnt",  "lucida.fnt", "quick.fnt", "smallnum.fnt", "spell.fnt"};
+  ASSERT_EQ(datagen::generated_fonts().size(), std::size(names));
   const char* samples_dir = std::getenv("ORV_FONT_SAMPLES");
   std::vector<uint16_t> frame(640 * 480);
   screen.pixels = frame.data();
   screen.pixels_pitch = 640;
   screen.nest_2d = 1;
   screen.ResetClipRect();
-  for (const Expected& e : expected) {
-    std::unique_ptr<Font> font(Font::load(*icons, e.name, {"FONTPAL"}));
-    std::fill(frame.begin(), frame.end(), uint16_t(0x2124));  // a dark blue
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<Font> font(Font::load(*icons, name, {"FONTPAL"}));
+    const int lh = font->line_height();
+    ASSERT_GE(lh, 8);
+    // Legible glyphs.
+    std::vector<std::vector<uint8_t>> digits;
+    for (const std::string* text : {&sample, &second})
+      for (char ch : *text) {
+        const uint8_t c = uint8_t(ch);
+        const bool letter_or_digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0;
+        if (!letter_or_digit) continue;
+        ASSERT_TRUE(font->has_char(c)) << int(c);
+        const Font::Glyph& g = font->glyph(c);
+        ASSERT_GT(g.width, 0) << int(c);
+        ASSERT_LT(g.width, 2 * lh) << int(c);
+        const uint8_t* pixels = font->glyph_pixels(c);
+        int ink = 0, top = lh, bottom = -1;
+        for (int y = 0; y < lh; ++y)
+          for (int x = 0; x < g.width; ++x)
+            if (pixels[y * g.width + x] >= datagen::kFontBodyFirst) {
+              ++ink;
+              top = std::min(top, y);
+              bottom = std::max(bottom, y);
+            }
+        EXPECT_GE(ink, 3) << int(c);
+        EXPECT_LT(ink, g.width * lh * 9 / 10) << int(c);
+        EXPECT_GE(bottom - top + 1, std::min(4, lh / 3)) << int(c);  // taller than a line of ink
+        if (c >= '0' && c <= '9' && digits.size() == size_t(c - '0'))
+          digits.emplace_back(pixels, pixels + g.width * lh);
+      }
+    ASSERT_EQ(digits.size(), 10u);
+    for (size_t a = 0; a < 10; ++a)
+      for (size_t b = a + 1; b < 10; ++b) EXPECT_NE(digits[a], digits[b]) << a << " " << b;
+
+    const uint16_t background = 0x2124;  // a dark blue
+    std::fill(frame.begin(), frame.end(), background);
+    std::vector<uint16_t> expected = frame;
+    const uint16_t* palette = font->palette(0);
+    ASSERT_NE(palette, nullptr);
     const FontWindow window = FontWindow::of(0, 0, 640, 480);
     int y = 4;
     for (uint16_t colour : {uint16_t(0), uint16_t(0xFFE0), uint16_t(0x07FF)}) {
-      // The drawn extent of one line: its first glyph starts at the pen, its last ends its width
-      // minus its right spacing later.
+      // One line: its first glyph starts at the pen, its last ends its width minus its right
+      // spacing later.
       std::vector<uint16_t> before = frame;
-      font->draw_text(window, 8, y, colour, sample, false, 480);
+      font->draw_text(window, 8, y, colour, sample.c_str(), false, 480);
       int right = -1;
       for (int x = 0; x < 640; ++x)
-        for (int row = y; row < y + font->line_height(); ++row)
+        for (int row = y; row < y + lh; ++row)
           if (frame[size_t(row) * 640 + size_t(x)] != before[size_t(row) * 640 + size_t(x)]) right = x;
-      const uint8_t last = uint8_t(sample[std::strlen(sample) - 1]);
-      EXPECT_EQ(right - 8 + 1, font->text_width(sample) - font->glyph(last).right) << e.name;
-      y += font->line_height() - 3;
+      EXPECT_EQ(right - 8 + 1, font->text_width(sample.c_str()) - font->glyph(uint8_t(sample.back())).right);
+      paint_text(expected, 640, *font, 8, y, sample,
+                 [&](uint8_t v) { return colour ? (v == 1 ? uint16_t(0) : colour) : palette[v]; }, false);
+      y += lh - 3;
     }
-    font->draw_text(FontWindow::of(8, y, 300, 200), 1, 0, 0, second);
-    y += font->text_height(second, FontWindow::of(8, y, 300, 200), 1);
-    font->draw_to_buffer(0xF800, frame.data() + size_t(y) * 640 + 8, second, 640, 480 - y);
-    const uint64_t hash = hash_pixels16(frame);
-    EXPECT_EQ(hash, e.hash) << e.name << ": 0x" << std::hex << hash;
-    if (samples_dir) write_ppm(std::filesystem::path(samples_dir) / (std::string(e.name) + ".ppm"), frame);
+    const FontWindow box = FontWindow::of(8, y, 300, 200);
+    font->draw_text(box, 1, 0, 0, second.c_str());
+    const std::string wrapped = font->wrap_text(second.c_str(), box, 1, false);
+    EXPECT_EQ(std::string(wrapped).find_first_not_of(second + "\n"), std::string::npos);
+    paint_text(expected, 640, *font, 9, y, wrapped, [&](uint8_t v) { return palette[v]; }, false);
+    y += font->text_height(second.c_str(), box, 1);
+    font->draw_to_buffer(0xF800, frame.data() + size_t(y) * 640 + 8, second.c_str(), 640, 480 - y);
+    paint_text(expected, 640, *font, 8, y, second, [&](uint8_t v) { return v == 1 ? palette[1] : uint16_t(0xF800); },
+               true);
+    size_t differing = 0;
+    for (size_t i = 0; i < frame.size(); ++i) differing += frame[i] != expected[i];
+    EXPECT_EQ(differing, 0u);
+    if (samples_dir) write_ppm(std::filesystem::path(samples_dir) / (std::string(name) + ".ppm"), frame);
   }
   screen.pixels = nullptr;
   screen.pixels_pitch = 0;

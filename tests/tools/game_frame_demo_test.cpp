@@ -1,9 +1,10 @@
 // A game-view frame composed from the demo game folder and drawn on the headless software
 // display: the interface's status line, the 14 party-buff icons, the "spell21" and "spell27"
 // buff animations, the torch and wizard-eye animations, the turn-based indicator and the active
-// character's frame, at a fixed time. The presented frame is hash-checked (the status text
-// depends on the DejaVu fonts and FreeType of the build machine). With ORV_GAME_FRAME_SHOT=FILE
-// the frame is also written there as a PPM.
+// character's frame, at a fixed time. The presented frame is hash-checked with the fonts replaced
+// by one built in the test (the demo folder's fonts are rasterised from the DejaVu fonts by the
+// FreeType of the build machine, which would change the hash). With ORV_GAME_FRAME_SHOT=FILE the
+// frame is also written there as a PPM.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "datagen/entry.h"
+#include "datagen/files.h"
+#include "datagen/font.h"
+#include "datagen/font_entries.h"
 #include "datagen/game_folder.h"
+#include "datagen/lod.h"
+#include "engine/data/Font.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
@@ -35,6 +42,34 @@ namespace {
 
 using engine_test::hash_pixels16;
 
+// A font made here: line height 14, every character 33-255 a glyph of width 3 + c % 4 whose body
+// (with the palette's letter colours by row) leaves a pattern of holes that depends on the
+// character, with a shadow column on its right; a blank is 4 wide.
+datagen::FontImage test_font() {
+  datagen::FontImage f;
+  f.first = 32;
+  f.last = 255;
+  f.line_height = 14;
+  for (int c = 32; c <= 255; ++c) {
+    datagen::FontGlyph& g = f.glyphs[size_t(c)];
+    g.width = c == ' ' ? 4 : 3 + c % 4;
+    g.left = c == ' ' ? 0 : 1;
+    g.right = c == ' ' ? 0 : 1;
+    g.pixels.assign(size_t(g.width) * 14, 0);
+    if (c == ' ') continue;
+    for (int y = 2; y < 12; ++y)
+      for (int x = 0; x < g.width; ++x) {
+        uint8_t v = 0;
+        if (x == g.width - 1)
+          v = datagen::kFontShadow;
+        else if ((x * 7 + y * 3 + c) % 5 != 0)
+          v = uint8_t(datagen::kFontBodyFirst + y * datagen::kFontBodyLevels / 14);
+        g.pixels[size_t(y) * size_t(g.width) + size_t(x)] = v;
+      }
+  }
+  return f;
+}
+
 class GameFrameDemoTest : public display_test::DisplayTest {
  protected:
   void SetUp() override {
@@ -46,6 +81,19 @@ class GameFrameDemoTest : public display_test::DisplayTest {
     ASSERT_TRUE(icons_archive.open_icons("data\\icons.lod"));
     ASSERT_TRUE(icon_frame_table.loadText("data\\ift.txt"));
     load_ui_fonts();
+    // The interface's fonts, replaced by the test's own (with the demo folder's "FONTPAL").
+    const datagen::FontImage image = test_font();
+    const datagen::Bytes data = datagen::make_font_data(image);
+    datagen::write_file(dir_ / "game" / "testfont.lod",
+                        datagen::make_data_archive({{"icons",
+                                                     {{"FONTPAL", datagen::make_fontpal_entry(), 0, 0},
+                                                      {"test.fnt", datagen::make_plain_entry("test.fnt", data), 0, 0}}}}));
+    ASSERT_TRUE(test_fonts.open_icons("testfont.lod"));
+    test_fonts.set_pixel_format(5, 6, 5);
+    for (Font** font : {&font_arrus, &font_lucida, &font_create, &font_smallnum, &font_comic}) {
+      delete *font;
+      *font = Font::load(test_fonts, "test.fnt", {"FONTPAL"});
+    }
     create_game_interface();
     load_buff_icons();
     for (InterfaceAnimation& a : interface_animations) a.frame = icon_frame_table.findIcon(a.name);
@@ -77,6 +125,8 @@ class GameFrameDemoTest : public display_test::DisplayTest {
     screen.windowed = 1;
     DisplayTest::TearDown();
   }
+
+  LODTextureArchive test_fonts;
 };
 
 TEST_F(GameFrameDemoTest, ComposedFrameFromTheDemoData) {
@@ -120,7 +170,7 @@ TEST_F(GameFrameDemoTest, ComposedFrameFromTheDemoData) {
   EXPECT_GT(lit(394, 288, 40, 40), 600);  // the turn-based indicator
   EXPECT_GT(lit(0, 352, 640, 20), 5000);  // the status line
   EXPECT_EQ(lit(100, 100, 200, 150), 0);  // no level: the view stays empty
-  EXPECT_EQ(hash_pixels16(frame.pixels), 0x849c08662f845452ull);
+  EXPECT_EQ(hash_pixels16(frame.pixels), 0x0a87f1dd4c4d7adaull);
 }
 
 // Portrait overlays drawn with a demo sprite: only the slot's running overlays without a target,

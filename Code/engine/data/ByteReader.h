@@ -8,6 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
+// Whether zlib data of `stored` bytes can inflate to `unpacked` bytes at all: deflate gives at
+// most 1032 bytes for one (a 258-byte match per two bits, and then some). A header claiming more is
+// refused before a buffer of that size is made.
+constexpr bool inflatable(int64_t stored, int64_t unpacked) {
+  return stored >= 0 && unpacked >= 0 && unpacked <= stored * 1032 + 1024;
+}
+
 class ByteReader {
  public:
   ByteReader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}

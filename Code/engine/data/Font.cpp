@@ -280,7 +280,7 @@ void wrap_in_place(char* buffer, const Font& first, const Font* second, const Fo
       ++i;
       continue;
     }
-    const size_t step = is_quote_pair(buffer, i) ? 2 : 1;
+    size_t step = is_quote_pair(buffer, i) ? 2 : 1;
     const int w = wrap_advance(font, c);
     if (pen + w < window.width || last_break < 0 || buffer[last_break] == '\n') {
       // Fits, or no blank on this line to break at: a word wider than the window runs over.
@@ -289,13 +289,18 @@ void wrap_in_place(char* buffer, const Font& first, const Font* second, const Fo
       buffer[last_break] = '\n';
       size_t after = size_t(last_break) + 1;
       if (second_line) {
-        // The continuation of a second-font line starts with its own "_".
+        // The continuation of a second-font line starts with its own "_". In a full buffer the
+        // last character gives way to it.
         if (length + 1 >= size_t(Font::kWrapBufferSize)) buffer[--length] = 0;
         std::memmove(buffer + after + 1, buffer + after, length - after + 1);
         buffer[after] = '_';
         ++length;
         ++after;
         ++i;
+        // The character being placed may have been the one that gave way (or the second half
+        // of its doubled quote): the text ends here, or the step is one character.
+        if (i >= length) break;
+        step = is_quote_pair(buffer, i) ? 2 : 1;
       }
       pen = line_start + wrap_measure(font, buffer, after, i + step);
       last_break = -1;

@@ -70,13 +70,9 @@ void LODHeader::clear() { std::memset(this, 0, sizeof *this); }
 bool LODHeader::parse(const uint8_t* bytes) {
   ByteReader r(bytes, kHeaderSize);
   r.bytes(magic, sizeof magic);
-  bool texts = r.name_field(version, sizeof version);
-  texts = r.name_field(description, sizeof description) && texts;
-  if (!texts) {
-    version[sizeof version - 1] = 0;
-    description[sizeof description - 1] = 0;
-    return false;
-  }
+  // The two texts are kept as stored, terminated or not: nothing reads them.
+  r.bytes(version, sizeof version);
+  r.bytes(description, sizeof description);
   number164 = r.s32();
   number168 = r.s32();
   directory_count = r.s32();

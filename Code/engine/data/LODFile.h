@@ -13,7 +13,8 @@
 // find hands back the open file positioned at an entry's first data byte; the caller reads it.
 //
 // Everything read from a file is checked before use: the magic, every count, offset and size
-// against the file's size and the buffers' capacities, and every name for its terminating zero.
+// against the file's size and the buffers' capacities, and every directory and entry name for its
+// terminating zero (the header's version and description texts are never read, so not checked).
 // A file that fails a check is refused as if it could not be opened. A rewrite builds the new
 // file beside the old one with checked reads and writes and renames it over the old one in one
 // step; any failure leaves the old file whole and returns a non-zero result.
@@ -38,15 +39,17 @@ inline int lod_name_compare(const char* a, const char* b) {
 // The 256-byte file header.
 struct LODHeader {
   char magic[4];             // "LOD\0"
-  char version[80];          // "ORVEN" in working archives; never checked
-  char description[80];      // "newmaps for ORVEN" in working archives; never checked
+  // The two texts are never checked nor read as texts: a file's 80 bytes are kept as they are
+  // (terminated or not) and written back unchanged when a working archive is rewritten.
+  char version[80];          // "ORVEN" in working archives
+  char description[80];      // "newmaps for ORVEN" in working archives
   int32_t number164;         // 100 in archives the system creates
   int32_t number168;         // 0 in archives the system creates
   int32_t directory_count;
   uint8_t reserved[80];
 
   void clear();
-  // Parses 256 bytes; false when a text field has no terminating zero.
+  // Parses 256 bytes (always true: no field of the header is judged here).
   bool parse(const uint8_t* bytes);
   void serialize(uint8_t* out) const;  // 256 bytes
 };

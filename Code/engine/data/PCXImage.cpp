@@ -17,6 +17,8 @@ namespace {
 constexpr int kPcxHeaderSize = 128;
 constexpr int kEntryHeaderSize = 48;
 constexpr int32_t kMaxUnpackedEntry = 64 << 20;  // no picture entry comes near this
+// The largest picture the game shows is 640 x 480; anything beyond this is not a picture of it.
+constexpr int kMaxSide = 4096;
 
 PixelLayout16 screen_layout = PixelLayout16::rgb565();
 
@@ -30,9 +32,9 @@ struct PcxHeader {
   int bytes_per_line = 0;
 };
 
-// The header fields the decoder uses; false when the bytes do not describe a picture it reads
-// (apart from the plane count, which the callers judge).
-int parse_header(const uint8_t* raw, PcxHeader& h) {
+// The header fields the decoder uses; kBadFormat when the bytes do not describe a picture it
+// reads (apart from the plane count, which the callers judge), with the reason in `why`.
+int parse_header(const uint8_t* raw, PcxHeader& h, const char** why = nullptr) {
   ByteReader r(raw, kPcxHeaderSize);
   r.skip(3);
   h.bits = r.u8();
@@ -42,9 +44,13 @@ int parse_header(const uint8_t* raw, PcxHeader& h) {
   h.bytes_per_line = r.u16();
   h.width = static_cast<int16_t>(xmax - xmin + 1);
   h.height = static_cast<int16_t>(ymax - ymin + 1);
-  if (!r.ok() || h.bits != 8) return PCXImage::kBadFormat;
-  if (h.width <= 0 || h.height <= 0 || h.bytes_per_line < h.width) return PCXImage::kBadFormat;
-  return PCXImage::kDone;
+  const char* reason = nullptr;
+  if (!r.ok() || h.bits != 8 || h.width <= 0 || h.height <= 0 || h.bytes_per_line < h.width)
+    reason = "not an 8-bit three-plane picture";
+  else if (h.width > kMaxSide || h.height > kMaxSide)
+    reason = "larger than 4096 x 4096";
+  if (why) *why = reason;
+  return reason ? PCXImage::kBadFormat : PCXImage::kDone;
 }
 
 // Run-length data of a picture held in memory.
@@ -139,7 +145,8 @@ int read_picture_entry(LODFile& archive, const char* name, std::vector<uint8_t>&
   const int32_t stored = r.s32();
   r.seek(40);
   const int32_t unpacked = r.s32();
-  if (stored < 0 || stored > size - kEntryHeaderSize || unpacked < 0 || unpacked > kMaxUnpackedEntry)
+  if (stored < 0 || stored > size - kEntryHeaderSize || unpacked < 0 || unpacked > kMaxUnpackedEntry ||
+      (unpacked && !inflatable(stored, unpacked)))
     return PCXImage::kBadFormat;
   std::vector<uint8_t> body(static_cast<size_t>(stored));
   if (stored && std::fread(body.data(), 1, body.size(), f) != body.size()) return PCXImage::kBadFormat;
@@ -227,8 +234,9 @@ template <class Source>
 int PCXImage::load_from(Source& src, int mode, const char* tag, int64_t known_size) {
   uint8_t raw[kPcxHeaderSize];
   PcxHeader h;
-  if (!src.read(raw, sizeof raw) || parse_header(raw, h) != kDone) {
-    log_refusal("not an 8-bit three-plane picture", name);
+  const char* why = "shorter than its header";
+  if (!src.read(raw, sizeof raw) || parse_header(raw, h, &why) != kDone) {
+    log_refusal(why, name);
     return kBadFormat;
   }
   if (h.planes != 3) {
@@ -242,7 +250,6 @@ int PCXImage::load_from(Source& src, int mode, const char* tag, int64_t known_si
     log_refusal("data too short", name);
     return kBadFormat;
   }
-  if ((count + 2) * 2 > INT32_MAX) return kNoBuffer;
   const size_t need = static_cast<size_t>(count + 2);
   switch (mode) {
     case kModeManager:
@@ -306,9 +313,15 @@ int PCXImage::load_stream(FILE* file, int mode, bool close) {
     if (close) std::fclose(file);
     fatal_error("24bit PCX Only!");
   }
+  // The picture's data cannot reach past the end of the stream.
+  int64_t size = -1;
+  if (start >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+    const long end = std::ftell(file);
+    if (end >= start) size = end - start;
+  }
   std::fseek(file, start, SEEK_SET);
   FileSource src(file);
-  int result = load_from(src, mode, name[0] ? name : "16bit PCX", -1);
+  int result = load_from(src, mode, name[0] ? name : "16bit PCX", size);
   if (close) std::fclose(file);
   return result;
 }
@@ -345,8 +358,11 @@ int PCXImage::reload_from_lod(LODFile& archive, const char* entry_name) {
 
 int PCXImage::decode(const uint8_t* data, size_t size, uint16_t* out, int pitch, size_t capacity) {
   PcxHeader h;
-  if (!data || size < size_t(kPcxHeaderSize) || parse_header(data, h) != kDone || h.planes != 3)
+  const char* why = nullptr;
+  if (!data || size < size_t(kPcxHeaderSize) || parse_header(data, h, &why) != kDone || h.planes != 3) {
+    if (why) log_refusal(why, name);
     return kBadFormat;
+  }
   if (!out || pitch < h.width || int64_t(h.height - 1) * pitch + h.width > int64_t(capacity)) return kBadFormat;
   set_size(h.width, h.height);
   MemorySource src(data + kPcxHeaderSize, size - kPcxHeaderSize);

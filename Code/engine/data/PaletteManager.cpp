@@ -113,12 +113,12 @@ int CPaletteManager::load_palette(int id, LODTextureArchive& archive) {
     if (ids_[size_t(slot)] == id) return slot;
   char name[16];
   std::snprintf(name, sizeof name, "pal%03i", id);
-  LODTexture entry;
-  if (archive.read_texture(entry, name, LODTextureArchive::kPalette24) == -1 || !entry.palette24) return 0;
+  uint8_t rgb[LODTextureArchive::kPaletteBytes];
+  if (!archive.read_palette(name, rgb)) return 0;
   uint8_t adjusted[768];
   for (int i = 0; i < 256; ++i) {
     float h, s, v;
-    const uint8_t* c = entry.palette24 + 3 * i;
+    const uint8_t* c = rgb + 3 * i;
     rgb_to_hsv(float(c[0]) / 255.0f, float(c[1]) / 255.0f, float(c[2]) / 255.0f, h, s, v);
     v = clamp01(v * 1.1f);
     s = clamp01(s * 0.65f);

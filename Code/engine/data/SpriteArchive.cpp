@@ -88,7 +88,7 @@ bool decode_sprite(const std::vector<uint8_t>& entry, DecodedSprite& out, const 
   if (h.unpacked_size == 0) {
     out.data.assign(stored, stored + h.stored_size);
   } else {
-    if (h.unpacked_size > kMaxUnpacked) {
+    if (h.unpacked_size > kMaxUnpacked || !inflatable(h.stored_size, h.unpacked_size)) {
       why = "bad unpacked size";
       return false;
     }

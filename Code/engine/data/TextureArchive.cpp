@@ -98,7 +98,8 @@ bool decode_texture(const std::vector<uint8_t>& entry, bool want_palette, bool l
     why = "stored size past the entry";
     return false;
   }
-  if (h.unpacked_size < 0 || h.unpacked_size > kMaxUnpacked) {
+  if (h.unpacked_size < 0 || h.unpacked_size > kMaxUnpacked ||
+      (h.unpacked_size && !inflatable(h.stored_size, h.unpacked_size))) {
     why = "bad unpacked size";
     return false;
   }
@@ -433,7 +434,8 @@ void* LODTextureArchive::load_raw(const char* name, bool use_malloc, int32_t* si
   h.parse(entry.data());
   h.name[sizeof h.name - 1] = 0;
   const size_t body = entry.size() - kHeaderSize;
-  if (h.stored_size < 0 || size_t(h.stored_size) > body || h.unpacked_size < 0 || h.unpacked_size > kMaxUnpacked) {
+  if (h.stored_size < 0 || size_t(h.stored_size) > body || h.unpacked_size < 0 || h.unpacked_size > kMaxUnpacked ||
+      (h.unpacked_size && !inflatable(h.stored_size, h.unpacked_size))) {
     note("sizes past the entry", name);
     fatal_error("Unable to load %s", shown);
   }
@@ -458,6 +460,24 @@ void* LODTextureArchive::load_raw(const char* name, bool use_malloc, int32_t* si
   block[length] = 0;
   if (size) *size = length;
   return block;
+}
+
+bool LODTextureArchive::read_palette(const char* name, uint8_t (&rgb)[kPaletteBytes]) {
+  std::vector<uint8_t> entry;
+  if (!read_entry(name, entry)) return false;
+  if (entry.size() < kHeaderSize) {
+    note("shorter than its header", name);
+    return false;
+  }
+  LODTextureHeader h;
+  h.parse(entry.data());
+  const size_t at = kHeaderSize + size_t(std::max(h.stored_size, 0));
+  if (h.stored_size < 0 || at > entry.size() || entry.size() - at < size_t(kPaletteBytes)) {
+    note("no palette after the data", name);
+    return false;
+  }
+  std::memcpy(rgb, entry.data() + at, kPaletteBytes);
+  return true;
 }
 
 void LODTextureArchive::set_pixel_format(int red_bits, int green_bits, int blue_bits) {

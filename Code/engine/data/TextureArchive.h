@@ -10,8 +10,11 @@
 //
 // Every entry starts with the 48-byte LODTextureHeader. Its fields are checked against the
 // entry before anything is kept: the stored data must lie inside the entry, a packed body must
-// inflate to exactly its stated size, the pixels (and, with flag 2, the three smaller levels) must
-// fit the data, and a palette asked for must follow the data inside the entry. An entry that fails
+// inflate to exactly its stated size, and a palette asked for must follow the data inside the
+// entry. Textures (read_texture and its callers) are pictures: their pixel count must be width x
+// height and the pixels (and, with flag 2, the three smaller levels) must fit the data. Palette,
+// font and table entries use the header only for the name and the two sizes (read_palette,
+// load_raw), so their pixel fields are not judged. An entry that fails
 // a check is treated as absent and noted in the error log. Names longer than 15 characters are
 // refused (absent).
 //
@@ -147,6 +150,11 @@ class LODTextureArchive {
   // name. One zero byte follows the data (not counted in `size`). A missing or damaged entry ends
   // the program with "Unable to load %s".
   void* load_raw(const char* name, bool use_malloc, int32_t* size = nullptr);
+  // The 768-byte palette that follows the stored data of a palette entry ("pal%03i"). Such
+  // entries use the header only for the name and the two sizes: their width, height and pixel
+  // count are not judged, nor is the data inflated. False (and a line in the error log) when the
+  // entry is missing, shorter than its header, or holds no palette after its data.
+  bool read_palette(const char* name, uint8_t (&rgb)[kPaletteBytes]);
 
   // The screen's channel bit counts; a change rebuilds every slot's 16-bit palette.
   void set_pixel_format(int red_bits, int green_bits, int blue_bits);

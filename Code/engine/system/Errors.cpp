@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/system/Shell.h"
+#include "plat/files.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
 
@@ -266,7 +267,7 @@ void quit_with_save_prompt() {
 }
 
 void write_error_log(const char* text) {
-  std::FILE* file = std::fopen("errorlog.txt", "a");
+  std::FILE* file = plat::fopen("errorlog.txt", "a");
   if (!file) return;
   std::fprintf(file, "%s\n", text ? text : "");
   std::fclose(file);

@@ -7,6 +7,8 @@
 
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
+#include "plat/files.h"
+#include "plat/memory.h"
 
 // Built before, and destroyed after, every other object of static storage that takes blocks from it.
 __attribute__((init_priority(101))) CMemoryManager memory_manager;
@@ -20,46 +22,19 @@ int64_t align_up(int64_t offset) {
   return (offset + CMemoryManager::kAlignment - 1) & ~int64_t{CMemoryManager::kAlignment - 1};
 }
 
-uint32_t clamp32(uint64_t value) {
-  return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
-}
-
-// Reads "Key:   1234 kB" lines; returns the value in bytes, or 0 when the key is missing.
-uint64_t proc_value(const char* path, const char* key) {
-  std::FILE* file = std::fopen(path, "r");
-  if (!file) return 0;
-  char line[256];
-  size_t key_length = std::strlen(key);
-  uint64_t result = 0;
-  while (std::fgets(line, sizeof line, file)) {
-    if (std::strncmp(line, key, key_length) == 0 && line[key_length] == ':') {
-      unsigned long long value = 0;
-      if (std::sscanf(line + key_length + 1, "%llu", &value) == 1) result = value * 1024ull;
-      break;
-    }
-  }
-  std::fclose(file);
-  return result;
-}
-
 }  // namespace
 
 MemoryStatus read_memory_status() {
+  plat::MEMORYSTATUS system;
+  plat::GlobalMemoryStatus(&system);
   MemoryStatus status;
-  uint64_t total = proc_value("/proc/meminfo", "MemTotal");
-  uint64_t avail = proc_value("/proc/meminfo", "MemAvailable");
-  uint64_t commit_limit = proc_value("/proc/meminfo", "CommitLimit");
-  uint64_t committed = proc_value("/proc/meminfo", "Committed_AS");
-  uint64_t used_virtual = proc_value("/proc/self/status", "VmSize");
-  status.memory_load = total ? static_cast<uint32_t>(100 - std::min<uint64_t>(avail, total) * 100 / total) : 0;
-  status.total_phys = clamp32(total);
-  status.avail_phys = clamp32(avail);
-  status.total_page_file = clamp32(commit_limit);
-  status.avail_page_file = clamp32(commit_limit > committed ? commit_limit - committed : 0);
-  // The address space of a 32-bit process: 2 GB less the 64 KB guard areas at both ends.
-  constexpr uint32_t kUserSpace = 0x7FFE0000u;
-  status.total_virtual = kUserSpace;
-  status.avail_virtual = used_virtual < kUserSpace ? static_cast<uint32_t>(kUserSpace - used_virtual) : 0;
+  status.memory_load = system.dwMemoryLoad;
+  status.total_phys = system.dwTotalPhys;
+  status.avail_phys = system.dwAvailPhys;
+  status.total_page_file = system.dwTotalPageFile;
+  status.avail_page_file = system.dwAvailPageFile;
+  status.total_virtual = system.dwTotalVirtual;
+  status.avail_virtual = system.dwAvailVirtual;
   return status;
 }
 
@@ -177,7 +152,7 @@ void CMemoryManager::free(void* block) {
 int CMemoryManager::dump(const char* title) {
   char name[32];
   std::snprintf(name, sizeof name, "Mem%03i.txt", dump_counter_++);
-  std::FILE* file = std::fopen(name, "w");
+  std::FILE* file = plat::fopen(name, "w");
   if (!file) return 1;
   if (title) std::fprintf(file, "%s\n\n", title);
   MemoryStatus status = read_memory_status();

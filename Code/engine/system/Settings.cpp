@@ -87,12 +87,31 @@ void cut_at_blank(char* text) {
   if (char* blank = std::strchr(text, ' ')) *blank = '\0';
 }
 
+// The ini file as read once by the reader in progress (read_resolution_setting, load_ini_settings):
+// every key of one reading comes from one parse of the file.
+const plat::Profile* ini_reading = nullptr;
+
+class IniReading {
+ public:
+  IniReading() : profile_(plat::Profile::read(ini_path.c_str())) { ini_reading = &profile_; }
+  ~IniReading() { ini_reading = nullptr; }
+  IniReading(const IniReading&) = delete;
+  IniReading& operator=(const IniReading&) = delete;
+
+ private:
+  const plat::Profile profile_;
+};
+
 int ini_int(const char* section, const char* key, int def) {
+  if (ini_reading) return ini_reading->get_int(section, key, def);
   return plat::GetPrivateProfileInt(section, key, def, ini_path.c_str());
 }
 
 void ini_text(const char* section, const char* key, const char* def, char* buffer, int size) {
-  plat::GetPrivateProfileString(section, key, def, buffer, static_cast<plat::DWORD>(size), ini_path.c_str());
+  if (ini_reading)
+    ini_reading->get_string(section, key, def, buffer, static_cast<plat::DWORD>(size));
+  else
+    plat::GetPrivateProfileString(section, key, def, buffer, static_cast<plat::DWORD>(size), ini_path.c_str());
 }
 
 int32_t in_range_or(int32_t value, int32_t low, int32_t high, int32_t otherwise) {
@@ -107,7 +126,10 @@ int32_t registry_read_dword(const char* name, int32_t def) {
   plat::BYTE data[4] = {};
   plat::DWORD type = 0, size = sizeof data;
   if (plat::RegQueryValueEx(key.get(), name, nullptr, &type, data, &size) != plat::ERROR_SUCCESS) {
-    set_dword(key.get(), name, def);
+    // Stored now, written to the store's file with the other defaults (registry_write_defaults).
+    plat::BYTE value[4];
+    put_le32(value, static_cast<uint32_t>(def));
+    plat::registry_set_default(key.get(), name, plat::REG_DWORD, value, 4);
     return def;
   }
   return static_cast<int32_t>(get_le32(data));
@@ -157,6 +179,7 @@ void form_ini_path() { ini_path = plat::GetCurrentDirectory() + "\\teq.ini"; }
 
 int32_t read_resolution_setting() {
   if (ini_path.empty()) form_ini_path();
+  const IniReading ini;
   ini_settings.use_registry = ini_int("settings", "registry", 1);
   ini_settings.resolution = ini_settings.use_registry ? registry_read_dword("resolution", 0)
                                                       : ini_int("settings", "resolution", 0);
@@ -165,6 +188,7 @@ int32_t read_resolution_setting() {
 
 void load_ini_settings() {
   if (ini_path.empty()) form_ini_path();
+  const IniReading ini;
   IniSettings& s = ini_settings;
   s.view_x1 = ini_int("screen", "vx1", 8);
   s.view_y1 = ini_int("screen", "vy1", 8);
@@ -217,7 +241,12 @@ void read_user_options() {
   o.blood_splats = registry_read_dword("Bloodsplats", 1);
   o.turn_delta = registry_read_dword("TurnDelta", 0);
   o.accel_2d_off = registry_read_dword("2dacceloff", 0);
+  // The last of start-up's option reads: the defaults found missing so far go to the store's
+  // file in one write.
+  registry_write_defaults();
 }
+
+void registry_write_defaults() { plat::registry_flush(); }
 
 int32_t turn_speed_from_setting(int32_t turn_delta, uint32_t mhz) {
   switch (turn_delta) {

@@ -8,7 +8,11 @@
 //
 // Every registry call opens the key chain afresh and closes it before it returns; a chain that
 // cannot be opened gives every read its default and makes every write a no-op. A DWORD read that
-// finds no 4-byte value writes the default.
+// finds no 4-byte value writes the default: into the store at once, into its file together with
+// the other defaults found missing (registry_write_defaults, which start-up's read_user_options
+// ends with; later ones go with the next write or at exit), so a start-up on a fresh store writes
+// the file once instead of once per value. The ini file is parsed once per reading
+// (read_resolution_setting, load_ini_settings), not once per key.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -20,6 +24,9 @@ void registry_write_dword(const char* name, int32_t value);
 // value cannot be read (nothing is written to the registry then).
 void registry_read_string(const char* name, char* buffer, int size, const char* def);
 void registry_write_string(const char* name, const char* text);
+// Writes the defaults stored by DWORD reads so far to the store's file (one write, none when
+// nothing is waiting).
+void registry_write_defaults();
 
 // The registry DWORD values with a fixed default ("window X" and "window Y" default to the
 // centred window position instead).

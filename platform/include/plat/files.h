@@ -26,6 +26,14 @@ std::optional<std::string> resolve_path_in(const std::string& host_folder, const
 // Resolves, then std::fopen; nullptr when the name is refused or the file cannot be opened.
 // A 't' in the mode (Windows text mode) is ignored.
 FILE* fopen(const char* winpath, const char* mode);
+// std::fopen of a host path (one the program formed itself, such as the folder of its own file).
+FILE* open_host_file(const std::string& host_path, const char* mode);
+// In-memory files, for tests and fuzz targets: while a name is set, opening it for reading with
+// fopen (the same Windows-style name) or open_host_file (the same host path) reads `size` bytes
+// at `data` instead of any file. The bytes are not copied: they must outlive the name. Names
+// compare byte for byte as given; writing modes never see these files.
+void set_memory_file(const std::string& name, const void* data, size_t size);
+void remove_memory_file(const std::string& name);
 bool file_exists(const char* winpath);                   // exists and is not a folder
 std::optional<uint64_t> file_size(const char* winpath);  // nullopt when missing or not a file
 bool CreateDirectory(const char* winpath);               // false when refused, existing or failed
@@ -48,7 +56,8 @@ bool is_host_folder(const std::string& host_path);   // an existing folder (link
 
 // Rewriting a file whole: the bytes go to a temporary file in the same folder with checked
 // writes, then fflush, fsync, close and an atomic rename over the target (and an fsync of the
-// folder). Any failure removes the temporary file and leaves the previous file whole.
+// folder). The new file keeps the permission bits of the file it replaces. Any failure removes
+// the temporary file and leaves the previous file whole.
 // Paths here are host paths (resolve Windows-style names first).
 //
 // The temporary file is named TARGET.tmpPID.N (PID the writer's process). Without a mode the new

@@ -3,10 +3,15 @@
 // "more data" result. Owned by the platform core; the engine's settings code (registry_read_dword
 // and friends) and the sound system call it.
 //
-// Storage: by default a text file (registry_default_path()), loaded on first use. Every change
-// is written at once through a temporary file in the same folder and an atomic rename, so a failed
-// write leaves the previous file whole (the call then fails and the store keeps its old state).
-// Tests call registry_use_file() with a temporary file or registry_use_memory().
+// Storage: by default a text file (registry_default_path()), loaded on first use. A value set or
+// deleted is written at once, with the whole store, through a temporary file in the same folder
+// and an atomic rename, so a failed write leaves the previous file whole (the call then fails and
+// the store keeps its old state). Two kinds of change wait for the next such write instead: keys
+// created (they hold no value yet) and defaults stored with registry_set_default (values a
+// program makes again when missing). What waits is written by registry_flush(), by the next
+// value set or deleted, before another store is selected, and at process exit.
+// Tests call registry_use_file() with a temporary file, registry_use_memory() or
+// registry_use_text().
 //
 // File format (human-readable, one line per key and one per value, fields separated by a tab):
 //   SOFTWARE\Quillmark                            a key with its path
@@ -18,7 +23,10 @@
 // 0x20, 0x7F and above, and '%' as %XX, so any byte survives. Lines starting with '#' are comments.
 // Key and value names compare without regard to ASCII letter case and keep their first spelling.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
+
 #include "plat/types.h"
 
 namespace plat {
@@ -70,10 +78,23 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const
 LONG RegDeleteValue(HKEY key, const char* name);
 LONG RegCloseKey(HKEY key);
 
-// Selects the store: a file (loaded now; a missing file is an empty store) or memory only.
-// Handles opened before remain valid objects but refer to keys by path in the new store.
+// Stores a value as RegSetValueEx does, leaving the file to the next write (see above): for the
+// defaults a program writes back when it finds a value missing, so that many of them cost one
+// write. The results are RegSetValueEx's, except that a failed file write is not reported here.
+LONG registry_set_default(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size);
+// Writes what waits; true when nothing waits or the file was written.
+bool registry_flush();
+
+// Selects the store: a file (loaded now; a missing file is an empty store), memory only, or
+// memory filled from the text of a store file. The store selected before writes what waits
+// first. Handles opened before remain valid objects but refer to keys by path in the new store.
 void registry_use_file(const std::string& path);
 void registry_use_memory();
+void registry_use_text(std::string_view text);
+// The text a file of the current store would hold.
+std::string registry_text();
+// Tests: how many times a store's file has been written.
+uint64_t registry_file_writes();
 // $ORV_REGISTRY, else $XDG_CONFIG_HOME/orv/registry.txt, else $HOME/.config/orv/registry.txt.
 std::string registry_default_path();
 

@@ -262,6 +262,30 @@ TEST_F(FontTest, WrapBufferNeverOverflows) {
   EXPECT_EQ(std::strlen(wrapped), size_t(Font::kWrapBufferSize - 1));
 }
 
+// A full buffer whose last kept character is the one that breaks a second-font line: the "_" of
+// the continuation takes its place, and the wrap stops at the buffer's end (it stepped one past
+// it before, reading and then writing outside the buffer).
+TEST_F(FontTest, TwoFontWrapBreakingOnTheLastKeptCharacter) {
+  std::unique_ptr<Font> small(Font::load(*archive, "small.fnt", {"FONTPAL"}));
+  const size_t last = size_t(Font::kWrapBufferSize) - 2;  // index of the last character kept
+  struct Case {
+    std::string tail;      // after "_" and the long word, up to the buffer's end
+    std::string wrapped;   // the end of the wrapped text
+  };
+  const Case cases[] = {{" A", "\n_"}, {" \"\"", "\n_\""}, {" AB", "\n_A"}};
+  for (const Case& c : cases) {
+    std::string text = "_" + std::string(last - c.tail.size(), 'A') + c.tail;
+    ASSERT_EQ(text.size(), last + 1);
+    text += "AAAA AAAA";  // cut off by the buffer
+    const char* wrapped = font->wrap_text_two_fonts(text.c_str(), small.get(), FontWindow::of(0, 0, 30, 100), 0, false);
+    ASSERT_NE(wrapped, nullptr);
+    const std::string got = wrapped;
+    ASSERT_EQ(got.size(), last + 1) << c.tail;
+    EXPECT_EQ(got.substr(got.size() - c.wrapped.size()), c.wrapped) << c.tail;
+    EXPECT_EQ(got.find('\n'), got.size() - c.wrapped.size()) << c.tail;
+  }
+}
+
 TEST_F(FontTest, DrawThroughThePaletteOrInAColour) {
   const FontWindow w = FontWindow::of(10, 20, 200, 100);
   font->draw_text(w, 1, 0, 0, "A");

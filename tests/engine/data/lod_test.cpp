@@ -362,15 +362,13 @@ TEST_F(LodTest, DamagedWorkingArchivesAreRefused) {
                  Case{"count past size", 256 + 28, 3, 2}, Case{"directory past file", 256 + 20, 1000, 4},
                  Case{"negative offset", 256 + 16, -5, 4}, Case{"entry size", 288 + 20, 1000, 4},
                  Case{"negative entry size", 288 + 20, -1, 4}, Case{"entry inside index", 288 + 16, 10, 4},
-                 Case{"unterminated name", 288 + 15, 'x', 1}, Case{"unterminated dir", 256 + 15, 'x', 1},
-                 Case{"unterminated version", 83, 'x', 1}}) {
+                 Case{"unterminated name", 288 + 15, 'x', 1}, Case{"unterminated dir", 256 + 15, 'x', 1}}) {
     Bytes file(good.begin(), good.end());
     if (c.width == 1) file[c.at] = uint8_t(c.value);
     if (c.width == 2) put16(file, c.at, int16_t(c.value));
     if (c.width == 4) put32(file, c.at, c.value);
     if (std::string(c.what) == "unterminated name") std::memset(&file[288], 'x', 16);
     if (std::string(c.what) == "unterminated dir") std::memset(&file[256], 'x', 16);
-    if (std::string(c.what) == "unterminated version") std::memset(&file[4], 'x', 80);
     write_bytes("bad.lod", file);
     LODFile lod;
     lod.allocate_buffers(300, 0);
@@ -387,6 +385,37 @@ TEST_F(LodTest, DamagedWorkingArchivesAreRefused) {
   LODFile lod;
   EXPECT_FALSE(lod.open("new.lod", true));  // no entry index
   EXPECT_FALSE(lod.open("missing.lod", true));
+}
+
+// The header's version and description texts are never read: 80 bytes without a terminator
+// in either do not refuse the archive, and a rewrite keeps them as they were.
+TEST_F(LodTest, UnterminatedHeaderTextsAreKept) {
+  LODFile maker;
+  build(maker, {{"a", payload(10, 1)}, {"b", payload(20, 2)}});
+  maker.close();
+  Bytes file;
+  {
+    const std::string good = bytes_of("new.lod");
+    file.assign(good.begin(), good.end());
+  }
+  std::memset(&file[4], 'v', 80);
+  std::memset(&file[84], 'd', 80);
+  write_bytes("new.lod", file);
+  LODFile lod;
+  lod.allocate_buffers(300, 1000);
+  ASSERT_TRUE(lod.open("new.lod", false));
+  EXPECT_EQ(lod.entry_count(), 2);
+  EXPECT_EQ(std::string(lod.header().version, 80), std::string(80, 'v'));
+  ASSERT_EQ(lod.write_entry(make_entry("c", 5), payload(5, 3).data(), 0), LODFile::kDone);
+  const std::string rewritten = bytes_of("new.lod");
+  EXPECT_EQ(rewritten.substr(0, 256), std::string(file.begin(), file.begin() + 256));
+  EXPECT_EQ(lod.entry_count(), 3);
+  lod.close_and_free();
+  // A data archive with the same header opens and its directory is selected.
+  LODFile data;
+  ASSERT_EQ(data.open_archive("new.lod", true), 0);
+  EXPECT_EQ(data.select_directory("chapter"), 0);
+  EXPECT_EQ(data.entry_count(), 3);
 }
 
 // Data archives: the directory table is checked when opened, each index when selected.

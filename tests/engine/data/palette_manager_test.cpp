@@ -2,6 +2,7 @@
 // and grey rows for given colours, marks, the shade-row choice and the HSV conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -34,15 +35,13 @@ Bytes palette_entry(const char* name) {
   return e;
 }
 
-// A data archive "bitmaps" with the given palette entries (names in sorted order).
-void write_archive(const char* path, const std::vector<std::string>& names) {
+// A data archive "bitmaps" with the given entries (names in sorted order).
+void write_archive(const char* path, const std::vector<std::string>& names, std::vector<Bytes> data) {
   Bytes f(288, 0);
   std::memcpy(f.data(), "LOD", 4);
   put32(f, 172, 1);
   std::memcpy(f.data() + 256, "bitmaps", 7);
   put32(f, 256 + 16, 288);
-  std::vector<Bytes> data;
-  for (const auto& n : names) data.push_back(palette_entry(n.c_str()));
   size_t total = names.size() * 32, offset = names.size() * 32;
   for (auto& d : data) total += d.size();
   put32(f, 256 + 20, int64_t(total));
@@ -59,6 +58,13 @@ void write_archive(const char* path, const std::vector<std::string>& names) {
   FILE* out = std::fopen(path, "wb");
   std::fwrite(f.data(), 1, f.size(), out);
   std::fclose(out);
+}
+
+// The same with plain palette entries of those names.
+void write_archive(const char* path, const std::vector<std::string>& names) {
+  std::vector<Bytes> data;
+  for (const auto& n : names) data.push_back(palette_entry(n.c_str()));
+  write_archive(path, names, data);
 }
 
 struct Rgb16 {
@@ -103,6 +109,46 @@ TEST_F(PaletteManagerTest, LoadAdjustsColoursAndFindsTheSameIdAgain) {
   EXPECT_EQ(manager->load_palette(2, *archive), 2);
   EXPECT_EQ(manager->load_palette(3, *archive), 0);  // no such entry: the grey identity
   EXPECT_EQ(manager->load_palette(0, *archive), 0);
+}
+
+// Palette entries use their header only for the name and the two sizes: whatever their width,
+// height and pixel count say, the palette after the stored data is taken (the data is skipped,
+// never inflated).
+TEST_F(PaletteManagerTest, PaletteEntriesIgnoreTheirPictureFields) {
+  struct Case {
+    const char* name;
+    int16_t width, height;
+    int32_t pixel_count, stored, unpacked;
+  };
+  const Case cases[] = {{"pal004", 16, 16, 0, 4, 0},  // sizes without their pixels
+                        {"pal005", -3, 7, 12345, 0, 0},
+                        {"pal006", 0, 0, 64, 3, 100},  // "packed", never inflated
+                        {"pal007", 2, 2, 4, 900, 0}};  // data past the entry: no palette
+  std::vector<std::string> names;
+  std::vector<Bytes> data;
+  for (const Case& c : cases) {
+    Bytes e = palette_entry(c.name);
+    const Bytes stored(size_t(std::min(c.stored, 10)), 0xAB);
+    e.insert(e.begin() + 48, stored.begin(), stored.end());
+    put32(e, 16, c.pixel_count);
+    put32(e, 20, c.stored);
+    e[24] = uint8_t(c.width), e[25] = uint8_t(uint16_t(c.width) >> 8);
+    e[26] = uint8_t(c.height);
+    put32(e, 40, c.unpacked);
+    names.push_back(c.name);
+    data.push_back(e);
+  }
+  write_archive("odd.lod", names, data);
+  LODTextureArchive odd;
+  ASSERT_TRUE(odd.open_bitmaps("odd.lod"));
+  for (int id : {4, 5, 6}) {
+    const int slot = manager->load_palette(id, odd);
+    ASSERT_GT(slot, 0) << id;
+    EXPECT_EQ(manager->colours(slot)[3], 255) << id;
+    EXPECT_EQ(manager->colours(slot)[4], 89) << id;
+  }
+  EXPECT_EQ(manager->load_palette(7, odd), 0);
+  EXPECT_NE(engine_test::read_file("errorlog.txt").find("Texture pal007: no palette after the data"), std::string::npos);
 }
 
 TEST_F(PaletteManagerTest, FiftiethDistinctIdGetsSlotZero) {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -196,13 +197,14 @@ TEST_F(PcxTest, RunsCrossPlanesAndRows) {
   EXPECT_EQ(px(63, 1), k565.pack(0x08, 0x08, 0x08));
 }
 
+// (Sides above 4096 are refused: PictureSidesAreCapped.)
 TEST_F(PcxTest, LogarithmsAndMasks) {
   struct Case {
     int w, h;
     int16_t wlog, hlog, wmask, hmask;
   };
   for (Case c : {Case{640, 480, 0, 0, 0, 0}, Case{64, 64, 6, 6, 63, 63}, Case{2, 4, 1, 2, 0, 3},
-                 Case{4096, 1, 12, 0, 4095, 0}, Case{8192, 2, 13, 1, 0, 0}}) {
+                 Case{4096, 1, 12, 0, 4095, 0}, Case{4096, 2, 12, 1, 4095, 0}}) {
     const Bytes f = encode(std::vector<uint16_t>(size_t(c.w) * c.h, 0), c.w, c.h);
     PCXImage image;
     ASSERT_EQ(image.load_memory(f.data(), f.size(), PCXImage::kModeManager), 0);
@@ -250,6 +252,55 @@ TEST_F(PcxTest, RefusedPictures) {
   EXPECT_EQ(image.decode(good.data(), good.size(), out.data(), 5, out.size()), PCXImage::kBadFormat);
   EXPECT_EQ(image.decode(good.data(), good.size(), out.data(), 6, out.size()), 0);
   EXPECT_EQ(out, pattern(6, 4, k565, 3));
+}
+
+// Width and height are capped at 4096 (the game's largest picture is 640 x 480): a 128-byte
+// header can no longer ask for a 2 GB buffer. Refusals give 3 and a line in the error log.
+TEST_F(PcxTest, PictureSidesAreCapped) {
+  for (int side : {4096, 4097}) {
+    for (bool wide : {true, false}) {
+      const int w = wide ? side : 1, h = wide ? 1 : side;
+      const Bytes file = encode(pattern(w, h, k565, 7), w, h);
+      const int expected = side <= 4096 ? 0 : PCXImage::kBadFormat;
+      PCXImage image;
+      EXPECT_EQ(image.load_memory(file.data(), file.size(), PCXImage::kModeHeap), expected) << w << "x" << h;
+      std::ofstream(dir_ / "big.pcx", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                              std::streamsize(file.size()));
+      EXPECT_EQ(image.load_file("big.pcx", PCXImage::kModeHeap), expected) << w << "x" << h;
+      std::vector<uint16_t> out(size_t(w) * h);
+      EXPECT_EQ(image.decode(file.data(), file.size(), out.data(), w, out.size()), expected) << w << "x" << h;
+    }
+  }
+  EXPECT_NE(engine_test::read_file("errorlog.txt").find("PCX big: larger than 4096 x 4096"), std::string::npos);
+}
+
+// The stream reader knows where the stream ends: a header that asks for more data than the
+// stream holds is refused before any buffer is sized for it.
+TEST_F(PcxTest, StreamReaderTakesTheStreamsSize) {
+  const Bytes good = encode(pattern(6, 4, k565, 3), 6, 4);
+  Bytes file(10, 0xEE);  // what lies before the picture in a saved game's entry
+  file.insert(file.end(), good.begin(), good.end());
+  const Bytes huge = header(8, 0, 0, 3999, 3999, 3, 4000);
+  file.insert(file.end(), huge.begin(), huge.end());
+  file.insert(file.end(), {0xC1, 0, 0xC1, 0});
+  std::ofstream(dir_ / "stream.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                               std::streamsize(file.size()));
+  FILE* f = std::fopen("stream.bin", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 10, SEEK_SET);
+  PCXImage image;
+  ASSERT_EQ(image.load_stream(f, PCXImage::kModeManager, false), 0);
+  EXPECT_EQ(std::vector<uint16_t>(image.pixels, image.pixels + 24), pattern(6, 4, k565, 3));
+  // The second picture: 4000 x 4000 over 4 bytes of data. Into the existing (small) buffer it
+  // is refused as damaged, not as too large for the buffer.
+  std::fseek(f, long(10 + good.size()), SEEK_SET);
+  EXPECT_EQ(image.load_stream(f, PCXImage::kModeExisting, false), PCXImage::kBadFormat);
+  std::fseek(f, long(10 + good.size()), SEEK_SET);
+  EXPECT_EQ(image.load_stream(f, PCXImage::kModeHeap, true), PCXImage::kBadFormat);
+  // Refused before anything was allocated: the picture is the one loaded before.
+  EXPECT_EQ(image.width, 6);
+  EXPECT_EQ(image.flags & PCXImage::kFlagHeap, 0u);
+  EXPECT_NE(engine_test::read_file("errorlog.txt").find("data too short"), std::string::npos);
 }
 
 // Disk and stream readers end the program on a one-plane picture.

@@ -305,6 +305,11 @@ TEST_F(TextureArchiveTest, DamagedEntriesCountAsAbsent) {
     put32(e, 44, 2);  // levels claimed but not stored
     cases.push_back({"levels", e});
   }
+  {
+    Bytes e = texture_entry({"x", 8, 8, false, true});
+    put32(e, 40, 60 << 20);  // more than its stored bytes can inflate to: refused before inflating
+    cases.push_back({"impossible unpacked size", e});
+  }
   cases.push_back({"no palette", texture_entry({"x", 8, 8, false, false, false})});
   cases.push_back({"short", Bytes(20, 1)});
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -215,6 +217,15 @@ TEST_F(ErrorsTest, ErrorLogAppendsLines) {
   write_error_log("first");
   write_error_log("second");
   EXPECT_EQ(read_file("errorlog.txt"), "first\nsecond\n");
+}
+
+// The log is opened as every file of the game folder is: a name that differs in letter case
+// (a folder copied from another system) is the same file.
+TEST_F(ErrorsTest, ErrorLogOpensThroughTheGameFolder) {
+  std::ofstream("ErrorLog.TXT") << "old\n";
+  write_error_log("new");
+  EXPECT_EQ(read_file("ErrorLog.TXT"), "old\nnew\n");
+  EXPECT_FALSE(std::filesystem::exists("errorlog.txt"));
 }
 
 }  // namespace

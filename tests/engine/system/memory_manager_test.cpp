@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/engine_fixture.h"
@@ -126,6 +128,16 @@ TEST_F(MemoryManagerTest, EmptyDump) {
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
   EXPECT_EQ(manager->dump_counter(), 1);
+}
+
+// The dump file is opened as every file of the game folder is: a name that differs in letter
+// case is the same file, replaced.
+TEST_F(MemoryManagerTest, DumpOpensThroughTheGameFolder) {
+  std::ofstream("MEM000.TXT") << "an old dump\n";
+  auto manager = pool();
+  ASSERT_EQ(manager->dump("Now"), 0);
+  EXPECT_EQ(read_file("MEM000.TXT").rfind("Now\n\nWindows Memory Status", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists("Mem000.txt"));
 }
 
 TEST_F(MemoryManagerTest, DumpListsTheSlots) {

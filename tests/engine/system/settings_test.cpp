@@ -5,6 +5,7 @@
 
 #include "engine/engine_fixture.h"
 #include "engine/system/Settings.h"
+#include "plat/ini.h"
 #include "plat/registry.h"
 
 namespace {
@@ -65,6 +66,50 @@ TEST_F(SettingsTest, StartUpReadsWriteTheirDefaults) {
   EXPECT_EQ(user_options.sound_level, 9);
   EXPECT_EQ(user_options.graphics_mode, 1);
   EXPECT_EQ(user_options.gamma_position, 4);
+}
+
+// A start-up on a fresh store writes its file once, with every default it read, not once per
+// value (each write is a whole-store rewrite with an fsync).
+TEST_F(SettingsTest, StartUpWritesTheStoreOnce) {
+  const std::string path = (dir_ / "registry.txt").string();
+  plat::registry_use_file(path);
+  const uint64_t before = plat::registry_file_writes();
+  read_resolution_setting();
+  load_ini_settings();
+  EXPECT_EQ(plat::registry_file_writes(), before);  // stored, not yet written
+  EXPECT_EQ(stored("resolution"), 0);
+  read_user_options();
+  EXPECT_EQ(plat::registry_file_writes(), before + 1);
+  const std::string text = engine_test::read_file(path);
+  for (const char* name : {"resolution", "startinwindow", "soundflag", "GammaPos", "2dacceloff"})
+    EXPECT_NE(text.find(std::string("\t") + name + "\tdword\t"), std::string::npos) << name;
+  // A second start-up finds every value: nothing to write.
+  plat::registry_use_file(path);
+  read_resolution_setting();
+  load_ini_settings();
+  read_user_options();
+  EXPECT_EQ(plat::registry_file_writes(), before + 1);
+  // A default read later waits for the next write, or for the store to be switched.
+  EXPECT_EQ(registry_read_dword("valAlwaysRun", 0), 0);
+  EXPECT_EQ(plat::registry_file_writes(), before + 1);
+  registry_write_dword("soundflag", 5);
+  EXPECT_EQ(plat::registry_file_writes(), before + 2);
+  EXPECT_NE(engine_test::read_file(path).find("\tvalAlwaysRun\tdword\t0\n"), std::string::npos);
+  EXPECT_EQ(registry_read_dword("FlipOnExit", 0), 0);
+  plat::registry_use_memory();
+  EXPECT_NE(engine_test::read_file(path).find("\tFlipOnExit\tdword\t0\n"), std::string::npos);
+}
+
+// teq.ini is parsed once by each reading, not once per key.
+TEST_F(SettingsTest, IniIsReadOncePerReading) {
+  write_ini("[party]\nheight=170\n[settings]\nregistry=0\nresolution=1\n");
+  uint64_t before = plat::profile_files_read();
+  EXPECT_EQ(read_resolution_setting(), 1);
+  EXPECT_EQ(plat::profile_files_read(), before + 1);
+  before = plat::profile_files_read();
+  load_ini_settings();
+  EXPECT_EQ(plat::profile_files_read(), before + 1);
+  EXPECT_EQ(ini_settings.party_height, 170);
 }
 
 TEST_F(SettingsTest, UserOptionRanges) {
