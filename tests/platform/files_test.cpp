@@ -202,6 +202,8 @@ TEST_F(Files, StaleTemporariesOfDeadWritersAreRemoved) {
   for (const std::string& name : kept) EXPECT_TRUE(file_exists(name.c_str())) << name;
   EXPECT_TRUE(file_exists(("data/both.tmp" + d + ".0").c_str()));
   EXPECT_EQ(folder.read("both"), "lower");
+}
+
 // In-memory files: read through both openers by their exact names, never by a writing mode, gone
 // once removed; a file of the same name on disk is read again then.
 TEST_F(Files, MemoryFilesAreReadInsteadOfFiles) {
