@@ -13,6 +13,7 @@
 #include "datagen/files.h"
 #include "datagen/game_folder.h"
 #include "datagen/lod.h"
+#include "engine/data/LODFile.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
@@ -31,6 +32,7 @@
 #include "plat/random.h"
 #include "plat/registry.h"
 #include "plat/window.h"
+#include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
 
@@ -310,6 +312,37 @@ TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
   EXPECT_EQ(trace.front(), "cancel targeting");
   EXPECT_EQ(game_timer.paused, 0);
   EXPECT_EQ(action_timer.paused, 0);
+}
+
+TEST_F(LoopTest, ARevisitedLevelKeepsItsSavedState) {
+  // The working archive holds the state of "d01" as the party left it on day 1: a facet it
+  // changed (a marker bit in its attribute word). Revisiting on the same day and 40 days later
+  // keeps that state: until the map statistics give restock intervals, no map is restocked.
+  const datagen::BlvLevel level = datagen::make_demo_level();
+  datagen::Bytes state = datagen::make_dlv_body(level);
+  constexpr uint32_t kMarker = 0x00010000;  // the outline bit
+  state[4] = 1;  // last visit: day 1
+  const size_t first_facet = 40 + 875;
+  ASSERT_EQ(state[first_facet + 2] & 0x01, 0);
+  state[first_facet + 2] |= 0x01;  // kMarker in the little-endian word
+  datagen::write_file("new.lod", datagen::make_working_archive(
+                                     {{"d01.dlv", datagen::make_packed_entry(state), 0, 0}}, "chapter", true));
+  LODFile saved;
+  saved.allocate_buffers(LODFile::kMaxChapterEntries, 0);
+  ASSERT_TRUE(saved.open("new.lod", true));
+  indoor_level_hooks.save_archive = &saved;
+  open_shipped_maps();
+  for (const int64_t days_later : {0, 40}) {
+    party.game_time = days_later * 24 * 60 * 256;
+    set_current_map_name("d01.blv");
+    load_level(false, 1);
+    ASSERT_EQ(map_kind, MAP_KIND_INDOOR);
+    EXPECT_NE(indoor_level.facets[0].attributes & kMarker, 0u) << days_later << " days later";
+    unload_level();
+  }
+  indoor_level_hooks.save_archive = nullptr;
+  saved.close_and_free();
+  std::filesystem::remove("new.lod");
 }
 
 class DefeatTest : public LoopTest {
