@@ -1,5 +1,7 @@
 #include "game/GameLoop.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -415,7 +417,12 @@ void handle_party_defeat() {
 void init_view_settings() {
   viewport.set_rect(view_settings.x1, view_settings.y1, view_settings.x2, view_settings.y2);
   viewport.set_horizon(static_cast<int32_t>(view_horizon * 65536.0f));
-  outdoor_camera.set_field_of_view(65, view_settings.x2 - view_settings.x1 + 1, view_settings.y2 - view_settings.y1 + 1);
+  // The size in 64 bits, as the viewport computes it: the corners come from the ini file and may be
+  // anything; a size beyond 32 bits is held at the largest one.
+  auto size = [](int32_t low, int32_t high) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{high} - low + 1, INT32_MIN, INT32_MAX));
+  };
+  outdoor_camera.set_field_of_view(65, size(view_settings.x1, view_settings.x2), size(view_settings.y1, view_settings.y2));
   call(game_hooks.load_turn_icons);
   sprite_archive.mark_permanent();
   bitmaps_archive.set_permanent_mark_to_count();

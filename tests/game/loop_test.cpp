@@ -19,6 +19,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "engine/system/Viewport.h"
 #include "game/GameFrame.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
@@ -343,6 +344,23 @@ TEST_F(LoopTest, ARevisitedLevelKeepsItsSavedState) {
   indoor_level_hooks.save_archive = nullptr;
   saved.close_and_free();
   std::filesystem::remove("new.lod");
+}
+
+TEST_F(LoopTest, ViewSetUpFromTheIniCorners) {
+  // The default view, 461 pixels wide: focal length 230.5 / tan(32 degrees) = 368.9, rounded 369.
+  view_settings = {8, 8, 468, 351};
+  init_view_settings();
+  EXPECT_EQ(outdoor_camera.focal_length, 369.0f);
+  EXPECT_EQ(viewport.width, 461);
+  // Corners as far apart as the ini file can put them: the size is computed in 64 bits.
+  for (const ViewSettings corners : {ViewSettings{INT32_MIN, 8, 468, 351}, ViewSettings{0, INT32_MIN, 639, INT32_MAX},
+                                     ViewSettings{INT32_MAX, 0, INT32_MIN, 479}}) {
+    view_settings = corners;
+    init_view_settings();
+    EXPECT_GE(outdoor_camera.focal_length, 1.0f);
+  }
+  view_settings = {};
+  viewport = CViewport{};
 }
 
 class DefeatTest : public LoopTest {
