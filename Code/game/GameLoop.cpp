@@ -393,6 +393,8 @@ void handle_party_defeat() {
   party.z = revival.z;
   party.yaw = revival.yaw;
   party.pitch = 0;
+  party.fall_start_z = revival.z;
+  party.speed_x = party.speed_y = party.speed_z = 0;
   // 8.
   if (!same_name(revival.map, current_map_name)) {
     set_current_map_name(revival.map);
@@ -431,6 +433,14 @@ void init_view_settings() {
 
 void apply_outdoor_settings() {
   OutdoorRenderSettings& s = outdoor_render_settings;
+  if (user_options.graphics_mode != 0) {
+    // Graphics modes 1 and 2: the ini file's grid bands, mist distance and sky.
+    s.grid_band1 = ini_settings.grid_band1;
+    s.grid_band2 = ini_settings.grid_band2;
+    s.grid_band3 = ini_settings.grid_band3;
+    s.mist_distance = ini_settings.dist_mist;
+    s.sky = ini_settings.no_sky == 0;
+  }
   if (map_kind == MAP_KIND_OUTDOOR) {
     if (user_options.graphics_mode == 0) {
       s.grid_band1 = 10;

@@ -17,6 +17,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
+#include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
@@ -363,6 +364,52 @@ TEST_F(LoopTest, ViewSetUpFromTheIniCorners) {
   viewport = CViewport{};
 }
 
+TEST_F(LoopTest, OutdoorSettingsFromTheIniByGraphicsMode) {
+  const IniSettings saved_ini = ini_settings;
+  const UserOptions saved_options = user_options;
+  ini_settings.grid_band1 = 4;
+  ini_settings.grid_band2 = 8;
+  ini_settings.grid_band3 = 12;
+  ini_settings.dist_mist = 4096;
+  ini_settings.no_sky = 1;
+  auto expect = [](int b1, int b2, int b3, int mist, bool sky) {
+    const OutdoorRenderSettings& s = outdoor_render_settings;
+    EXPECT_EQ(s.grid_band1, b1);
+    EXPECT_EQ(s.grid_band2, b2);
+    EXPECT_EQ(s.grid_band3, b3);
+    EXPECT_EQ(s.mist_distance, mist);
+    EXPECT_EQ(s.sky, sky);
+  };
+  // Modes 1 and 2: the ini values, on any map (the ini file is read before any map is loaded).
+  for (const int32_t kind : {MAP_KIND_NONE, MAP_KIND_INDOOR, MAP_KIND_OUTDOOR})
+    for (const int32_t mode : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << "map kind " << kind << ", mode " << mode);
+      outdoor_render_settings = OutdoorRenderSettings{};
+      map_kind = kind;
+      user_options.graphics_mode = mode;
+      apply_outdoor_settings();
+      expect(4, 8, 12, 4096, false);
+    }
+  // Mode 0 on an outdoor map forces its fixed values; elsewhere it leaves the values as they are.
+  user_options.graphics_mode = 0;
+  map_kind = MAP_KIND_OUTDOOR;
+  apply_outdoor_settings();
+  expect(10, 15, 20, 8192, true);
+  outdoor_render_settings.mist_distance = 1234;
+  map_kind = MAP_KIND_INDOOR;
+  apply_outdoor_settings();
+  EXPECT_EQ(outdoor_render_settings.mist_distance, 1234);
+  // Back to mode 1 (the options screen applies the settings again): the ini values return.
+  user_options.graphics_mode = 1;
+  map_kind = MAP_KIND_OUTDOOR;
+  apply_outdoor_settings();
+  expect(4, 8, 12, 4096, false);
+  map_kind = MAP_KIND_NONE;
+  ini_settings = saved_ini;
+  user_options = saved_options;
+  outdoor_render_settings = OutdoorRenderSettings{};
+}
+
 class DefeatTest : public LoopTest {
  protected:
   void SetUp() override {
@@ -372,6 +419,10 @@ class DefeatTest : public LoopTest {
     party.x = party.y = party.z = 77;
     party.yaw = 300;
     party.pitch = 20;
+    party.fall_start_z = 900;
+    party.speed_x = 11;
+    party.speed_y = -12;
+    party.speed_z = -300;
     for (Player& p : party.players) {
       p.conditions[3] = 12345;
       p.hit_points = 0;
@@ -403,6 +454,10 @@ class DefeatTest : public LoopTest {
     EXPECT_EQ(party.z, at.z);
     EXPECT_EQ(party.yaw, at.yaw);
     EXPECT_EQ(party.pitch, 0);
+    EXPECT_EQ(party.fall_start_z, at.z);  // no fall from where the party was struck down
+    EXPECT_EQ(party.speed_x, 0);
+    EXPECT_EQ(party.speed_y, 0);
+    EXPECT_EQ(party.speed_z, 0);
     EXPECT_EQ(int64_t{party.game_time}, 1000000 + kDefeatDays);  // packed fields are copied out
     EXPECT_EQ(kDefeatDays, 7 * 24 * 60 * 256);
     EXPECT_EQ(party.gold, 0);

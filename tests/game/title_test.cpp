@@ -3,7 +3,10 @@
 // menu driven by a script (hover, Exit), and the front end's Escape and load screen.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/Party.h"
 #include "plat/backend.h"
 #include "plat/clock.h"
 #include "plat/files.h"
@@ -159,6 +163,45 @@ TEST_F(TitleTest, UsedefsWithAMissingSourceEndsTheProgram) {
   EXPECT_EQ(code, 1);
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back(), "Error: Unable to open tile.def");
+}
+
+TEST_F(TitleTest, StartUpCarriesTheSettingsToTheirStores) {
+  // teq.ini's party figures and outdoor values, and the registry's "Tinting", each where its
+  // readers look: the party record, the outdoor renderer's settings, the display.
+  std::string ini;
+  {
+    std::ifstream in("teq.ini", std::ios::binary);
+    ini.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (auto [from, to] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"eyelevel=160", "eyelevel=100"}, {"height=192", "height=150"},   {"walkspeed=384", "walkspeed=500"},
+           {"gridband1=10", "gridband1=4"},  {"gridband2=15", "gridband2=8"}, {"gridband3=25", "gridband3=12"},
+           {"dist_mist=8192", "dist_mist=4096"}, {"nosky=0", "nosky=1"}}) {
+    const size_t at = ini.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ini.replace(at, std::strlen(from), to);
+  }
+  std::ofstream("teq.ini", std::ios::binary) << ini;
+  registry_write_dword("Tinting", 0);
+  screen.tinting = 1;
+  party.init_static();
+  outdoor_render_settings = OutdoorRenderSettings{};
+
+  ASSERT_TRUE(init_game(nullptr, "")) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_EQ(party.eye_level, 100);
+  EXPECT_EQ(party.eye_level_copy, 100);
+  EXPECT_EQ(party.height, 150);
+  EXPECT_EQ(party.height_copy, 150);
+  EXPECT_EQ(party.walk_speed, 500);
+  EXPECT_EQ(screen.tinting, 0);
+  EXPECT_EQ(outdoor_render_settings.grid_band1, 4);
+  EXPECT_EQ(outdoor_render_settings.grid_band2, 8);
+  EXPECT_EQ(outdoor_render_settings.grid_band3, 12);
+  EXPECT_EQ(outdoor_render_settings.mist_distance, 4096);
+  EXPECT_FALSE(outdoor_render_settings.sky);
+  screen.tinting = 1;
+  party.init_static();
+  outdoor_render_settings = OutdoorRenderSettings{};
 }
 
 TEST_F(TitleTest, TitleMenuHoverAndExit) {

@@ -315,7 +315,9 @@ TEST_F(Core3DTest, NearClipRefusesAResultThatDoesNotFit) {
 }
 
 TEST_F(Core3DTest, FarClipAtTheMistDistance) {
-  ini_settings.dist_mist = 1000;
+  // The outdoor renderer's settings hold the mist distance; the ini value is not read here.
+  outdoor_render_settings.mist_distance = 1000;
+  ini_settings.dist_mist = 3000;
   map_kind = MAP_KIND_INDOOR;  // read whatever the map kind
   RenderVertex out[8];
   int n = 5;
@@ -467,7 +469,8 @@ TEST_F(Core3DTest, BackFacingFacet) {
 }
 
 TEST_F(Core3DTest, DistanceQueries) {
-  ini_settings.dist_mist = 5000;
+  outdoor_render_settings.mist_distance = 5000;
+  ini_settings.dist_mist = 7000;
   core3d_outdoor_view.view_distance = 12800;
   for (int32_t kind : {MAP_KIND_NONE, MAP_KIND_INDOOR}) {
     map_kind = kind;
