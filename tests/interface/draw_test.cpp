@@ -248,6 +248,25 @@ TEST_F(DrawTest, PopupNearTheRightEdgeMovesLeftAndBelowTheMouse) {
   popup.draw_popup(1);
   EXPECT_EQ(popup.x, 8);
   EXPECT_EQ(popup.y, 80);
+  // The view's corners are inclusive: a popup moved in from the right ends on column 468, and
+  // one whose last row is the view's last row (352) stays where it is.
+  mouse_x = 460;
+  mouse_y = 100;
+  popup.x = 400;
+  popup.y = 90;
+  popup.draw_popup(1);
+  EXPECT_EQ(popup.right, 468);
+  EXPECT_EQ(popup.x, 468 - 200 + 1);
+  EXPECT_EQ(popup.y, 130);  // moved in from the right: below the mouse
+  mouse_y = 300;
+  popup.x = 100;
+  popup.y = 273;
+  popup.draw_popup(1);
+  EXPECT_EQ(popup.y, 273);
+  EXPECT_EQ(popup.bottom, 352);
+  popup.y = 274;  // one row further down sticks out: above the mouse
+  popup.draw_popup(1);
+  EXPECT_EQ(popup.y, 300 - 80 - 30);
 }
 
 TEST_F(DrawTest, AShortTextStillGetsABox64High) {
