@@ -39,6 +39,7 @@ class WindowProcTest : public engine_test::ShellTest {
     plat::clear_message_queue();
     if (!memory_manager.initialised()) memory_manager.reserve(0);
     game_hooks = {};
+    ui_hooks = {};
     reset_ui_windows();
     ui_action_queue.clear();
     ui_state = UI_GAME;
