@@ -424,7 +424,8 @@ void init_view_settings() {
   auto size = [](int32_t low, int32_t high) {
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t{high} - low + 1, INT32_MIN, INT32_MAX));
   };
-  outdoor_camera.set_field_of_view(65, size(view_settings.x1, view_settings.x2), size(view_settings.y1, view_settings.y2));
+  outdoor_camera.set_field_of_view(65, size(view_settings.x1, view_settings.x2),
+                                   size(view_settings.y1, view_settings.y2));
   call(game_hooks.load_turn_icons);
   sprite_archive.mark_permanent();
   bitmaps_archive.set_permanent_mark_to_count();

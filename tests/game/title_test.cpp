@@ -255,8 +255,9 @@ TEST_F(TitleTest, LeavingTheLoadScreenClosesOnlyItsOwnScope) {
         depth_after = icons_archive.scope_depth();
         title_pictures_kept = icons_archive.find("title_new") >= 0 && icons_archive.find("title_exit") >= 0;
       };
-      const std::string script = by_escape ? "wait 3\nclick 560 240\nwait 5\nkey ESCAPE\nwait 5\nclick 560 356\nwait 50\n"
-                                           : "wait 3\nclick 560 240\nwait 50\n";
+      const std::string script =
+          by_escape ? "wait 3\nclick 560 240\nwait 5\nkey ESCAPE\nwait 5\nclick 560 356\nwait 50\n"
+                    : "wait 3\nclick 560 240\nwait 50\n";
       const plat::ScriptParseResult parsed = plat::parse_script(script);
       ASSERT_TRUE(parsed.ok);
       plat::start_scripted_run(std::make_unique<plat::ScriptRunner>(parsed.commands), false);
