@@ -7,6 +7,7 @@
 #include "engine/system/Timer.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
+#include "game/TitleMenu.h"
 #include "game/WinMain.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
@@ -70,8 +71,7 @@ void escape() {
   }
   // 5.
   if (ui_state == UI_LOAD) {
-    // The title's own scope stays open under the load screen's.
-    if (icons_archive.scope_depth() > 1) icons_archive.end_scope();
+    close_load_screen_scope();
     call(game_hooks.free_save_slot_thumbnails);
     reload_front_end_background("title.pcx");
     set_main_state(MAIN_STATE_TITLE);

@@ -73,7 +73,7 @@ bool party_buff_active(int buff) { return party.effects[buff].expiry > 0; }
 
 PartyEye party_eye() {
   if (game_frame_hooks.party_eye) return game_frame_hooks.party_eye();
-  return PartyEye{ini_settings.eye_level, 0};
+  return PartyEye{party.eye_level, 0};
 }
 
 // The eye position of step 2: behind the party by the camera offset, at its eye level.

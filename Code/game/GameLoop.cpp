@@ -1,5 +1,7 @@
 #include "game/GameLoop.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -391,6 +393,8 @@ void handle_party_defeat() {
   party.z = revival.z;
   party.yaw = revival.yaw;
   party.pitch = 0;
+  party.fall_start_z = revival.z;
+  party.speed_x = party.speed_y = party.speed_z = 0;
   // 8.
   if (!same_name(revival.map, current_map_name)) {
     set_current_map_name(revival.map);
@@ -415,7 +419,13 @@ void handle_party_defeat() {
 void init_view_settings() {
   viewport.set_rect(view_settings.x1, view_settings.y1, view_settings.x2, view_settings.y2);
   viewport.set_horizon(static_cast<int32_t>(view_horizon * 65536.0f));
-  outdoor_camera.set_field_of_view(65, view_settings.x2 - view_settings.x1 + 1, view_settings.y2 - view_settings.y1 + 1);
+  // The size in 64 bits, as the viewport computes it: the corners come from the ini file and may be
+  // anything; a size beyond 32 bits is held at the largest one.
+  auto size = [](int32_t low, int32_t high) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{high} - low + 1, INT32_MIN, INT32_MAX));
+  };
+  outdoor_camera.set_field_of_view(65, size(view_settings.x1, view_settings.x2),
+                                   size(view_settings.y1, view_settings.y2));
   call(game_hooks.load_turn_icons);
   sprite_archive.mark_permanent();
   bitmaps_archive.set_permanent_mark_to_count();
@@ -424,6 +434,14 @@ void init_view_settings() {
 
 void apply_outdoor_settings() {
   OutdoorRenderSettings& s = outdoor_render_settings;
+  if (user_options.graphics_mode != 0) {
+    // Graphics modes 1 and 2: the ini file's grid bands, mist distance and sky.
+    s.grid_band1 = ini_settings.grid_band1;
+    s.grid_band2 = ini_settings.grid_band2;
+    s.grid_band3 = ini_settings.grid_band3;
+    s.mist_distance = ini_settings.dist_mist;
+    s.sky = ini_settings.no_sky == 0;
+  }
   if (map_kind == MAP_KIND_OUTDOOR) {
     if (user_options.graphics_mode == 0) {
       s.grid_band1 = 10;

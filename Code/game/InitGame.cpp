@@ -26,6 +26,7 @@
 #include "game/WindowProc.h"
 #include "interface/UiResources.h"
 #include "orvtext/orvtext.h"
+#include "party/Party.h"
 #include "plat/clock.h"
 #include "plat/cp1251.h"
 #include "plat/files.h"
@@ -188,6 +189,12 @@ void load_definition_tables() {
   }
 }
 
+void copy_ini_settings_to_party() {
+  party.eye_level = party.eye_level_copy = ini_settings.eye_level;
+  party.height = party.height_copy = ini_settings.party_height;
+  party.walk_speed = ini_settings.walk_speed;
+}
+
 bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
   // 1-2.
   plat::crt_srand(plat::GetTickCount());
@@ -244,6 +251,7 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
 
   // 13-14.
   load_ini_settings();
+  copy_ini_settings_to_party();
   load_definition_tables();
 
   // 15.
@@ -260,6 +268,7 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
 
   // 16.
   read_user_options();
+  screen.tinting = user_options.tinting;
   if (game_hooks.set_gamma) game_hooks.set_gamma(0.1f * static_cast<float>(user_options.gamma_position) + 0.6f);
   if (game) {
     if (user_options.blood_splats)

@@ -38,6 +38,10 @@ extern const DefinitionTableFiles kDefinitionTables[11];
 // The order in which the binary images are read: indices into kDefinitionTables.
 extern const int kDefinitionImageOrder[11];
 
+// The ini file's party figures into the party record: "eyelevel" and "height" into both their
+// copies, "walkspeed" into the walking speed (init_game, right after the ini file is read).
+void copy_ini_settings_to_party();
+
 // The turn speed made from the stored "TurnDelta" (init_game's last step).
 extern int32_t turn_speed;
 

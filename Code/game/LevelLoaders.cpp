@@ -41,8 +41,9 @@ void load_indoor(bool /*from_saved_game*/) {
   char name[CIndoorLevel::kFileNameSize] = {};
   std::snprintf(name, sizeof name, "%s", current_map_name);
   int32_t fresh = 0;
-  // No map statistics yet: no restock interval.
-  const int result = indoor_level.load(name, today(), 0, &fresh);
+  // Until the map statistics give each map its restock interval, a map is never restocked: an
+  // interval of 0 would make every revisit due and throw the saved level state away.
+  const int result = indoor_level.load(name, today(), CIndoorLevel::kNoRespawnDays, &fresh);
   switch (result) {
     case CIndoorLevel::kLoaded:
       break;

@@ -28,6 +28,9 @@ UiWindow* title_window = nullptr;
 
 namespace {
 
+// The icons archive's scope depth with the title's own scope open (0 while no title menu runs).
+int title_scope_depth = 0;
+
 void call(const std::function<void()>& hook) {
   if (hook) hook();
 }
@@ -54,6 +57,10 @@ bool drain_messages() {
 
 }  // namespace
 
+void close_load_screen_scope() {
+  if (icons_archive.scope_depth() > title_scope_depth) icons_archive.end_scope();
+}
+
 void run_title_menu() {
   // 1.
   ui_state = UI_GAME;
@@ -62,6 +69,7 @@ void run_title_menu() {
   call(game_hooks.stop_all_sounds);
   clear_held_item();
   icons_archive.begin_scope();
+  title_scope_depth = icons_archive.scope_depth();
 
   // 2. Each button takes its picture's size.
   title_window = open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);
@@ -110,7 +118,7 @@ void run_title_menu() {
         if (b->contains(x, y) && b->textures[0]) screen.DrawTexture(kTitleButtonX, b->y, b->textures[0]);
     }
     if (main_state == MAIN_STATE_LOAD_SLOT) {
-      icons_archive.end_scope();
+      close_load_screen_scope();
       call(game_hooks.free_save_slot_thumbnails);
       if (current_window) close_window(current_window);
       if (current_window == load_window) load_window = nullptr;
@@ -135,5 +143,6 @@ void run_title_menu() {
   }
   close_window(title_window);
   title_window = nullptr;
+  title_scope_depth = 0;
   icons_archive.end_scope();
 }

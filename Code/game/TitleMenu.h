@@ -25,3 +25,9 @@ constexpr int32_t kTitleButtonX = 495;
 void run_title_menu();
 // The title window while the title menu runs, else null.
 extern UiWindow* title_window;
+
+// Leaving the load screen shown from the title (a slot chosen, or Escape): closes the icons scope
+// that the load screen opened above the title's own, and only that one. The title's scope stays
+// open until the title menu ends (its buttons' pictures live in it); a load screen that opened no
+// scope of its own closes nothing.
+void close_load_screen_scope();

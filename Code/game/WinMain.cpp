@@ -27,6 +27,7 @@
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "plat/msgbox.h"
+#include "plat/process.h"
 #include "plat/window.h"
 #include "world/IndoorCamera.h"
 #include "world/LoadingScreen.h"
@@ -60,14 +61,43 @@ void guarded(F&& make) {
   }
 }
 
-// The steps of shutdown_and_exit before the process ends.
+// Set once the game, the display and the window have been released on the way out; every later
+// way out finds nothing left to release.
+bool released_for_exit = false;
+
+// The steps of shutdown_and_exit before the process ends, in their order. They run once: a way
+// out that follows them (the process exit after shutdown_and_exit, a failure while they run)
+// releases nothing twice.
 void shutdown_steps() {
+  if (released_for_exit) return;
+  released_for_exit = true;
   unload_level();
   shutdown();
   screen.Shutdown();
   if (main_window) plat::DestroyWindow(main_window);
   main_window = nullptr;
 }
+
+// While the entry runs, every way out of the process (also one the platform takes by itself, such
+// as a scripted run whose script cannot be read) first releases the game, the display and the
+// window in order: static destruction, which runs after the process exit, must find nothing of
+// them left (the platform's surfaces and windows may be gone by then).
+class ReleaseBeforeExit {
+ public:
+  ReleaseBeforeExit() {
+    released_for_exit = false;
+    outer_ = plat::set_exit_hook([this](int code) {
+      shutdown_steps();
+      if (outer_) outer_(code);
+    });
+  }
+  ~ReleaseBeforeExit() { plat::set_exit_hook(std::move(outer_)); }
+  ReleaseBeforeExit(const ReleaseBeforeExit&) = delete;
+  ReleaseBeforeExit& operator=(const ReleaseBeforeExit&) = delete;
+
+ private:
+  plat::ExitHook outer_;  // the hook that was installed before (a test's), called afterwards
+};
 
 // Step 10 for one state; returns true when the front end goes back to the title (step 11).
 bool dispatch_main_state() {
@@ -247,6 +277,7 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE, const char* command_tail,
   }
   construct_global_objects();
   register_shell_services();
+  ReleaseBeforeExit release_before_exit;
 
   // 2-3.
   if (command_tail && *command_tail) read_command_line_switches(command_tail);
@@ -279,6 +310,7 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE, const char* command_tail,
   }
   // 13. The display's devices are released here rather than by static destruction, which may
   // run after the platform's own surface registry is gone.
+  released_for_exit = true;
   shutdown();
   screen.Shutdown();
   if (previous) plat::SetActiveWindow(previous);

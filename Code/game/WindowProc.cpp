@@ -168,8 +168,9 @@ void on_mouse(plat::UINT message, plat::WPARAM wparam, plat::LPARAM lparam) {
       request_abort_of_cuttable_movie();
       if (mouse) mouse->set_position(x, y);
       if (main_state == MAIN_STATE_PARTY_CREATION) navigate_buttons(kNavSelectKey);
-      if (!game) break;
-      pick(512.0f, PickFilter::event_decorations, PickFilter::event_facets, false);
+      // Only the pick needs the game object: without it the click still reaches the interface
+      // (the title menu works when the game object could not be made).
+      if (game) pick(512.0f, PickFilter::event_decorations, PickFilter::event_facets, false);
       handle_left_click(nullptr);
       break;
     case plat::WM_LBUTTONUP:

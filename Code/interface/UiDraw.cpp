@@ -1,6 +1,7 @@
 #include "interface/UiDraw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/data/Font.h"
@@ -126,12 +127,15 @@ void draw_framed_box(int x, int y, int width, int height) {
 }
 
 void UiWindow::draw_popup(int inside_view) {
+  // Bounds with the right and bottom ones just past the last column and row: (0, 0)-(640, 480)
+  // for the screen; for the 3D view its inclusive corners, so a popup may reach column x2 and
+  // row y2 (held inside the 32-bit range, the corners come from the ini file).
   int left = 0, top = 0, right_bound = kScreenWidth, bottom_bound = kScreenHeight;
   if (inside_view) {
     left = viewport.x1;
     top = viewport.y1;
-    right_bound = viewport.x2;
-    bottom_bound = viewport.y2;
+    right_bound = static_cast<int>(std::min<int64_t>(int64_t{viewport.x2} + 1, INT32_MAX));
+    bottom_bound = static_cast<int>(std::min<int64_t>(int64_t{viewport.y2} + 1, INT32_MAX));
   }
   int mx, my;
   mouse_position(mx, my);

@@ -19,6 +19,9 @@ static_assert(std::has_unique_object_representations_v<Player>);
 static_assert(offsetof(Item, expiry) == 28);
 static_assert(offsetof(Player, items) == 0x0214 && offsetof(Player, effects) == 0x17A0 &&
               offsetof(Player, beacons) == 0x1AAC && offsetof(Player, daily_word) == 0x1B38);
+static_assert(offsetof(Party, eye_level) == 0x0004 && offsetof(Party, eye_level_copy) == 0x000C &&
+              offsetof(Party, walk_speed) == 0x001C && offsetof(Party, speed_x) == 0x06E0 &&
+              offsetof(Party, speed_z) == 0x06E8 && offsetof(Party, fall_start_z) == 0x0700);
 static_assert(offsetof(Party, game_time) == 0x002C && offsetof(Party, effects) == 0x088C &&
               offsetof(Party, players) == 0x09CC && offsetof(Party, hired_npcs) == 0x76BC &&
               offsetof(Party, cursor_item) == 0x7754 && offsetof(Party, guild_books) == 0x12A5C &&
@@ -130,17 +133,17 @@ void Party::init_static() {
 void Party::set_defaults() {
   field_0000 = 25;
   height = 120;
-  movement[1] = 37;   // 0x14
-  movement[2] = 25;   // 0x18
-  movement[3] = 384;  // 0x1C, walk speed
-  movement[4] = 90;   // 0x20
-  movement[5] = 5;    // 0x24
-  movement[6] = 0;    // 0x28
+  figure_0014 = 37;
+  figure_0018 = 25;
+  walk_speed = 384;
+  figure_0020 = 90;
+  figure_0024 = 5;
+  figure_0028 = 0;
   x = y = z = 0;
   yaw = 0;
   pitch = 0;
-  movement_state[2] = 0;  // 0x06E8
-  field_0700 = 0;
+  speed_z = 0;
+  fall_start_z = 0;
   field_0708 = 15;
   for (Player& member : players) member.reset_effects();
   for (TimedEffect& effect : effects) effect.reset();

@@ -203,11 +203,19 @@ struct Party {
   static constexpr int kHiredNpcs = 2;
   static constexpr int kHiredNameSize = 100;
 
+  // The eye level and the height are kept twice each; start-up writes both copies from the ini
+  // file's "eyelevel" and "height", the walking speed from "walkspeed".
   int32_t field_0000 = 0;                 // 25 by the defaults
-  int32_t field_0004 = 0;                 // actor movement and aiming
-  int32_t height = 0;                     // 120 by the defaults
-  int32_t field_000C = 0;                 // actor attack code
-  int32_t movement[7] = {};               // 0x0010-0x0028; [3] (0x1C) the walk speed
+  int32_t eye_level = 0;                  // 0x0004: read by the actors' movement and aiming
+  int32_t height = 0;                     // 0x0008: 120 by the defaults
+  int32_t eye_level_copy = 0;             // 0x000C: read by the actors' attacks; 160 for a new game
+  int32_t height_copy = 0;                // 0x0010
+  int32_t figure_0014 = 0;                // movement figures: 37,
+  int32_t figure_0018 = 0;                //   25,
+  int32_t walk_speed = 0;                 // 0x001C: 384 by the defaults
+  int32_t figure_0020 = 0;                //   90,
+  int32_t figure_0024 = 0;                //   5
+  int32_t figure_0028 = 0;                //   and 0 by the defaults
   int64_t game_time = 0;                  // 0x002C: ticks, 256 per game minute
   int64_t last_regeneration_time = 0;     // 0x0034
   int64_t bounty_change_time[kTownHalls] = {};  // 0x003C: by house id - 102
@@ -222,9 +230,11 @@ struct Party {
   int32_t pitch = 0;                            // 0x06C4
   int32_t saved_view[5] = {};                   // 0x06C8: position and facing of the saved view
   uint8_t reserved_06DC[4] = {};
-  int32_t movement_state[7] = {};               // 0x06E0-0x06F8; [2] (0x06E8) cleared by defaults
+  int32_t speed_x = 0, speed_y = 0;             // 0x06E0: the party's speed (units a second)
+  int32_t speed_z = 0;                          // 0x06E8: vertical speed, cleared by the defaults
+  int32_t movement_state[4] = {};               // 0x06EC-0x06F8
   int32_t next_hazard_damage_time = 0;          // 0x06FC: drowning or burning
-  int32_t field_0700 = 0;                       // movement state, cleared by the defaults
+  int32_t fall_start_z = 0;                     // 0x0700: highest z of the current fall
   int32_t flying = 0;                           // 0x0704
   uint8_t field_0708 = 0;                       // 15 by the defaults
   uint8_t party_variables[2] = {};              // 0x0709

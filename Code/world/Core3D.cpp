@@ -151,7 +151,7 @@ float CCore3D::far_clip_distance() const {
 }
 
 float CCore3D::mist_distance() const {
-  return map_kind == MAP_KIND_OUTDOOR ? static_cast<float>(ini_settings.dist_mist) : kIndoorFarDistance;
+  return map_kind == MAP_KIND_OUTDOOR ? static_cast<float>(outdoor_render_settings.mist_distance) : kIndoorFarDistance;
 }
 
 void CCore3D::transform_to_view(RenderVertex* list, int count) const {
@@ -280,7 +280,7 @@ void CCore3D::clip_far(const RenderVertex* list, int count, RenderVertex* output
     *out_count = 0;
     return;
   }
-  const float far = static_cast<float>(ini_settings.dist_mist);
+  const float far = static_cast<float>(outdoor_render_settings.mist_distance);
   *out_count = clip_depth(list, count, output, output_capacity, far, 1.0f / far,
                           [far](float d) { return d <= far; });
 }

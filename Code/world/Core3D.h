@@ -72,7 +72,7 @@ class CCore3D {
 
   // Outdoors the outdoor renderer's view distance, else 16192.0.
   float far_clip_distance() const;
-  // Outdoors the "dist_mist" setting, else 16192.0.
+  // Outdoors the mist distance of the outdoor renderer's settings ("dist_mist"), else 16192.0.
   float mist_distance() const;
 
   // View coordinates of each vertex from its world coordinates.
@@ -96,7 +96,8 @@ class CCore3D {
   // give 0.
   void clip_near(const RenderVertex* list, int count, RenderVertex* output, int* out_count,
                  int output_capacity) const;
-  // Clips against the far plane at "dist_mist". An empty input gives 0.
+  // Clips against the far plane at the mist distance of the outdoor renderer's settings
+  // ("dist_mist"), whatever the map kind. An empty input gives 0.
   void clip_far(const RenderVertex* list, int count, RenderVertex* output, int* out_count,
                 int output_capacity) const;
   // Copies `count` view-space vertices and projects them with the outdoor focal length.

@@ -76,7 +76,7 @@ void close_screen(int count) {
   }
 }
 
-float mist_distance() { return std::max(1.0f, static_cast<float>(ini_settings.dist_mist)); }
+float mist_distance() { return std::max(1.0f, static_cast<float>(outdoor_render_settings.mist_distance)); }
 
 // The near and far clips of the input list into the output list.
 template <bool kNear, bool kShade>

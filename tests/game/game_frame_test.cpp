@@ -147,6 +147,7 @@ class GameFrameTest : public display_test::DisplayTest {
     game_hooks.movie_open = nullptr;
     game_hooks.smacker_movie_open = nullptr;
     party.init_static();
+    party.eye_level = 160;  // as start-up writes it from the ini file
     active_player = 0;
     active_overlays.clear();
     last_drawn_view = {};
@@ -335,10 +336,11 @@ TEST_F(GameFrameTest, CameraAtThePartysEyesAndTheViewChangedBit) {
   EXPECT_EQ(redraws, (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(last_drawn_view.yaw, 520);
   EXPECT_EQ(last_drawn_view.eye_level, 160);
-  // Without the party's eye hook the ini eye level is used.
+  // Without the party's eye hook the party record's eye level is used.
   game_frame_hooks.party_eye = nullptr;
+  party.eye_level = 170;
   draw_game_frame();
-  EXPECT_EQ(outdoor_camera.z, 50 + 160);
+  EXPECT_EQ(outdoor_camera.z, 50 + 170);
 }
 
 TEST_F(GameFrameTest, PartyAndCharacterBuffIconsSitInTheirPlaces) {

@@ -13,11 +13,14 @@
 #include "datagen/files.h"
 #include "datagen/game_folder.h"
 #include "datagen/lod.h"
+#include "engine/data/LODFile.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
+#include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "engine/system/Viewport.h"
 #include "game/GameFrame.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
@@ -31,6 +34,7 @@
 #include "plat/random.h"
 #include "plat/registry.h"
 #include "plat/window.h"
+#include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
 
@@ -312,6 +316,100 @@ TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
   EXPECT_EQ(action_timer.paused, 0);
 }
 
+TEST_F(LoopTest, ARevisitedLevelKeepsItsSavedState) {
+  // The working archive holds the state of "d01" as the party left it on day 1: a facet it
+  // changed (a marker bit in its attribute word). Revisiting on the same day and 40 days later
+  // keeps that state: until the map statistics give restock intervals, no map is restocked.
+  const datagen::BlvLevel level = datagen::make_demo_level();
+  datagen::Bytes state = datagen::make_dlv_body(level);
+  constexpr uint32_t kMarker = 0x00010000;  // the outline bit
+  state[4] = 1;  // last visit: day 1
+  const size_t first_facet = 40 + 875;
+  ASSERT_EQ(state[first_facet + 2] & 0x01, 0);
+  state[first_facet + 2] |= 0x01;  // kMarker in the little-endian word
+  datagen::write_file("new.lod", datagen::make_working_archive(
+                                     {{"d01.dlv", datagen::make_packed_entry(state), 0, 0}}, "chapter", true));
+  LODFile saved;
+  saved.allocate_buffers(LODFile::kMaxChapterEntries, 0);
+  ASSERT_TRUE(saved.open("new.lod", true));
+  indoor_level_hooks.save_archive = &saved;
+  open_shipped_maps();
+  for (const int64_t days_later : {0, 40}) {
+    party.game_time = days_later * 24 * 60 * 256;
+    set_current_map_name("d01.blv");
+    load_level(false, 1);
+    ASSERT_EQ(map_kind, MAP_KIND_INDOOR);
+    EXPECT_NE(indoor_level.facets[0].attributes & kMarker, 0u) << days_later << " days later";
+    unload_level();
+  }
+  indoor_level_hooks.save_archive = nullptr;
+  saved.close_and_free();
+  std::filesystem::remove("new.lod");
+}
+
+TEST_F(LoopTest, ViewSetUpFromTheIniCorners) {
+  // The default view, 461 pixels wide: focal length 230.5 / tan(32 degrees) = 368.9, rounded 369.
+  view_settings = {8, 8, 468, 351};
+  init_view_settings();
+  EXPECT_EQ(outdoor_camera.focal_length, 369.0f);
+  EXPECT_EQ(viewport.width, 461);
+  // Corners as far apart as the ini file can put them: the size is computed in 64 bits.
+  for (const ViewSettings corners : {ViewSettings{INT32_MIN, 8, 468, 351}, ViewSettings{0, INT32_MIN, 639, INT32_MAX},
+                                     ViewSettings{INT32_MAX, 0, INT32_MIN, 479}}) {
+    view_settings = corners;
+    init_view_settings();
+    EXPECT_GE(outdoor_camera.focal_length, 1.0f);
+  }
+  view_settings = {};
+  viewport = CViewport{};
+}
+
+TEST_F(LoopTest, OutdoorSettingsFromTheIniByGraphicsMode) {
+  const IniSettings saved_ini = ini_settings;
+  const UserOptions saved_options = user_options;
+  ini_settings.grid_band1 = 4;
+  ini_settings.grid_band2 = 8;
+  ini_settings.grid_band3 = 12;
+  ini_settings.dist_mist = 4096;
+  ini_settings.no_sky = 1;
+  auto expect = [](int b1, int b2, int b3, int mist, bool sky) {
+    const OutdoorRenderSettings& s = outdoor_render_settings;
+    EXPECT_EQ(s.grid_band1, b1);
+    EXPECT_EQ(s.grid_band2, b2);
+    EXPECT_EQ(s.grid_band3, b3);
+    EXPECT_EQ(s.mist_distance, mist);
+    EXPECT_EQ(s.sky, sky);
+  };
+  // Modes 1 and 2: the ini values, on any map (the ini file is read before any map is loaded).
+  for (const int32_t kind : {MAP_KIND_NONE, MAP_KIND_INDOOR, MAP_KIND_OUTDOOR})
+    for (const int32_t mode : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << "map kind " << kind << ", mode " << mode);
+      outdoor_render_settings = OutdoorRenderSettings{};
+      map_kind = kind;
+      user_options.graphics_mode = mode;
+      apply_outdoor_settings();
+      expect(4, 8, 12, 4096, false);
+    }
+  // Mode 0 on an outdoor map forces its fixed values; elsewhere it leaves the values as they are.
+  user_options.graphics_mode = 0;
+  map_kind = MAP_KIND_OUTDOOR;
+  apply_outdoor_settings();
+  expect(10, 15, 20, 8192, true);
+  outdoor_render_settings.mist_distance = 1234;
+  map_kind = MAP_KIND_INDOOR;
+  apply_outdoor_settings();
+  EXPECT_EQ(outdoor_render_settings.mist_distance, 1234);
+  // Back to mode 1 (the options screen applies the settings again): the ini values return.
+  user_options.graphics_mode = 1;
+  map_kind = MAP_KIND_OUTDOOR;
+  apply_outdoor_settings();
+  expect(4, 8, 12, 4096, false);
+  map_kind = MAP_KIND_NONE;
+  ini_settings = saved_ini;
+  user_options = saved_options;
+  outdoor_render_settings = OutdoorRenderSettings{};
+}
+
 class DefeatTest : public LoopTest {
  protected:
   void SetUp() override {
@@ -321,6 +419,10 @@ class DefeatTest : public LoopTest {
     party.x = party.y = party.z = 77;
     party.yaw = 300;
     party.pitch = 20;
+    party.fall_start_z = 900;
+    party.speed_x = 11;
+    party.speed_y = -12;
+    party.speed_z = -300;
     for (Player& p : party.players) {
       p.conditions[3] = 12345;
       p.hit_points = 0;
@@ -352,6 +454,10 @@ class DefeatTest : public LoopTest {
     EXPECT_EQ(party.z, at.z);
     EXPECT_EQ(party.yaw, at.yaw);
     EXPECT_EQ(party.pitch, 0);
+    EXPECT_EQ(party.fall_start_z, at.z);  // no fall from where the party was struck down
+    EXPECT_EQ(party.speed_x, 0);
+    EXPECT_EQ(party.speed_y, 0);
+    EXPECT_EQ(party.speed_z, 0);
     EXPECT_EQ(int64_t{party.game_time}, 1000000 + kDefeatDays);  // packed fields are copied out
     EXPECT_EQ(kDefeatDays, 7 * 24 * 60 * 256);
     EXPECT_EQ(party.gold, 0);

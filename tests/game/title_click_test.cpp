@@ -18,6 +18,7 @@ class ClickTest : public engine_test::ShellTest {
     ShellTest::SetUp();
     if (!memory_manager.initialised()) memory_manager.reserve(0);
     game_hooks = {};
+    ui_hooks = {};
     reset_ui_windows();
     ui_action_queue.clear();
     ui_state = UI_GAME;
@@ -26,6 +27,7 @@ class ClickTest : public engine_test::ShellTest {
     reset_ui_windows();
     ui_action_queue.clear();
     game_hooks = {};
+    ui_hooks = {};
     ShellTest::TearDown();
   }
   // The posted action id, 0 when none.

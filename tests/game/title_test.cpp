@@ -3,7 +3,10 @@
 // menu driven by a script (hover, Exit), and the front end's Escape and load screen.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/Party.h"
 #include "plat/backend.h"
 #include "plat/clock.h"
 #include "plat/files.h"
@@ -161,6 +165,45 @@ TEST_F(TitleTest, UsedefsWithAMissingSourceEndsTheProgram) {
   EXPECT_EQ(boxes.back(), "Error: Unable to open tile.def");
 }
 
+TEST_F(TitleTest, StartUpCarriesTheSettingsToTheirStores) {
+  // teq.ini's party figures and outdoor values, and the registry's "Tinting", each where its
+  // readers look: the party record, the outdoor renderer's settings, the display.
+  std::string ini;
+  {
+    std::ifstream in("teq.ini", std::ios::binary);
+    ini.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (auto [from, to] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"eyelevel=160", "eyelevel=100"}, {"height=192", "height=150"},   {"walkspeed=384", "walkspeed=500"},
+           {"gridband1=10", "gridband1=4"},  {"gridband2=15", "gridband2=8"}, {"gridband3=25", "gridband3=12"},
+           {"dist_mist=8192", "dist_mist=4096"}, {"nosky=0", "nosky=1"}}) {
+    const size_t at = ini.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ini.replace(at, std::strlen(from), to);
+  }
+  std::ofstream("teq.ini", std::ios::binary) << ini;
+  registry_write_dword("Tinting", 0);
+  screen.tinting = 1;
+  party.init_static();
+  outdoor_render_settings = OutdoorRenderSettings{};
+
+  ASSERT_TRUE(init_game(nullptr, "")) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_EQ(party.eye_level, 100);
+  EXPECT_EQ(party.eye_level_copy, 100);
+  EXPECT_EQ(party.height, 150);
+  EXPECT_EQ(party.height_copy, 150);
+  EXPECT_EQ(party.walk_speed, 500);
+  EXPECT_EQ(screen.tinting, 0);
+  EXPECT_EQ(outdoor_render_settings.grid_band1, 4);
+  EXPECT_EQ(outdoor_render_settings.grid_band2, 8);
+  EXPECT_EQ(outdoor_render_settings.grid_band3, 12);
+  EXPECT_EQ(outdoor_render_settings.mist_distance, 4096);
+  EXPECT_FALSE(outdoor_render_settings.sky);
+  screen.tinting = 1;
+  party.init_static();
+  outdoor_render_settings = OutdoorRenderSettings{};
+}
+
 TEST_F(TitleTest, TitleMenuHoverAndExit) {
   start_up();
   plat::VirtualClock clock;
@@ -188,6 +231,51 @@ TEST_F(TitleTest, TitleMenuHoverAndExit) {
   EXPECT_GE(g, 200);
   // The Exit button posted its action, whose press feedback ran; the queue is empty.
   EXPECT_TRUE(ui_action_queue.empty());
+}
+
+TEST_F(TitleTest, LeavingTheLoadScreenClosesOnlyItsOwnScope) {
+  // The load screen shown from the title, left by choosing a slot or by Escape; a load screen
+  // that opens an icons scope of its own, and one that opens none. Either way, leaving it keeps
+  // the title's scope (and the buttons' pictures in it) until the title menu ends.
+  start_up();
+  plat::VirtualClock clock;
+  plat::set_clock(&clock);
+  clock.set_read_step_us(10);
+  for (const bool load_screen_scope : {true, false}) {
+    for (const bool by_escape : {false, true}) {
+      SCOPED_TRACE(std::string(load_screen_scope ? "own scope" : "no scope") + (by_escape ? ", Escape" : ", slot"));
+      int depth_with_load_screen = -1, depth_after = -1;
+      bool title_pictures_kept = false;
+      game_hooks.open_load_screen = [&] {
+        if (load_screen_scope) icons_archive.begin_scope();
+        depth_with_load_screen = icons_archive.scope_depth();
+        if (!by_escape) set_main_state(MAIN_STATE_LOAD_SLOT);
+      };
+      game_hooks.free_save_slot_thumbnails = [&] {
+        depth_after = icons_archive.scope_depth();
+        title_pictures_kept = icons_archive.find("title_new") >= 0 && icons_archive.find("title_exit") >= 0;
+      };
+      const std::string script =
+          by_escape ? "wait 3\nclick 560 240\nwait 5\nkey ESCAPE\nwait 5\nclick 560 356\nwait 50\n"
+                    : "wait 3\nclick 560 240\nwait 50\n";
+      const plat::ScriptParseResult parsed = plat::parse_script(script);
+      ASSERT_TRUE(parsed.ok);
+      plat::start_scripted_run(std::make_unique<plat::ScriptRunner>(parsed.commands), false);
+      run_title_menu();
+      EXPECT_EQ(main_state, by_escape ? MAIN_STATE_EXIT : MAIN_STATE_LOAD_SLOT);
+      EXPECT_EQ(depth_with_load_screen, load_screen_scope ? 2 : 1);
+      EXPECT_EQ(depth_after, 1);
+      EXPECT_TRUE(title_pictures_kept);
+      // The title menu closed its own scope when it ended.
+      EXPECT_EQ(icons_archive.scope_depth(), 0);
+      EXPECT_EQ(icons_archive.find("title_new"), -1);
+      plat::start_scripted_run(nullptr, false);
+      ui_action_queue.clear();
+      reset_ui_windows();
+      current_window = nullptr;
+      ui_state = UI_GAME;
+    }
+  }
 }
 
 TEST_F(TitleTest, EscapeAndTheLoadScreenFromTheTitle) {

@@ -15,6 +15,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "game/Game.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/WinMain.h"
@@ -38,6 +39,7 @@ class WindowProcTest : public engine_test::ShellTest {
     plat::clear_message_queue();
     if (!memory_manager.initialised()) memory_manager.reserve(0);
     game_hooks = {};
+    ui_hooks = {};
     reset_ui_windows();
     ui_action_queue.clear();
     ui_state = UI_GAME;
@@ -223,6 +225,28 @@ TEST_F(WindowProcTest, RightClickWithoutAGameOnlyMovesTheCursor) {
   EXPECT_TRUE(calls.empty());
   send(plat::WM_RBUTTONUP, 0, plat::MAKELPARAM(100, 200));
   EXPECT_EQ(calls, std::vector<std::string>{"close dialog"});
+}
+
+TEST_F(WindowProcTest, LeftClickWithoutAGameReachesTheInterface) {
+  // The title menu's window with a button; no game object (it could not be made): the click
+  // moves the cursor and presses the button, and nothing is picked.
+  ASSERT_EQ(game, nullptr);
+  make_mouse();
+  UiWindow* title = open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);
+  UiButton* load = add_button(title, 495, 227, 128, 40, BUTTON_RECTANGLE, 0, ACTION_TITLE_LOAD, 1, 'L', "");
+  send(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::MAKELPARAM(500, 230));
+  EXPECT_EQ(mouse->x.load(), 500);
+  EXPECT_EQ(mouse->y.load(), 230);
+  EXPECT_TRUE(calls.empty());  // no pick
+  int32_t id = 0, p1 = 0, p2 = 0;
+  ASSERT_TRUE(ui_action_queue.pop(id, p1, p2));
+  EXPECT_EQ(id, ACTION_TITLE_LOAD);
+  EXPECT_EQ(p1, 1);
+  EXPECT_EQ(load->pressed, 1);
+  // A double click is a click too.
+  send(plat::WM_LBUTTONDBLCLK, plat::MK_LBUTTON, plat::MAKELPARAM(600, 260));
+  ASSERT_TRUE(ui_action_queue.pop(id, p1, p2));
+  EXPECT_EQ(id, ACTION_TITLE_LOAD);
 }
 
 TEST_F(WindowProcTest, CardGameTakesKeysAndMouse) {

@@ -3,6 +3,7 @@
 // press feedback pictures, skins and their reload, the main screen's buttons and the status line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
+#include "party/Party.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -248,6 +250,25 @@ TEST_F(DrawTest, PopupNearTheRightEdgeMovesLeftAndBelowTheMouse) {
   popup.draw_popup(1);
   EXPECT_EQ(popup.x, 8);
   EXPECT_EQ(popup.y, 80);
+  // The view's corners are inclusive: a popup moved in from the right ends on column 468, and
+  // one whose last row is the view's last row (352) stays where it is.
+  mouse_x = 460;
+  mouse_y = 100;
+  popup.x = 400;
+  popup.y = 90;
+  popup.draw_popup(1);
+  EXPECT_EQ(popup.right, 468);
+  EXPECT_EQ(popup.x, 468 - 200 + 1);
+  EXPECT_EQ(popup.y, 130);  // moved in from the right: below the mouse
+  mouse_y = 300;
+  popup.x = 100;
+  popup.y = 273;
+  popup.draw_popup(1);
+  EXPECT_EQ(popup.y, 273);
+  EXPECT_EQ(popup.bottom, 352);
+  popup.y = 274;  // one row further down sticks out: above the mouse
+  popup.draw_popup(1);
+  EXPECT_EQ(popup.y, 300 - 80 - 30);
 }
 
 TEST_F(DrawTest, AShortTextStillGetsABox64High) {
@@ -267,6 +288,120 @@ TEST_F(DrawTest, AShortTextStillGetsABox64High) {
     for (int x = 112; x < 288; ++x)
       if (at(x, y) != at(x + 1, y) && at(x, y) != colour(10 + (x - 100 + y - 100) % 40 % 5)) text_drawn = true;
   EXPECT_TRUE(text_drawn);
+}
+
+TEST_F(DrawTest, TheSecondEdgeStartsExactly512PixelsOn) {
+  // The top edge picture (512 wide, colour 60 + column % 3) is drawn at x + 32 and again at
+  // x + 544: the seam lies between columns 551 and 552 of a box at x 8.
+  load_interface_skin(1, false);
+  draw_framed_box(8, 8, 600, 150);
+  EXPECT_EQ(at(8 + 32, 8), colour(60));         // column 0 of the first picture
+  EXPECT_EQ(at(8 + 543, 8), colour(60 + 511 % 3));  // its last column
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(at(8 + 544 + k, 8), colour(60 + k % 3)) << k;
+  EXPECT_EQ(at(8 + 544, 8 + 150 - 10), colour(64));  // the bottom edge's second picture
+}
+
+TEST_F(DrawTest, APopupBoxEndsAboveTheLastScreenRow) {
+  // A box that would reach row 480 is cut to end on row 478: 479 - y rows high.
+  load_interface_skin(1, false);
+  for (const int y : {415, 416, 440}) {
+    SCOPED_TRACE(y);
+    clear();
+    UiWindow popup;
+    popup.x = 100;
+    popup.y = y;
+    popup.width = 200;
+    popup.height = 10;  // no text: a box 64 high, unless cut
+    mouse_y = y;
+    popup.draw_popup(0);
+    ASSERT_EQ(popup.y, y);
+    EXPECT_EQ(at(100, 478), colour(42));  // the lower left corner's last row
+    EXPECT_EQ(at(100, 479), kBackground);
+    EXPECT_EQ(at(100, y), colour(40));
+    EXPECT_EQ(at(100, y - 1), kBackground);
+  }
+}
+
+TEST_F(DrawTest, ButtonCaptionsAreCentred) {
+  // The test font: every glyph 4 wide with one blank column either side, 16 rows high.
+  const int width = font_create->text_width("ab");
+  ASSERT_EQ(font_create->line_height(), 16);
+  UiWindow* w = open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);
+  // The drawn extent of the caption of a button at (x, y) of the given size.
+  struct Extent {
+    int left = 640, top = 480, right = -1, bottom = -1;
+  };
+  auto caption = [&](int x, int y, int bw, int bh) {
+    clear();
+    UiButton* b = add_button(w, x, y, bw, bh, BUTTON_RECTANGLE, 0, 1, 0, 0, "");
+    draw_button_caption(b, "ab", font_create, 0xF800, 0);
+    Extent e;
+    for (int yy = 0; yy < 480; ++yy)
+      for (int xx = 0; xx < 640; ++xx)
+        if (at(xx, yy) != kBackground) {
+          e.left = std::min(e.left, xx);
+          e.right = std::max(e.right, xx);
+          e.top = std::min(e.top, yy);
+          e.bottom = std::max(e.bottom, yy);
+        }
+    return e;
+  };
+  // A button exactly as large as the text: the text starts at its corner.
+  const Extent exact = caption(100, 200, width, 16);
+  ASSERT_LE(exact.left, exact.right);
+  struct Case {
+    int width, height;
+    int shift_x, shift_y;  // (size - text size) / 2, truncated towards zero
+  } cases[] = {
+      {width + 28, 30, 14, 7},
+      {width + 29, 31, 14, 7},
+      {width - 5, 13, -2, -1},  // narrower and lower than the text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const Extent e = caption(100, 200, c.width, c.height);
+    EXPECT_EQ(e.left, exact.left + c.shift_x);
+    EXPECT_EQ(e.right, exact.right + c.shift_x);
+    EXPECT_EQ(e.top, exact.top + c.shift_y);
+    EXPECT_EQ(e.bottom, exact.bottom + c.shift_y);
+  }
+}
+
+TEST_F(DrawTest, AHouseWindowClosesWhileTheBanRuns) {
+  // After a house window has drawn: a ban that lies in the future posts Escape (113) and stays;
+  // one that has run out is forgotten; house ids from 53 on have no ban.
+  open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);  // the main screen, drawn by the frame itself
+  party.game_time = 1000;
+  struct Case {
+    int house;
+    int64_t ban;
+    bool escape;
+    int64_t ban_after;
+  } cases[] = {
+      {5, 1001, true, 1001},
+      {5, 1000, false, 0},
+      {52, 999, false, 0},
+      {7, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "house " << c.house << " ban " << c.ban);
+    party.ban_time[c.house] = c.ban;
+    UiWindow* house = open_window(0, 0, 640, 480, WINDOW_HOUSE, c.house);
+    draw_windows();
+    const std::vector<UiAction> posted = drain();
+    EXPECT_EQ(posted.size(), c.escape ? 1u : 0u);
+    if (!posted.empty()) {
+      EXPECT_EQ(posted[0].id, ACTION_ESCAPE);
+    }
+    EXPECT_EQ(int64_t{party.ban_time[c.house]}, c.ban_after);
+    close_window(house);
+  }
+  // House 53 lies beyond the ban table: nothing is read or posted.
+  UiWindow* beyond = open_window(0, 0, 640, 480, WINDOW_HOUSE, 53);
+  draw_windows();
+  EXPECT_TRUE(drain().empty());
+  close_window(beyond);
+  party.game_time = 0;
 }
 
 TEST_F(DrawTest, MessageBoxIsDrawnAsAPopup) {

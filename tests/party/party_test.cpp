@@ -153,12 +153,21 @@ TEST(PartyRecord, ProgramStartDefaults) {
   p->cursor_item.id = 12;
   p->guild_books[383].id = 400;
   p->x = 1000;
+  p->speed_z = -40;
+  p->fall_start_z = 700;
   p->init_static();
   EXPECT_EQ(p->field_0000, 25);
   EXPECT_EQ(p->height, 120);
-  const int32_t movement[7] = {0, 37, 25, 384, 90, 5, 0};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(p->movement[i], movement[i]) << i;
+  EXPECT_EQ(p->height_copy, 0);
+  EXPECT_EQ(p->figure_0014, 37);
+  EXPECT_EQ(p->figure_0018, 25);
+  EXPECT_EQ(p->walk_speed, 384);
+  EXPECT_EQ(p->figure_0020, 90);
+  EXPECT_EQ(p->figure_0024, 5);
+  EXPECT_EQ(p->figure_0028, 0);
   EXPECT_EQ(p->x, 0);
+  EXPECT_EQ(p->speed_z, 0);
+  EXPECT_EQ(p->fall_start_z, 0);
   EXPECT_EQ(p->field_0708, 15);
   EXPECT_EQ(int64_t{p->players[2].effects[5].expiry}, 0);
   EXPECT_EQ(p->players[2].effects[5].overlay_id, 0);  // the member was constructed anew

@@ -61,17 +61,25 @@ TEST_F(Core3DTest, StartsZeroed) {
 }
 
 TEST_F(Core3DTest, RotationRowsForCameraPoses) {
-  struct { int32_t kind, yaw, pitch; } poses[] = {
-      {MAP_KIND_INDOOR, 0, 0},     {MAP_KIND_INDOOR, 512, 0},  {MAP_KIND_INDOOR, 256, 100},
-      {MAP_KIND_OUTDOOR, 1024, 0}, {MAP_KIND_OUTDOOR, 1700, -90},
+  // Rows worked out by hand from the camera's angles (a quarter turn is 512; indoors the camera
+  // stores the pitch negated, so a positive pitch tips the forward row up).
+  constexpr float h = 0.70710678f;  // cos 45 degrees
+  struct {
+    int32_t kind, yaw, pitch;
+    CVector3f lateral, up, forward;
+  } poses[] = {
+      {MAP_KIND_INDOOR, 0, 0, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+      {MAP_KIND_INDOOR, 512, 0, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {MAP_KIND_INDOOR, 256, 0, {-h, h, 0}, {0, 0, 1}, {h, h, 0}},
+      {MAP_KIND_INDOOR, 0, 256, {0, 1, 0}, {-h, 0, h}, {h, 0, h}},
+      {MAP_KIND_OUTDOOR, 1024, 256, {0, -1, 0}, {-h, 0, h}, {-h, 0, -h}},
   };
   for (auto p : poses) {
+    SCOPED_TRACE(::testing::Message() << "yaw " << p.yaw << " pitch " << p.pitch);
     pose(p.kind, 0, 0, 0, p.yaw, p.pitch);
-    const float cy = outdoor_camera.cos_yaw, sy = outdoor_camera.sin_yaw;
-    const float cp = outdoor_camera.cos_pitch, sp = outdoor_camera.sin_pitch;
-    expect_near(world_row(core.lateral), {-sy, cy, 0}, "lateral");
-    expect_near(world_row(core.up), {sp * cy, sp * sy, cp}, "up");
-    expect_near(world_row(core.forward), {cp * cy, cp * sy, -sp}, "forward");
+    expect_near(world_row(core.lateral), p.lateral, "lateral");
+    expect_near(world_row(core.up), p.up, "up");
+    expect_near(world_row(core.forward), p.forward, "forward");
   }
   pose(MAP_KIND_INDOOR, 0, 0, 0, 0, 0);
   EXPECT_EQ(world_row(core.lateral), CVector3f(0, 1, 0));
@@ -112,27 +120,33 @@ TEST_F(Core3DTest, PointAheadHasItsDistanceAsDepth) {
 }
 
 TEST_F(Core3DTest, IndoorTransformTable) {
-  struct { bool hardware; int32_t yaw, pitch; float wx, wy, wz; } cases[] = {
-      {false, 512, 0, 10, 200, 5},  {true, 512, 0, 10, 200, 5},   {false, 300, 64, 150, -40, 30},
-      {true, 300, 64, 150, -40, 30}, {false, 1800, -100, -70, 20, -15},
+  // View coordinates worked out by hand, the eye at the origin. The hardware path looks along
+  // the yaw; the software path mirrors the yaw terms (at yaw 512 it looks along -y). At pitch 256
+  // indoors (45 degrees up) a point ahead and below loses depth: depth = (ahead + dz) h and
+  // vertical = (dz - ahead) h with h = cos 45 degrees.
+  struct {
+    bool hardware;
+    int32_t yaw, pitch;
+    float wx, wy, wz;
+    float depth, lateral, vertical;
+  } cases[] = {
+      {false, 512, 0, 10, 200, 5, -200, 10, 5},
+      {true, 512, 0, 10, 200, 5, 200, 10, 5},
+      {false, 256, 0, 150, -40, 30, 134.350288f, 77.781746f, 30},  // 190 h, 110 h
+      {true, 256, 0, 150, -40, 30, 77.781746f, 134.350288f, 30},
+      {false, 1024, 256, -70, 20, -15, 38.890873f, -20, -60.104076f},  // 55 h, -85 h
+      {true, 1024, 256, -70, 20, -15, 38.890873f, 20, -60.104076f},
   };
   for (auto c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.hardware ? "hardware" : "software") << " yaw " << c.yaw << " pitch "
+                                      << c.pitch);
     viewport.hardware_path = c.hardware;
     pose(MAP_KIND_INDOOR, 0, 0, 0, c.yaw, c.pitch);
-    const float cy = outdoor_camera.cos_yaw, sy = outdoor_camera.sin_yaw;
-    const float cp = outdoor_camera.cos_pitch, sp = outdoor_camera.sin_pitch;
-    const float a = c.hardware ? c.wx * cy + c.wy * sy : c.wx * cy - c.wy * sy;
-    const float b = c.hardware ? c.wx * sy - c.wy * cy : c.wx * sy + c.wy * cy;
     RenderVertex v = world(c.wx, c.wy, c.wz);
     core.transform_to_view(&v, 1);
-    if (c.pitch != 0) {
-      EXPECT_FLOAT_EQ(v.depth, a * cp - c.wz * sp);
-      EXPECT_FLOAT_EQ(v.vertical, a * sp + c.wz * cp);
-    } else {
-      EXPECT_FLOAT_EQ(v.depth, a);
-      EXPECT_FLOAT_EQ(v.vertical, c.wz);
-    }
-    EXPECT_FLOAT_EQ(v.lateral, b);
+    EXPECT_NEAR(v.depth, c.depth, 1e-3);
+    EXPECT_NEAR(v.lateral, c.lateral, 1e-3);
+    EXPECT_NEAR(v.vertical, c.vertical, 1e-3);
   }
 }
 
@@ -147,14 +161,18 @@ TEST_F(Core3DTest, OutdoorTransformAndProjection) {
   core.project(&v, 1, false);
   const float r = 1.0f / (v.depth + 0.0000001f);
   EXPECT_FLOAT_EQ(v.inverse_depth, r);
-  EXPECT_FLOAT_EQ(v.screen_x, static_cast<float>(viewport.centre_x) - r * 300.0f * v.lateral);
-  EXPECT_FLOAT_EQ(v.screen_y, static_cast<float>(viewport.centre_y) - r * 300.0f * v.vertical);
+  // The whole screen's view centres at (319, 239); 300 x 20 / 200 = 30 pixels left and up.
+  EXPECT_NEAR(v.screen_x, 289.0f, 1e-3);
+  EXPECT_NEAR(v.screen_y, 209.0f, 1e-3);
 
-  pose(MAP_KIND_OUTDOOR, 0, 0, 0, 0, 100);  // pitched outdoors: no negation
+  // Pitched 45 degrees up outdoors (no negation): a point 100 ahead and 10 up has depth 110 h and
+  // vertical -90 h.
+  pose(MAP_KIND_OUTDOOR, 0, 0, 0, 0, 256);
   RenderVertex p = world(100, 0, 10);
   core.transform_to_view(&p, 1);
-  EXPECT_FLOAT_EQ(p.depth, 100.0f * outdoor_camera.cos_pitch + 10.0f * outdoor_camera.sin_pitch);
-  EXPECT_FLOAT_EQ(p.vertical, 10.0f * outdoor_camera.cos_pitch - outdoor_camera.sin_pitch * 100.0f);
+  EXPECT_NEAR(p.depth, 77.781746f, 1e-3);
+  EXPECT_NEAR(p.vertical, -63.639610f, 1e-3);
+  EXPECT_NEAR(p.lateral, 0.0f, 1e-3);
 }
 
 TEST_F(Core3DTest, TextureOffsetTransform) {
@@ -315,7 +333,9 @@ TEST_F(Core3DTest, NearClipRefusesAResultThatDoesNotFit) {
 }
 
 TEST_F(Core3DTest, FarClipAtTheMistDistance) {
-  ini_settings.dist_mist = 1000;
+  // The outdoor renderer's settings hold the mist distance; the ini value is not read here.
+  outdoor_render_settings.mist_distance = 1000;
+  ini_settings.dist_mist = 3000;
   map_kind = MAP_KIND_INDOOR;  // read whatever the map kind
   RenderVertex out[8];
   int n = 5;
@@ -467,7 +487,8 @@ TEST_F(Core3DTest, BackFacingFacet) {
 }
 
 TEST_F(Core3DTest, DistanceQueries) {
-  ini_settings.dist_mist = 5000;
+  outdoor_render_settings.mist_distance = 5000;
+  ini_settings.dist_mist = 7000;
   core3d_outdoor_view.view_distance = 12800;
   for (int32_t kind : {MAP_KIND_NONE, MAP_KIND_INDOOR}) {
     map_kind = kind;

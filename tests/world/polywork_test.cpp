@@ -45,8 +45,8 @@ TEST_F(PolyWorkTest, NearAndFarClips) {
   EXPECT_FLOAT_EQ(out[2].lateral, 3);
   EXPECT_FLOAT_EQ(out[2].vertical, 9);
 
-  // Far plane at "dist_mist", carrying the shade word.
-  ini_settings.dist_mist = 100;
+  // Far plane at the mist distance, carrying the shade word.
+  outdoor_render_settings.mist_distance = 100;
   in[0] = view_vertex(50, 0, 0);
   in[0].set_user_float(1.0f);
   in[1] = view_vertex(150, 10, 0);

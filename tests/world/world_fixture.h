@@ -17,6 +17,7 @@ inline void reset_world_state() {
   core3d_indoor_eye = IndoorEye{};
   core3d_outdoor_view = OutdoorView{};
   ini_settings.dist_mist = 8192;
+  outdoor_render_settings = OutdoorRenderSettings{};
 }
 
 class WorldTest : public ::testing::Test {
