@@ -322,18 +322,22 @@ TEST_F(DatagenTest, GeneratedFontsDrawTheirSamples) {
     const uint16_t* palette = font->palette(0);
     ASSERT_NE(palette, nullptr);
     const FontWindow window = FontWindow::of(0, 0, 640, 480);
+    // The sample's words that fit one line of the frame (the largest fonts do not take it whole).
+    std::string line = sample;
+    while (font->text_width(line.c_str()) > 640 - 16 && line.find(' ') != std::string::npos)
+      line.erase(line.rfind(' '));
     int y = 4;
     for (uint16_t colour : {uint16_t(0), uint16_t(0xFFE0), uint16_t(0x07FF)}) {
       // One line: its first glyph starts at the pen, its last ends its width minus its right
       // spacing later.
       std::vector<uint16_t> before = frame;
-      font->draw_text(window, 8, y, colour, sample.c_str(), false, 480);
+      font->draw_text(window, 8, y, colour, line.c_str(), false, 480);
       int right = -1;
       for (int x = 0; x < 640; ++x)
         for (int row = y; row < y + lh; ++row)
           if (frame[size_t(row) * 640 + size_t(x)] != before[size_t(row) * 640 + size_t(x)]) right = x;
-      EXPECT_EQ(right - 8 + 1, font->text_width(sample.c_str()) - font->glyph(uint8_t(sample.back())).right);
-      paint_text(expected, 640, *font, 8, y, sample,
+      EXPECT_EQ(right - 8 + 1, font->text_width(line.c_str()) - font->glyph(uint8_t(line.back())).right);
+      paint_text(expected, 640, *font, 8, y, line,
                  [&](uint8_t v) { return colour ? (v == 1 ? uint16_t(0) : colour) : palette[v]; }, false);
       y += lh - 3;
     }
