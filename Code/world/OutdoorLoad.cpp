@@ -471,6 +471,7 @@ void fill_sky_objects() {
 
 void enter_outdoor_level(const char* map_name, int /*keep_span_buffers*/) {
   const IndoorLevelHooks& hooks = indoor_level_hooks;
+  if (!map_name) map_name = "";
   // 1. The software rasteriser's buffers and the outdoor view come with the outdoor renderer.
   snowfall.kind = 0;
   screen.ClearZBuffer();
