@@ -513,7 +513,7 @@ void enter_outdoor_level(const char* map_name, int /*keep_span_buffers*/) {
   // 10-11.
   fill_sky_objects();
   std::memset(outdoor_map.name, 0, sizeof outdoor_map.name);
-  std::strncpy(outdoor_map.name, map_name, sizeof outdoor_map.name - 1);
+  std::memcpy(outdoor_map.name, map_name, strnlen(map_name, sizeof outdoor_map.name - 1));
   // 12. The sun's direction comes with the time of day, the renderer's angles with the renderer.
   snowfall.reset();
   outdoor_camera.yaw = party.yaw;

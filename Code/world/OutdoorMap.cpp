@@ -53,7 +53,7 @@ bool terminated(const void* field, size_t width) { return std::memchr(field, 0, 
 
 void copy_name(char* to, size_t width, const char* from) {
   std::memset(to, 0, width);
-  std::strncpy(to, from, width - 1);
+  std::memcpy(to, from, strnlen(from, width - 1));
 }
 
 bool same_text(const char* a, const char* b) { return lod_name_compare(a, b) == 0; }
