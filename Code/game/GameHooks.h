@@ -51,9 +51,9 @@ struct GameHooks {
   std::function<void()> load_object_sprites;        // ObjectDescriptionList::load_sprites
   std::function<void()> load_overlay_sprites;       // OverlayDescriptionList::load_sprites
   std::function<void()> pack_object_colours;        // one 0x00RRGGBB word per object kind
-  // The seven definition tables built elsewhere, in the text order of start-up: decorations,
-  // objects, monster races, tiles, chests, overlays, sounds.
-  DefinitionTableHooks decorations, objects, monsters, tiles, chests, overlays, sounds;
+  // The six definition tables built elsewhere, in the text order of start-up: decorations,
+  // objects, monster races, chests, overlays, sounds.
+  DefinitionTableHooks decorations, objects, monsters, chests, overlays, sounds;
 
   // ---- party, game and level state ----
   std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
@@ -169,7 +169,6 @@ struct GameHooks {
   std::function<void()> advance_loading_screen;
   std::function<void()> end_loading_screen;
   std::function<void()> reset_decals;
-  std::function<void()> release_level_map;          // the indoor level (kind 1) or outdoor map (2)
   std::function<void(float gamma)> set_gamma;
   std::function<bool(const char* path)> open_sprite_archive;
   std::function<void()> mark_sprite_archive;        // permanent mark at the sprite count

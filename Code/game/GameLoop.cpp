@@ -32,6 +32,7 @@
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
+#include "world/OutdoorMap.h"
 
 char current_map_name[kMapNameSize] = {};
 int32_t current_map_index = 0;
@@ -334,7 +335,7 @@ void unload_level() {
   if (map_kind == MAP_KIND_INDOOR)
     indoor_level.release();
   else if (map_kind == MAP_KIND_OUTDOOR)
-    call(game_hooks.release_level_map);
+    outdoor_map.release();
   // 3.
   call(game_hooks.stop_all_sounds);
   call(game_hooks.release_level_sounds);

@@ -33,6 +33,7 @@
 #include "plat/msgbox.h"
 #include "plat/random.h"
 #include "plat/window.h"
+#include "world/TileTable.h"
 
 int32_t turn_speed = 0;
 
@@ -89,7 +90,11 @@ TableOps table_ops(int index) {
     case 5:
       return {[](const char* p) { texture_frame_table.load(p); }, [] { texture_frame_table.save_binary(); },
               [](const uint8_t* d, size_t n) { texture_frame_table.load_binary(d, n); }};
-    case 6: return from_hooks(game_hooks.tiles);
+    case 6:
+      return {[](const char* p) {
+                if (!tile_table.load(p)) fatal_error("Unable to open tile.def");
+              },
+              [] { tile_table.write_bin(); }, [](const uint8_t* d, size_t n) { tile_table.read_bin(d, n); }};
     case 7:
       return {[](const char* p) { player_frame_table.load(p); }, [] { player_frame_table.to_file(); },
               [](const uint8_t* d, size_t n) { player_frame_table.from_file(d, n); }};

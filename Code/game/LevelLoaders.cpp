@@ -6,10 +6,12 @@
 #include "engine/data/LODFile.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
+#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "party/Party.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
+#include "world/OutdoorMap.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ void open_shipped_maps() {
   LODFile& archive = shipped_maps_archive();
   if (archive.index_capacity() == 0) archive.allocate_buffers(LODFile::kMaxChapterEntries, 0);
   if (archive.is_open() || archive.open("data\\games.lod", true)) indoor_level_hooks.games_archive = &archive;
+  // Until the saves' level loaders exist, the shell enters outdoor maps itself.
+  if (!game_hooks.load_outdoor_level) game_hooks.load_outdoor_level = load_outdoor;
 }
 
 namespace {
@@ -60,6 +64,32 @@ void load_indoor(bool /*from_saved_game*/) {
   map_kind = MAP_KIND_INDOOR;
   if (indoor_level.find_sector(party.x, party.y, party.z) == 0) place_party_at_level_start();
   view_flags |= 0x0002;
+}
+
+void load_outdoor(bool from_saved_game, int keep_span_buffers) {
+  map_kind = MAP_KIND_OUTDOOR;
+  enter_outdoor_level(current_map_name, keep_span_buffers);
+  if (!from_saved_game) place_party_at_outdoor_start();
+  view_flags |= 0x0002;
+}
+
+bool place_party_at_outdoor_start() {
+  const int start = outdoor_map.find_decoration("Party Start");
+  if (start < 0) return false;
+  const uint8_t* d = outdoor_map.decoration_record(start);
+  int32_t x, y, z, yaw;
+  int16_t degrees;
+  std::memcpy(&x, d + DECORATION_X, 4);
+  std::memcpy(&y, d + DECORATION_Y, 4);
+  std::memcpy(&z, d + DECORATION_Z, 4);
+  std::memcpy(&yaw, d + DECORATION_YAW, 4);
+  std::memcpy(&degrees, d + DECORATION_DEGREES, 2);
+  party.x = x;
+  party.y = y;
+  party.z = z;
+  party.yaw = yaw != 0 ? (yaw & 2047) : (degrees * 512 / 90) & 2047;
+  party.pitch = 0;
+  return true;
 }
 
 bool place_party_at_level_start() {

@@ -347,6 +347,39 @@ struct IndoorLevelHooks {
   std::function<void(int32_t count, const uint8_t* records, bool from_file)> take_world_objects;
   std::function<void(int32_t count, const uint8_t* records)> take_chests;
   std::function<void(const uint8_t* variables)> take_map_variables;
+
+  // ---- what the outdoor map's entry asks of components built elsewhere ----
+  // Map statistics: the row of a map file name (0 when not listed) and its respawn interval in
+  // days. Unset: not listed.
+  std::function<int(const char* file_name, uint32_t* respawn_days)> map_statistics;
+  // Party: cancels a pending delayed comment of a party member.
+  std::function<void()> cancel_party_comment;
+  // Saves: frees the level's own archive image and reads it again.
+  std::function<void()> reload_level_lod;
+  // Creatures: every actor back to its start, the temporary world objects removed (skipped while
+  // a saved game is loaded); the outdoor fix-ups of world objects and actors.
+  std::function<void()> reset_actors_to_start;
+  std::function<void()> remove_temporary_objects;
+  std::function<void()> fix_up_outdoor_objects;
+  std::function<void(int map_row)> fix_up_outdoor_actors;
+  // Spawning, on a respawn: a spawn point's monster group (kind 3) or treasure (any other kind),
+  // then the event bytes of the interactive decorations.
+  std::function<void(int map_row, const SpawnPoint& point)> spawn_actors_at_point;
+  std::function<void(int map_row, const SpawnPoint& point)> spawn_treasure_at_point;
+  std::function<void()> init_interactive_decorations;
+  // Decoration descriptions: load a kind's sprites; its ambient sound (0 none); whether a click
+  // on it runs a global event. Unset: nothing, 0, no.
+  std::function<void(int kind)> load_decoration_sprites;
+  std::function<int(int kind)> decoration_sound;
+  std::function<bool(int kind)> is_interactive_decoration;
+  // Sound: appends a decoration to the ambient-sound decorations; false when 9 are listed.
+  std::function<bool(int decoration)> add_sound_decoration;
+  // Movement: the floor under a point outdoors (terrain or a model's floor) for a body of the
+  // given height; `on_water` and `model_facet` as the floor probe sets them. Unset: the terrain.
+  std::function<int(int32_t x, int32_t y, int32_t z, int32_t height, int* on_water, int* model_facet)>
+      outdoor_floor_z;
+  // Interface: member 1-4, or every member (0), wears item 604 as body armour. Unset: no.
+  std::function<bool(int member)> party_wears_item_604;
 };
 extern IndoorLevelHooks indoor_level_hooks;
 

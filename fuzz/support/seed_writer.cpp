@@ -16,12 +16,15 @@
 #include "datagen/grammar.h"
 #include "datagen/ini.h"
 #include "datagen/lod.h"
+#include "datagen/odm.h"
+#include "datagen/outdoor_demo.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
 #include "plat/cp1251.h"
 #include "plat/registry.h"
+#include "datagen/tiles.h"
 
 namespace {
 
@@ -310,6 +313,59 @@ std::vector<Bytes> directive_seeds() {
           text_bytes("^I[[nested]]^L[a;[b];c]")};
 }
 
+// Outdoor maps: a small plain map and the demo map in every form the reader takes.
+std::vector<Bytes> odm_seeds() {
+  std::vector<Bytes> out;
+  const datagen::OdmMap plain = datagen::make_plain_map("out02.odm", 4);
+  const datagen::OdmMap demo = datagen::make_demo_map();
+  for (const datagen::OdmMap* m : {&plain, &demo}) {
+    const Bytes body = datagen::make_odm_body(*m);
+    out.push_back(datagen::make_packed_entry(body));
+    out.push_back(datagen::make_odm_loose(*m));
+  }
+  out.push_back(datagen::make_packed_entry(datagen::make_odm_body(plain), datagen::Packing::raw));
+  out.push_back(datagen::make_odm_body(plain));
+  return out;
+}
+
+// A map body (u32 length first) followed by its state entry as shipped, raw and packed.
+std::vector<Bytes> ddm_seeds() {
+  std::vector<Bytes> out;
+  for (const datagen::OdmMap& m : {datagen::make_plain_map("out02.odm", 4), datagen::make_demo_map()}) {
+    const Bytes body = datagen::make_odm_body(m);
+    const Bytes state = datagen::make_ddm_body(m);
+    for (const Bytes& entry :
+         {datagen::make_packed_entry(state, datagen::Packing::raw), datagen::make_packed_entry(state)}) {
+      Bytes seed(4);
+      const uint32_t n = uint32_t(body.size());
+      for (int i = 0; i < 4; ++i) seed[size_t(i)] = uint8_t(n >> (8 * i));
+      seed.insert(seed.end(), body.begin(), body.end());
+      seed.insert(seed.end(), entry.begin(), entry.end());
+      out.push_back(seed);
+    }
+  }
+  return out;
+}
+
+// The tile table: its text source after a 0, its image after a 1; the demo table and a small one.
+std::vector<Bytes> tile_table_seeds() {
+  std::vector<Bytes> out;
+  std::vector<datagen::TileRow> small = {{"grastyl", 1, 0, "TTtype_Grass", "TTsect_Base1", {}},
+                                         {"gw_ne1", 2, 0, "ttType_grass", "TTsect_NE1", {"TTattr_Water2", "odd"}},
+                                         {"a_name_longer_than_fifteen", 3, 7, "TTtype_RoadGrassCobble", "TTsect_CROS", {}}};
+  for (const std::vector<datagen::TileRow>& r : {small, datagen::demo_tile_rows()}) {
+    const std::string text = datagen::tile_table_text(r);
+    Bytes a{0};
+    a.insert(a.end(), text.begin(), text.end());
+    out.push_back(a);
+    const Bytes image = datagen::tile_table_image(r);
+    Bytes b{1};
+    b.insert(b.end(), image.begin(), image.end());
+    out.push_back(b);
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -334,6 +390,8 @@ int main(int argc, char** argv) {
                            Target{"frame_table_texts", ".txt", frame_table_text_seeds()},
                            Target{"line_splitters", ".txt", line_seeds()}, Target{"grammar_files", ".txt", grammar_seeds()},
                            Target{"directives", ".txt", directive_seeds()}}) {
+                           Target{"sprite_entry", ".spr", sprite_entry_seeds()}, Target{"odm_map", ".odm", odm_seeds()},
+                           Target{"ddm_state", ".bin", ddm_seeds()}, Target{"tile_table", ".def", tile_table_seeds()}}) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)
         datagen::write_file(out / t.name / ("seed" + std::to_string(i) + t.extension), t.seeds[i]);

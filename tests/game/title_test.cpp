@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datagen/game_folder.h"
+#include "datagen/tiles.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
@@ -40,10 +41,16 @@
 #include "plat/registry.h"
 #include "plat/script.h"
 #include "plat/window.h"
+#include "world/TileTable.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class TitleTest : public ::testing::Test {
  protected:
@@ -69,9 +76,8 @@ class TitleTest : public ::testing::Test {
     shell_hooks.shutdown = nullptr;  // a fatal error here only ends the test's call
     for (auto [hooks, name] : std::initializer_list<std::pair<DefinitionTableHooks*, const char*>>{
              {&game_hooks.decorations, "decorations"}, {&game_hooks.objects, "objects"},
-             {&game_hooks.monsters, "monsters"},       {&game_hooks.tiles, "tiles"},
-             {&game_hooks.chests, "chests"},           {&game_hooks.overlays, "overlays"},
-             {&game_hooks.sounds, "sounds"}}) {
+             {&game_hooks.monsters, "monsters"},       {&game_hooks.chests, "chests"},
+             {&game_hooks.overlays, "overlays"},       {&game_hooks.sounds, "sounds"}}) {
       const std::string n = name;
       hooks->load_binary = [this, n](const uint8_t*, size_t size) { tables.push_back(n + " " + std::to_string(size)); };
       hooks->load_text = [this, n](const char* path) { tables.push_back(n + " " + path); };
@@ -118,10 +124,11 @@ class TitleTest : public ::testing::Test {
 TEST_F(TitleTest, StartUpReadsTheDefinitionImagesInTheirOrder) {
   start_up();
   EXPECT_TRUE(boxes.empty());
-  // The seven tables of other components get their (empty) images after dtile... in the order
-  // dsft, dtft, dtile, dpft, dift, ddeclist, dobjlist, dmonlist, dchest, doverlay, dsounds.
-  EXPECT_EQ(tables, (std::vector<std::string>{"tiles 4", "decorations 4", "objects 4", "monsters 4", "chests 4",
-                                              "overlays 4", "sounds 4"}));
+  // The six tables of other components get their (empty) images in the order dsft, dtft, dtile,
+  // dpft, dift, ddeclist, dobjlist, dmonlist, dchest, doverlay, dsounds.
+  EXPECT_EQ(tables, (std::vector<std::string>{"decorations 4", "objects 4", "monsters 4", "chests 4", "overlays 4",
+                                              "sounds 4"}));
+  EXPECT_GT(tile_table.count, 0);
   EXPECT_GT(sprite_frame_table.frame_count, 0);
   EXPECT_GT(icon_frame_table.count, 0);
   // What init_resources loaded and made.
@@ -144,10 +151,14 @@ TEST_F(TitleTest, UsedefsParsesTheTextSourcesThenWritesTheImages) {
   ASSERT_TRUE(init_game(nullptr, ""));
   EXPECT_EQ(tables, (std::vector<std::string>{
                         "decorations data\\declist.txt", "objects data\\objlist.txt", "monsters data\\monlist.txt",
-                        "tiles data\\tile.def", "chests data\\chest.def", "overlays data\\overlay.def",
-                        "sounds data\\sounds.def", "save decorations", "save objects", "save monsters", "save tiles",
-                        "save chests", "save overlays", "save sounds"}));
+                        "chests data\\chest.def", "overlays data\\overlay.def", "sounds data\\sounds.def",
+                        "save decorations", "save objects", "save monsters", "save chests", "save overlays",
+                        "save sounds"}));
   EXPECT_TRUE(fs::exists(folder_ / "data" / "dsft.bin"));
+  // The tile table's image written from its text source is the one the data generator ships.
+  const std::vector<uint8_t> written = read_file(folder_ / "data" / "dtile.bin");
+  EXPECT_GT(written.size(), 4u);
+  EXPECT_EQ(written, datagen::tile_table_image(datagen::demo_tile_rows()));
   EXPECT_GT(sprite_frame_table.frame_count, 0);
 }
 

@@ -15,10 +15,13 @@
 #include "datagen/ini.h"
 #include "datagen/interface_art.h"
 #include "datagen/lod.h"
+#include "datagen/odm.h"
+#include "datagen/outdoor_demo.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
+#include "datagen/tiles.h"
 
 namespace datagen {
 
@@ -45,6 +48,8 @@ LodDirectory icons_directory() {
   for (NamedEntry& e : make_loading_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The buff icons, buff animations and turn-based indicator of the game view.
   for (NamedEntry& e : make_game_frame_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
+  // The outdoor map's overview, for the minimap and the automap.
+  dir.items.push_back({"out01", make_texture_entry("out01", make_map_overview(make_demo_map())), 0, 0});
   return dir;
 }
 
@@ -54,6 +59,9 @@ LodDirectory bitmaps_directory() {
   for (NamedEntry& e : make_demo_bitmaps()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The indoor level's sky and fluid textures with their palettes.
   for (NamedEntry& e : make_indoor_textures()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
+  // The ground tiles, the outdoor skies and the animated water.
+  for (NamedEntry& e : make_tile_textures()) dir.items.push_back({e.name, e.entry, 0, 0});
+  for (NamedEntry& e : make_outdoor_textures()) dir.items.push_back({e.name, e.entry, 0, 0});
   // The palettes the sprites are drawn with.
   for (int id : demo_sprite_palette_ids())
     dir.items.push_back({palette_entry_name(id), make_palette_entry(id, make_palette(id)), 0, 0});
@@ -153,11 +161,10 @@ struct EmptyTable {
   const char* image;
   const char* what;
 };
-constexpr EmptyTable kEmptyTables[7] = {
+constexpr EmptyTable kEmptyTables[6] = {
     {"declist.txt", "ddeclist.bin", "decoration kinds"}, {"objlist.txt", "dobjlist.bin", "world-object kinds"},
-    {"monlist.txt", "dmonlist.bin", "monster races"},    {"tile.def", "dtile.bin", "tiles"},
-    {"chest.def", "dchest.bin", "chest kinds"},          {"overlay.def", "doverlay.bin", "overlay kinds"},
-    {"sounds.def", "dsounds.bin", "sounds"},
+    {"monlist.txt", "dmonlist.bin", "monster races"},    {"chest.def", "dchest.bin", "chest kinds"},
+    {"overlay.def", "doverlay.bin", "overlay kinds"},    {"sounds.def", "dsounds.bin", "sounds"},
 };
 
 void add_empty_table_images(std::vector<LodItem>& events) {
@@ -178,11 +185,16 @@ void write_game_folder(const std::filesystem::path& out) {
   // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
   LodDirectory events{"icons", {}};
   add_frame_table_entries(events.items);  // "dsft.bin", "dtft.bin", "dpft.bin", "dift.bin"
-  add_empty_table_images(events.items);   // the other seven definition tables, empty
+  add_empty_table_images(events.items);   // six other definition tables, empty
+  events.items.push_back({"dtile.bin", make_plain_entry("dtile.bin", tile_table_image(demo_tile_rows())), 0, 0});
+  // The outdoor map's event script and texts: empty (valid) until its events are written.
+  events.items.push_back({"out01.evt", make_plain_entry("out01.evt", {}), 0, 0});
+  events.items.push_back({"out01.str", make_plain_entry("out01.str", {}), 0, 0});
   write_file(data / "events.lod", make_data_archive({events}, data_header("events for ORVEN")));
   // The frame tables' text sources, which the game reads with "-usedefs".
   write_frame_table_texts(data);
   write_empty_table_texts(data);
+  write_text_file(data / "tile.def", tile_table_text(demo_tile_rows()));
   LodDirectory bitmaps = bitmaps_directory();
   add_water_textures(bitmaps);
   write_file(data / "bitmaps.lod", make_data_archive({bitmaps}, data_header("bitmaps for ORVEN")));
@@ -191,13 +203,18 @@ void write_game_folder(const std::filesystem::path& out) {
   // The maps as shipped: one directory, read like a working archive. Each indoor level has its
   // level file and its pristine state.
   const BlvLevel level = make_demo_level();
+  const OdmMap outdoor = make_demo_map();
   std::vector<LodItem> maps = {{kDemoLevelName, make_packed_entry(make_blv_body(level)), 0, 0},
-                               {kDemoStateName, make_packed_entry(make_dlv_body(level)), 0, 0}};
+                               {kDemoStateName, make_packed_entry(make_dlv_body(level)), 0, 0},
+                               {kDemoMapName, make_packed_entry(make_odm_body(outdoor)), 0, 0},
+                               {kDemoMapStateName, make_packed_entry(make_ddm_body(outdoor)), 0, 0}};
   write_file(data / "games.lod", make_working_archive(maps, "chapter", true, data_header("maps for ORVEN")));
   // The level's loose developer form under a name no map uses: a loose file named like a map
   // would be read in place of the archive entry, without its saved state.
   write_file(out / "levels" / "d01dev.blv", make_blv_loose(level));
-  // No outdoor map is generated yet: a new game starts in the generated indoor level.
+  write_file(out / "levels" / "out01dev.odm", make_odm_loose(outdoor));
+  // A new game starts in the generated indoor level; a folder whose ini names "out01.odm" starts
+  // outdoors.
   write_text_file(out / "teq.ini", make_default_ini(kDemoLevelName));
   std::filesystem::create_directories(out / "Saves");
   // The text library reads its grammar files from the program's folder.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace datagen {
 
@@ -68,6 +69,7 @@ Bytes make_texture_levels(const Texture8& texture) {
   for (size_t i = 0; i < level.size(); ++i) level[i] = texture.palette[texture.pixels[i]];
   int w = texture.width, h = texture.height;
   const size_t d = size_t(w) * size_t(h);
+  std::unordered_map<uint32_t, uint8_t> nearest;
   for (int k = 1; k <= 3; ++k) {
     const int nw = w / 2, nh = h / 2;
     std::vector<Rgb> next(size_t(nw) * size_t(nh));
@@ -81,9 +83,15 @@ Bytes make_texture_levels(const Texture8& texture) {
           }
         next[size_t(y) * size_t(nw) + size_t(x)] = {uint8_t(r / 4), uint8_t(g / 4), uint8_t(b / 4)};
       }
-    // The level holds d / 4^k bytes; sides that do not halve evenly leave a zero tail.
+    // The level holds d / 4^k bytes; sides that do not halve evenly leave a zero tail. Averages
+    // repeat, so each colour's nearest index is looked up once.
     Bytes bytes(d >> (2 * k), 0);
-    for (size_t i = 0; i < next.size() && i < bytes.size(); ++i) bytes[i] = nearest_index(texture.palette, next[i]);
+    for (size_t i = 0; i < next.size() && i < bytes.size(); ++i) {
+      const uint32_t key = uint32_t(next[i].r) << 16 | uint32_t(next[i].g) << 8 | next[i].b;
+      auto [it, added] = nearest.try_emplace(key, uint8_t(0));
+      if (added) it->second = nearest_index(texture.palette, next[i]);
+      bytes[i] = it->second;
+    }
     out.insert(out.end(), bytes.begin(), bytes.end());
     level = std::move(next);
     w = nw, h = nh;

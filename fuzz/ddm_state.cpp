@@ -1,0 +1,50 @@
+// Fuzz target: the saved map state reader. The input is a map body (u32 length, then the body)
+// followed by a saved state entry (packed header and body); the state is checked against the map
+// and taken when it is usable, with and without kept reveal bits.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "world/OutdoorMap.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::prepare();
+  indoor_level_hooks = {};
+  indoor_level_hooks.take_actors = [](int32_t count, const uint8_t* records) {
+    volatile uint8_t sink = count ? records[size_t(count) * CIndoorLevel::kActorSize - 1] : 0;
+    (void)sink;
+  };
+  indoor_level_hooks.take_world_objects = [](int32_t count, const uint8_t* records, bool) {
+    volatile uint8_t sink = count ? records[size_t(count) * CIndoorLevel::kWorldObjectSize - 1] : 0;
+    (void)sink;
+  };
+  indoor_level_hooks.take_chests = [](int32_t count, const uint8_t* records) {
+    volatile uint8_t sink = records[size_t(count) * CIndoorLevel::kChestSize - 1];
+    (void)sink;
+  };
+  uint32_t length;
+  if (size < 4) return 0;
+  std::memcpy(&length, data, 4);
+  if (length > size - 4) return 0;
+  OdmFile file;
+  if (!parse_odm_body(data + 4, length, file) || !outdoor_map.take(file)) {
+    outdoor_map.reset();
+    return 0;
+  }
+  std::vector<uint8_t> state;
+  if (read_packed_entry(data + 4 + length, size - 4 - length, state) == PackedRead::ok &&
+      state.size() >= sizeof(LevelStateHeader)) {
+    OdmState checked;
+    if (outdoor_map.check_state(state.data() + sizeof(LevelStateHeader), state.size() - sizeof(LevelStateHeader),
+                                checked)) {
+      static uint8_t kept[COutdoorMap::kRevealBytes];
+      const bool keep = state.size() % 2 == 0;
+      outdoor_map.take_state(checked, keep ? kept : nullptr, keep ? kept : nullptr);
+      for (int i = 0; i < outdoor_map.decoration_count(); ++i) outdoor_map.decoration_record(i)[2] ^= 1;
+    }
+  }
+  outdoor_map.reset();
+  return 0;
+}

@@ -1,0 +1,72 @@
+// Fuzz target: the outdoor map file readers over arbitrary bytes: as an archive entry (packed
+// header and body) when the input starts with the header's number, as a loose map file when its
+// first section offset is 384 (right after the section table), else as a bare body. A map that is
+// taken is then walked the way the renderers, movement and collision walk it: every cell's run of
+// the object map, every facet's vertices, heights and steepness across the grid, shades, tiles
+// and reveal bits.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "world/OutdoorMap.h"
+#include "world/Terrain.h"
+
+namespace {
+
+void walk(COutdoorMap& map) {
+  map.terrain.compute_shades(0, 0, 128, 128);
+  uint32_t sum = 0;
+  for (int cell = 0; cell < 16384; ++cell)
+    for (uint32_t i = map.object_map[cell]; map.id_list[i] != 0; ++i) {
+      const uint16_t id = map.id_list[i];
+      if ((id & 7) == 5 && int(id >> 3) >= map.decoration_count()) std::abort();
+      sum += id;
+    }
+  for (int m = 0; m < map.model_count; ++m) {
+    const ODMModelBuffers& b = map.buffers(m);
+    for (int f = 0; f < map.models[m].facet_count; ++f) {
+      const ODMFacet& facet = b.facets[f];
+      for (int k = 0; k < facet.vertex_count; ++k) sum += uint32_t(b.vertices[facet.vertex_ids[k]].z);
+      sum += b.facets[b.facet_order[f]].attributes;
+    }
+  }
+  for (int32_t y = -33000; y <= 33000; y += 1531)
+    for (int32_t x = -33000; x <= 33000; x += 1531) {
+      int water = 0;
+      sum += uint32_t(terrain_height_at(x, y, &water, water)) + terrain_is_steep(x, y);
+      sum += uint32_t(map.tile_attributes_at_world(x, y) + map.tile_bitmap_at_world(x, y));
+      sum += uint32_t(map.ground_sound_at_cell(COutdoorMap::world_to_cell_x(x), COutdoorMap::world_to_cell_y(y), true));
+    }
+  for (int i = 0; i < 3; ++i) map.reveal_around(int(sum % 140) - 6, int((sum >> 8) % 140) - 6, 0);
+  for (int i = 0; i < map.decoration_count(); ++i) sum += uint32_t(map.find_decoration(map.decoration_name(i)));
+  for (int i = 0; i < terrain_normal_count && i < 64; ++i) sum += uint32_t(terrain_normals[3 * i] > 0.0f);
+  volatile uint32_t sink = sum;
+  (void)sink;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::prepare();
+  indoor_level_hooks = {};
+  int32_t first = 0, second = 0;
+  if (size >= 8) {
+    std::memcpy(&first, data, 4);
+    std::memcpy(&second, data + 4, 4);
+  }
+  OdmFile file;
+  bool parsed = false;
+  std::vector<uint8_t> body;
+  if (first == PackedEntryHeader::kMagic)
+    parsed = read_packed_entry(data, size, body) == PackedRead::ok && parse_odm_body(body.data(), body.size(), file);
+  else if (second == 384)
+    parsed = parse_odm_loose(data, size, file);
+  else
+    parsed = parse_odm_body(data, size, file);
+  if (parsed && outdoor_map.take(file)) walk(outdoor_map);
+  outdoor_map.reset();
+  return 0;
+}

@@ -1,0 +1,42 @@
+// The generated outdoor map "out01.odm" and what it needs: the sky textures "plansky1" and
+// "plansky3", the animated water frames "wtrtyla" to "wtrtyld", and the 512 x 512 overview
+// picture "out01" of the icons archive; also small neighbour maps for tests.
+//
+// The map: rolling grass with three hills, a plateau in the east behind a cliff too steep to walk
+// (a rise of 768 within one cell), a lake with shore tiles (Water2) and a lowered bed, a dirt town
+// square around the party's start (12552, 1816), whose ground lies at height 0, roads leaving the
+// square to the west (then north), south and east, grass pieces running into the dirt and into
+// the water. Three buildings stand in the town: a house with a gable roof, a floor and a door
+// facet that carries an event id; a hall with a floor and a ceiling, open to the south, whose
+// inner back wall scrolls; and a fountain whose water is a fluid facet, whose column shows an
+// animated texture on one side and a scrolling one on another, and whose column top is
+// invisible. Decorations: "Party Start", the four side starts near the map's edges, torches by
+// the buildings and trees on the grass. One monster spawn point and one treasure spawn point.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "datagen/odm.h"
+#include "datagen/texture.h"
+
+namespace datagen {
+
+OdmMap make_demo_map();
+constexpr const char* kDemoMapName = "out01.odm";
+constexpr const char* kDemoMapStateName = "out01.ddm";
+// The cell classes the demo map's tiles were chosen from, by cell (row-major).
+enum class OdmGround : uint8_t { grass, dirt, water, road };
+std::vector<OdmGround> demo_map_grounds();
+
+// A small map for tests: flat grass at the given height byte with one hill, no models, a
+// "Party Start" and the four side starts; `name` names it.
+OdmMap make_plain_map(const std::string& name, int base_height);
+
+// Bitmaps entries: the two skies and the four water frames, with their palettes.
+std::vector<NamedEntry> make_outdoor_textures();
+
+// The overview picture of a map (512 x 512, four pixels per cell), drawn with the terrain
+// palette: ground by tile class, shaded by height and slope, roads and buildings on top.
+Texture8 make_map_overview(const OdmMap& map);
+
+}  // namespace datagen
