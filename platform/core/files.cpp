@@ -81,10 +81,11 @@ std::string folder_of(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> resolve_path(const char* winpath) {
+std::optional<std::string> resolve_path(const char* winpath) { return resolve_path_in(GetCurrentDirectory(), winpath); }
+
+std::optional<std::string> resolve_path_in(const std::string& base, const char* winpath) {
   std::vector<std::string> parts;
   if (!split_components(winpath, parts)) return std::nullopt;
-  std::string base = GetCurrentDirectory();
   if (base.empty()) return std::nullopt;
   std::string path = base == "/" ? "" : base;
   for (size_t i = 0; i < parts.size(); ++i) {

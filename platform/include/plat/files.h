@@ -19,6 +19,8 @@ namespace plat {
 // (the first such name in byte order when several match). A missing last component is allowed
 // (for creating files) and keeps its given spelling; a missing folder before it is not.
 std::optional<std::string> resolve_path(const char* winpath);
+// The same inside another folder (a host path, such as the CD folder of the settings).
+std::optional<std::string> resolve_path_in(const std::string& base_host_path, const char* winpath);
 
 // Resolves, then std::fopen; nullptr when the name is refused or the file cannot be opened.
 // A 't' in the mode (Windows text mode) is ignored.
