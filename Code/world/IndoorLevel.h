@@ -331,10 +331,6 @@ struct IndoorLevelHooks {
   std::function<bool(int event_id)> event_is_hint_only;
   // Loading screen: one step of the bar.
   std::function<void()> loading_step;
-  // Sound list: make sure a sound is loaded.
-  std::function<void(int sound_id)> load_sound;
-  // Empties the list of sound-making decorations.
-  std::function<void()> clear_sound_decorations;
   // The world's decoration array (kMaxDecorations records) and its count. Unset: the level keeps
   // them itself (own_decorations).
   uint8_t* decorations = nullptr;

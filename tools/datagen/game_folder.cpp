@@ -17,6 +17,7 @@
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
+#include "datagen/sounds.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
 
@@ -153,11 +154,10 @@ struct EmptyTable {
   const char* image;
   const char* what;
 };
-constexpr EmptyTable kEmptyTables[7] = {
+constexpr EmptyTable kEmptyTables[6] = {
     {"declist.txt", "ddeclist.bin", "decoration kinds"}, {"objlist.txt", "dobjlist.bin", "world-object kinds"},
     {"monlist.txt", "dmonlist.bin", "monster races"},    {"tile.def", "dtile.bin", "tiles"},
     {"chest.def", "dchest.bin", "chest kinds"},          {"overlay.def", "doverlay.bin", "overlay kinds"},
-    {"sounds.def", "dsounds.bin", "sounds"},
 };
 
 void add_empty_table_images(std::vector<LodItem>& events) {
@@ -178,11 +178,16 @@ void write_game_folder(const std::filesystem::path& out) {
   // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
   LodDirectory events{"icons", {}};
   add_frame_table_entries(events.items);  // "dsft.bin", "dtft.bin", "dpft.bin", "dift.bin"
-  add_empty_table_images(events.items);   // the other seven definition tables, empty
+  add_empty_table_images(events.items);   // the other six definition tables, empty
+  events.items.push_back({"dsounds.bin", make_plain_entry("dsounds.bin", make_dsounds_bin(demo_sound_list())), 0, 0});
   write_file(data / "events.lod", make_data_archive({events}, data_header("events for ORVEN")));
   // The frame tables' text sources, which the game reads with "-usedefs".
   write_frame_table_texts(data);
   write_empty_table_texts(data);
+  write_text_file(data / "sounds.def", make_sounds_def(demo_sound_list()));
+  // The sounds, and the music tracks as files.
+  write_file(out / "Sounds" / "Audio.snd", make_demo_sound_archive());
+  write_music(out);
   LodDirectory bitmaps = bitmaps_directory();
   add_water_textures(bitmaps);
   write_file(data / "bitmaps.lod", make_data_archive({bitmaps}, data_header("bitmaps for ORVEN")));
