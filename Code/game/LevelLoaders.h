@@ -8,7 +8,8 @@
 // Opens "data\games.lod" (once) and hands it to the indoor level as its games archive.
 void open_shipped_maps();
 // Loads the indoor level named by current_map_name (a failure ends the program with the level
-// loader's message) and places the party in it when it stands outside every sector.
+// loader's message), places the party in it when it stands outside every sector, and starts the
+// map's music.
 void load_indoor(bool from_saved_game);
 
 // The start position used when the party stands outside every sector of the loaded indoor level:

@@ -12,15 +12,6 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v);
-  put16(out, v >> 16);
-}
-void put_tag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 constexpr int kStepTable[89] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
@@ -189,22 +180,29 @@ bool decode_wav(const void* image, size_t size, const WavInfo& info, std::vector
 
 std::vector<uint8_t> make_pcm_wav(const int16_t* samples, size_t frames, int channels, uint32_t rate) {
   const uint32_t data_size = static_cast<uint32_t>(frames * size_t(channels) * 2);
-  std::vector<uint8_t> out;
-  out.reserve(44 + data_size);
-  put_tag(out, "RIFF");
-  put32(out, 36 + data_size);
-  put_tag(out, "WAVE");
-  put_tag(out, "fmt ");
-  put32(out, 16);
-  put16(out, WAVE_FORMAT_PCM);
-  put16(out, uint32_t(channels));
-  put32(out, rate);
-  put32(out, rate * uint32_t(channels) * 2);
-  put16(out, uint32_t(channels) * 2);
-  put16(out, 16);
-  put_tag(out, "data");
-  put32(out, data_size);
-  for (size_t i = 0; i < frames * size_t(channels); ++i) put16(out, static_cast<uint16_t>(samples[i]));
+  std::vector<uint8_t> out(44 + size_t(data_size));
+  uint8_t* p = out.data();
+  auto at16 = [p](size_t at, uint32_t v) {
+    p[at] = static_cast<uint8_t>(v);
+    p[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto at32 = [&](size_t at, uint32_t v) {
+    at16(at, v);
+    at16(at + 2, v >> 16);
+  };
+  std::memcpy(p, "RIFF", 4);
+  at32(4, 36 + data_size);
+  std::memcpy(p + 8, "WAVEfmt ", 8);
+  at32(16, 16);
+  at16(20, WAVE_FORMAT_PCM);
+  at16(22, uint32_t(channels));
+  at32(24, rate);
+  at32(28, rate * uint32_t(channels) * 2);
+  at16(32, uint32_t(channels) * 2);
+  at16(34, 16);
+  std::memcpy(p + 36, "data", 4);
+  at32(40, data_size);
+  for (size_t i = 0; i < frames * size_t(channels); ++i) at16(44 + 2 * i, static_cast<uint16_t>(samples[i]));
   return out;
 }
 
