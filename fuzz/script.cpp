@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "plat/script.h"
+
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();

@@ -1,8 +1,7 @@
 // The services of components that the entry, the window procedure, the title menu and the game
 // loop call but that are built elsewhere: the game rules and saves (party, items, events, game
 // texts, the description lists), creatures and the world simulation, the interface screens and
-// the UI dispatcher, the card game, and the engine and world parts that come with them (sound and
-// music, movies, the asynchronous mouse, picking, the frame composition, the loading screen,
+// the UI dispatcher, the card game, and the engine and world parts that come with them (movies, the asynchronous mouse, picking, the frame composition, the loading screen,
 // decals, gamma, the sprite archive, the minimap).
 //
 // Owned by the shell. Each component fills its members when it is created or registered; an
@@ -51,9 +50,9 @@ struct GameHooks {
   std::function<void()> load_object_sprites;        // ObjectDescriptionList::load_sprites
   std::function<void()> load_overlay_sprites;       // OverlayDescriptionList::load_sprites
   std::function<void()> pack_object_colours;        // one 0x00RRGGBB word per object kind
-  // The six definition tables built elsewhere, in the text order of start-up: decorations,
-  // objects, monster races, chests, overlays, sounds.
-  DefinitionTableHooks decorations, objects, monsters, chests, overlays, sounds;
+  // The five definition tables built elsewhere, in the text order of start-up: decorations,
+  // objects, monster races, chests, overlays.
+  DefinitionTableHooks decorations, objects, monsters, chests, overlays;
 
   // ---- party, game and level state ----
   std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
@@ -115,21 +114,6 @@ struct GameHooks {
 
   // ---- card game ----
   std::function<void()> card_game_run;
-
-  // ---- sound and music ----
-  std::function<void(plat::HWND window)> start_sound_system;
-  std::function<void()> shutdown_sound_system;
-  std::function<void()> stop_all_sounds;
-  std::function<void()> update_sound;
-  std::function<void()> preload_system_sounds;
-  std::function<void()> release_level_sounds;       // all but "system" and "lock" sounds
-  std::function<void(int map_index)> apply_eax_room;
-  std::function<bool()> cd_audio_present;           // a CD-audio handle exists
-  std::function<void(int volume)> set_cd_volume;    // 0-64
-  std::function<void()> stop_cd;
-  std::function<void(int track)> play_cd_track;     // from its start + 1 to its end
-  std::function<void()> pause_cd;
-  std::function<void()> resume_cd;
 
   // ---- movies ----
   std::function<void()> play_intro;                 // logos, intro and the title picture

@@ -12,6 +12,7 @@
 #include "engine/display/Screen16.h"
 #include "engine/input/KeyboardAsync.h"
 #include "engine/input/Mouse.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
@@ -139,7 +140,7 @@ void game_loop() {
   delete_location_marker_pictures();
   call(game_hooks.load_party_portraits);
   icons_archive.set_permanent_mark_to_count();
-  if (game_hooks.set_cd_volume) game_hooks.set_cd_volume(cd_volume_for_step(user_options.music_level));
+  sound_system.set_cd_volume(cd_volume_for_step(user_options.music_level));
 
   for (;;) {
     // 3.1
@@ -246,11 +247,11 @@ bool run_frame(bool& first_frame) {
     first_frame = false;
   }
   step("sound");
-  call(game_hooks.update_sound);
+  sound_system.update();
   switch (loop_request) {
     case LOOP_CHANGE_MAP:
       step("change level");
-      call(game_hooks.stop_all_sounds);
+      sound_system.stop_all();
       change_level(0);
       loop_request = LOOP_NONE;
       break;
@@ -309,7 +310,7 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
     game_hooks.load_outdoor_level(from_saved_game, 0);
   }
   // 6.
-  if (game_hooks.apply_eax_room) game_hooks.apply_eax_room(current_map_index);
+  sound_system.apply_map_eax_environment();
   call(game_hooks.prepare_level_actors);
   // 7.
   if (same_name(current_map_name, "d11.blv") || same_name(current_map_name, "d10.blv"))
@@ -337,8 +338,8 @@ void unload_level() {
   else if (map_kind == MAP_KIND_OUTDOOR)
     outdoor_map.release();
   // 3.
-  call(game_hooks.stop_all_sounds);
-  call(game_hooks.release_level_sounds);
+  sound_system.stop_all();
+  sound_list.release_level_sounds(false);
   map_kind = MAP_KIND_NONE;
   sprite_frame_table.clear_loaded_marks();
   call(game_hooks.stop_spell_screen_shake);
@@ -358,7 +359,7 @@ void change_level(int keep_loading_screen_small) {
 
 void handle_party_defeat() {
   // 1.
-  call(game_hooks.stop_all_sounds);
+  sound_system.stop_all();
   for (int slot = 0; slot < Party::kHiredNpcs; ++slot) party.clear_hired_npc(slot);
   call(game_hooks.dismiss_hired_npcs);
   // 2.

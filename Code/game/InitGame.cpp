@@ -11,6 +11,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/Mouse.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
@@ -100,7 +101,9 @@ TableOps table_ops(int index) {
               [](const uint8_t* d, size_t n) { player_frame_table.from_file(d, n); }};
     case 8: return from_hooks(game_hooks.chests);
     case 9: return from_hooks(game_hooks.overlays);
-    default: return from_hooks(game_hooks.sounds);
+    default:
+      return {[](const char* p) { sound_list.load(p); }, [] { sound_list.to_file(); },
+              [](const uint8_t* d, size_t n) { sound_list.from_file(d, n); }};
   }
 }
 
@@ -283,7 +286,10 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
   }
 
   // 17.
-  if (!(app_flags & APP_NO_SOUND) && game_hooks.start_sound_system) game_hooks.start_sound_system(main_window);
+  if (!(app_flags & APP_NO_SOUND)) {
+    sound_system.count_2d = ini_settings.mixer_channels;
+    sound_system.startup(main_window);
+  }
 
   // 18.
   app_flags |= APP_STARTED;
@@ -307,7 +313,7 @@ void init_resources() {
   // 4.
   call(game_hooks.load_object_sprites);
   call(game_hooks.load_overlay_sprites);
-  if (!(app_flags & APP_NO_SOUND)) call(game_hooks.preload_system_sounds);
+  if (!(app_flags & APP_NO_SOUND)) sound_list.preload_system_sounds();
   // 5.
   for (InterfaceAnimation& a : interface_animations) {
     a.frame = icon_frame_table.findIcon(a.name);

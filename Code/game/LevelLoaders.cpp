@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/data/LODFile.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
 #include "game/GameHooks.h"
@@ -64,6 +65,8 @@ void load_indoor(bool /*from_saved_game*/) {
   map_kind = MAP_KIND_INDOOR;
   if (indoor_level.find_sector(party.x, party.y, party.z) == 0) place_party_at_level_start();
   view_flags |= 0x0002;
+  // The map's music (its row of the map table).
+  sound_system.play_map_cd_track();
 }
 
 void load_outdoor(bool from_saved_game, int keep_span_buffers) {

@@ -10,7 +10,8 @@
 // shell's outdoor entry becomes the outdoor level loader when none is registered.
 void open_shipped_maps();
 // Loads the indoor level named by current_map_name (a failure ends the program with the level
-// loader's message) and places the party in it when it stands outside every sector.
+// loader's message), places the party in it when it stands outside every sector, and starts the
+// map's music.
 void load_indoor(bool from_saved_game);
 
 // The start position used when the party stands outside every sector of the loaded indoor level:

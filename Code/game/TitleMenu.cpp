@@ -5,6 +5,7 @@
 #include "engine/display/Screen16.h"
 #include "engine/input/KeyboardAsync.h"
 #include "engine/input/Mouse.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
 #include "game/FrontEnd.h"
 #include "game/GameHooks.h"
@@ -66,7 +67,7 @@ void run_title_menu() {
   ui_state = UI_GAME;
   call(game_hooks.resume_async_mouse);
   if (keyboard_async) keyboard_async->resume();
-  call(game_hooks.stop_all_sounds);
+  sound_system.stop_all();
   clear_held_item();
   icons_archive.begin_scope();
   title_scope_depth = icons_archive.scope_depth();

@@ -10,6 +10,7 @@
 #include "engine/input/Keyboard.h"
 #include "engine/input/KeyboardAsync.h"
 #include "engine/input/Mouse.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/CpuSpeed.h"
 #include "engine/system/Errors.h"
 #include "engine/system/LockSet.h"
@@ -20,6 +21,7 @@
 #include "game/GameFrame.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
+#include "game/GameSoundScene.h"
 #include "game/InitGame.h"
 #include "game/LevelLoaders.h"
 #include "game/TitleMenu.h"
@@ -103,7 +105,7 @@ class ReleaseBeforeExit {
 bool dispatch_main_state() {
   switch (main_state) {
     case MAIN_STATE_NEW_GAME: {
-      call(game_hooks.stop_cd);
+      sound_system.stop_cd();
       call(game_hooks.reset_party_for_new_game);
       call(game_hooks.reset_active_overlays);
       if (!set_current_map_name(ini_settings.start_map))
@@ -122,7 +124,7 @@ bool dispatch_main_state() {
       return false;
     }
     case MAIN_STATE_CREDITS:
-      call(game_hooks.stop_cd);
+      sound_system.stop_cd();
       call(game_hooks.show_credits_screen);
       return true;
     case MAIN_STATE_EXIT:
@@ -163,6 +165,7 @@ void construct_global_objects() {
 }
 
 void register_shell_services() {
+  register_sound_scene();
   shell_hooks.shutdown = shutdown_steps;
   shell_hooks.toggle_fullscreen = toggle_fullscreen;
   shell_hooks.release_cursor_clip = [] { plat::ClipCursor(nullptr); };
@@ -210,10 +213,10 @@ void destroy_async_keyboard() {
 }
 
 void restart_title_music() {
-  if ((app_flags & APP_NO_SOUND) || !ask(game_hooks.cd_audio_present)) return;
-  if (game_hooks.set_cd_volume) game_hooks.set_cd_volume(cd_volume_for_step(user_options.music_level));
-  call(game_hooks.stop_cd);
-  if (game_hooks.play_cd_track) game_hooks.play_cd_track(14);
+  if ((app_flags & APP_NO_SOUND) || !sound_system.cd_present()) return;
+  sound_system.set_cd_volume(cd_volume_for_step(user_options.music_level));
+  sound_system.stop_cd();
+  sound_system.play_cd_track(14);
 }
 
 void run_front_end() {
@@ -232,7 +235,7 @@ void run_front_end() {
         continue;
       }
       if (loop_request == LOOP_TITLE) {
-        call(game_hooks.stop_all_sounds);
+        sound_system.stop_all();
         loop_request = LOOP_NONE;
       }
       back_to_title = true;
@@ -262,7 +265,7 @@ void shutdown() {
   destroy_async_mouse();
   if (mouse) mouse->hide();
   // 5.
-  call(game_hooks.shutdown_sound_system);
+  sound_system.shutdown();
   call(game_hooks.free_archive_buffers);
   plat::ClipCursor(nullptr);
   destroy_game();
@@ -293,12 +296,15 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE, const char* command_tail,
       const plat::RECT clip{325, 245, 326, 246};
       plat::ClipCursor(&clip);
     }
-    // 7. The intro loads the interface fonts before its caption; without one the entry does.
+    // 7. The intro loads the interface fonts before its caption and starts the title music;
+    // without one the entry does.
     load_interface_skin(1, false);
-    if (game_hooks.play_intro)
+    if (game_hooks.play_intro) {
       game_hooks.play_intro();
-    else
+    } else {
       load_ui_fonts();
+      restart_title_music();
+    }
     // 8.
     app_flags |= APP_STARTED;
     if (game) game->start();

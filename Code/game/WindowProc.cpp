@@ -7,6 +7,7 @@
 #include "engine/input/Keyboard.h"
 #include "engine/input/KeyboardAsync.h"
 #include "engine/input/Mouse.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
@@ -258,8 +259,8 @@ void deactivate_program() {
   else
     action_timer.pause();
   if (keyboard_poller_in_use()) keyboard_async->suspend();
-  call(game_hooks.stop_all_sounds);
-  if (ask(game_hooks.cd_audio_present)) call(game_hooks.pause_cd);
+  sound_system.stop_all();
+  if (sound_system.cd_present()) sound_system.pause_cd();
 }
 
 void activate_program() {
@@ -287,8 +288,8 @@ void activate_program() {
       call(game_hooks.restart_house_movie);
     }
   }
-  if (ask(game_hooks.cd_audio_present) && !ask(game_hooks.video_holds_music) && !ask(game_hooks.smacker_movie_open))
-    call(game_hooks.resume_cd);
+  if (sound_system.cd_present() && !ask(game_hooks.video_holds_music) && !ask(game_hooks.smacker_movie_open))
+    sound_system.resume_cd();
 }
 
 plat::LRESULT MainWindowProc(plat::HWND hwnd, plat::UINT message, plat::WPARAM wparam, plat::LPARAM lparam) {

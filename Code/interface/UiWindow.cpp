@@ -6,6 +6,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/input/Mouse.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
@@ -78,8 +79,9 @@ void release_dialog_pictures(const UiWindow& window) {
   }
 }
 
+// Interface sounds have no position: source -1, its own channel.
 void play_sound(int id) {
-  if (ui_hooks.play_sound) ui_hooks.play_sound(id);
+  sound_system.play_sound(id, -1, 0, -1, 0, 0, 0, 0);
 }
 
 void request_redraw() {
@@ -142,7 +144,7 @@ void run_setup(UiWindow& window) {
       return;
     case WINDOW_SPELL_TARGETING:
       game_timer.pause();
-      if (ui_hooks.stop_sounds) ui_hooks.stop_sounds();
+      sound_system.stop_all();
       if (mouse) mouse->set_cursor("MICON2");
       show_status(39, 2);
       return;

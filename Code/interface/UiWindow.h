@@ -176,10 +176,6 @@ extern int32_t ui_state;  // UiState; 16 at start
 // The seams through which windows reach components built elsewhere. An empty hook means the
 // component does not exist yet and the step is skipped.
 struct UiHooks {
-  // Sound system: play a system sound without a position (the click 75, the navigation step 66).
-  std::function<void(int sound_id)> play_sound;
-  // Sound system: stop every sound except the system sounds.
-  std::function<void()> stop_sounds;
   // Status line: a timed message for some seconds.
   std::function<void(const char* text, int seconds)> show_status_message;
   // Video player: whether the house video plays; close it.

@@ -331,10 +331,6 @@ struct IndoorLevelHooks {
   std::function<bool(int event_id)> event_is_hint_only;
   // Loading screen: one step of the bar.
   std::function<void()> loading_step;
-  // Sound list: make sure a sound is loaded.
-  std::function<void(int sound_id)> load_sound;
-  // Empties the list of sound-making decorations.
-  std::function<void()> clear_sound_decorations;
   // The world's decoration array (kMaxDecorations records) and its count. Unset: the level keeps
   // them itself (own_decorations).
   uint8_t* decorations = nullptr;
@@ -373,7 +369,6 @@ struct IndoorLevelHooks {
   std::function<int(int kind)> decoration_sound;
   std::function<bool(int kind)> is_interactive_decoration;
   // Sound: appends a decoration to the ambient-sound decorations; false when 9 are listed.
-  std::function<bool(int decoration)> add_sound_decoration;
   // Movement: the floor under a point outdoors (terrain or a model's floor) for a body of the
   // given height; `on_water` and `model_facet` as the floor probe sets them. Unset: the terrain.
   std::function<int(int32_t x, int32_t y, int32_t z, int32_t height, int* on_water, int* model_facet)>

@@ -11,6 +11,7 @@
 
 #include "engine/data/ByteReader.h"
 #include "engine/data/LODFile.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
 #include "plat/files.h"
@@ -151,15 +152,14 @@ bool CIndoorLevel::apply_state(const uint8_t* body, size_t size, const uint8_t* 
 }
 
 int CIndoorLevel::load(char* name, uint32_t today, uint32_t respawn_days, int32_t* fresh) {
-  if (indoor_level_hooks.clear_sound_decorations) indoor_level_hooks.clear_sound_decorations();
+  sound_decorations.count = 0;
   const size_t length = strnlen(name, kFileNameSize);
   // The extension is swapped in place, so a name must hold one.
   if (length < 4 || length >= size_t{kFileNameSize}) return kNotALevel;
   const std::string loose = std::string("levels\\") + name;
   int result = plat::file_exists(loose.c_str()) ? load_loose(name, fresh) : load_archive(name, today, respawn_days, fresh);
   if (result != kLoaded) return result;
-  if (indoor_level_hooks.load_sound)
-    for (int id : kLevelSounds) indoor_level_hooks.load_sound(id);
+  for (int id : kLevelSounds) sound_list.load_sound(id, false);
   return kLoaded;
 }
 

@@ -16,6 +16,8 @@
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/SoundList.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
@@ -114,9 +116,7 @@ int load_texture_with_palette(const char* name) {
   return slot;
 }
 
-void load_sound(int id) {
-  if (indoor_level_hooks.load_sound) indoor_level_hooks.load_sound(id);
-}
+void load_sound(int id) { sound_list.load_sound(id, false); }
 
 }  // namespace
 
@@ -270,7 +270,7 @@ int COutdoorMap::load(const char* map_name, uint32_t today, uint32_t respawn_day
     palette_manager.set_fog_colour(0x80, 0x80, 0x80);
   }
   palette_manager.rebuild_all();
-  if (indoor_level_hooks.clear_sound_decorations) indoor_level_hooks.clear_sound_decorations();
+  sound_decorations.count = 0;
   if (!is_plain_map_name(map_name)) return 0;
   const std::string loose = std::string("levels\\") + map_name;
   if (plat::file_exists(loose.c_str())) return load_loose(map_name, loose.c_str(), respawned);
@@ -425,7 +425,7 @@ void fix_up_outdoor_decorations() {
     std::memcpy(&event, d + DECORATION_EVENT, 2);
     if (hooks.load_decoration_sprites) hooks.load_decoration_sprites(kind);
     const int sound = hooks.decoration_sound ? hooks.decoration_sound(kind) : 0;
-    if (sound != 0 && hooks.add_sound_decoration && hooks.add_sound_decoration(i)) load_sound(sound);
+    if (sound != 0 && sound_decorations.add(i)) load_sound(sound);
     if (quest_map && cog == 20) flags |= DECORATION_QUEST_ONLY;
     // An interactive decoration without an event gets its event byte in the map variables; the
     // decoration is hidden while its own byte is 0.

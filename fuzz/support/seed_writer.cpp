@@ -20,11 +20,12 @@
 #include "datagen/outdoor_demo.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
+#include "datagen/sounds.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
+#include "datagen/tiles.h"
 #include "plat/cp1251.h"
 #include "plat/registry.h"
-#include "datagen/tiles.h"
 
 namespace {
 
@@ -347,6 +348,32 @@ std::vector<Bytes> ddm_seeds() {
   return out;
 }
 
+// Sound archives: a few small sounds raw and packed, one archive of a single entry, an empty one.
+std::vector<Bytes> sound_archive_seeds() {
+  const Bytes click = datagen::make_pcm_wav(datagen::make_click(8000, 1000, 0.01));
+  const Bytes hum = datagen::make_adpcm_wav(datagen::make_tone(8000, 200, 0.05, 9000));
+  return {datagen::make_sound_archive({{"click", click, true}, {"Hum", hum}, {"zero", {}}, {"b", click},
+                                       {"C", hum, true}}),
+          datagen::make_sound_archive({{"only", click}}), datagen::make_sound_archive({})};
+}
+
+// The sound list: its image (first byte 0) and its text table (first byte 1).
+std::vector<Bytes> sound_list_seeds() {
+  std::vector<Bytes> out;
+  const std::vector<datagen::SoundListEntry> demo = datagen::demo_sound_list();
+  const std::vector<datagen::SoundListEntry> few(demo.begin(), demo.begin() + 4);
+  for (const auto& list : {demo, few}) {
+    Bytes image = datagen::make_dsounds_bin(list);
+    image.insert(image.begin(), 0);
+    out.push_back(image);
+    const std::string text = datagen::make_sounds_def(list) + "\"quoted name\",9,Lock,3D\n/ comment\n";
+    Bytes t(text.begin(), text.end());
+    t.insert(t.begin(), 1);
+    out.push_back(t);
+  }
+  return out;
+}
+
 // The tile table: its text source after a 0, its image after a 1; the demo table and a small one.
 std::vector<Bytes> tile_table_seeds() {
   std::vector<Bytes> out;
@@ -364,6 +391,15 @@ std::vector<Bytes> tile_table_seeds() {
     out.push_back(b);
   }
   return out;
+}
+
+// WAV images: PCM of 8 and 16 bits, mono and stereo; IMA ADPCM mono and stereo, with a short last
+// block.
+std::vector<Bytes> wav_seeds() {
+  const datagen::SoundClip mono = datagen::make_tone(8000, 300, 0.02, 12000);
+  const datagen::SoundClip stereo = datagen::make_tone(11025, 500, 0.03, 9000, 2);
+  return {datagen::make_pcm_wav(mono), datagen::make_pcm_wav(mono, 8), datagen::make_pcm_wav(stereo),
+          datagen::make_adpcm_wav(mono, 36), datagen::make_adpcm_wav(stereo, 72), datagen::make_adpcm_wav(stereo)};
 }
 
 }  // namespace
@@ -389,9 +425,10 @@ int main(int argc, char** argv) {
                            Target{"script", ".script", script_seeds()}, Target{"key_names", ".txt", key_name_seeds()},
                            Target{"frame_table_texts", ".txt", frame_table_text_seeds()},
                            Target{"line_splitters", ".txt", line_seeds()}, Target{"grammar_files", ".txt", grammar_seeds()},
-                           Target{"directives", ".txt", directive_seeds()}}) {
-                           Target{"sprite_entry", ".spr", sprite_entry_seeds()}, Target{"odm_map", ".odm", odm_seeds()},
-                           Target{"ddm_state", ".bin", ddm_seeds()}, Target{"tile_table", ".def", tile_table_seeds()}}) {
+                           Target{"directives", ".txt", directive_seeds()}, Target{"odm_map", ".odm", odm_seeds()},
+                           Target{"ddm_state", ".bin", ddm_seeds()}, Target{"tile_table", ".def", tile_table_seeds()},
+                           Target{"sound_archive", ".snd", sound_archive_seeds()},
+                           Target{"sound_list", ".bin", sound_list_seeds()}, Target{"wav", ".wav", wav_seeds()}}) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)
         datagen::write_file(out / t.name / ("seed" + std::to_string(i) + t.extension), t.seeds[i]);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/image.h"
 #include "datagen/lod.h"
 #include "datagen/pcx.h"
-#include "datagen/entry.h"
 #include "engine/data/LODFile.h"
 #include "engine/system/MemoryManager.h"
 #include "game/orv_run.h"

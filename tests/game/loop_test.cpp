@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/data/LODFile.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/engine_fixture.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
@@ -92,14 +94,15 @@ class LoopTest : public engine_test::ShellTest {
              {&game_hooks.update_game_time, "party time"},
              {&game_hooks.update_actors, "update actors"},
              {&game_hooks.update_world, "update world"},
-             {&game_hooks.update_sound, "update sound"},
-             {&game_hooks.stop_all_sounds, "stop sounds"},
              {&game_hooks.card_game_run, "run card game"},
              {&game_hooks.reset_actors_to_start, "actors to start"},
              {&game_hooks.cancel_spell_targeting, "cancel targeting"},
              {&game_hooks.clear_actor_fields, "clear actor fields"},
          })
       *hook = [this, n = std::string(name)] { trace.push_back(n); };
+    sound_trace = [this](const char* operation, int32_t) {
+      if (std::strcmp(operation, "play") != 0) trace.push_back(operation);
+    };
     game_hooks.update_event_timers = [this](int reset) { trace.push_back("event timers " + std::to_string(reset)); };
     game_hooks.expire_status_message = [this](int force) { trace.push_back("expire " + std::to_string(force)); };
   }
@@ -109,6 +112,7 @@ class LoopTest : public engine_test::ShellTest {
     icons_archive.file().close_and_free();
     bitmaps_archive.release_all();
     bitmaps_archive.file().close_and_free();
+    sound_trace = nullptr;
     game_loop_trace = nullptr;
     game_frame_trace = nullptr;
     proc_log = nullptr;

@@ -63,8 +63,12 @@ class OrvRunTest : public ::testing::Test {
     for (char** e = environ; *e; ++e) {
       std::string s = *e;
       if (s.rfind("ORV_", 0) == 0 || s.rfind("XDG_RUNTIME_DIR=", 0) == 0 || s.rfind("DISPLAY=", 0) == 0) continue;
-      env.push_back(s);
+      bool replaced = false;
+      for (const std::string& extra : extra_env_)
+        replaced = replaced || s.rfind(extra.substr(0, extra.find('=') + 1), 0) == 0;
+      if (!replaced) env.push_back(s);
     }
+    env.insert(env.end(), extra_env_.begin(), extra_env_.end());
     env.push_back("ORV_BACKEND=headless");
     env.push_back("ORV_REGISTRY=" + registry.string());
     env.push_back("XDG_RUNTIME_DIR=" + run_.string());
@@ -112,6 +116,8 @@ class OrvRunTest : public ::testing::Test {
   }
 
   fs::path root_, game_, run_;
+  // Further NAME=value settings of the program's environment (replacing inherited ones).
+  std::vector<std::string> extra_env_;
 };
 
 }  // namespace orv_run

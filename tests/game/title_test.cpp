@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "datagen/game_folder.h"
+#include "datagen/sounds.h"
 #include "datagen/tiles.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
@@ -77,7 +79,7 @@ class TitleTest : public ::testing::Test {
     for (auto [hooks, name] : std::initializer_list<std::pair<DefinitionTableHooks*, const char*>>{
              {&game_hooks.decorations, "decorations"}, {&game_hooks.objects, "objects"},
              {&game_hooks.monsters, "monsters"},       {&game_hooks.chests, "chests"},
-             {&game_hooks.overlays, "overlays"},       {&game_hooks.sounds, "sounds"}}) {
+             {&game_hooks.overlays, "overlays"}}) {
       const std::string n = name;
       hooks->load_binary = [this, n](const uint8_t*, size_t size) { tables.push_back(n + " " + std::to_string(size)); };
       hooks->load_text = [this, n](const char* path) { tables.push_back(n + " " + path); };
@@ -87,6 +89,8 @@ class TitleTest : public ::testing::Test {
   void TearDown() override {
     plat::start_scripted_run(nullptr, false);
     plat::set_clock(nullptr);
+    sound_system.shutdown();
+    sound_list.free();
     destroy_game();
     release_front_end_background();
     reset_ui_windows();
@@ -124,11 +128,16 @@ class TitleTest : public ::testing::Test {
 TEST_F(TitleTest, StartUpReadsTheDefinitionImagesInTheirOrder) {
   start_up();
   EXPECT_TRUE(boxes.empty());
-  // The six tables of other components get their (empty) images in the order dsft, dtft, dtile,
+  // The five tables of other components get their (empty) images in the order dsft, dtft, dtile,
   // dpft, dift, ddeclist, dobjlist, dmonlist, dchest, doverlay, dsounds.
-  EXPECT_EQ(tables, (std::vector<std::string>{"decorations 4", "objects 4", "monsters 4", "chests 4", "overlays 4",
-                                              "sounds 4"}));
+  EXPECT_EQ(tables, (std::vector<std::string>{"decorations 4", "objects 4", "monsters 4", "chests 4", "overlays 4"}));
   EXPECT_GT(tile_table.count, 0);
+  // The sound list from its image; the sound system started with the system sounds at hand.
+  ASSERT_GT(sound_list.count, 1u);
+  EXPECT_EQ(sound_system.started, 1);
+  EXPECT_NE(sound_system.driver, nullptr);
+  EXPECT_GT(sound_system.archive.count, 0);
+  EXPECT_NE(sound_list.live[size_t(sound_list.find(75))].data[0], nullptr);
   EXPECT_GT(sprite_frame_table.frame_count, 0);
   EXPECT_GT(icon_frame_table.count, 0);
   // What init_resources loaded and made.
@@ -151,9 +160,13 @@ TEST_F(TitleTest, UsedefsParsesTheTextSourcesThenWritesTheImages) {
   ASSERT_TRUE(init_game(nullptr, ""));
   EXPECT_EQ(tables, (std::vector<std::string>{
                         "decorations data\\declist.txt", "objects data\\objlist.txt", "monsters data\\monlist.txt",
-                        "chests data\\chest.def", "overlays data\\overlay.def", "sounds data\\sounds.def",
-                        "save decorations", "save objects", "save monsters", "save chests", "save overlays",
-                        "save sounds"}));
+                        "chests data\\chest.def", "overlays data\\overlay.def",
+                        "save decorations", "save objects", "save monsters", "save chests", "save overlays"}));
+  // The sound list parsed from "sounds.def" writes the image the demo folder ships.
+  const datagen::Bytes shipped = datagen::make_dsounds_bin(datagen::demo_sound_list());
+  std::ifstream in(folder_ / "data" / "dsounds.bin", std::ios::binary);
+  const std::string written_sounds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written_sounds, std::string(shipped.begin(), shipped.end()));
   EXPECT_TRUE(fs::exists(folder_ / "data" / "dsft.bin"));
   // The tile table's image written from its text source is the one the data generator ships.
   const std::vector<uint8_t> written = read_file(folder_ / "data" / "dtile.bin");

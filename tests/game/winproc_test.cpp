@@ -3,6 +3,7 @@
 // input feed, and the full-screen toggle's refusal.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/input/Mouse.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
@@ -52,7 +54,9 @@ class WindowProcTest : public engine_test::ShellTest {
     action_timer = CTimer{};
     key_bindings.mode = TEXT_ENTRY_NONE;
     capture_slot = -1;
-    game_hooks.stop_all_sounds = [this] { calls.push_back("stop sounds"); };
+    sound_trace = [this](const char* operation, int32_t) {
+      if (std::strcmp(operation, "stop sounds") == 0) calls.push_back("stop sounds");
+    };
     game_hooks.pick = [this](float depth, PickFilter a, PickFilter b, bool outline) {
       calls.push_back("pick " + std::to_string(int(depth)) + " " + std::to_string(int(a)) + std::to_string(int(b)) +
                       (outline ? " outline" : ""));
@@ -79,6 +83,7 @@ class WindowProcTest : public engine_test::ShellTest {
     plat::clear_message_queue();
     main_window = nullptr;
     game_hooks = {};
+    sound_trace = nullptr;
     card_game_active = 0;
     ShellTest::TearDown();
   }

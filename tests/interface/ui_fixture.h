@@ -17,6 +17,7 @@
 #include "engine/data/archive_fixture.h"
 #include "engine/engine_fixture.h"
 #include "engine/input/Mouse.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
@@ -63,7 +64,9 @@ class UiTest : public engine_test::ShellTest {
     ui_state = UI_GAME;
     game_timer.paused = 0;
     blocks_before_ = memory_manager.block_count();
-    ui_hooks.play_sound = [this](int id) { sounds.push_back(id); };
+    sound_trace = [this](const char* operation, int32_t id) {
+      if (std::strcmp(operation, "play") == 0) sounds.push_back(id);
+    };
     mouse_x = mouse_y = 0;
     mouse = &test_mouse_;
     shell_hooks.game_text = [this](int n) {
@@ -75,6 +78,7 @@ class UiTest : public engine_test::ShellTest {
   void TearDown() override {
     reset_ui_windows();
     ui_hooks = {};
+    sound_trace = {};
     mouse = nullptr;
     for (int kind = 1; kind < 256; ++kind) set_window_kind_handlers(kind, {});
     icons_archive.release_all();

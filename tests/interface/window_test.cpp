@@ -519,7 +519,9 @@ TEST_F(WindowKinds, ChestAndItemTextPortraitButtons) {
 TEST_F(WindowKinds, SpellAndItemTargeting) {
   open_icons();
   std::vector<std::string> calls;
-  ui_hooks.stop_sounds = [&] { calls.push_back("stop"); };
+  sound_trace = [&](const char* operation, int32_t) {
+    if (std::strcmp(operation, "stop sounds") == 0) calls.push_back("stop");
+  };
   test_mouse_.initialised = true;  // shapes change without a window
   ui_hooks.show_status_message = [&](const char* text, int s) {
     calls.push_back(std::string(text) + " for " + std::to_string(s));

@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
       made.clear();
     }
   }
+  // Tests never need a sound card: OpenAL Soft's null output unless told otherwise.
+  ::setenv("ALSOFT_DRIVERS", "null", 0);
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   if (!made.empty()) fs::remove_all(made, ec);

@@ -16,6 +16,7 @@
 #include "datagen/lod.h"
 #include "engine/data/LODFile.h"
 #include "engine/engine_fixture.h"
+#include "engine/sound/sound_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
 #include "world/IndoorLevel.h"
@@ -93,6 +94,8 @@ class IndoorLevelTest : public engine_test::ShellTest {
   }
 
   void TearDown() override {
+    sound_test::reset_sound_system();
+    plat::sound_use_backend(plat::SoundBackend::automatic);
     indoor_level.release();
     indoor_level_hooks = {};
     games_.close_and_free();
@@ -109,7 +112,6 @@ class IndoorLevelTest : public engine_test::ShellTest {
     indoor_level_hooks.decoration_kind = [](const char* name) { return std::strcmp(name, "torch") == 0 ? 7 : 0; };
     indoor_level_hooks.event_is_hint_only = [](int event) { return event == 1; };
     indoor_level_hooks.loading_step = [this] { ++steps_; };
-    indoor_level_hooks.load_sound = [this](int id) { sounds_.push_back(id); };
     indoor_level_hooks.take_chests = [this](int32_t n, const uint8_t*) { chests_ = n; };
     indoor_level_hooks.games_archive = &games_;
     indoor_level_hooks.save_archive = &save_;
@@ -150,11 +152,16 @@ class IndoorLevelTest : public engine_test::ShellTest {
   std::map<std::string, int> textures_;
   int steps_ = 0;
   int chests_ = -1;
-  std::vector<int> sounds_;
   char name_[16] = {};
 };
 
 TEST_F(IndoorLevelTest, GeneratedLevelLoadsInBothFormsToTheSameRecords) {
+  // The level's footstep sounds are made resident (the recording sound backend plays them).
+  plat::registry_use_memory();
+  plat::sound_use_backend(plat::SoundBackend::record);
+  sound_test::write_demo_sounds();
+  sound_system.startup(nullptr);
+  sound_decorations.add(5);
   write_save("", {});
   int32_t fresh = 0;
   ASSERT_EQ(load("d01.blv", 3, 30, fresh), CIndoorLevel::kLoaded);
@@ -163,7 +170,9 @@ TEST_F(IndoorLevelTest, GeneratedLevelLoadsInBothFormsToTheSameRecords) {
   EXPECT_STREQ(indoor_level.file_name, "d01.blv");
   EXPECT_EQ(indoor_level.state_header.last_visit_day, 3u);
   EXPECT_EQ(steps_, 19 + 10);
-  EXPECT_EQ(sounds_, (std::vector<int>{64, 103, 63, 102, 50, 89}));
+  EXPECT_EQ(sound_decorations.count, 0);
+  for (int id : {64, 103, 63, 102, 50, 89}) EXPECT_NE(sound_list.live[size_t(sound_list.find(id))].data[0], nullptr) << id;
+  EXPECT_EQ(sound_list.live[size_t(sound_list.find(300))].data[0], nullptr);
   EXPECT_EQ(chests_, 1);
   EXPECT_EQ(indoor_level.sector_count, 6);
   EXPECT_EQ(indoor_level.door_count, 1);

@@ -29,6 +29,7 @@
 #include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/engine_fixture.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
@@ -147,6 +148,8 @@ class OutdoorMapTest : public engine_test::ShellTest {
   void TearDown() override {
     outdoor_map.reset();
     indoor_level_hooks = {};
+    sound_trace = nullptr;
+    sound_decorations.count = 0;
     tile_table.release();
     texture_frame_table.release();
     bitmaps_archive.release_all();
@@ -219,7 +222,9 @@ class OutdoorMapTest : public engine_test::ShellTest {
     indoor_level_hooks.event_is_hint_only = [](int event) { return event == 1; };
     indoor_level_hooks.take_chests = [this](int32_t n, const uint8_t*) { chests_ = n; };
     indoor_level_hooks.take_actors = [this](int32_t n, const uint8_t*) { actors_ = n; };
-    indoor_level_hooks.load_sound = [this](int id) { sounds_.push_back(id); };
+    sound_trace = [this](const char* operation, int32_t id) {
+      if (std::string(operation) == "load") sounds_.push_back(id);
+    };
   }
 
   int load(const char* name, uint32_t today, uint32_t interval, int32_t& respawned) {
@@ -725,15 +730,13 @@ TEST_F(OutdoorMapTest, DecorationFixUps) {
   int32_t respawned = 0;
   ASSERT_EQ(load("out01.odm", 1, 0, respawned), 1);
   // Torches (kind 6) make a sound; trees (kind 7) are interactive.
-  std::vector<int> sprites, sound_decorations, sounds;
+  std::vector<int> sprites, sounds;
   indoor_level_hooks.load_decoration_sprites = [&](int kind) { sprites.push_back(kind); };
   indoor_level_hooks.decoration_sound = [](int kind) { return kind == 6 || kind == 7 ? 300 + kind : 0; };
-  indoor_level_hooks.add_sound_decoration = [&](int index) {
-    if (sound_decorations.size() >= 9) return false;
-    sound_decorations.push_back(index);
-    return true;
+  sound_decorations.count = 0;
+  sound_trace = [&](const char* operation, int32_t id) {
+    if (std::string(operation) == "load") sounds.push_back(id);
   };
-  indoor_level_hooks.load_sound = [&](int id) { sounds.push_back(id); };
   indoor_level_hooks.is_interactive_decoration = [](int kind) { return kind == 7; };
   // The first tree's own byte is set, the second's is not.
   const int first_tree = outdoor_map.find_decoration("tree01");
@@ -742,7 +745,7 @@ TEST_F(OutdoorMapTest, DecorationFixUps) {
   outdoor_map.map_variables[77] = 1;
   fix_up_outdoor_decorations();
   EXPECT_EQ(int(sprites.size()), outdoor_map.decoration_count());
-  EXPECT_EQ(sound_decorations.size(), 9u);
+  EXPECT_EQ(sound_decorations.count, 9);
   EXPECT_EQ(sounds.size(), 9u);
   EXPECT_EQ(sounds[0], 306);
   auto field16 = [](int index, size_t at) {

@@ -19,6 +19,7 @@
 #include "datagen/outdoor_demo.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
+#include "datagen/sounds.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
 #include "datagen/tiles.h"
@@ -161,10 +162,10 @@ struct EmptyTable {
   const char* image;
   const char* what;
 };
-constexpr EmptyTable kEmptyTables[6] = {
+constexpr EmptyTable kEmptyTables[5] = {
     {"declist.txt", "ddeclist.bin", "decoration kinds"}, {"objlist.txt", "dobjlist.bin", "world-object kinds"},
     {"monlist.txt", "dmonlist.bin", "monster races"},    {"chest.def", "dchest.bin", "chest kinds"},
-    {"overlay.def", "doverlay.bin", "overlay kinds"},    {"sounds.def", "dsounds.bin", "sounds"},
+    {"overlay.def", "doverlay.bin", "overlay kinds"},
 };
 
 void add_empty_table_images(std::vector<LodItem>& events) {
@@ -185,8 +186,9 @@ void write_game_folder(const std::filesystem::path& out) {
   // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
   LodDirectory events{"icons", {}};
   add_frame_table_entries(events.items);  // "dsft.bin", "dtft.bin", "dpft.bin", "dift.bin"
-  add_empty_table_images(events.items);   // six other definition tables, empty
+  add_empty_table_images(events.items);   // five other definition tables, empty
   events.items.push_back({"dtile.bin", make_plain_entry("dtile.bin", tile_table_image(demo_tile_rows())), 0, 0});
+  events.items.push_back({"dsounds.bin", make_plain_entry("dsounds.bin", make_dsounds_bin(demo_sound_list())), 0, 0});
   // The outdoor map's event script and texts: empty (valid) until its events are written.
   events.items.push_back({"out01.evt", make_plain_entry("out01.evt", {}), 0, 0});
   events.items.push_back({"out01.str", make_plain_entry("out01.str", {}), 0, 0});
@@ -195,6 +197,10 @@ void write_game_folder(const std::filesystem::path& out) {
   write_frame_table_texts(data);
   write_empty_table_texts(data);
   write_text_file(data / "tile.def", tile_table_text(demo_tile_rows()));
+  write_text_file(data / "sounds.def", make_sounds_def(demo_sound_list()));
+  // The sounds, and the music tracks as files.
+  write_file(out / "Sounds" / "Audio.snd", make_demo_sound_archive());
+  write_music(out);
   LodDirectory bitmaps = bitmaps_directory();
   add_water_textures(bitmaps);
   write_file(data / "bitmaps.lod", make_data_archive({bitmaps}, data_header("bitmaps for ORVEN")));

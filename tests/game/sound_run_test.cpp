@@ -1,0 +1,103 @@
+// The whole program heard: a scripted run on OpenAL Soft's wave-file output records the title
+// music and the click of the New Game button.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "orv_run.h"
+#include "plat/sound.h"
+
+namespace {
+
+struct Recording {
+  int rate = 0;
+  std::vector<float> left, right;
+};
+
+// The wave-file output: 16-bit or 32-bit float samples, mono or stereo.
+Recording read_recording(const std::vector<uint8_t>& d) {
+  Recording r;
+  auto u16 = [&](size_t at) { return uint32_t(d[at] | d[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0) return r;
+  uint32_t channels = 0, bits = 0;
+  for (size_t pos = 12; pos + 8 <= d.size();) {
+    const uint32_t length = u32(pos + 4);
+    const size_t body = pos + 8;
+    if (std::memcmp(d.data() + pos, "fmt ", 4) == 0 && body + 16 <= d.size()) {
+      channels = u16(body + 2);
+      r.rate = int(u32(body + 4));
+      bits = u16(body + 14);
+    } else if (std::memcmp(d.data() + pos, "data", 4) == 0 && channels > 0) {
+      const size_t end = std::min(d.size(), body + length);
+      const size_t step = bits / 8 * channels;
+      for (size_t at = body; at + step <= end; at += step) {
+        for (uint32_t c = 0; c < std::min(channels, 2u); ++c) {
+          float v = 0;
+          if (bits == 32)
+            std::memcpy(&v, d.data() + at + 4 * c, 4);
+          else
+            v = float(int16_t(u16(at + 2 * c))) / 32768.0f;
+          (c == 0 ? r.left : r.right).push_back(v);
+        }
+        if (channels == 1) r.right.push_back(r.left.back());
+      }
+      break;
+    }
+    pos = body + length + (length & 1);
+  }
+  return r;
+}
+
+// The strength of one frequency in samples [from, from + n) (Goertzel).
+double tone_level(const std::vector<float>& x, size_t from, size_t n, double frequency, int rate) {
+  const double k = 2 * std::cos(2 * M_PI * frequency / rate);
+  double s1 = 0, s2 = 0;
+  for (size_t i = from; i < from + n && i < x.size(); ++i) {
+    const double s0 = x[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(n);
+}
+
+class SoundRun : public orv_run::OrvRunTest {};
+
+TEST_F(SoundRun, TitleMusicAndTheNewGameClickReachTheWaveFile) {
+  if (!plat::sound_openal_available()) GTEST_SKIP() << "OpenAL Soft was not built in";
+  const orv_run::fs::path wave = root_ / "heard.wav";
+  std::ofstream(root_ / "alsoft.conf") << "[wave]\nfile = " << wave.string() << "\n";
+  extra_env_ = {"ORV_SOUND=openal", "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (root_ / "alsoft.conf").string()};
+  // The title for 200 frames, then New Game.
+  ASSERT_EQ(run(write_script("sound.script", "wait 200\nclick 560 180\nwait 60\n")), 0) << log();
+  const Recording r = read_recording(orv_run::read_bytes(wave));
+  ASSERT_GT(r.rate, 0) << "no recording";
+  const size_t window = size_t(r.rate) / 100;  // 10 ms
+  // The click: the 2200 Hz burst of sound 75, in the middle (an interface sound).
+  size_t click = r.left.size();
+  for (size_t at = 0; at + window <= r.left.size(); at += window)
+    if (tone_level(r.left, at, window, 2200, r.rate) > 0.02) {
+      click = at;
+      break;
+    }
+  ASSERT_LT(click, r.left.size()) << "no click recorded";
+  EXPECT_NEAR(tone_level(r.left, click, window, 2200, r.rate), tone_level(r.right, click, window, 2200, r.rate), 0.01);
+  // Before it, the title theme: its first note is A4 (440 Hz), then C5 (523 Hz).
+  double a4 = 0, c5 = 0;
+  for (size_t at = 0; at + 4 * window <= click; at += window) {
+    a4 = std::max(a4, tone_level(r.left, at, 4 * window, 440, r.rate));
+    c5 = std::max(c5, tone_level(r.right, at, 4 * window, 523.25, r.rate));
+  }
+  EXPECT_GT(a4, 0.01);
+  EXPECT_GT(c5, 0.01);
+  // New Game stops the title music: a quarter second after the click nothing more of it is heard.
+  const size_t after = click + size_t(r.rate) / 4;
+  if (after + 4 * window <= r.left.size()) {
+    EXPECT_LT(tone_level(r.left, after, 4 * window, 440, r.rate), 0.001);
+  }
+}
+
+}  // namespace
