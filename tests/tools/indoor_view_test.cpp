@@ -444,6 +444,34 @@ TEST_F(IndoorViewTest, ALoopingBspTreeInMemoryEndsTheWalk) {
   EXPECT_EQ(visible_sectors().count(2), 1u);
 }
 
+TEST_F(IndoorViewTest, NestedWalksThroughFacingPortalsOverTheDeepestTreeStayBounded) {
+  // Every portal view node opens the next through the two facing portals, and every node's walk
+  // meets its portal at the leaf of the deepest chain the loader takes: a recursive walk would
+  // nest a thousand calls per node. The frame's one work budget ends it.
+  indoor_level.release();
+  const datagen::Bytes body =
+      datagen::make_blv_body(datagen::make_bsp_chain_level(CIndoorLevel::kMaxBSPDepth));
+  ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+  indoor_level.loaded = 1;
+  for (int frame = 0; frame < 3; ++frame) {
+    render(pose(0, 0, 64, 0));
+    ASSERT_EQ(indoor_camera.sector, 1);
+    EXPECT_EQ(indoor_view_list.work_left, 0);
+    EXPECT_GT(indoor_view_list.node_count, 8);
+    EXPECT_EQ(visible_sectors(), (std::set<int>{1, 2}));
+    // Each node's direct facet is listed; the budget ran out before the walks came back up.
+    EXPECT_GE(indoor_view_list.facet_count, indoor_view_list.node_count);
+  }
+  // With a shallow chain the budget suffices for every node the table holds.
+  indoor_level.release();
+  const datagen::Bytes shallow = datagen::make_blv_body(datagen::make_bsp_chain_level(4));
+  ASSERT_TRUE(indoor_level.parse_body(shallow.data(), shallow.size()));
+  indoor_level.loaded = 1;
+  render(pose(0, 0, 64, 0));
+  EXPECT_EQ(indoor_view_list.node_count, IndoorViewList::kMaxNodes);
+  EXPECT_GT(indoor_view_list.work_left, 0);
+}
+
 TEST_F(IndoorViewTest, SamplesLandOnTheTextureCoordinatesOfTheWorldPoint) {
   // The hall's ceiling (z = 512) seen with the view pitched up: a point on it, projected, samples
   // its own texture coordinates (u = x + offset, v = offset - y) and its view depth.

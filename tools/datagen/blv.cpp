@@ -796,4 +796,34 @@ BlvLevel make_demo_level() {
   return b.level;
 }
 
+BlvLevel make_bsp_chain_level(int depth) {
+  check(depth >= 2 && depth <= 32767, "chain depth");
+  LevelBuilder b;
+  b.level.sectors.resize(3);
+  const std::array<int, 3> east{1, 0, 0}, west{-1, 0, 0};
+  const int floor = b.facet(b.horizontal(-512, -512, 512, 512, 0), {0, 0, 1}, 3, 1, 0, "wood01");
+  const int wall = b.facet(b.at_x(-256, -512, 512, 0, 256), east, 1, 1, 0, "stone01");
+  const int near_portal = b.facet(b.at_x(100, -50, 50, 14, 114), west, 1, 1, 2, "stone01", 1);
+  const int far_portal = b.facet(b.at_x(200, -40, 40, 24, 104), west, 1, 2, 1, "stone01", 1);
+  // Entry 0 is direct; entries 1 (the wall) and 2 (the portal) are reached through the chain.
+  BlvSector& one = b.level.sectors[1];
+  one.floors = {floor};
+  one.walls = {wall};
+  one.portals = {near_portal, far_portal};
+  one.facets = {floor, wall, near_portal};
+  BlvSector& two = b.level.sectors[2];
+  two.walls = {wall};
+  two.portals = {near_portal, far_portal};
+  two.facets = {wall, wall, far_portal};
+  for (BlvSector* s : {&one, &two}) {
+    s->direct_facets = 1;
+    s->flags = 0x10;
+    s->first_bsp_node = 0;
+  }
+  // The eye is in front of the wall, so each node's back child (the next link) is walked first.
+  for (int i = 0; i + 1 < depth; ++i) b.level.bsp_nodes.push_back({-1, int16_t(i + 1), 1, 1});
+  b.level.bsp_nodes.push_back({-1, -1, 2, 1});
+  return b.level;
+}
+
 }  // namespace datagen

@@ -128,6 +128,14 @@ Bytes make_dlv_body(const BlvLevel& level);
 // lower and an upper room joined by a shaft. Its sectors: 1 hall, 2 corridor, 3 lower room,
 // 4 upper room, 5 pit.
 BlvLevel make_demo_level();
+// A hostile level for the portal traversal's bounds. Sectors 1 and 2 fill the same space and
+// open into each other through two portals that both face the eye at (0, 0, 64) looking along +x
+// (the smaller one behind the larger), so every portal view node opens the next one until the
+// node table is full. Both sectors walk one BSP chain of `depth` nodes whose leaf holds their
+// portal, so every node's walk meets its portal `depth` nodes deep. The floor under the eye is
+// sector 1's.
+BlvLevel make_bsp_chain_level(int depth);
+
 constexpr const char* kDemoLevelName = "d01.blv";
 constexpr const char* kDemoStateName = "d01.dlv";
 
