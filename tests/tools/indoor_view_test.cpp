@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -216,9 +219,9 @@ TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
     uint64_t frame, depth;
   };
   const Pose poses[] = {
-      {"hall_east", 200, 512, 160, 0, 0, 0x6278b08bed0fc069ull, 0x1c90b6c4d7c50e60ull},
-      {"lower_west", 2900, 700, 128, 1100, 0, 0x1fa33544e73a9ac4ull, 0xc0b21b0d2c1bd54aull},
-      {"hall_up", 300, 300, 300, 256, 100, 0x320a229c26e3ed7cull, 0x06c972fea0ab6a4eull},
+      {"hall_east", 200, 512, 160, 0, 0, 0x276ce0a9ba77a8edull, 0x674589cd201fb5f0ull},
+      {"lower_west", 2900, 700, 128, 1100, 0, 0x0d19c3d6ddbbf545ull, 0x98c79574b1f4c314ull},
+      {"hall_up", 300, 300, 300, 256, 100, 0xafa2e77682b5f929ull, 0x786bedc1836cc17bull},
   };
   for (const Pose& p : poses) {
     render(pose(p.x, p.y, p.z, p.yaw, p.pitch));
@@ -248,6 +251,218 @@ TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
     EXPECT_EQ(frame_, first) << p.name;
     EXPECT_EQ(depth_, first_depth) << p.name;
   }
+}
+
+// The first facet a ray meets, worked out from the level's own geometry (the generator's vertex
+// lists, planes by Newell's method) in double precision: portals and facets seen from behind are
+// passed through, as the renderer never draws them.
+class RayCaster {
+ public:
+  struct Vec {
+    double x = 0, y = 0, z = 0;
+  };
+  static double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+  static Vec cross(const Vec& a, const Vec& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  }
+
+  explicit RayCaster(const datagen::BlvLevel& level) {
+    for (const datagen::BlvFacet& f : level.facets) {
+      Facet out;
+      out.portal = (f.attributes & FACET_PORTAL) != 0;
+      for (int v : f.vertices) {
+        const datagen::BlvPoint& p = level.vertices[size_t(v)];
+        out.points.push_back({double(p.x), double(p.y), double(p.z)});
+      }
+      const size_t n = out.points.size();
+      Vec normal;
+      for (size_t i = 0; i < n; ++i) {
+        const Vec& a = out.points[i];
+        const Vec& b = out.points[(i + 1) % n];
+        normal.x += (a.y - b.y) * (a.z + b.z);
+        normal.y += (a.z - b.z) * (a.x + b.x);
+        normal.z += (a.x - b.x) * (a.y + b.y);
+      }
+      const double length = std::sqrt(dot(normal, normal));
+      out.normal = {normal.x / length, normal.y / length, normal.z / length};
+      out.distance = -dot(out.normal, out.points[0]);
+      // Inside the (counter-clockwise) outline: on the inner side of every edge.
+      for (size_t i = 0; i < n; ++i) {
+        const Vec& a = out.points[i];
+        const Vec& b = out.points[(i + 1) % n];
+        const Vec inward = cross(out.normal, {b.x - a.x, b.y - a.y, b.z - a.z});
+        out.edges.push_back({inward, dot(inward, a)});
+      }
+      facets_.push_back(out);
+    }
+  }
+
+  // A camera: the eye, its view axes and the screen: screen point (x, y) looks along forward +
+  // (centre_x - x) / focal * left + (centre_y - y) / focal * up.
+  struct View {
+    Vec eye, forward, left, up;
+    double centre_x = 0, centre_y = 0, focal = 1;
+    Vec ray(double x, double y) const {
+      const double l = (centre_x - x) / focal, v = (centre_y - y) / focal;
+      return {forward.x + l * left.x + v * up.x, forward.y + l * left.y + v * up.y, forward.z + l * left.z + v * up.z};
+    }
+  };
+
+  // The facets that can be met from the view's eye: not portals, facing it, with their screen
+  // boxes (of the part in front of the eye), so that most are passed over at a glance.
+  void look_from(const View& view) {
+    view_ = view;
+    candidates_.clear();
+    for (size_t i = 0; i < facets_.size(); ++i) {
+      const Facet& f = facets_[i];
+      const double height = dot(f.normal, view.eye) + f.distance;
+      if (f.portal || height <= 0) continue;
+      Candidate c{int(i), height, 1e30, -1e30, 1e30, -1e30};
+      auto add = [&](double d, double l, double v) {
+        const double x = view.centre_x - view.focal * l / d, y = view.centre_y - view.focal * v / d;
+        c.min_x = std::min(c.min_x, x - 2), c.max_x = std::max(c.max_x, x + 2);
+        c.min_y = std::min(c.min_y, y - 2), c.max_y = std::max(c.max_y, y + 2);
+      };
+      constexpr double kNear = 1.0;
+      const size_t n = f.points.size();
+      for (size_t k = 0; k < n; ++k) {
+        const Vec a = to_view(f.points[k]), b = to_view(f.points[(k + 1) % n]);
+        if (a.x >= kNear) add(a.x, a.y, a.z);
+        if ((a.x >= kNear) != (b.x >= kNear)) {
+          const double t = (kNear - a.x) / (b.x - a.x);
+          add(kNear, a.y + t * (b.y - a.y), a.z + t * (b.z - a.z));
+        }
+      }
+      if (c.min_x <= c.max_x) candidates_.push_back(c);
+    }
+  }
+
+  // The index of the first facet along the ray through screen point (x, y), -1 when none. (Plain
+  // arithmetic on raw arrays: the sanitizer build runs it some fifty million times.)
+  int first_hit(double x, double y) const {
+    const double l = (view_.centre_x - x) / view_.focal, v = (view_.centre_y - y) / view_.focal;
+    const Vec& fw = view_.forward;
+    const Vec& lf = view_.left;
+    const Vec& up = view_.up;
+    const double dx = fw.x + l * lf.x + v * up.x, dy = fw.y + l * lf.y + v * up.y, dz = fw.z + l * lf.z + v * up.z;
+    const double ex = view_.eye.x, ey = view_.eye.y, ez = view_.eye.z;
+    int best = -1;
+    double best_t = 1e30;
+    const Candidate* c = candidates_.data();
+    const Candidate* const end = c + candidates_.size();
+    for (; c != end; ++c) {
+      if (x < c->min_x || x > c->max_x || y < c->min_y || y > c->max_y) continue;
+      const Facet* f = facets_.data() + c->facet;
+      const double along = f->normal.x * dx + f->normal.y * dy + f->normal.z * dz;
+      if (along >= 0) continue;
+      const double t = -c->height / along;
+      if (t >= best_t) continue;
+      const double px = ex + t * dx, py = ey + t * dy, pz = ez + t * dz;
+      const Edge* edge = f->edges.data();
+      const Edge* const last = edge + f->edges.size();
+      for (; edge != last; ++edge)
+        if (edge->inward.x * px + edge->inward.y * py + edge->inward.z * pz - edge->offset < -1e-9) break;
+      if (edge == last) best = c->facet, best_t = t;
+    }
+    return best;
+  }
+
+ private:
+  struct Edge {
+    Vec inward;
+    double offset;
+  };
+  struct Facet {
+    std::vector<Vec> points;
+    std::vector<Edge> edges;
+    Vec normal;
+    double distance = 0;
+    bool portal = false;
+  };
+  struct Candidate {
+    int facet;
+    double height;  // the eye's distance from the plane
+    double min_x, max_x, min_y, max_y;
+  };
+  // (depth, lateral, vertical) of a world point.
+  Vec to_view(const Vec& p) const {
+    const Vec d{p.x - view_.eye.x, p.y - view_.eye.y, p.z - view_.eye.z};
+    return {dot(d, view_.forward), dot(d, view_.left), dot(d, view_.up)};
+  }
+  std::vector<Facet> facets_;
+  std::vector<Candidate> candidates_;
+  View view_;
+};
+
+TEST_F(IndoorViewTest, EveryViewPixelNamesTheFacetItsRayMeetsFirst) {
+  // Random eyes inside the hall, the corridor (either side of its door) and the two rooms, at
+  // least 24 units from every wall, floor and ceiling, looking every way and up and down, in the
+  // game's view rectangle. Every pixel of the view is written, and its depth word names the facet
+  // that the ray through the pixel meets first; a pixel by an edge may name the facet across it
+  // (the ray through a point up to one pixel away meets that one).
+  const datagen::BlvLevel level = datagen::make_demo_level();
+  RayCaster rays(level);
+  struct Room {
+    int sector;
+    int32_t x0, x1, y0, y1, z0, z1;
+  };
+  const Room rooms[] = {{1, 0, 1024, 0, 1024, 0, 512},      {2, 1024, 1536, 384, 640, 0, 256},
+                        {2, 1536, 2048, 384, 640, 0, 256},  {3, 2048, 3072, 0, 1024, 0, 256},
+                        {4, 2048, 3072, 0, 1024, 256, 640}};
+  constexpr int32_t kMargin = 24;
+  const int32_t x1 = 8, y1 = 8, x2 = 468, y2 = 351;
+  viewport.set_rect(x1, y1, x2, y2);
+  std::mt19937 random(20240611);
+  int poses = 0, edge_pixels = 0;
+  for (int i = 0; i < 300; ++i) {
+    const Room& room = rooms[size_t(i) % std::size(rooms)];
+    auto pick = [&](int32_t lo, int32_t hi) {
+      return std::uniform_int_distribution<int32_t>(lo + kMargin, hi - kMargin)(random);
+    };
+    const int32_t ex = pick(room.x0, room.x1), ey = pick(room.y0, room.y1), ez = pick(room.z0, room.z1);
+    const int32_t yaw = std::uniform_int_distribution<int32_t>(0, 2047)(random);
+    const int32_t pitch = std::uniform_int_distribution<int32_t>(-200, 200)(random);
+    IndoorViewParams p = pose(ex, ey, ez, yaw, pitch);
+    p.x1 = x1, p.y1 = y1, p.x2 = x2, p.y2 = y2;
+    p.horizon = 36045;  // 0.55, the game's
+    render(p);
+    ASSERT_EQ(indoor_camera.sector, room.sector) << ex << "," << ey << "," << ez;
+    ++poses;
+
+    // The camera as its angles say, in double precision.
+    const double turn = 2 * 3.14159265358979323846 / 2048;
+    const double cy = std::cos(yaw * turn), sy = std::sin(yaw * turn);
+    const double cp = std::cos(pitch * turn), sp = std::sin(pitch * turn);
+    RayCaster::View view;
+    view.eye = {double(ex), double(ey), double(ez)};
+    view.forward = {cy * cp, sy * cp, sp}, view.left = {-sy, cy, 0}, view.up = {-cy * sp, -sy * sp, cp};
+    view.focal = indoor_camera.focal_length / 65536.0;
+    view.centre_x = indoor_camera.centre_x, view.centre_y = indoor_camera.centre_y;
+    rays.look_from(view);
+    for (int32_t y = y1; y <= y2; ++y) {
+      for (int32_t x = x1; x <= x2; ++x) {
+        const uint32_t word = depth_[size_t(y) * 640 + size_t(x)];
+        if ((word & 7) != 6) FAIL() << "pixel " << x << "," << y << " not written by a facet, pose " << i;
+        const int named = int((word & 0xFFFF) >> 3);
+        if (named == rays.first_hit(x, y)) continue;
+        // Within a pixel of the centre, on a grid of quarter pixels (a sliver narrowing to a
+        // corner is missed by coarser steps).
+        bool near_edge = false;
+        for (int step : {4, 1})
+          for (int dy = -4; dy <= 4 && !near_edge; dy += step)
+            for (int dx = -4; dx <= 4 && !near_edge; dx += step)
+              near_edge = rays.first_hit(x + dx / 4.0, y + dy / 4.0) == named;
+        if (!near_edge) save_shot("ray_mismatch");
+        ASSERT_TRUE(near_edge) << "pixel " << x << "," << y << " names facet " << named << ", its ray meets "
+                               << rays.first_hit(x, y) << "; pose " << i << ": " << ex << "," << ey << ","
+                               << ez << " yaw " << yaw << " pitch " << pitch;
+        ++edge_pixels;
+      }
+    }
+  }
+  EXPECT_EQ(poses, 300);
+  // Edge pixels are few: under one in ten thousand.
+  EXPECT_LT(edge_pixels, poses * (x2 - x1 + 1) * (y2 - y1 + 1) / 10000);
 }
 
 TEST_F(IndoorViewTest, PortalFrustumPlanesPointIntoTheViewFromEitherSide) {
