@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -539,6 +540,50 @@ TEST_F(IndoorViewTest, FacetLightsAreCappedAtTwentyAndFadeToTheirRadius) {
   EXPECT_EQ(facet_light_at(u + 200, v), 20 << 16);  // at the radius: nothing
   // Half way: about 15 levels brighter (65536 / radius is truncated).
   EXPECT_EQ(facet_light_at(u + 100, v), (20 << 16) + (100 * (65536 / 200) - 65536) * 30);
+}
+
+TEST_F(IndoorViewTest, LightsOnMirroredFacetsFallWhereTheyShine) {
+  // A light 16 units in front of a point of the hall's west wall and of its north-west floor
+  // piece: whichever texture axes the facet mirrors, the texture point sampled at that point's
+  // pixel is the light's own (its level there is the brightest the light gives).
+  int wall = -1, floor = -1;
+  for (int i = 0; i < indoor_level.facet_count; ++i) {
+    const BLVFacet& f = indoor_level.facets[i];
+    if (f.kind == POLYGON_WALL && f.front_sector == 1 && f.max_x == 0) wall = i;
+    if (f.kind == POLYGON_FLOOR && f.front_sector == 1 && f.min_x == 0 && f.min_y == 0 && f.max_y == 384) floor = i;
+  }
+  ASSERT_GE(wall, 0);
+  ASSERT_GE(floor, 0);
+  struct Case {
+    int facet;
+    std::array<int32_t, 3> point, light;
+    IndoorViewParams eye;
+  };
+  const Case cases[] = {{wall, {0, 300, 200}, {16, 300, 200}, pose(600, 300, 200, 1024)},
+                        {floor, {300, 200, 0}, {300, 200, 16}, pose(300, 200, 300, 0, -500)}};
+  indoor_level.sectors[1].lights.count = 0;  // only the one light
+  for (const Case& c : cases) {
+    const uint32_t plain = indoor_level.facets[c.facet].attributes;
+    for (uint32_t mirror : {0u, FACET_MIRROR_U, FACET_MIRROR_V, FACET_MIRROR_U | FACET_MIRROR_V}) {
+      indoor_level.facets[c.facet].attributes = plain | mirror;
+      indoor_camera.setup(c.eye, false);
+      mobile_lights.clear();
+      ASSERT_TRUE(mobile_lights.add(c.light[0], c.light[1], c.light[2], 1, 400, 255, 255, 255, 5));
+      setup_facet_texturing(c.facet, nullptr);
+      ASSERT_EQ(facet_setup.light_count, 1);
+      int32_t depth, lateral, vertical, sx, sy;
+      indoor_core().transform_point_fixed(c.point[0], c.point[1], c.point[2], &depth, &lateral, &vertical, false);
+      indoor_core().project_point(depth, lateral, vertical, &sx, &sy);
+      SpanSample sample;
+      facet_span_sample(sx, sy, &sample);
+      const int32_t u = int32_t(sample.u >> 16), v = int32_t(sample.v >> 16);
+      EXPECT_NEAR(facet_setup.lights[0].u, u, 3) << c.facet << " mirror " << std::hex << mirror;
+      EXPECT_NEAR(facet_setup.lights[0].v, v, 3) << c.facet << " mirror " << std::hex << mirror;
+      facet_setup.base_light = 20 << 16;
+      EXPECT_LE(facet_light_at(u, v), facet_light_at(u + 50, v)) << c.facet << " mirror " << std::hex << mirror;
+    }
+    indoor_level.facets[c.facet].attributes = plain;
+  }
 }
 
 TEST_F(IndoorViewTest, AFacetWhosePlanePassesThroughTheEyeKeepsDrawing) {
