@@ -138,6 +138,27 @@ std::vector<Bytes> blv_seeds() {
   return out;
 }
 
+// Levels to draw: the demo level (as a body and packed), the same with a sky ceiling, a fluid
+// floor and mirrored walls, the benchmark's larger level, and the hostile chain of facing portals
+// over the deepest BSP tree the loader takes (1024 nodes) and over one node more (refused).
+std::vector<Bytes> blv_frames_seeds() {
+  const datagen::BlvLevel level = datagen::make_demo_level();
+  datagen::BlvLevel special = level;
+  for (datagen::BlvFacet& f : special.facets) {
+    if (f.kind == 5 && f.front_sector == 1) f.attributes |= 0x00400000;  // sky
+    if (f.kind == 3 && f.front_sector == 5) f.attributes |= 0x00000010;  // fluid
+    if (f.kind == 1 && f.front_sector == 3) f.attributes |= 0x00800000;  // mirrored u
+  }
+  std::vector<Bytes> out;
+  out.push_back(datagen::make_blv_body(level));
+  out.push_back(datagen::make_packed_entry(datagen::make_blv_body(level)));
+  out.push_back(datagen::make_blv_body(special));
+  out.push_back(datagen::make_blv_body(datagen::make_bench_level()));
+  out.push_back(datagen::make_blv_body(datagen::make_bsp_chain_level(1024)));
+  out.push_back(datagen::make_blv_body(datagen::make_bsp_chain_level(1025)));
+  return out;
+}
+
 // A level body (u32 length first) followed by a saved state entry.
 std::vector<Bytes> dlv_seeds() {
   const datagen::BlvLevel level = datagen::make_demo_level();
@@ -196,7 +217,8 @@ int main(int argc, char** argv) {
     for (const Target& t : {Target{"lod_archive", ".lod", lod_seeds()}, Target{"pcx_decoder", ".pcx", pcx_seeds()},
                            Target{"frame_tables", ".bin", frame_table_seeds()},
                            Target{"texture_entry", ".tex", texture_entry_seeds()}, Target{"font", ".fnt", font_seeds()},
-                           Target{"blv_level", ".blv", blv_seeds()}, Target{"dlv_state", ".bin", dlv_seeds()},
+                           Target{"blv_level", ".blv", blv_seeds()}, Target{"blv_frames", ".blv", blv_frames_seeds()},
+                           Target{"dlv_state", ".bin", dlv_seeds()},
                            Target{"sprite_entry", ".spr", sprite_entry_seeds()}}) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)

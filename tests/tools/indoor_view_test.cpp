@@ -126,6 +126,32 @@ class IndoorViewTest : public engine_test::ShellTest {
     std::fclose(out);
   }
 
+  // The demo sprites and the demo sprite frame table; every decoration is drawn as the torch.
+  void use_torch_sprites() {
+    std::vector<datagen::LodItem> sprites;
+    for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
+      sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
+    datagen::write_file(dir_ / "sprites.lod", datagen::make_data_archive({{"sprites08", sprites}}));
+    ASSERT_TRUE(sprite_archive.open("sprites.lod"));
+    frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
+    const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
+    ASSERT_TRUE(sprite_frame_table.load_binary(table.data(), table.size()));
+    const int torch = sprite_frame_table.find("torch01");
+    ASSERT_GT(torch, 0);
+    sprite_frame_table.load_group_sprites(torch);
+    billboard_hooks.decoration_look = [torch](int, DecorationLook* look) {
+      look->sprite_group = torch;
+      look->flags = 0;
+      return true;
+    };
+  }
+  void drop_torch_sprites() {
+    billboard_hooks = {};
+    frame_table_sprite_loader = nullptr;
+    sprite_frame_table.release();
+    sprite_archive.release_range(0, sprite_archive.count());
+  }
+
   std::vector<uint16_t> frame_;
   std::vector<uint32_t> depth_;
 };
@@ -466,6 +492,42 @@ TEST_F(IndoorViewTest, EveryViewPixelNamesTheFacetItsRayMeetsFirst) {
   EXPECT_LT(edge_pixels, poses * (x2 - x1 + 1) * (y2 - y1 + 1) / 10000);
 }
 
+TEST_F(IndoorViewTest, TheLargerLevelsRoomsAreSeenThroughTheirDoorways) {
+  // The benchmark's level: every room is its own sector, and from the west end of the middle row
+  // the rooms down the row are seen through their doorways, many facets and torches with them;
+  // every pixel of the view is drawn.
+  indoor_level.release();
+  const datagen::BlvLevel level = datagen::make_bench_level();
+  const datagen::Bytes body = datagen::make_blv_body(level);
+  ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+  indoor_level.loaded = 1;
+  EXPECT_EQ(indoor_level.sector_count, 13);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_EQ(indoor_level.find_sector(c * 1280 + 640, r * 1280 + 640, 100), 1 + r * 4 + c) << c << "," << r;
+  ASSERT_NO_FATAL_FAILURE(use_torch_sprites());
+  viewport.set_rect(8, 8, 468, 351);
+  IndoorViewParams p = pose(200, 1920, 180, 0);
+  p.x1 = 8, p.y1 = 8, p.x2 = 468, p.y2 = 351;
+  p.horizon = 36045;
+  render(p);
+  save_shot("large_row");
+  EXPECT_EQ(visible_sectors(), (std::set<int>{5, 6, 7, 8}));
+  EXPECT_GT(indoor_view_list.facet_count, 300);
+  EXPECT_LT(indoor_view_list.facet_count, IndoorViewList::kMaxFacets);
+  // Every pixel is a facet's or a torch's.
+  size_t torch_pixels = 0;
+  for (int y = 8; y <= 351; ++y)
+    for (int x = 8; x <= 468; ++x) {
+      const uint32_t id = depth_[size_t(y) * 640 + size_t(x)] & 7;
+      ASSERT_TRUE(id == 6 || id == BILLBOARD_DECORATION) << x << "," << y;
+      torch_pixels += id == BILLBOARD_DECORATION;
+    }
+  EXPECT_GT(billboards.count, 10);
+  EXPECT_GT(torch_pixels, 100u);
+  drop_torch_sprites();
+}
+
 TEST_F(IndoorViewTest, PortalFrustumPlanesPointIntoTheViewFromEitherSide) {
   const int hall_portal = portal(1, 2);
   const CPortalFrustum frustum;
@@ -649,23 +711,7 @@ TEST_F(IndoorViewTest, FluidAndSkyFacetsDrawWithTheirOwnPaths) {
 }
 
 TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
-  // The demo sprites and their palettes, and the demo sprite frame table.
-  std::vector<datagen::LodItem> sprites;
-  for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
-    sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
-  datagen::write_file(dir_ / "sprites.lod", datagen::make_data_archive({{"sprites08", sprites}}));
-  ASSERT_TRUE(sprite_archive.open("sprites.lod"));
-  frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
-  const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
-  ASSERT_TRUE(sprite_frame_table.load_binary(table.data(), table.size()));
-  const int torch = sprite_frame_table.find("torch01");
-  ASSERT_GT(torch, 0);
-  sprite_frame_table.load_group_sprites(torch);
-  billboard_hooks.decoration_look = [torch](int, DecorationLook* look) {
-    look->sprite_group = torch;
-    look->flags = 0;
-    return true;
-  };
+  ASSERT_NO_FATAL_FAILURE(use_torch_sprites());
 
   // From the hall's middle looking south-west at the torch in its corner (128, 128, 0).
   render(pose(600, 600, 160, 1280, -60));
@@ -687,10 +733,7 @@ TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
   render(pose(600, 600, 160, 256));
   EXPECT_EQ(billboards.count, 0);
 
-  billboard_hooks = {};
-  frame_table_sprite_loader = nullptr;
-  sprite_frame_table.release();
-  sprite_archive.release_range(0, sprite_archive.count());
+  drop_torch_sprites();
 }
 
 TEST_F(IndoorViewTest, ALoopingBspTreeInMemoryEndsTheWalk) {
