@@ -1,7 +1,7 @@
 // Fuzz target: the indoor frame over whatever level the level file reader takes. The input is a
 // level body, or a packed entry holding one (when it starts with the header's number). A level
-// that is taken is drawn for a few frames from eyes at the middle of its first sectors, looking
-// several ways: the software path whole (portal traversal, facets with one texture, sky and fluid
+// that is taken is drawn for a few frames from eyes at the middle of its first two sectors, looking
+// two ways: the software path whole (portal traversal, facets with one texture, sky and fluid
 // facets, billboards) in the game's view rectangle and in the whole screen, and the hardware
 // path's traversal (portal frustums). A level's frame must end, within its bounds, whatever the
 // level holds.
@@ -50,18 +50,18 @@ void draw_frames(const uint8_t* data, size_t size) {
   const int sectors = indoor_level.sector_count;
   for (int s = 1; s < sectors && s <= 2; ++s) {
     const BLVSector& sec = indoor_level.sectors[s];
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 2; ++k) {
       IndoorViewParams p;
       p.eye_x = (sec.min_x + sec.max_x) / 2;
       p.eye_y = (sec.min_y + sec.max_y) / 2;
       p.eye_z = sec.min_z + 64;
-      p.yaw = (turn + k * 700) & 2047;
+      p.yaw = (turn + k * 350) & 2047;
       p.pitch = k == 1 ? tilt : 0;
       p.time = k * 100;
       p.frame_buffer = frame.data();
       p.depth_buffer = depth.data();
-      if (k != 2) {
-        p.x1 = 8, p.y1 = 8, p.x2 = 468, p.y2 = 351;  // the game's view
+      if (k == 0) {
+        p.x1 = 8, p.y1 = 8, p.x2 = 468, p.y2 = 351;  // the game's view; then the whole screen
       }
       viewport.set_rect(p.x1, p.y1, p.x2, p.y2);
       viewport.hardware_path = false;

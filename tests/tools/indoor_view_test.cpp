@@ -364,9 +364,25 @@ class RayCaster {
     }
   }
 
-  // The index of the first facet along the ray through screen point (x, y), -1 when none. (Plain
-  // arithmetic on raw arrays: the sanitizer build runs it some fifty million times.)
-  int first_hit(double x, double y) const {
+  // Narrows the facets first_hit_on_row looks at to those whose boxes reach row y.
+  void begin_row(double y) {
+    row_.clear();
+    for (const Candidate& c : candidates_)
+      if (y >= c.min_y && y <= c.max_y) row_.push_back(c);
+  }
+  // first_hit(x, y) for the y of the last begin_row.
+  int first_hit_on_row(double x, double y) const { return first_hit(x, y, row_); }
+  // The index of the first facet along the ray through screen point (x, y), -1 when none.
+  int first_hit(double x, double y) const { return first_hit(x, y, candidates_); }
+
+ private:
+  struct Candidate {
+    int facet;
+    double height;  // the eye's distance from the plane
+    double min_x, max_x, min_y, max_y;
+  };
+  // (Plain arithmetic on raw arrays: the sanitizer build runs it some fifty million times.)
+  int first_hit(double x, double y, const std::vector<Candidate>& candidates) const {
     const double l = (view_.centre_x - x) / view_.focal, v = (view_.centre_y - y) / view_.focal;
     const Vec& fw = view_.forward;
     const Vec& lf = view_.left;
@@ -375,11 +391,12 @@ class RayCaster {
     const double ex = view_.eye.x, ey = view_.eye.y, ez = view_.eye.z;
     int best = -1;
     double best_t = 1e30;
-    const Candidate* c = candidates_.data();
-    const Candidate* const end = c + candidates_.size();
+    const Facet* const facets = facets_.data();
+    const Candidate* c = candidates.data();
+    const Candidate* const end = c + candidates.size();
     for (; c != end; ++c) {
       if (x < c->min_x || x > c->max_x || y < c->min_y || y > c->max_y) continue;
-      const Facet* f = facets_.data() + c->facet;
+      const Facet* f = facets + c->facet;
       const double along = f->normal.x * dx + f->normal.y * dy + f->normal.z * dz;
       if (along >= 0) continue;
       const double t = -c->height / along;
@@ -394,7 +411,6 @@ class RayCaster {
     return best;
   }
 
- private:
   struct Edge {
     Vec inward;
     double offset;
@@ -406,18 +422,13 @@ class RayCaster {
     double distance = 0;
     bool portal = false;
   };
-  struct Candidate {
-    int facet;
-    double height;  // the eye's distance from the plane
-    double min_x, max_x, min_y, max_y;
-  };
   // (depth, lateral, vertical) of a world point.
   Vec to_view(const Vec& p) const {
     const Vec d{p.x - view_.eye.x, p.y - view_.eye.y, p.z - view_.eye.z};
     return {dot(d, view_.forward), dot(d, view_.left), dot(d, view_.up)};
   }
   std::vector<Facet> facets_;
-  std::vector<Candidate> candidates_;
+  std::vector<Candidate> candidates_, row_;
   View view_;
 };
 
@@ -467,11 +478,12 @@ TEST_F(IndoorViewTest, EveryViewPixelNamesTheFacetItsRayMeetsFirst) {
     view.centre_x = indoor_camera.centre_x, view.centre_y = indoor_camera.centre_y;
     rays.look_from(view);
     for (int32_t y = y1; y <= y2; ++y) {
+      rays.begin_row(y);
       for (int32_t x = x1; x <= x2; ++x) {
         const uint32_t word = depth_[size_t(y) * 640 + size_t(x)];
         if ((word & 7) != 6) FAIL() << "pixel " << x << "," << y << " not written by a facet, pose " << i;
         const int named = int((word & 0xFFFF) >> 3);
-        if (named == rays.first_hit(x, y)) continue;
+        if (named == rays.first_hit_on_row(x, y)) continue;
         // Within a pixel of the centre, on a grid of quarter pixels (a sliver narrowing to a
         // corner is missed by coarser steps).
         bool near_edge = false;

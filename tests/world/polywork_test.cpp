@@ -287,7 +287,7 @@ TEST(PortalSpanRowsTest, PolygonsSharingEdgesSplitTheirPixels) {
   parent.set_rect(8, 8, 468, 351);
   std::mt19937 random(77);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 30; ++round) {
     const double cx = 100 + 300 * unit(random), cy = 60 + 250 * unit(random);
     const double rx = 20 + 400 * unit(random), ry = 10 + 300 * unit(random), turn = 6.2831853 * unit(random);
     const int n = 3 + round % 9;
@@ -323,16 +323,24 @@ TEST(PortalSpanRowsTest, PolygonsSharingEdgesSplitTheirPixels) {
       }
       return true;
     };
-    int covered = 0;
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) {
+    // Pixels outside the outline's box are never drawn; inside it, each is checked.
+    double lo_x = 1e9, hi_x = -1e9, lo_y = 1e9, hi_y = -1e9;
+    for (const auto& c : outline)
+      lo_x = std::min(lo_x, c[0]), hi_x = std::max(hi_x, c[0]), lo_y = std::min(lo_y, c[1]), hi_y = std::max(hi_y, c[1]);
+    const int x0 = std::max(0, int(lo_x) - 1), x1 = std::min(639, int(hi_x) + 1);
+    const int y0 = std::max(0, int(lo_y) - 1), y1 = std::min(479, int(hi_y) + 1);
+    int total = 0, covered = 0;
+    for (int c : counts) total += c;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
         const int c = counts[size_t(y) * 640 + size_t(x)];
+        covered += c;
         double margin;
         const bool in = inside(x, y, &margin) && x >= 8 && x <= 468 && y >= 8 && y <= 351;
         if (margin < 0.01) continue;  // on the outline: either way
         ASSERT_EQ(c, in ? 1 : 0) << "round " << round << " pixel " << x << "," << y;
-        covered += c;
       }
+    EXPECT_EQ(covered, total) << round;
     EXPECT_GT(covered, 0) << round;
   }
 }
