@@ -248,11 +248,13 @@ void traverse_sector_bsp(int n, int b) {
   bool stop = false;
   while (!stop) {
     while (b != -1) {
-      bool back_first;
-      if (!spend_work() || !far_child_first(b, &back_first) || bsp_stack_top >= kBspStackSize) {
+      if (!spend_work()) {
         stop = true;
         break;
       }
+      // A node that cannot be walked (only a tree damaged in memory has one) ends its subtree.
+      bool back_first;
+      if (!far_child_first(b, &back_first) || bsp_stack_top >= kBspStackSize) break;
       bsp_stack[bsp_stack_top++] = static_cast<int16_t>(b);
       const BSPNode& node = indoor_level.bsp_nodes[b];
       b = back_first ? node.back : node.front;
