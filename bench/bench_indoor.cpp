@@ -1,21 +1,36 @@
-// The software indoor frame at 640 x 480 on the generated level from fixed camera poses, against
-// its floor, a memset of the frame. The stages are timed apart: the traversal (camera, lights and
-// portal walk), the facet set-up alone, the whole facet drawing (set-up, projection, spans), and
-// the billboards (light levels and drawing). Each reports "ratio" (stage time / memset time).
+// The software indoor frame in the game's 3D view (461 x 344 at 8, 8) on two generated levels:
+// the demo level "d01" and the benchmark's larger level (twelve tiled rooms opening into each
+// other, many lights and torches), from fixed camera poses. The stages are timed apart: the
+// traversal (camera, lights, portal walk and billboard collection), the facet set-up alone, the
+// whole facet drawing (set-up, projection, spans, pixels), the billboards (light levels and
+// drawing) and the whole frame. Each reports "ratio" (stage time / the time of a memset of the
+// 640 x 480 frame), "cyc_px" (processor cycles of the stage per pixel of the view), the visible
+// facets and the billboards.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "datagen/blv.h"
 #include "datagen/files.h"
+#include "datagen/frame_tables.h"
+#include "datagen/indoor_textures.h"
 #include "datagen/lod.h"
+#include "datagen/sprites.h"
 #include "datagen/texture.h"
+#include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
+#include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
@@ -34,9 +49,26 @@ namespace {
   return true;
 }();
 
+// The game's view rectangle (inclusive) and horizon.
+constexpr int32_t kX1 = 8, kY1 = 8, kX2 = 468, kY2 = 351;
+constexpr double kViewPixels = double(kX2 - kX1 + 1) * double(kY2 - kY1 + 1);
+
+uint64_t cycles() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __rdtsc();
+#else
+  // No cycle counter at hand: nanoseconds stand in for cycles.
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+#endif
+}
+
 struct Scene {
   std::vector<uint16_t> frame = std::vector<uint16_t>(640 * 480);
   std::vector<uint32_t> depth = std::vector<uint32_t>(640 * 480, 0xFFFF0000u);
+  datagen::Bytes levels[2];
+  int loaded = -1;
   bool ready = false;
 
   Scene() {
@@ -46,15 +78,48 @@ struct Scene {
     if (!memory_manager.initialised()) memory_manager.reserve(0);
     std::vector<datagen::LodItem> items;
     for (datagen::NamedEntry& e : datagen::make_demo_bitmaps()) items.push_back({e.name, std::move(e.entry), 0, 0});
+    for (datagen::NamedEntry& e : datagen::make_indoor_textures()) items.push_back({e.name, std::move(e.entry), 0, 0});
+    for (int id : datagen::demo_sprite_palette_ids())
+      items.push_back({datagen::palette_entry_name(id), datagen::make_palette_entry(id, datagen::make_palette(id)), 0, 0});
     datagen::write_file(folder / "bitmaps.lod", datagen::make_data_archive({{"bitmaps", items}}));
     if (!bitmaps_archive.open_bitmaps("bitmaps.lod")) return;
     palette_manager.reset();
-    const datagen::Bytes body = datagen::make_blv_body(datagen::make_demo_level());
-    if (!indoor_level.parse_body(body.data(), body.size())) return;
-    indoor_level.loaded = 1;
+
+    // The torches: the demo sprites and sprite frame table; every decoration is drawn as one.
+    std::vector<datagen::LodItem> sprites;
+    for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
+      sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
+    datagen::write_file(folder / "sprites.lod", datagen::make_data_archive({{"sprites08", sprites}}));
+    if (!sprite_archive.open("sprites.lod")) return;
+    frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
+    const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
+    if (!sprite_frame_table.load_binary(table.data(), table.size())) return;
+    const int torch = sprite_frame_table.find("torch01");
+    if (torch <= 0) return;
+    sprite_frame_table.load_group_sprites(torch);
+    billboard_hooks.decoration_look = [torch](int, DecorationLook* look) {
+      look->sprite_group = torch;
+      look->flags = 0;
+      return true;
+    };
+
+    levels[0] = datagen::make_blv_body(datagen::make_demo_level());
+    levels[1] = datagen::make_blv_body(datagen::make_bench_level());
     map_kind = MAP_KIND_INDOOR;
     facet_draw_hooks.tick_count = [] { return 0u; };
+    viewport.set_rect(kX1, kY1, kX2, kY2);
     ready = true;
+  }
+
+  bool use_level(int index) {
+    if (loaded == index) return true;
+    indoor_level.release();
+    loaded = -1;
+    const datagen::Bytes& body = levels[index];
+    if (!indoor_level.parse_body(body.data(), body.size())) return false;
+    indoor_level.loaded = 1;
+    loaded = index;
+    return true;
   }
 };
 
@@ -63,42 +128,61 @@ Scene& scene() {
   return s;
 }
 
-IndoorViewParams pose(int index) {
-  struct Pose {
-    int32_t x, y, z, yaw, pitch;
-  };
-  static const Pose poses[] = {{200, 512, 160, 0, 0}, {2900, 700, 128, 1100, 0}, {300, 300, 300, 256, 100}};
-  const Pose& p = poses[index];
+struct Pose {
+  const char* name;
+  int level;  // 0 "d01", 1 the larger level
+  int32_t x, y, z, yaw, pitch;
+};
+// The demo level's hall towards the corridor, its lower room and a look up in the hall; the
+// larger level down its middle row of rooms, across its grid from a corner, and down at a slant.
+const Pose kPoses[] = {{"d01 hall", 0, 200, 512, 160, 0, 0},
+                       {"d01 lower room", 0, 2900, 700, 128, 1100, 0},
+                       {"d01 hall up", 0, 300, 300, 300, 256, 100},
+                       {"large row", 1, 200, 1920, 180, 0, 0},
+                       {"large corner", 1, 300, 300, 200, 256, -40},
+                       {"large slant", 1, 2400, 1500, 400, 1800, -120}};
+
+IndoorViewParams params(const Pose& p) {
   IndoorViewParams v;
   v.eye_x = p.x, v.eye_y = p.y, v.eye_z = p.z, v.yaw = p.yaw, v.pitch = p.pitch;
   v.frame_buffer = scene().frame.data();
   v.depth_buffer = scene().depth.data();
+  v.x1 = kX1, v.y1 = kY1, v.x2 = kX2, v.y2 = kY2;
+  v.horizon = 36045;  // 0.55
   return v;
 }
 
 void run(benchmark::State& state, const std::function<void(const IndoorViewParams&)>& stage) {
   Scene& s = scene();
-  if (!s.ready) {
+  const Pose& pose = kPoses[state.range(0)];
+  if (!s.ready || !s.use_level(pose.level)) {
     state.SkipWithError("the generated level could not be set up");
     return;
   }
-  const IndoorViewParams params = pose(static_cast<int>(state.range(0)));
-  prepare_indoor_scene(params);
+  state.SetLabel(pose.name);
+  const IndoorViewParams p = params(pose);
+  prepare_indoor_scene(p);
   using Clock = std::chrono::steady_clock;
   Clock::duration floor_time{}, op_time{};
+  uint64_t op_cycles = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     std::memset(s.frame.data(), 0x5A, s.frame.size() * 2);
     benchmark::ClobberMemory();
     const auto t1 = Clock::now();
-    stage(params);
+    const uint64_t c0 = cycles();
+    stage(p);
     benchmark::ClobberMemory();
+    const uint64_t c1 = cycles();
     const auto t2 = Clock::now();
     floor_time += t1 - t0;
     op_time += t2 - t1;
+    op_cycles += c1 - c0;
   }
   report_ratio(state, floor_time, op_time);
+  state.counters["cyc_px"] = double(op_cycles) / double(state.iterations()) / kViewPixels;
   state.counters["facets"] = indoor_view_list.facet_count;
+  state.counters["billboards"] = billboards.count;
 }
 
 void BM_Traversal(benchmark::State& state) {
@@ -113,6 +197,8 @@ void BM_FacetSetup(benchmark::State& state) {
 void BM_FacetDrawing(benchmark::State& state) {
   run(state, [](const IndoorViewParams&) { draw_visible_facets(false); });
 }
+// The billboards the traversal collected (the torches of the visible rooms): their light levels and
+// their drawing.
 void BM_Billboards(benchmark::State& state) {
   run(state, [](const IndoorViewParams&) {
     billboard_light_levels();
@@ -123,10 +209,11 @@ void BM_WholeFrame(benchmark::State& state) {
   run(state, [](const IndoorViewParams& p) { render_indoor_scene(p); });
 }
 
-BENCHMARK(BM_Traversal)->DenseRange(0, 2);
-BENCHMARK(BM_FacetSetup)->DenseRange(0, 2);
-BENCHMARK(BM_FacetDrawing)->DenseRange(0, 2);
-BENCHMARK(BM_Billboards)->DenseRange(0, 2);
-BENCHMARK(BM_WholeFrame)->DenseRange(0, 2);
+constexpr int kLastPose = int(sizeof kPoses / sizeof kPoses[0]) - 1;
+BENCHMARK(BM_Traversal)->DenseRange(0, kLastPose);
+BENCHMARK(BM_FacetSetup)->DenseRange(0, kLastPose);
+BENCHMARK(BM_FacetDrawing)->DenseRange(0, kLastPose);
+BENCHMARK(BM_Billboards)->DenseRange(0, kLastPose);
+BENCHMARK(BM_WholeFrame)->DenseRange(0, kLastPose);
 
 }  // namespace

@@ -25,8 +25,20 @@ namespace {
 
 CCore3D own_core;
 const CPortalFrustum portal_frustum;
-// BSP nodes left to visit in the current node walk.
-int bsp_budget = 0;
+
+// The BSP walks' explicit stack: room for a tree of the deepest kind the loader takes for each of
+// the nested walks (one per portal view node).
+constexpr int kBspStackSize = IndoorViewList::kMaxNodes * CIndoorLevel::kMaxBSPDepth;
+int16_t bsp_stack[kBspStackSize];
+int bsp_stack_top = 0;
+
+// One step of the frame's work (a facet processed or a BSP node visited); false when the frame's
+// budget is spent, which ends every walk.
+bool spend_work() {
+  if (indoor_view_list.work_left <= 0) return false;
+  --indoor_view_list.work_left;
+  return true;
+}
 
 bool hardware_path() { return viewport.hardware_path; }
 
@@ -179,6 +191,8 @@ void begin_portal_traversal() {
   list.facet_count = 0;
   list.node_count = 0;
   list.sector_count = 0;
+  list.work_left = IndoorViewList::kFrameWork;
+  bsp_stack_top = 0;
   const IndoorCamera& c = indoor_camera;
   if (c.sector != 0 && sector_ok(c.sector)) {
     PortalViewNode& root = list.nodes[0];
@@ -202,37 +216,65 @@ void traverse_portal_node(int n) {
   const int16_t* facets = indoor_level.sector_lists(s).facets;
   const int total = sector.facets.count;
   const int direct = std::clamp<int>(sector.facets.second, 0, total);
-  for (int i = 0; i < direct && facets; ++i) process(n, facets[i]);
-  if (sector.flags & SECTOR_BSP) {
-    // Each node walk has its own budget; a walk inside it (through a portal) leaves it as it was.
-    const int outer_budget = bsp_budget;
-    bsp_budget = indoor_level.bsp_node_count;
-    traverse_sector_bsp(n, sector.first_bsp_node);
-    bsp_budget = outer_budget;
-  }
+  for (int i = 0; i < direct && facets && spend_work(); ++i) process(n, facets[i]);
+  if (sector.flags & SECTOR_BSP) traverse_sector_bsp(n, sector.first_bsp_node);
 }
 
 void traverse_sector_bsp(int n, int b) {
   const int s = indoor_view_list.nodes[n].sector;
+  if (!sector_ok(s)) return;
   const BLVSector& sector = indoor_level.sectors[s];
   const int16_t* facets = indoor_level.sector_lists(s).facets;
   const int total = sector.facets.count;
-  while (b >= 0 && b < indoor_level.bsp_node_count && bsp_budget > 0 && facets) {
-    --bsp_budget;
-    const BSPNode& node = indoor_level.bsp_nodes[b];
-    if (node.first < 0 || node.first >= total) return;
+  if (!facets) return;
+  // The splitting facet of BSP node b, and the child to visit first (the far side of its plane);
+  // false when the node cannot be walked.
+  auto far_child_first = [&](int node_index, bool* back_first) {
+    if (node_index < 0 || node_index >= indoor_level.bsp_node_count) return false;
+    const BSPNode& node = indoor_level.bsp_nodes[node_index];
+    if (node.first < 0 || node.first >= total) return false;
     const int split = facets[node.first];
-    if (!facet_ok(split)) return;
+    if (!facet_ok(split)) return false;
     const BLVFacet& f = indoor_level.facets[split];
     int64_t side = plane_side(f, indoor_camera);
     if (f.is_portal() && f.front_sector != s) side = -side;
-    const int first_child = side > 0 ? node.back : node.front;
-    const int other_child = side > 0 ? node.front : node.back;
-    if (first_child != -1) traverse_sector_bsp(n, first_child);
+    *back_first = side > 0;
+    return true;
+  };
+  // Far to near without recursion: a node waits on the stack while the subtree on its far side is
+  // walked, then its facets are processed and the walk goes on with its near side. The nodes of
+  // walks opened through portals meanwhile stack above this walk's.
+  const int base = bsp_stack_top;
+  bool stop = false;
+  while (!stop) {
+    while (b != -1) {
+      if (!spend_work()) {
+        stop = true;
+        break;
+      }
+      // A node that cannot be walked (only a tree damaged in memory has one) ends its subtree.
+      bool back_first;
+      if (!far_child_first(b, &back_first) || bsp_stack_top >= kBspStackSize) break;
+      bsp_stack[bsp_stack_top++] = static_cast<int16_t>(b);
+      const BSPNode& node = indoor_level.bsp_nodes[b];
+      b = back_first ? node.back : node.front;
+    }
+    if (stop || bsp_stack_top == base) break;
+    b = bsp_stack[--bsp_stack_top];
+    const BSPNode& node = indoor_level.bsp_nodes[b];
     const int end = std::min<int>(node.first + std::max<int>(node.count, 0), total);
-    for (int i = node.first; i < end; ++i) process(n, facets[i]);
-    b = other_child;
+    for (int i = node.first; i < end; ++i) {
+      if (!spend_work()) {
+        stop = true;
+        break;
+      }
+      process(n, facets[i]);
+    }
+    bool back_first = false;
+    far_child_first(b, &back_first);
+    b = back_first ? node.front : node.back;
   }
+  bsp_stack_top = base;
 }
 
 void process_portal_facet_software(int n, int facet) {

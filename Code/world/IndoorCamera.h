@@ -9,8 +9,11 @@
 // read the visible sectors, the 3D core reads the eye the camera leaves in `core3d_indoor_eye`.
 //
 // The traversal is bounded: at most 150 nodes (so the portal recursion is at most 150 deep), at
-// most 1000 visible facets, facet list indices checked against the sector's lists and every BSP
-// walk limited to the level's own node count (a damaged tree cannot loop).
+// most 1000 visible facets, facet list indices checked against the sector's lists, and one budget
+// of work for the whole frame (IndoorViewList::kFrameWork facet steps and BSP node visits, shared
+// by every nested walk). The BSP walks do not recurse: they keep their nodes on an explicit stack
+// with room for a tree of CIndoorLevel::kMaxBSPDepth for each of the nested walks (the loader
+// refuses deeper trees), so a damaged or hostile level cannot overflow the call stack or loop.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -72,6 +75,10 @@ struct IndoorViewList {
   static constexpr int kMaxFacets = 1000;
   static constexpr int kMaxNodes = 150;
   static constexpr int kMaxSectors = 150;
+  // Facet steps and BSP node visits of one frame, all walks together. A frame that needs more
+  // already overflows the visible facet list many times over; the budget only bounds the work a
+  // hostile level can ask for (nested walks through facing portals over deep trees).
+  static constexpr int32_t kFrameWork = 65536;
 
   struct Entry {
     int16_t facet, node;
@@ -82,6 +89,8 @@ struct IndoorViewList {
   PortalViewNode nodes[kMaxNodes];
   int32_t sector_count = 0;
   int16_t sectors[kMaxSectors] = {};
+  // What is left of the frame's work budget (reset by begin_portal_traversal).
+  int32_t work_left = 0;
 
   // The distinct sector ids of the nodes, in node order.
   void collect_visible_sectors();

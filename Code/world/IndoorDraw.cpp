@@ -65,27 +65,33 @@ int palette_slot_of(const LODTexture* t) {
   return texture.palette_slot;
 }
 
-// Converts the gathered lights to texture positions: by the facet's kind, or as a floor.
+// Converts the gathered lights to texture positions: by the facet's kind, or as a floor. The
+// positions follow the texture axes the pixels are sampled with, mirrored ones included, so a
+// light falls where it shines on a mirrored facet too.
 void convert_lights(const BLVFacet& f, bool as_floor) {
   FacetSetup& s = facet_setup;
   int32_t ua[3] = {0, 0, 0}, va[3] = {0, 0, 0};
-  f.texture_axes(ua, va);
+  const int kind = as_floor ? POLYGON_FLOOR : f.kind;
+  if (as_floor) {
+    ua[0] = 65536, va[1] = -65536;
+    if (f.attributes & FACET_MIRROR_U) ua[0] = -ua[0];
+    if (f.attributes & FACET_MIRROR_V) va[1] = -va[1];
+  } else {
+    f.texture_axes(ua, va);
+  }
   for (int i = 0; i < s.light_count; ++i) {
-    const int64_t x = light_world[i][0], y = light_world[i][1], z = light_world[i][2];
+    int64_t x = light_world[i][0], y = light_world[i][1], z = light_world[i][2];
     FacetLight& l = s.lights[i];
-    const int kind = as_floor ? POLYGON_FLOOR : f.kind;
-    if (kind == POLYGON_WALL) {
-      l.u = static_cast<int32_t>(((-int64_t{f.normal_y_fixed} * x + int64_t{f.normal_x_fixed} * y) >> 16) + s.offset_u);
-      l.v = static_cast<int32_t>(s.offset_v - z);
-    } else if (kind == POLYGON_FLOOR || kind == POLYGON_CEILING) {
-      l.u = static_cast<int32_t>(x + s.offset_u);
-      l.v = static_cast<int32_t>(s.offset_v - y);
-    } else if (kind == POLYGON_SLOPED_FLOOR || kind == POLYGON_SLOPED_CEILING) {
-      const int64_t t = (f.normal_x_fixed * x + f.normal_y_fixed * y + f.normal_z_fixed * z + f.distance_fixed) >> 16;
-      const int64_t px = x - mul16(t, f.normal_x_fixed), py = y - mul16(t, f.normal_y_fixed),
-                    pz = z - mul16(t, f.normal_z_fixed);
-      l.u = static_cast<int32_t>(((px * ua[0] + py * ua[1] + pz * ua[2]) >> 16) + s.offset_u);
-      l.v = static_cast<int32_t>(((px * va[0] + py * va[1] + pz * va[2]) >> 16) + s.offset_v);
+    if (kind == POLYGON_WALL || kind == POLYGON_FLOOR || kind == POLYGON_CEILING || kind == POLYGON_SLOPED_FLOOR ||
+        kind == POLYGON_SLOPED_CEILING) {
+      if (kind == POLYGON_SLOPED_FLOOR || kind == POLYGON_SLOPED_CEILING) {
+        // The light's foot on the plane.
+        const int64_t t =
+            (f.normal_x_fixed * x + f.normal_y_fixed * y + f.normal_z_fixed * z + f.distance_fixed) >> 16;
+        x -= mul16(t, f.normal_x_fixed), y -= mul16(t, f.normal_y_fixed), z -= mul16(t, f.normal_z_fixed);
+      }
+      l.u = static_cast<int32_t>(((x * ua[0] + y * ua[1] + z * ua[2]) >> 16) + s.offset_u);
+      l.v = static_cast<int32_t>(((x * va[0] + y * va[1] + z * va[2]) >> 16) + s.offset_v);
     } else {
       l.u = static_cast<int32_t>(x);
       l.v = static_cast<int32_t>(y);

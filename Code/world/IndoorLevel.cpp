@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/data/ByteReader.h"
 #include "engine/data/FrameTables.h"
@@ -256,18 +257,22 @@ bool CIndoorLevel::check_bsp() const {
   }
   for (uint8_t r : reached)
     if (!r) return false;
-  // Every node a sector walks names entries of that sector's facet list.
+  // Every node a sector walks names entries of that sector's facet list, and no tree is deeper
+  // than the traversal's stack holds.
+  std::vector<std::pair<int16_t, int32_t>> walk;  // node, its depth (the root is 1)
   for (int s = 0; s < sector_count; ++s) {
     const BLVSector& sec = sectors[s];
     if (!(sec.flags & SECTOR_BSP)) continue;
     if (!valid_id(sec.first_bsp_node, bsp_node_count)) return false;
-    stack.assign(1, sec.first_bsp_node);
-    while (!stack.empty()) {
-      const BSPNode& n = bsp_nodes[stack.back()];
-      stack.pop_back();
+    walk.assign(1, {sec.first_bsp_node, 1});
+    while (!walk.empty()) {
+      const auto [id, depth] = walk.back();
+      walk.pop_back();
+      if (depth > kMaxBSPDepth) return false;
+      const BSPNode& n = bsp_nodes[id];
       if (n.count < 0 || !valid_id(n.first, sec.facets.count) || n.first + n.count > sec.facets.count) return false;
       for (int16_t child : {n.front, n.back})
-        if (child != -1) stack.push_back(child);
+        if (child != -1) walk.push_back({child, depth + 1});
     }
   }
   return true;

@@ -18,7 +18,7 @@
 //
 // Every count, id and size of a level file is checked against the capacities below and the
 // data's length before it is used; a file that fails a check is refused whole. BSP trees that
-// loop are refused. A facet may have at most kMaxFacetVertices vertices, so that every clip of
+// loop, share nodes or are deeper than kMaxBSPDepth are refused. A facet may have at most kMaxFacetVertices vertices, so that every clip of
 // the transform and clipping work lists has room for it.
 //
 // Geometry convention of every level (the level writer, collision and the renderers share it):
@@ -387,6 +387,9 @@ class CIndoorLevel {
   static constexpr int kMaxLights = 400;
   static constexpr int kMaxDoors = 200;
   static constexpr int kMaxBSPNodes = 5000;
+  // Deepest BSP tree a sector may have (nodes on its longest path from the root): the portal
+  // traversal's explicit stack holds this many nodes for each of its nested walks.
+  static constexpr int kMaxBSPDepth = 1024;
   static constexpr int kMaxOutlines = 7000;
   static constexpr int kMaxFacetVertices = 43;
   static constexpr int kSeenBytes = 875;

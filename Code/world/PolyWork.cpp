@@ -35,45 +35,21 @@ int32_t projected_ratio(int32_t lateral, int32_t depth) {
   return static_cast<int32_t>(l * 65536 / d);
 }
 
-// One screen clip of the closed polygon in fixed_facet_work's screen arrays: keeps the part
-// with coordinate >= edge (keep_greater) or <= edge on the x or the y axis. Returns the count.
-int clip_screen(int count, bool on_x, bool keep_greater, int32_t edge) {
-  FixedFacetWork& w = fixed_facet_work;
-  int32_t out_x[kFixedCapacity], out_y[kFixedCapacity];
-  int n = 0;
-  for (int i = 0; i < count; ++i) {
-    const int32_t ax = w.screen_x[i], ay = w.screen_y[i], bx = w.screen_x[i + 1], by = w.screen_y[i + 1];
-    const int32_t a = on_x ? ax : ay, b = on_x ? bx : by;
-    const bool in_a = keep_greater ? a >= edge : a <= edge;
-    const bool in_b = keep_greater ? b >= edge : b <= edge;
-    if (in_a) {
-      if (n >= kFixedCapacity - 1) return 0;
-      out_x[n] = ax, out_y[n] = ay, ++n;
-    }
-    if (in_a != in_b) {
-      if (n >= kFixedCapacity - 1) return 0;
-      const int64_t oa = on_x ? ay : ax, ob = on_x ? by : bx;
-      const int32_t other = static_cast<int32_t>(oa + (ob - oa) * (int64_t{edge} - a) / (int64_t{b} - a));
-      out_x[n] = on_x ? edge : other;
-      out_y[n] = on_x ? other : edge;
-      ++n;
-    }
-  }
-  std::copy(out_x, out_x + n, w.screen_x);
-  std::copy(out_y, out_y + n, w.screen_y);
-  if (n > 0) {
-    w.screen_x[n] = w.screen_x[0];
-    w.screen_y[n] = w.screen_y[0];
-  }
-  return n;
-}
-
 void close_screen(int count) {
   FixedFacetWork& w = fixed_facet_work;
   if (count > 0) {
     w.screen_x[count] = w.screen_x[0];
     w.screen_y[count] = w.screen_y[0];
+    w.screen_x_fixed[count] = w.screen_x_fixed[0];
+    w.screen_y_fixed[count] = w.screen_y_fixed[0];
   }
+}
+
+// floor(a / b) for b > 0.
+int64_t floor_div(__int128 a, int64_t b) {
+  __int128 q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return static_cast<int64_t>(q);
 }
 
 float mist_distance() { return std::max(1.0f, static_cast<float>(outdoor_render_settings.mist_distance)); }
@@ -163,7 +139,9 @@ int project_indoor_facet_fixed(const CCore3D& core, const CIndoorLevel& level, i
   if (!reaches_near) return 0;
   w.depth[n] = w.depth[0], w.lateral[n] = w.lateral[0], w.vertical[n] = w.vertical[0];
 
-  // Near clip at depth 8.0.
+  // Near clip at depth 8.0. The point where an edge crosses it is worked out from the edge's
+  // inside end, so that the two facets sharing an edge (which walk it in opposite directions) cut
+  // it at the same point.
   int m = 0;
   for (int i = 0; i < n; ++i) {
     const bool in_a = w.depth[i] >= kNearFixed, in_b = w.depth[i + 1] >= kNearFixed;
@@ -174,54 +152,39 @@ int project_indoor_facet_fixed(const CCore3D& core, const CIndoorLevel& level, i
     }
     if (in_a != in_b) {
       if (m >= kFixedCapacity - 1) return 0;
-      const int64_t t = ((int64_t{kNearFixed} - w.depth[i]) << 16) / (int64_t{w.depth[i + 1]} - w.depth[i]);
+      const int in = in_a ? i : i + 1, out = in_a ? i + 1 : i;
+      const int64_t t = ((int64_t{kNearFixed} - w.depth[in]) << 16) / (int64_t{w.depth[out]} - w.depth[in]);
       w.clipped_depth[m] = kNearFixed;
       w.clipped_lateral[m] =
-          static_cast<int32_t>(w.lateral[i] + (((int64_t{w.lateral[i + 1]} - w.lateral[i]) * t) >> 16));
+          static_cast<int32_t>(w.lateral[in] + (((int64_t{w.lateral[out]} - w.lateral[in]) * t) >> 16));
       w.clipped_vertical[m] =
-          static_cast<int32_t>(w.vertical[i] + (((int64_t{w.vertical[i + 1]} - w.vertical[i]) * t) >> 16));
+          static_cast<int32_t>(w.vertical[in] + (((int64_t{w.vertical[out]} - w.vertical[in]) * t) >> 16));
       ++m;
     }
   }
   w.clipped_depth[m] = w.clipped_depth[0], w.clipped_lateral[m] = w.clipped_lateral[0],
   w.clipped_vertical[m] = w.clipped_vertical[0];
 
-  // Projection.
+  // Projection, in 16.16 screen units and in whole pixels (rounded down).
   const IndoorEye& eye = core3d_indoor_eye;
-  const int64_t focal = eye.focal_length >> 16;
+  const int64_t focal = eye.focal_length;
+  int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
   for (int i = 0; i < m; ++i) {
     const int32_t rx = projected_ratio(w.clipped_lateral[i], w.clipped_depth[i]);
     const int32_t ry = projected_ratio(w.clipped_vertical[i], w.clipped_depth[i]);
-    w.screen_x[i] = static_cast<int32_t>(eye.centre_x - ((focal * rx) >> 16));
-    w.screen_y[i] = static_cast<int32_t>(eye.centre_y - ((focal * ry) >> 16));
+    w.screen_x_fixed[i] = (int64_t{eye.centre_x} << 16) - ((focal * rx) >> 16);
+    w.screen_y_fixed[i] = (int64_t{eye.centre_y} << 16) - ((focal * ry) >> 16);
+    w.screen_x[i] = static_cast<int32_t>(w.screen_x_fixed[i] >> 16);
+    w.screen_y[i] = static_cast<int32_t>(w.screen_y_fixed[i] >> 16);
+    min_x = std::min(min_x, w.screen_x[i]), max_x = std::max(max_x, w.screen_x[i]);
+    min_y = std::min(min_y, w.screen_y[i]), max_y = std::max(max_y, w.screen_y[i]);
   }
   close_screen(m);
 
-  // The view rectangle: left, right, top, bottom.
-  m = clip_screen(m, true, true, viewport.x1);
-  if (m) m = clip_screen(m, true, false, viewport.x2);
-  if (m) m = clip_screen(m, false, true, viewport.y1);
-  if (m) m = clip_screen(m, false, false, viewport.y2);
-  if (m == 0) return 0;
-  if (viewport.hardware_path || m < 4) return m;
-
-  // Vertices that turn the wrong way (or not at all) are dropped.
-  const int64_t sign = w.facing ? 1 : -1;
-  for (int k = 1; k - 1 < m;) {
-    if (m < 3) return 0;
-    const int prev = (k - 1) % m, cur = k % m, next = (k + 1) % m;
-    const int64_t cross =
-        (int64_t{w.screen_x[cur]} - w.screen_x[prev]) * (int64_t{w.screen_y[prev]} - w.screen_y[next]) -
-        (int64_t{w.screen_y[cur]} - w.screen_y[prev]) * (int64_t{w.screen_x[prev]} - w.screen_x[next]);
-    if (sign * cross >= 1) {
-      ++k;
-      continue;
-    }
-    std::copy(w.screen_x + cur + 1, w.screen_x + m, w.screen_x + cur);
-    std::copy(w.screen_y + cur + 1, w.screen_y + m, w.screen_y + cur);
-    --m;
-  }
-  close_screen(m);
+  // The view rectangle is not cut into the polygon: cutting moves the shared edges of two facets
+  // by different roundings. The span builder limits the rows and columns instead; here only a
+  // polygon wholly outside the rectangle is dropped.
+  if (m < 3 || max_x < viewport.x1 || min_x > viewport.x2 || max_y < viewport.y1 || min_y > viewport.y2) return 0;
   return m;
 }
 
@@ -273,54 +236,78 @@ int project_indoor_facet_float(const CCore3D&, const CIndoorLevel& level, int fa
 int build_portal_span_rows(int count, PortalSpanRows& node, const PortalSpanRows& parent) {
   const FixedFacetWork& w = fixed_facet_work;
   if (count < 2 || count >= kFixedCapacity) return 0;
-  int top = 0, bottom = 0;
-  for (int i = 1; i < count; ++i) {
-    if (w.screen_y[i] < w.screen_y[top]) top = i;
-    if (w.screen_y[i] > w.screen_y[bottom]) bottom = i;
-  }
-  const int32_t y_top = w.screen_y[top], y_bottom = w.screen_y[bottom];
-  if (y_top == y_bottom) return 0;
-  if (y_bottom < parent.first_row || y_top > parent.last_row) return 0;
-  int32_t first = std::max({y_top, parent.first_row, 0});
-  int32_t last = std::min({y_bottom, parent.last_row, PortalSpanRows::kRows - 1});
+  constexpr int64_t kOne = 65536;
+  auto row_at_or_below = [](int64_t y) { return (y + kOne - 1) >> 16; };  // the first whole row >= y
+  int64_t y_top = w.screen_y_fixed[0], y_bottom = w.screen_y_fixed[0];
+  for (int i = 1; i < count; ++i)
+    y_top = std::min(y_top, w.screen_y_fixed[i]), y_bottom = std::max(y_bottom, w.screen_y_fixed[i]);
+  // The rows whose sample points lie inside: y_top <= row < y_bottom.
+  const int64_t row_top = row_at_or_below(y_top), row_bottom = row_at_or_below(y_bottom) - 1;
+  if (row_bottom < row_top) return 0;
+  if (row_bottom < parent.first_row || row_top > parent.last_row) return 0;
+  const int32_t first = static_cast<int32_t>(std::max<int64_t>({row_top, parent.first_row, 0}));
+  const int32_t last = static_cast<int32_t>(std::min<int64_t>({row_bottom, parent.last_row, PortalSpanRows::kRows - 1}));
   if (first > last) return 0;
 
-  // The two chains from the top vertex, one each way round; x steps in 16.16 down each edge.
-  static int32_t chain_x[2][PortalSpanRows::kRows];
-  for (int c = 0; c < 2; ++c) {
-    const int step = (c == 0) == (w.facing != 0) ? 1 : count - 1;
-    int a = top, b = (top + step) % count;
-    for (int32_t y = first; y <= last; ++y) {
-      while (b != bottom && y >= w.screen_y[b]) {
-        a = b;
-        b = (b + step) % count;
-      }
-      int32_t x = w.screen_x[b];
-      if (w.screen_y[b] != w.screen_y[a]) {
-        const int64_t slope =
-            ((int64_t{w.screen_x[b]} - w.screen_x[a]) << 16) / (int64_t{w.screen_y[b]} - w.screen_y[a]);
-        x = static_cast<int32_t>(w.screen_x[a] + (((int64_t{y} - w.screen_y[a]) * slope) >> 16));
-      }
-      chain_x[c][y] = x;
+  // One fill rule for every facet and portal: pixel (x, y) is covered when its sample point, the
+  // screen point (x, y) itself, lies inside the polygon, a point on a left or top edge counting as
+  // inside and one on a right or bottom edge as outside. Each edge is stepped from its upper end
+  // whichever way the polygon walks it (x in exact 16.16 quotients), so two facets sharing an edge
+  // split its pixels between them without a crack or an overlap.
+  static int64_t row_left[PortalSpanRows::kRows], row_right[PortalSpanRows::kRows];
+  std::fill(row_left + first, row_left + last + 1, INT64_MAX);
+  std::fill(row_right + first, row_right + last + 1, INT64_MIN);
+  for (int i = 0; i < count; ++i) {
+    int64_t xa = w.screen_x_fixed[i], ya = w.screen_y_fixed[i], xb = w.screen_x_fixed[i + 1],
+            yb = w.screen_y_fixed[i + 1];
+    if (ya == yb) continue;
+    if (ya > yb) std::swap(xa, xb), std::swap(ya, yb);
+    const int64_t from = std::max<int64_t>(row_at_or_below(ya), first);
+    const int64_t to = std::min<int64_t>(row_at_or_below(yb) - 1, last);
+    if (from > to) continue;
+    // x at row y: xa + floor((y - ya) * (xb - xa) / (yb - ya)), stepped one row at a time as a
+    // quotient and remainder.
+    const int64_t dx = xb - xa, dy = yb - ya;
+    int64_t q = floor_div(static_cast<__int128>((from << 16) - ya) * dx, dy);
+    int64_t r = static_cast<int64_t>(static_cast<__int128>((from << 16) - ya) * dx - static_cast<__int128>(q) * dy);
+    const int64_t step_q = floor_div(static_cast<__int128>(kOne) * dx, dy);
+    const int64_t step_r = static_cast<int64_t>(static_cast<__int128>(kOne) * dx - static_cast<__int128>(step_q) * dy);
+    for (int64_t y = from; y <= to; ++y) {
+      const int64_t x = xa + q;
+      row_left[y] = std::min(row_left[y], x);
+      row_right[y] = std::max(row_right[y], x);
+      q += step_q;
+      r += step_r;
+      if (r >= dy) ++q, r -= dy;
     }
   }
-  node.clear();
+  // Whole columns: from the first at or right of the left edge to the last left of the right one.
+  for (int32_t y = first; y <= last; ++y) {
+    if (row_left[y] > row_right[y]) continue;
+    row_left[y] = row_at_or_below(row_left[y]);
+    row_right[y] = row_at_or_below(row_right[y]) - 1;
+  }
+
+  // Rows at the top and the bottom that miss the parent's spans are dropped; the rest are
+  // narrowed to them.
   auto overlaps = [&](int32_t y) {
-    const int32_t l = std::min(chain_x[0][y], chain_x[1][y]), r = std::max(chain_x[0][y], chain_x[1][y]);
-    return l <= parent.right[y] && r >= parent.left[y];
+    return row_left[y] <= row_right[y] && row_left[y] <= parent.right[y] && row_right[y] >= parent.left[y];
   };
-  while (first <= last && !overlaps(first)) ++first;
-  while (last >= first && !overlaps(last)) --last;
-  if (last - first + 1 <= 1) return 0;
-  node.first_row = first;
-  node.last_row = last;
+  int32_t top = first, bottom = last;
+  while (top <= bottom && !overlaps(top)) ++top;
+  while (bottom >= top && !overlaps(bottom)) --bottom;
+  if (top > bottom) return 0;
+  node.clear();
+  node.first_row = top;
+  node.last_row = bottom;
   node.left_column = INT32_MAX;
   node.right_column = INT32_MIN;
-  for (int32_t y = first; y <= last; ++y) {
-    const int32_t l = std::max(std::min(chain_x[0][y], chain_x[1][y]), int32_t{parent.left[y]});
-    const int32_t r = std::min(std::max(chain_x[0][y], chain_x[1][y]), int32_t{parent.right[y]});
-    node.left[y] = static_cast<int16_t>(std::clamp(l, -32768, 32767));
-    node.right[y] = static_cast<int16_t>(std::clamp(r, -32768, 32767));
+  for (int32_t y = top; y <= bottom; ++y) {
+    const int64_t l = std::max<int64_t>(row_left[y], parent.left[y]);
+    const int64_t r = std::min<int64_t>(row_right[y], parent.right[y]);
+    if (l > r) continue;  // stays empty
+    node.left[y] = static_cast<int16_t>(l);
+    node.right[y] = static_cast<int16_t>(r);
     if (node.left[y] < node.left_column) node.left_column = node.left[y], node.left_column_row = y;
     if (node.right[y] > node.right_column) node.right_column = node.right[y], node.right_column_row = y;
   }

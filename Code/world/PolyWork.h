@@ -35,11 +35,13 @@ extern ClipVertexBuffers clip_vertex_buffers;
 
 // The fixed-point arrays of the last facet projected by project_indoor_facet_fixed: 16.16 view
 // coordinates per facet vertex, their near-clipped copies, and the screen polygon (closed: entry
-// `count` repeats entry 0). `facing` is 1 when the eye is in front of that facet.
+// `count` repeats entry 0) in 16.16 screen units and in whole pixels (rounded down). `facing` is 1
+// when the eye is in front of that facet.
 struct FixedFacetWork {
   static constexpr int kCapacity = 96;
   int32_t depth[kCapacity], lateral[kCapacity], vertical[kCapacity];
   int32_t clipped_depth[kCapacity], clipped_lateral[kCapacity], clipped_vertical[kCapacity];
+  int64_t screen_x_fixed[kCapacity], screen_y_fixed[kCapacity];
   int32_t screen_x[kCapacity], screen_y[kCapacity];
   int32_t facing = 0;
 };
@@ -64,9 +66,12 @@ struct PortalSpanRows {
   void set_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 };
 
-// Indoor facet to screen polygon in 16.16, into fixed_facet_work. Result: the screen polygon's
-// vertex count, 0 when nothing is visible (a facet facing away that is not a portal, behind the
-// eye, or outside the view rectangle).
+// Indoor facet to screen polygon in 16.16, into fixed_facet_work: near-clipped at depth 8 (the
+// cut point of an edge worked out from its inside end) and projected. The view
+// rectangle is not cut into it: the span builder limits rows and columns, so that two facets
+// sharing an edge rasterise it alike. Result: the screen polygon's vertex count, 0 when nothing is
+// visible (a facet facing away that is not a portal, behind the eye, or wholly outside the view
+// rectangle of `viewport`).
 int project_indoor_facet_fixed(const CCore3D& core, const CIndoorLevel& level, int facet);
 // Indoor facet in floating point with texture placement: world positions and u, v into the input
 // list, view transform, near clip and projection into the clip output list (closed). Result: its
@@ -74,7 +79,11 @@ int project_indoor_facet_fixed(const CCore3D& core, const CIndoorLevel& level, i
 int project_indoor_facet_float(const CCore3D& core, const CIndoorLevel& level, int facet, int32_t u_offset,
                                int32_t v_offset);
 // Narrows `parent` to the screen polygon of the last project_indoor_facet_fixed (count
-// vertices) into `node`. 1 when the node keeps more than one row, else 0.
+// vertices) into `node`. One fill rule for every facet and portal: pixel (x, y) belongs to the
+// polygon when the screen point (x, y) lies inside it, points on its left and top edges inside and
+// on its right and bottom edges outside, each edge stepped from its upper end; facets sharing an
+// edge split its pixels between them, without a crack or an overlap. 0 when no pixel of the
+// polygon is left inside the parent, else 1.
 int build_portal_span_rows(int count, PortalSpanRows& node, const PortalSpanRows& parent);
 
 // Clips the input list (count vertices, at most 49) against the near plane (depth 8.0) or the far

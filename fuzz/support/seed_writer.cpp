@@ -147,6 +147,27 @@ std::vector<Bytes> blv_seeds() {
   return out;
 }
 
+// Levels to draw: the demo level (as a body and packed), the same with a sky ceiling, a fluid
+// floor and mirrored walls, the benchmark's larger level, and the hostile chain of facing portals
+// over the deepest BSP tree the loader takes (1024 nodes) and over one node more (refused).
+std::vector<Bytes> blv_frames_seeds() {
+  const datagen::BlvLevel level = datagen::make_demo_level();
+  datagen::BlvLevel special = level;
+  for (datagen::BlvFacet& f : special.facets) {
+    if (f.kind == 5 && f.front_sector == 1) f.attributes |= 0x00400000;  // sky
+    if (f.kind == 3 && f.front_sector == 5) f.attributes |= 0x00000010;  // fluid
+    if (f.kind == 1 && f.front_sector == 3) f.attributes |= 0x00800000;  // mirrored u
+  }
+  std::vector<Bytes> out;
+  out.push_back(datagen::make_blv_body(level));
+  out.push_back(datagen::make_packed_entry(datagen::make_blv_body(level)));
+  out.push_back(datagen::make_blv_body(special));
+  out.push_back(datagen::make_blv_body(datagen::make_bench_level()));
+  out.push_back(datagen::make_blv_body(datagen::make_bsp_chain_level(1024)));
+  out.push_back(datagen::make_blv_body(datagen::make_bsp_chain_level(1025)));
+  return out;
+}
+
 // A level body (u32 length first) followed by a saved state entry.
 std::vector<Bytes> dlv_seeds() {
   const datagen::BlvLevel level = datagen::make_demo_level();
@@ -416,19 +437,32 @@ int main(int argc, char** argv) {
       const char* extension;
       std::vector<Bytes> seeds;
     };
-    for (const Target& t : {Target{"lod_archive", ".lod", lod_seeds()}, Target{"pcx_decoder", ".pcx", pcx_seeds()},
-                           Target{"frame_tables", ".bin", frame_table_seeds()},
-                           Target{"texture_entry", ".tex", texture_entry_seeds()}, Target{"font", ".fnt", font_seeds()},
-                           Target{"blv_level", ".blv", blv_seeds()}, Target{"dlv_state", ".bin", dlv_seeds()},
-                           Target{"sprite_entry", ".spr", sprite_entry_seeds()},
-                           Target{"teq_ini", ".ini", ini_seeds()}, Target{"settings_store", ".txt", settings_store_seeds()},
-                           Target{"script", ".script", script_seeds()}, Target{"key_names", ".txt", key_name_seeds()},
-                           Target{"frame_table_texts", ".txt", frame_table_text_seeds()},
-                           Target{"line_splitters", ".txt", line_seeds()}, Target{"grammar_files", ".txt", grammar_seeds()},
-                           Target{"directives", ".txt", directive_seeds()}, Target{"odm_map", ".odm", odm_seeds()},
-                           Target{"ddm_state", ".bin", ddm_seeds()}, Target{"tile_table", ".def", tile_table_seeds()},
-                           Target{"sound_archive", ".snd", sound_archive_seeds()},
-                           Target{"sound_list", ".bin", sound_list_seeds()}, Target{"wav", ".wav", wav_seeds()}}) {
+    // One line per fuzz target: its name, the seeds' extension and the seeds.
+    for (const Target& t : {
+             Target{"lod_archive", ".lod", lod_seeds()},
+             Target{"pcx_decoder", ".pcx", pcx_seeds()},
+             Target{"frame_tables", ".bin", frame_table_seeds()},
+             Target{"texture_entry", ".tex", texture_entry_seeds()},
+             Target{"font", ".fnt", font_seeds()},
+             Target{"blv_level", ".blv", blv_seeds()},
+             Target{"dlv_state", ".bin", dlv_seeds()},
+             Target{"sprite_entry", ".spr", sprite_entry_seeds()},
+             Target{"teq_ini", ".ini", ini_seeds()},
+             Target{"settings_store", ".txt", settings_store_seeds()},
+             Target{"script", ".script", script_seeds()},
+             Target{"key_names", ".txt", key_name_seeds()},
+             Target{"frame_table_texts", ".txt", frame_table_text_seeds()},
+             Target{"line_splitters", ".txt", line_seeds()},
+             Target{"grammar_files", ".txt", grammar_seeds()},
+             Target{"directives", ".txt", directive_seeds()},
+             Target{"odm_map", ".odm", odm_seeds()},
+             Target{"ddm_state", ".bin", ddm_seeds()},
+             Target{"tile_table", ".def", tile_table_seeds()},
+             Target{"sound_archive", ".snd", sound_archive_seeds()},
+             Target{"sound_list", ".bin", sound_list_seeds()},
+             Target{"wav", ".wav", wav_seeds()},
+             Target{"blv_frames", ".blv", blv_frames_seeds()},
+         }) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)
         datagen::write_file(out / t.name / ("seed" + std::to_string(i) + t.extension), t.seeds[i]);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datagen/blv.h"
@@ -512,6 +513,16 @@ TEST_F(IndoorLevelTest, DamagedLevelBodiesAreRefused) {
     EXPECT_FALSE(indoor_level.parse_body(b.data(), b.size())) << c.what;
     EXPECT_EQ(indoor_level.facet_count, 0) << c.what;
     EXPECT_EQ(indoor_level.sector_count, 0) << c.what;
+  }
+}
+
+TEST_F(IndoorLevelTest, BspTreesDeeperThanTheTraversalHoldsAreRefused) {
+  const int deepest = CIndoorLevel::kMaxBSPDepth;
+  for (const auto& [depth, taken] : {std::pair{deepest, true}, std::pair{deepest + 1, false}, std::pair{2000, false}}) {
+    const Bytes body = datagen::make_blv_body(datagen::make_bsp_chain_level(depth));
+    EXPECT_EQ(indoor_level.parse_body(body.data(), body.size()), taken) << depth;
+    EXPECT_EQ(indoor_level.bsp_node_count, taken ? depth : 0) << depth;
+    indoor_level.release();
   }
 }
 

@@ -5,7 +5,11 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -122,6 +126,32 @@ class IndoorViewTest : public engine_test::ShellTest {
     std::fclose(out);
   }
 
+  // The demo sprites and the demo sprite frame table; every decoration is drawn as the torch.
+  void use_torch_sprites() {
+    std::vector<datagen::LodItem> sprites;
+    for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
+      sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
+    datagen::write_file(dir_ / "sprites.lod", datagen::make_data_archive({{"sprites08", sprites}}));
+    ASSERT_TRUE(sprite_archive.open("sprites.lod"));
+    frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
+    const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
+    ASSERT_TRUE(sprite_frame_table.load_binary(table.data(), table.size()));
+    const int torch = sprite_frame_table.find("torch01");
+    ASSERT_GT(torch, 0);
+    sprite_frame_table.load_group_sprites(torch);
+    billboard_hooks.decoration_look = [torch](int, DecorationLook* look) {
+      look->sprite_group = torch;
+      look->flags = 0;
+      return true;
+    };
+  }
+  void drop_torch_sprites() {
+    billboard_hooks = {};
+    frame_table_sprite_loader = nullptr;
+    sprite_frame_table.release();
+    sprite_archive.release_range(0, sprite_archive.count());
+  }
+
   std::vector<uint16_t> frame_;
   std::vector<uint32_t> depth_;
 };
@@ -216,9 +246,9 @@ TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
     uint64_t frame, depth;
   };
   const Pose poses[] = {
-      {"hall_east", 200, 512, 160, 0, 0, 0x6278b08bed0fc069ull, 0x1c90b6c4d7c50e60ull},
-      {"lower_west", 2900, 700, 128, 1100, 0, 0x1fa33544e73a9ac4ull, 0xc0b21b0d2c1bd54aull},
-      {"hall_up", 300, 300, 300, 256, 100, 0x320a229c26e3ed7cull, 0x06c972fea0ab6a4eull},
+      {"hall_east", 200, 512, 160, 0, 0, 0x276ce0a9ba77a8edull, 0x674589cd201fb5f0ull},
+      {"lower_west", 2900, 700, 128, 1100, 0, 0x0d19c3d6ddbbf545ull, 0x98c79574b1f4c314ull},
+      {"hall_up", 300, 300, 300, 256, 100, 0xafa2e77682b5f929ull, 0x786bedc1836cc17bull},
   };
   for (const Pose& p : poses) {
     render(pose(p.x, p.y, p.z, p.yaw, p.pitch));
@@ -248,6 +278,266 @@ TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
     EXPECT_EQ(frame_, first) << p.name;
     EXPECT_EQ(depth_, first_depth) << p.name;
   }
+}
+
+// The first facet a ray meets, worked out from the level's own geometry (the generator's vertex
+// lists, planes by Newell's method) in double precision: portals and facets seen from behind are
+// passed through, as the renderer never draws them.
+class RayCaster {
+ public:
+  struct Vec {
+    double x = 0, y = 0, z = 0;
+  };
+  static double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+  static Vec cross(const Vec& a, const Vec& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  }
+
+  explicit RayCaster(const datagen::BlvLevel& level) {
+    for (const datagen::BlvFacet& f : level.facets) {
+      Facet out;
+      out.portal = (f.attributes & FACET_PORTAL) != 0;
+      for (int v : f.vertices) {
+        const datagen::BlvPoint& p = level.vertices[size_t(v)];
+        out.points.push_back({double(p.x), double(p.y), double(p.z)});
+      }
+      const size_t n = out.points.size();
+      Vec normal;
+      for (size_t i = 0; i < n; ++i) {
+        const Vec& a = out.points[i];
+        const Vec& b = out.points[(i + 1) % n];
+        normal.x += (a.y - b.y) * (a.z + b.z);
+        normal.y += (a.z - b.z) * (a.x + b.x);
+        normal.z += (a.x - b.x) * (a.y + b.y);
+      }
+      const double length = std::sqrt(dot(normal, normal));
+      out.normal = {normal.x / length, normal.y / length, normal.z / length};
+      out.distance = -dot(out.normal, out.points[0]);
+      // Inside the (counter-clockwise) outline: on the inner side of every edge.
+      for (size_t i = 0; i < n; ++i) {
+        const Vec& a = out.points[i];
+        const Vec& b = out.points[(i + 1) % n];
+        const Vec inward = cross(out.normal, {b.x - a.x, b.y - a.y, b.z - a.z});
+        out.edges.push_back({inward, dot(inward, a)});
+      }
+      facets_.push_back(out);
+    }
+  }
+
+  // A camera: the eye, its view axes and the screen: screen point (x, y) looks along forward +
+  // (centre_x - x) / focal * left + (centre_y - y) / focal * up.
+  struct View {
+    Vec eye, forward, left, up;
+    double centre_x = 0, centre_y = 0, focal = 1;
+    Vec ray(double x, double y) const {
+      const double l = (centre_x - x) / focal, v = (centre_y - y) / focal;
+      return {forward.x + l * left.x + v * up.x, forward.y + l * left.y + v * up.y, forward.z + l * left.z + v * up.z};
+    }
+  };
+
+  // The facets that can be met from the view's eye: not portals, facing it, with their screen
+  // boxes (of the part in front of the eye), so that most are passed over at a glance.
+  void look_from(const View& view) {
+    view_ = view;
+    candidates_.clear();
+    for (size_t i = 0; i < facets_.size(); ++i) {
+      const Facet& f = facets_[i];
+      const double height = dot(f.normal, view.eye) + f.distance;
+      if (f.portal || height <= 0) continue;
+      Candidate c{int(i), height, 1e30, -1e30, 1e30, -1e30};
+      auto add = [&](double d, double l, double v) {
+        const double x = view.centre_x - view.focal * l / d, y = view.centre_y - view.focal * v / d;
+        c.min_x = std::min(c.min_x, x - 2), c.max_x = std::max(c.max_x, x + 2);
+        c.min_y = std::min(c.min_y, y - 2), c.max_y = std::max(c.max_y, y + 2);
+      };
+      constexpr double kNear = 1.0;
+      const size_t n = f.points.size();
+      for (size_t k = 0; k < n; ++k) {
+        const Vec a = to_view(f.points[k]), b = to_view(f.points[(k + 1) % n]);
+        if (a.x >= kNear) add(a.x, a.y, a.z);
+        if ((a.x >= kNear) != (b.x >= kNear)) {
+          const double t = (kNear - a.x) / (b.x - a.x);
+          add(kNear, a.y + t * (b.y - a.y), a.z + t * (b.z - a.z));
+        }
+      }
+      if (c.min_x <= c.max_x) candidates_.push_back(c);
+    }
+  }
+
+  // Narrows the facets first_hit_on_row looks at to those whose boxes reach row y.
+  void begin_row(double y) {
+    row_.clear();
+    for (const Candidate& c : candidates_)
+      if (y >= c.min_y && y <= c.max_y) row_.push_back(c);
+  }
+  // first_hit(x, y) for the y of the last begin_row.
+  int first_hit_on_row(double x, double y) const { return first_hit(x, y, row_); }
+  // The index of the first facet along the ray through screen point (x, y), -1 when none.
+  int first_hit(double x, double y) const { return first_hit(x, y, candidates_); }
+
+ private:
+  struct Candidate {
+    int facet;
+    double height;  // the eye's distance from the plane
+    double min_x, max_x, min_y, max_y;
+  };
+  // (Plain arithmetic on raw arrays: the sanitizer build runs it some fifty million times.)
+  int first_hit(double x, double y, const std::vector<Candidate>& candidates) const {
+    const double l = (view_.centre_x - x) / view_.focal, v = (view_.centre_y - y) / view_.focal;
+    const Vec& fw = view_.forward;
+    const Vec& lf = view_.left;
+    const Vec& up = view_.up;
+    const double dx = fw.x + l * lf.x + v * up.x, dy = fw.y + l * lf.y + v * up.y, dz = fw.z + l * lf.z + v * up.z;
+    const double ex = view_.eye.x, ey = view_.eye.y, ez = view_.eye.z;
+    int best = -1;
+    double best_t = 1e30;
+    const Facet* const facets = facets_.data();
+    const Candidate* c = candidates.data();
+    const Candidate* const end = c + candidates.size();
+    for (; c != end; ++c) {
+      if (x < c->min_x || x > c->max_x || y < c->min_y || y > c->max_y) continue;
+      const Facet* f = facets + c->facet;
+      const double along = f->normal.x * dx + f->normal.y * dy + f->normal.z * dz;
+      if (along >= 0) continue;
+      const double t = -c->height / along;
+      if (t >= best_t) continue;
+      const double px = ex + t * dx, py = ey + t * dy, pz = ez + t * dz;
+      const Edge* edge = f->edges.data();
+      const Edge* const last = edge + f->edges.size();
+      for (; edge != last; ++edge)
+        if (edge->inward.x * px + edge->inward.y * py + edge->inward.z * pz - edge->offset < -1e-9) break;
+      if (edge == last) best = c->facet, best_t = t;
+    }
+    return best;
+  }
+
+  struct Edge {
+    Vec inward;
+    double offset;
+  };
+  struct Facet {
+    std::vector<Vec> points;
+    std::vector<Edge> edges;
+    Vec normal;
+    double distance = 0;
+    bool portal = false;
+  };
+  // (depth, lateral, vertical) of a world point.
+  Vec to_view(const Vec& p) const {
+    const Vec d{p.x - view_.eye.x, p.y - view_.eye.y, p.z - view_.eye.z};
+    return {dot(d, view_.forward), dot(d, view_.left), dot(d, view_.up)};
+  }
+  std::vector<Facet> facets_;
+  std::vector<Candidate> candidates_, row_;
+  View view_;
+};
+
+TEST_F(IndoorViewTest, EveryViewPixelNamesTheFacetItsRayMeetsFirst) {
+  // Random eyes inside the hall, the corridor (either side of its door) and the two rooms, at
+  // least 24 units from every wall, floor and ceiling, looking every way and up and down, in the
+  // game's view rectangle. Every pixel of the view is written, and its depth word names the facet
+  // that the ray through the pixel meets first; a pixel by an edge may name the facet across it
+  // (the ray through a point up to one pixel away meets that one).
+  const datagen::BlvLevel level = datagen::make_demo_level();
+  RayCaster rays(level);
+  struct Room {
+    int sector;
+    int32_t x0, x1, y0, y1, z0, z1;
+  };
+  const Room rooms[] = {{1, 0, 1024, 0, 1024, 0, 512},      {2, 1024, 1536, 384, 640, 0, 256},
+                        {2, 1536, 2048, 384, 640, 0, 256},  {3, 2048, 3072, 0, 1024, 0, 256},
+                        {4, 2048, 3072, 0, 1024, 256, 640}};
+  constexpr int32_t kMargin = 24;
+  const int32_t x1 = 8, y1 = 8, x2 = 468, y2 = 351;
+  viewport.set_rect(x1, y1, x2, y2);
+  std::mt19937 random(20240611);
+  int poses = 0, edge_pixels = 0;
+  for (int i = 0; i < 300; ++i) {
+    const Room& room = rooms[size_t(i) % std::size(rooms)];
+    auto pick = [&](int32_t lo, int32_t hi) {
+      return std::uniform_int_distribution<int32_t>(lo + kMargin, hi - kMargin)(random);
+    };
+    const int32_t ex = pick(room.x0, room.x1), ey = pick(room.y0, room.y1), ez = pick(room.z0, room.z1);
+    const int32_t yaw = std::uniform_int_distribution<int32_t>(0, 2047)(random);
+    const int32_t pitch = std::uniform_int_distribution<int32_t>(-200, 200)(random);
+    IndoorViewParams p = pose(ex, ey, ez, yaw, pitch);
+    p.x1 = x1, p.y1 = y1, p.x2 = x2, p.y2 = y2;
+    p.horizon = 36045;  // 0.55, the game's
+    render(p);
+    ASSERT_EQ(indoor_camera.sector, room.sector) << ex << "," << ey << "," << ez;
+    ++poses;
+
+    // The camera as its angles say, in double precision.
+    const double turn = 2 * 3.14159265358979323846 / 2048;
+    const double cy = std::cos(yaw * turn), sy = std::sin(yaw * turn);
+    const double cp = std::cos(pitch * turn), sp = std::sin(pitch * turn);
+    RayCaster::View view;
+    view.eye = {double(ex), double(ey), double(ez)};
+    view.forward = {cy * cp, sy * cp, sp}, view.left = {-sy, cy, 0}, view.up = {-cy * sp, -sy * sp, cp};
+    view.focal = indoor_camera.focal_length / 65536.0;
+    view.centre_x = indoor_camera.centre_x, view.centre_y = indoor_camera.centre_y;
+    rays.look_from(view);
+    for (int32_t y = y1; y <= y2; ++y) {
+      rays.begin_row(y);
+      for (int32_t x = x1; x <= x2; ++x) {
+        const uint32_t word = depth_[size_t(y) * 640 + size_t(x)];
+        if ((word & 7) != 6) FAIL() << "pixel " << x << "," << y << " not written by a facet, pose " << i;
+        const int named = int((word & 0xFFFF) >> 3);
+        if (named == rays.first_hit_on_row(x, y)) continue;
+        // Within a pixel of the centre, on a grid of quarter pixels (a sliver narrowing to a
+        // corner is missed by coarser steps).
+        bool near_edge = false;
+        for (int step : {4, 1})
+          for (int dy = -4; dy <= 4 && !near_edge; dy += step)
+            for (int dx = -4; dx <= 4 && !near_edge; dx += step)
+              near_edge = rays.first_hit(x + dx / 4.0, y + dy / 4.0) == named;
+        if (!near_edge) save_shot("ray_mismatch");
+        ASSERT_TRUE(near_edge) << "pixel " << x << "," << y << " names facet " << named << ", its ray meets "
+                               << rays.first_hit(x, y) << "; pose " << i << ": " << ex << "," << ey << ","
+                               << ez << " yaw " << yaw << " pitch " << pitch;
+        ++edge_pixels;
+      }
+    }
+  }
+  EXPECT_EQ(poses, 300);
+  // Edge pixels are few: under one in ten thousand.
+  EXPECT_LT(edge_pixels, poses * (x2 - x1 + 1) * (y2 - y1 + 1) / 10000);
+}
+
+TEST_F(IndoorViewTest, TheLargerLevelsRoomsAreSeenThroughTheirDoorways) {
+  // The benchmark's level: every room is its own sector, and from the west end of the middle row
+  // the rooms down the row are seen through their doorways, many facets and torches with them;
+  // every pixel of the view is drawn.
+  indoor_level.release();
+  const datagen::BlvLevel level = datagen::make_bench_level();
+  const datagen::Bytes body = datagen::make_blv_body(level);
+  ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+  indoor_level.loaded = 1;
+  EXPECT_EQ(indoor_level.sector_count, 13);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_EQ(indoor_level.find_sector(c * 1280 + 640, r * 1280 + 640, 100), 1 + r * 4 + c) << c << "," << r;
+  ASSERT_NO_FATAL_FAILURE(use_torch_sprites());
+  viewport.set_rect(8, 8, 468, 351);
+  IndoorViewParams p = pose(200, 1920, 180, 0);
+  p.x1 = 8, p.y1 = 8, p.x2 = 468, p.y2 = 351;
+  p.horizon = 36045;
+  render(p);
+  save_shot("large_row");
+  EXPECT_EQ(visible_sectors(), (std::set<int>{5, 6, 7, 8}));
+  EXPECT_GT(indoor_view_list.facet_count, 300);
+  EXPECT_LT(indoor_view_list.facet_count, IndoorViewList::kMaxFacets);
+  // Every pixel is a facet's or a torch's.
+  size_t torch_pixels = 0;
+  for (int y = 8; y <= 351; ++y)
+    for (int x = 8; x <= 468; ++x) {
+      const uint32_t id = depth_[size_t(y) * 640 + size_t(x)] & 7;
+      ASSERT_TRUE(id == 6 || id == BILLBOARD_DECORATION) << x << "," << y;
+      torch_pixels += id == BILLBOARD_DECORATION;
+    }
+  EXPECT_GT(billboards.count, 10);
+  EXPECT_GT(torch_pixels, 100u);
+  drop_torch_sprites();
 }
 
 TEST_F(IndoorViewTest, PortalFrustumPlanesPointIntoTheViewFromEitherSide) {
@@ -326,6 +616,50 @@ TEST_F(IndoorViewTest, FacetLightsAreCappedAtTwentyAndFadeToTheirRadius) {
   EXPECT_EQ(facet_light_at(u + 100, v), (20 << 16) + (100 * (65536 / 200) - 65536) * 30);
 }
 
+TEST_F(IndoorViewTest, LightsOnMirroredFacetsFallWhereTheyShine) {
+  // A light 16 units in front of a point of the hall's west wall and of its north-west floor
+  // piece: whichever texture axes the facet mirrors, the texture point sampled at that point's
+  // pixel is the light's own (its level there is the brightest the light gives).
+  int wall = -1, floor = -1;
+  for (int i = 0; i < indoor_level.facet_count; ++i) {
+    const BLVFacet& f = indoor_level.facets[i];
+    if (f.kind == POLYGON_WALL && f.front_sector == 1 && f.max_x == 0) wall = i;
+    if (f.kind == POLYGON_FLOOR && f.front_sector == 1 && f.min_x == 0 && f.min_y == 0 && f.max_y == 384) floor = i;
+  }
+  ASSERT_GE(wall, 0);
+  ASSERT_GE(floor, 0);
+  struct Case {
+    int facet;
+    std::array<int32_t, 3> point, light;
+    IndoorViewParams eye;
+  };
+  const Case cases[] = {{wall, {0, 300, 200}, {16, 300, 200}, pose(600, 300, 200, 1024)},
+                        {floor, {300, 200, 0}, {300, 200, 16}, pose(300, 200, 300, 0, -500)}};
+  indoor_level.sectors[1].lights.count = 0;  // only the one light
+  for (const Case& c : cases) {
+    const uint32_t plain = indoor_level.facets[c.facet].attributes;
+    for (uint32_t mirror : {0u, FACET_MIRROR_U, FACET_MIRROR_V, FACET_MIRROR_U | FACET_MIRROR_V}) {
+      indoor_level.facets[c.facet].attributes = plain | mirror;
+      indoor_camera.setup(c.eye, false);
+      mobile_lights.clear();
+      ASSERT_TRUE(mobile_lights.add(c.light[0], c.light[1], c.light[2], 1, 400, 255, 255, 255, 5));
+      setup_facet_texturing(c.facet, nullptr);
+      ASSERT_EQ(facet_setup.light_count, 1);
+      int32_t depth, lateral, vertical, sx, sy;
+      indoor_core().transform_point_fixed(c.point[0], c.point[1], c.point[2], &depth, &lateral, &vertical, false);
+      indoor_core().project_point(depth, lateral, vertical, &sx, &sy);
+      SpanSample sample;
+      facet_span_sample(sx, sy, &sample);
+      const int32_t u = int32_t(sample.u >> 16), v = int32_t(sample.v >> 16);
+      EXPECT_NEAR(facet_setup.lights[0].u, u, 3) << c.facet << " mirror " << std::hex << mirror;
+      EXPECT_NEAR(facet_setup.lights[0].v, v, 3) << c.facet << " mirror " << std::hex << mirror;
+      facet_setup.base_light = 20 << 16;
+      EXPECT_LE(facet_light_at(u, v), facet_light_at(u + 50, v)) << c.facet << " mirror " << std::hex << mirror;
+    }
+    indoor_level.facets[c.facet].attributes = plain;
+  }
+}
+
 TEST_F(IndoorViewTest, AFacetWhosePlanePassesThroughTheEyeKeepsDrawing) {
   // The hall's west wall is the plane x = 0; the eye on it looks north along it.
   int wall = -1;
@@ -389,23 +723,7 @@ TEST_F(IndoorViewTest, FluidAndSkyFacetsDrawWithTheirOwnPaths) {
 }
 
 TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
-  // The demo sprites and their palettes, and the demo sprite frame table.
-  std::vector<datagen::LodItem> sprites;
-  for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
-    sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
-  datagen::write_file(dir_ / "sprites.lod", datagen::make_data_archive({{"sprites08", sprites}}));
-  ASSERT_TRUE(sprite_archive.open("sprites.lod"));
-  frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
-  const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
-  ASSERT_TRUE(sprite_frame_table.load_binary(table.data(), table.size()));
-  const int torch = sprite_frame_table.find("torch01");
-  ASSERT_GT(torch, 0);
-  sprite_frame_table.load_group_sprites(torch);
-  billboard_hooks.decoration_look = [torch](int, DecorationLook* look) {
-    look->sprite_group = torch;
-    look->flags = 0;
-    return true;
-  };
+  ASSERT_NO_FATAL_FAILURE(use_torch_sprites());
 
   // From the hall's middle looking south-west at the torch in its corner (128, 128, 0).
   render(pose(600, 600, 160, 1280, -60));
@@ -427,10 +745,7 @@ TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
   render(pose(600, 600, 160, 256));
   EXPECT_EQ(billboards.count, 0);
 
-  billboard_hooks = {};
-  frame_table_sprite_loader = nullptr;
-  sprite_frame_table.release();
-  sprite_archive.release_range(0, sprite_archive.count());
+  drop_torch_sprites();
 }
 
 TEST_F(IndoorViewTest, ALoopingBspTreeInMemoryEndsTheWalk) {
@@ -442,6 +757,34 @@ TEST_F(IndoorViewTest, ALoopingBspTreeInMemoryEndsTheWalk) {
   render(pose(1300, 512, 128, 0));
   EXPECT_LE(indoor_view_list.facet_count, IndoorViewList::kMaxFacets);
   EXPECT_EQ(visible_sectors().count(2), 1u);
+}
+
+TEST_F(IndoorViewTest, NestedWalksThroughFacingPortalsOverTheDeepestTreeStayBounded) {
+  // Every portal view node opens the next through the two facing portals, and every node's walk
+  // meets its portal at the leaf of the deepest chain the loader takes: a recursive walk would
+  // nest a thousand calls per node. The frame's one work budget ends it.
+  indoor_level.release();
+  const datagen::Bytes body =
+      datagen::make_blv_body(datagen::make_bsp_chain_level(CIndoorLevel::kMaxBSPDepth));
+  ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+  indoor_level.loaded = 1;
+  for (int frame = 0; frame < 3; ++frame) {
+    render(pose(0, 0, 64, 0));
+    ASSERT_EQ(indoor_camera.sector, 1);
+    EXPECT_EQ(indoor_view_list.work_left, 0);
+    EXPECT_GT(indoor_view_list.node_count, 8);
+    EXPECT_EQ(visible_sectors(), (std::set<int>{1, 2}));
+    // Each node's direct facet is listed; the budget ran out before the walks came back up.
+    EXPECT_GE(indoor_view_list.facet_count, indoor_view_list.node_count);
+  }
+  // With a shallow chain the budget suffices for every node the table holds.
+  indoor_level.release();
+  const datagen::Bytes shallow = datagen::make_blv_body(datagen::make_bsp_chain_level(4));
+  ASSERT_TRUE(indoor_level.parse_body(shallow.data(), shallow.size()));
+  indoor_level.loaded = 1;
+  render(pose(0, 0, 64, 0));
+  EXPECT_EQ(indoor_view_list.node_count, IndoorViewList::kMaxNodes);
+  EXPECT_GT(indoor_view_list.work_left, 0);
 }
 
 TEST_F(IndoorViewTest, SamplesLandOnTheTextureCoordinatesOfTheWorldPoint) {

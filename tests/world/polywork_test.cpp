@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/system/MemoryManager.h"
@@ -185,14 +187,20 @@ TEST_F(OneFacetLevel, FacetProjectsToTheScreen) {
   }
   EXPECT_EQ(fixed_facet_work.screen_x[4], 220);  // closed
 
-  // Its span rows inside a whole-screen parent, then inside a narrower one.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(fixed_facet_work.screen_x_fixed[i], int64_t{xs[size_t(i)]} << 16) << i;
+    EXPECT_EQ(fixed_facet_work.screen_y_fixed[i], int64_t{ys[size_t(i)]} << 16) << i;
+  }
+
+  // Its span rows inside a whole-screen parent, then inside a narrower one. The pixels whose
+  // points lie inside: the left and top edges in, the right and bottom edges out.
   PortalSpanRows parent, node;
   parent.set_rect(0, 0, 639, 479);
   ASSERT_EQ(build_portal_span_rows(n, node, parent), 1);
   EXPECT_EQ(node.first_row, 140);
-  EXPECT_EQ(node.last_row, 340);
+  EXPECT_EQ(node.last_row, 339);
   EXPECT_EQ(node.left[200], 220);
-  EXPECT_EQ(node.right[200], 420);
+  EXPECT_EQ(node.right[200], 419);
   EXPECT_EQ(node.left[100], PortalSpanRows::kEmptyLeft);
   parent.set_rect(300, 200, 639, 250);
   ASSERT_EQ(build_portal_span_rows(n, node, parent), 1);
@@ -200,7 +208,7 @@ TEST_F(OneFacetLevel, FacetProjectsToTheScreen) {
   EXPECT_EQ(node.last_row, 250);
   EXPECT_EQ(node.left[220], 300);
   EXPECT_EQ(node.left_column, 300);
-  EXPECT_EQ(node.right_column, 420);
+  EXPECT_EQ(node.right_column, 419);
   parent.set_rect(500, 0, 639, 479);
   EXPECT_EQ(build_portal_span_rows(n, node, parent), 0);
 
@@ -248,13 +256,117 @@ TEST_F(OneFacetLevel, VertexOnTheNearPlaneIsKept) {
 
 TEST(PortalSpanRowsTest, SingleRowPolygonIsEmpty) {
   const std::array<int32_t, 4> xs = {10, 200, 300, 50};
-  for (int i = 0; i < 4; ++i) {
-    fixed_facet_work.screen_x[i] = xs[size_t(i)];
-    fixed_facet_work.screen_y[i] = 100;
+  for (int i = 0; i < 5; ++i) {
+    fixed_facet_work.screen_x_fixed[i] = int64_t{xs[size_t(i % 4)]} << 16;
+    fixed_facet_work.screen_y_fixed[i] = 100 << 16;
   }
   PortalSpanRows parent, node;
   parent.set_rect(0, 0, 639, 479);
   EXPECT_EQ(build_portal_span_rows(4, node, parent), 0);
+}
+
+// Pixels a screen polygon (16.16 corners) covers inside `parent`, one count per pixel.
+void add_coverage(const std::vector<std::array<int64_t, 2>>& corners, const PortalSpanRows& parent,
+                  std::vector<int>& counts) {
+  const int n = int(corners.size());
+  for (int i = 0; i <= n; ++i) {
+    fixed_facet_work.screen_x_fixed[i] = corners[size_t(i % n)][0];
+    fixed_facet_work.screen_y_fixed[i] = corners[size_t(i % n)][1];
+  }
+  PortalSpanRows node;
+  if (!build_portal_span_rows(n, node, parent)) return;
+  for (int y = node.first_row; y <= node.last_row; ++y)
+    for (int x = node.left[y]; x <= node.right[y]; ++x) ++counts[size_t(y) * 640 + size_t(x)];
+}
+
+TEST(PortalSpanRowsTest, PolygonsSharingEdgesSplitTheirPixels) {
+  // Convex polygons with corners at random sub-pixel places (some far off the view), cut into a
+  // fan of triangles round an inner point: every pixel of the view whose point lies inside the
+  // polygon is drawn by exactly one triangle, and no other pixel is drawn.
+  PortalSpanRows parent;
+  parent.set_rect(8, 8, 468, 351);
+  std::mt19937 random(77);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 30; ++round) {
+    const double cx = 100 + 300 * unit(random), cy = 60 + 250 * unit(random);
+    const double rx = 20 + 400 * unit(random), ry = 10 + 300 * unit(random), turn = 6.2831853 * unit(random);
+    const int n = 3 + round % 9;
+    std::vector<std::array<double, 2>> outline;
+    for (int k = 0; k < n; ++k) {
+      const double a = turn + 6.2831853 * (k + 0.8 * unit(random)) / n;
+      outline.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+    }
+    auto fixed = [](double v) { return int64_t(std::llround(v * 65536)); };
+    double mx = 0, my = 0;  // the inner point: the corners' mean
+    for (const auto& c : outline) mx += c[0] / n, my += c[1] / n;
+    std::vector<int> counts(640 * 480, 0);
+    for (int k = 0; k < n; ++k) {
+      // The triangle (inner point, corner k, corner k + 1); its neighbours walk the shared spokes the
+      // other way round.
+      const auto& a = outline[size_t(k)];
+      const auto& b = outline[size_t((k + 1) % n)];
+      add_coverage({{fixed(mx), fixed(my)}, {fixed(a[0]), fixed(a[1])}, {fixed(b[0]), fixed(b[1])}}, parent, counts);
+    }
+    // Inside the outline (in either winding), and how far from its nearest edge.
+    auto inside = [&](double x, double y, double* margin) {
+      int sign = 0;
+      *margin = 1e30;
+      for (int k = 0; k < n; ++k) {
+        const double ax = double(fixed(outline[size_t(k)][0])) / 65536, ay = double(fixed(outline[size_t(k)][1])) / 65536;
+        const double bx = double(fixed(outline[size_t((k + 1) % n)][0])) / 65536,
+                     by = double(fixed(outline[size_t((k + 1) % n)][1])) / 65536;
+        const double cross = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+        *margin = std::min(*margin, std::fabs(cross) / std::hypot(bx - ax, by - ay));
+        const int s = cross > 0 ? 1 : -1;
+        if (sign == 0) sign = s;
+        if (s != sign) return false;
+      }
+      return true;
+    };
+    // Pixels outside the outline's box are never drawn; inside it, each is checked.
+    double lo_x = 1e9, hi_x = -1e9, lo_y = 1e9, hi_y = -1e9;
+    for (const auto& c : outline)
+      lo_x = std::min(lo_x, c[0]), hi_x = std::max(hi_x, c[0]), lo_y = std::min(lo_y, c[1]), hi_y = std::max(hi_y, c[1]);
+    const int x0 = std::max(0, int(lo_x) - 1), x1 = std::min(639, int(hi_x) + 1);
+    const int y0 = std::max(0, int(lo_y) - 1), y1 = std::min(479, int(hi_y) + 1);
+    int total = 0, covered = 0;
+    for (int c : counts) total += c;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const int c = counts[size_t(y) * 640 + size_t(x)];
+        covered += c;
+        double margin;
+        const bool in = inside(x, y, &margin) && x >= 8 && x <= 468 && y >= 8 && y <= 351;
+        if (margin < 0.01) continue;  // on the outline: either way
+        ASSERT_EQ(c, in ? 1 : 0) << "round " << round << " pixel " << x << "," << y;
+      }
+    EXPECT_EQ(covered, total) << round;
+    EXPECT_GT(covered, 0) << round;
+  }
+}
+
+TEST(PortalSpanRowsTest, ABottomEdgeOnARowKeepsItsWholeRow) {
+  // A quad whose bottom edge lies on row 300 and one whose top edge does: the rows meet without
+  // a gap or an overlap, and row 299, the first quad's last, is whole.
+  PortalSpanRows parent;
+  parent.set_rect(0, 0, 639, 479);
+  std::vector<int> counts(640 * 480, 0);
+  const int64_t one = 65536;
+  add_coverage({{100 * one, 200 * one}, {100 * one, 300 * one}, {400 * one, 300 * one}, {380 * one, 200 * one}}, parent,
+               counts);
+  add_coverage({{100 * one, 300 * one}, {120 * one, 380 * one}, {400 * one, 380 * one}, {400 * one, 300 * one}}, parent,
+               counts);
+  for (int x = 100; x < 400; ++x) {
+    EXPECT_EQ(counts[299 * 640 + size_t(x)], 1) << x;
+    EXPECT_EQ(counts[300 * 640 + size_t(x)], 1) << x;
+  }
+  // The whole view, cut along its diagonal: every pixel once, the last row and column too.
+  std::fill(counts.begin(), counts.end(), 0);
+  parent.set_rect(8, 8, 468, 351);
+  add_coverage({{8 * one, 8 * one}, {469 * one, 8 * one}, {469 * one, 352 * one}}, parent, counts);
+  add_coverage({{8 * one, 8 * one}, {469 * one, 352 * one}, {8 * one, 352 * one}}, parent, counts);
+  for (int y = 8; y <= 351; ++y)
+    for (int x = 8; x <= 468; ++x) ASSERT_EQ(counts[size_t(y) * 640 + size_t(x)], 1) << x << "," << y;
 }
 
 }  // namespace

@@ -796,4 +796,110 @@ BlvLevel make_demo_level() {
   return b.level;
 }
 
+BlvLevel make_bench_level() {
+  constexpr int kColumns = 4, kRows = 3, kRoom = 1280, kHeight = 512, kTile = 256;
+  constexpr int kDoorFrom = 512, kDoorTo = 768;  // the doorway: the middle tile of a wall, on the floor
+  LevelBuilder b;
+  b.level.sectors.resize(1 + kColumns * kRows);
+  auto sector_of = [](int c, int r) { return 1 + r * kColumns + c; };
+  const char* floors[3] = {"wood01", "stone01", "wood01"};
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      const int s = sector_of(c, r);
+      const int32_t x0 = c * kRoom, y0 = r * kRoom;
+      for (int i = 0; i < kRoom; i += kTile)
+        for (int j = 0; j < kRoom; j += kTile) {
+          b.floor(s, b.horizontal(x0 + i, y0 + j, x0 + i + kTile, y0 + j + kTile, 0), floors[(c + r) % 3]);
+          b.ceiling(s, b.horizontal(x0 + i, y0 + j, x0 + i + kTile, y0 + j + kTile, kHeight));
+        }
+      // The four walls: west (x = x0), east, south (y = y0), north. A wall shared with a
+      // neighbour leaves its doorway tile to the portal.
+      struct Side {
+        bool along_y;
+        int32_t at;
+        std::array<int, 3> facing;
+        bool door;
+      };
+      const Side sides[4] = {{true, x0, {1, 0, 0}, c > 0},
+                             {true, x0 + kRoom, {-1, 0, 0}, c + 1 < kColumns},
+                             {false, y0, {0, 1, 0}, r > 0},
+                             {false, y0 + kRoom, {0, -1, 0}, r + 1 < kRows}};
+      for (const Side& side : sides) {
+        const int32_t from = side.along_y ? y0 : x0;
+        for (int i = 0; i < kRoom; i += kTile)
+          for (int z = 0; z < kHeight; z += kTile) {
+            if (side.door && i == kDoorFrom && z == 0) continue;
+            b.wall(s, side.along_y ? b.at_x(side.at, from + i, from + i + kTile, z, z + kTile)
+                                   : b.at_y(side.at, from + i, from + i + kTile, z, z + kTile),
+                   side.facing);
+          }
+      }
+      // The lights, warm, cold and pale by turns, and torches along the walls.
+      const uint8_t colours[3][3] = {{255, 200, 140}, {150, 190, 255}, {230, 255, 210}};
+      std::vector<int>& lights = b.level.sectors[size_t(s)].lights;
+      for (int k = 0; k < 3; ++k) {
+        const uint8_t* rgb = colours[(k + c + r) % 3];
+        lights.push_back(int(b.level.lights.size()));
+        b.level.lights.push_back({{x0 + 320 + k * 320, y0 + 320 + ((k + c) % 2) * 640, 384}, 700, rgb[0], rgb[1],
+                                  rgb[2], 5, 0});
+      }
+      // Two torches by each wall, either side of its doorway.
+      std::vector<int>& torches = b.level.sectors[size_t(s)].decorations;
+      for (int k = 0; k < 8; ++k) {
+        const int32_t along = k % 2 ? 880 : 400, near = 48, far = kRoom - 48;
+        const BlvPoint spots[4] = {{x0 + near, y0 + along, 0}, {x0 + far, y0 + along, 0}, {x0 + along, y0 + near, 0},
+                                   {x0 + along, y0 + far, 0}};
+        torches.push_back(int(b.level.decorations.size()));
+        b.level.decorations.push_back({"torch", spots[k / 2], (k / 2) * 512, 0, 0});
+      }
+      b.level.sectors[size_t(s)].base_light = int16_t(6 + (c * 3 + r * 5) % 14);
+    }
+  }
+  // The doorways: east of each room but the last column, north of each room but the last row.
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c) {
+      const int32_t x0 = c * kRoom, y0 = r * kRoom;
+      if (c + 1 < kColumns)
+        b.portal(sector_of(c, r), sector_of(c + 1, r), b.at_x(x0 + kRoom, y0 + kDoorFrom, y0 + kDoorTo, 0, kTile),
+                 {-1, 0, 0}, 1);
+      if (r + 1 < kRows)
+        b.portal(sector_of(c, r), sector_of(c, r + 1), b.at_y(y0 + kRoom, x0 + kDoorFrom, x0 + kDoorTo, 0, kTile),
+                 {0, -1, 0}, 1);
+    }
+  b.weld();
+  b.outline();
+  b.level.spawns.push_back({{640, 640, 0}, 256, 3, 1});
+  return b.level;
+}
+
+BlvLevel make_bsp_chain_level(int depth) {
+  check(depth >= 2 && depth <= 32767, "chain depth");
+  LevelBuilder b;
+  b.level.sectors.resize(3);
+  const std::array<int, 3> east{1, 0, 0}, west{-1, 0, 0};
+  const int floor = b.facet(b.horizontal(-512, -512, 512, 512, 0), {0, 0, 1}, 3, 1, 0, "wood01");
+  const int wall = b.facet(b.at_x(-256, -512, 512, 0, 256), east, 1, 1, 0, "stone01");
+  const int near_portal = b.facet(b.at_x(100, -50, 50, 14, 114), west, 1, 1, 2, "stone01", 1);
+  const int far_portal = b.facet(b.at_x(200, -40, 40, 24, 104), west, 1, 2, 1, "stone01", 1);
+  // Entry 0 is direct; entries 1 (the wall) and 2 (the portal) are reached through the chain.
+  BlvSector& one = b.level.sectors[1];
+  one.floors = {floor};
+  one.walls = {wall};
+  one.portals = {near_portal, far_portal};
+  one.facets = {floor, wall, near_portal};
+  BlvSector& two = b.level.sectors[2];
+  two.walls = {wall};
+  two.portals = {near_portal, far_portal};
+  two.facets = {wall, wall, far_portal};
+  for (BlvSector* s : {&one, &two}) {
+    s->direct_facets = 1;
+    s->flags = 0x10;
+    s->first_bsp_node = 0;
+  }
+  // The eye is in front of the wall, so each node's back child (the next link) is walked first.
+  for (int i = 0; i + 1 < depth; ++i) b.level.bsp_nodes.push_back({-1, int16_t(i + 1), 1, 1});
+  b.level.bsp_nodes.push_back({-1, -1, 2, 1});
+  return b.level;
+}
+
 }  // namespace datagen

@@ -128,6 +128,22 @@ Bytes make_dlv_body(const BlvLevel& level);
 // lower and an upper room joined by a shaft. Its sectors: 1 hall, 2 corridor, 3 lower room,
 // 4 upper room, 5 pit.
 BlvLevel make_demo_level();
+// The benchmark's larger level: twelve rooms of 1280 x 1280 x 512 in a grid of four columns
+// (along +x) by three rows (along +y), each opening into its neighbours through doorways of
+// 256 x 256 in the middle of the shared walls. Floors, ceilings and walls are tiled in squares
+// of 256 units (about 90 facets a room), each room has three coloured lights and eight torches
+// (decorations named "torch"). Room (column c, row r) is sector 1 + r * 4 + c and spans
+// x from c * 1280, y from r * 1280, z 0 to 512; its eye height is free.
+BlvLevel make_bench_level();
+
+// A hostile level for the portal traversal's bounds. Sectors 1 and 2 fill the same space and
+// open into each other through two portals that both face the eye at (0, 0, 64) looking along +x
+// (the smaller one behind the larger), so every portal view node opens the next one until the
+// node table is full. Both sectors walk one BSP chain of `depth` nodes whose leaf holds their
+// portal, so every node's walk meets its portal `depth` nodes deep. The floor under the eye is
+// sector 1's.
+BlvLevel make_bsp_chain_level(int depth);
+
 constexpr const char* kDemoLevelName = "d01.blv";
 constexpr const char* kDemoStateName = "d01.dlv";
 

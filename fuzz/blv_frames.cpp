@@ -1,0 +1,99 @@
+// Fuzz target: the indoor frame over whatever level the level file reader takes. The input is a
+// level body, or a packed entry holding one (when it starts with the header's number). A level
+// that is taken is drawn for a few frames from eyes at the middle of its first two sectors, looking
+// two ways: the software path whole (portal traversal, facets with one texture, sky and fluid
+// facets, billboards) in the game's view rectangle and in the whole screen, and the hardware
+// path's traversal (portal frustums). A level's frame must end, within its bounds, whatever the
+// level holds.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "datagen/files.h"
+#include "datagen/lod.h"
+#include "datagen/texture.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/system/Viewport.h"
+#include "fuzz_support.h"
+#include "world/IndoorCamera.h"
+#include "world/IndoorDraw.h"
+#include "world/IndoorLevel.h"
+
+namespace {
+
+std::vector<uint16_t> frame(640 * 480);
+std::vector<uint32_t> depth(640 * 480);
+
+// One small texture with its palette, in a bitmaps archive of the scratch folder; every facet and
+// facet extra is given it.
+int texture_slot() {
+  static const int slot = [] {
+    const datagen::Texture8 t = datagen::make_pattern_texture(datagen::TexturePattern::stone, 101, 16);
+    std::vector<datagen::LodItem> items = {
+        {"stone01", datagen::make_texture_entry("stone01", t, {true, datagen::Packing::raw, true}), 0, 0},
+        {datagen::palette_entry_name(101), datagen::make_palette_entry(101, t.palette), 0, 0}};
+    datagen::write_file("bitmaps.lod", datagen::make_data_archive({{"bitmaps", items}}));
+    if (!bitmaps_archive.open_bitmaps("bitmaps.lod")) return -1;
+    palette_manager.reset();
+    return bitmaps_archive.load_texture("stone01", LODTextureArchive::kNoPalette);
+  }();
+  return slot;
+}
+
+void draw_frames(const uint8_t* data, size_t size) {
+  facet_draw_hooks.tick_count = [] { return 1234u; };
+  // Yaw and pitch steps from the input's last bytes, so the fuzzer can steer them.
+  const int32_t turn = size >= 2 ? data[size - 1] * 8 : 300;
+  const int32_t tilt = size >= 2 ? int32_t(data[size - 2]) - 128 : 40;
+  const int sectors = indoor_level.sector_count;
+  for (int s = 1; s < sectors && s <= 2; ++s) {
+    const BLVSector& sec = indoor_level.sectors[s];
+    for (int k = 0; k < 2; ++k) {
+      IndoorViewParams p;
+      p.eye_x = (sec.min_x + sec.max_x) / 2;
+      p.eye_y = (sec.min_y + sec.max_y) / 2;
+      p.eye_z = sec.min_z + 64;
+      p.yaw = (turn + k * 350) & 2047;
+      p.pitch = k == 1 ? tilt : 0;
+      p.time = k * 100;
+      p.frame_buffer = frame.data();
+      p.depth_buffer = depth.data();
+      if (k == 0) {
+        p.x1 = 8, p.y1 = 8, p.x2 = 468, p.y2 = 351;  // the game's view; then the whole screen
+      }
+      viewport.set_rect(p.x1, p.y1, p.x2, p.y2);
+      viewport.hardware_path = false;
+      render_indoor_scene(p);
+      viewport.hardware_path = true;
+      prepare_indoor_scene(p);
+      viewport.hardware_path = false;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::prepare();
+  const int slot = texture_slot();
+  indoor_level_hooks = {};
+  indoor_level_hooks.load_texture = [slot](const char*) { return slot; };
+  indoor_level_hooks.find_animation = [](const char*) { return -1; };
+  int32_t first = 0;
+  if (size >= 4) std::memcpy(&first, data, 4);
+  std::vector<uint8_t> body;
+  bool taken;
+  if (first == PackedEntryHeader::kMagic)
+    taken = read_packed_entry(data, size, body) == PackedRead::ok && indoor_level.parse_body(body.data(), body.size());
+  else
+    taken = indoor_level.parse_body(data, size);
+  if (taken) {
+    indoor_level.loaded = 1;
+    draw_frames(data, size);
+    // The next input reuses the fixed buffers.
+    indoor_level.loaded = 0;
+  }
+  return 0;
+}
