@@ -26,7 +26,8 @@ enum class PickFilter {
   all_facets,
 };
 
-// One of the definition tables read at start-up whose component is built elsewhere.
+// One of the definition tables read at start-up whose component is built elsewhere (the tile
+// table and the sound list).
 struct DefinitionTableHooks {
   // Parses the text source (a readable file; start-up checked that it opens).
   std::function<void(const char* path)> load_text;
@@ -38,9 +39,6 @@ struct DefinitionTableHooks {
 
 struct GameHooks {
   // ---- game texts, tables and scripts (party, items and events) ----
-  std::function<void()> load_global_text;           // the game text table (global texts)
-  std::function<void()> load_item_tables;           // every game text table (ItemTable::load)
-  std::function<void()> release_item_tables;        // ItemTable::release
   std::function<void()> load_npc_tables;            // NPCTable::load
   std::function<void()> free_npc_tables;            // NPCTable::free
   std::function<void()> load_global_events;
@@ -48,12 +46,8 @@ struct GameHooks {
   std::function<void()> free_archive_buffers;       // the working and games archives' buffers
   std::function<void(int reset)> update_event_timers;
   std::function<void(int force)> expire_status_message;
-  std::function<void()> load_object_sprites;        // ObjectDescriptionList::load_sprites
-  std::function<void()> load_overlay_sprites;       // OverlayDescriptionList::load_sprites
-  std::function<void()> pack_object_colours;        // one 0x00RRGGBB word per object kind
-  // The seven definition tables built elsewhere, in the text order of start-up: decorations,
-  // objects, monster races, tiles, chests, overlays, sounds.
-  DefinitionTableHooks decorations, objects, monsters, tiles, chests, overlays, sounds;
+  // The definition tables built elsewhere: tiles and sounds.
+  DefinitionTableHooks tiles, sounds;
 
   // ---- party, game and level state ----
   std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
@@ -64,7 +58,6 @@ struct GameHooks {
   std::function<void()> load_party_portraits;
   std::function<void()> release_party_voices;
   std::function<void()> update_game_time;
-  std::function<int(const char* file_name)> find_map_stats;  // row of the map statistics, 0 none
   std::function<void(const char* base_name)> load_map_events;
   std::function<void()> index_map_events;
   std::function<void()> init_map_events;            // the map's start-up events

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "engine/data/FrameTables.h"
 #include "engine/data/LODFile.h"
@@ -25,6 +26,9 @@
 #include "game/WinMain.h"
 #include "game/WindowProc.h"
 #include "interface/UiResources.h"
+#include "party/DescriptionLists.h"
+#include "party/ItemTable.h"
+#include "party/Itemdata.h"
 #include "orvtext/orvtext.h"
 #include "plat/clock.h"
 #include "plat/cp1251.h"
@@ -74,14 +78,23 @@ struct TableOps {
 
 TableOps from_hooks(const DefinitionTableHooks& h) { return {h.load_text, h.save_binary, h.load_binary}; }
 
+// A description list: its image must hold exactly its records, else start-up ends.
+template <typename List>
+TableOps list_ops(List& list, const char* image) {
+  return {[&list](const char* p) { list.load(p); }, [&list] { list.save_bin(); },
+          [&list, image](const uint8_t* d, size_t n) {
+            if (!list.load_bin(d, n)) fatal_error("%s is damaged", image);
+          }};
+}
+
 TableOps table_ops(int index) {
   switch (index) {
     case 0:
       return {[](const char* p) { sprite_frame_table.load(p); }, [] { sprite_frame_table.save_binary(); },
               [](const uint8_t* d, size_t n) { sprite_frame_table.load_binary(d, n); }};
-    case 1: return from_hooks(game_hooks.decorations);
-    case 2: return from_hooks(game_hooks.objects);
-    case 3: return from_hooks(game_hooks.monsters);
+    case 1: return list_ops(decoration_descriptions, "ddeclist.bin");
+    case 2: return list_ops(object_descriptions, "dobjlist.bin");
+    case 3: return list_ops(monster_races, "dmonlist.bin");
     case 4:
       return {[](const char* p) { icon_frame_table.loadText(p); }, [] { icon_frame_table.toFile(); },
               [](const uint8_t* d, size_t n) { icon_frame_table.fromFile(d, n); }};
@@ -92,8 +105,8 @@ TableOps table_ops(int index) {
     case 7:
       return {[](const char* p) { player_frame_table.load(p); }, [] { player_frame_table.to_file(); },
               [](const uint8_t* d, size_t n) { player_frame_table.from_file(d, n); }};
-    case 8: return from_hooks(game_hooks.chests);
-    case 9: return from_hooks(game_hooks.overlays);
+    case 8: return list_ops(chest_descriptions, "dchest.bin");
+    case 9: return list_ops(overlay_descriptions, "doverlay.bin");
     default: return from_hooks(game_hooks.sounds);
   }
 }
@@ -181,10 +194,10 @@ void load_definition_tables() {
   }
   for (int i : kDefinitionImageOrder) {
     int32_t size = 0;
-    void* image = events_archive.load_raw(kDefinitionTables[i].image, true, &size);
+    const std::unique_ptr<void, decltype(&std::free)> image(events_archive.load_raw(kDefinitionTables[i].image, true, &size),
+                                                            &std::free);
     TableOps ops = table_ops(i);
-    if (ops.load_binary && image) ops.load_binary(static_cast<const uint8_t*>(image), static_cast<size_t>(size));
-    std::free(image);
+    if (ops.load_binary && image) ops.load_binary(static_cast<const uint8_t*>(image.get()), static_cast<size_t>(size));
   }
 }
 
@@ -229,7 +242,7 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
     return false;
   }
   // 11.
-  call(game_hooks.load_global_text);
+  load_global_text();
 
   // 12.
   bool opened = bitmaps_archive.open_bitmaps("data\\bitmaps.lod");
@@ -282,8 +295,8 @@ void init_resources() {
   if (mouse) mouse->init(main_window);
   create_async_mouse();
   create_async_keyboard();
-  // 2.
-  call(game_hooks.load_item_tables);
+  // 2. (The description lists are read: the monster table finds its summoned races.)
+  item_table.load();
   // 3.
   bitmaps_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
   icons_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
@@ -291,8 +304,8 @@ void init_resources() {
   palette_manager.set_fog_colour(128, 128, 128);
   palette_manager.rebuild_all();
   // 4.
-  call(game_hooks.load_object_sprites);
-  call(game_hooks.load_overlay_sprites);
+  object_descriptions.load_sprites();
+  overlay_descriptions.load_sprites();
   if (!(app_flags & APP_NO_SOUND)) call(game_hooks.preload_system_sounds);
   // 5.
   for (InterfaceAnimation& a : interface_animations) {
@@ -300,7 +313,7 @@ void init_resources() {
     icon_frame_table.loadIconTextures(a.frame);
   }
   // 6-7.
-  call(game_hooks.pack_object_colours);
+  object_descriptions.pack_colours();
   view_horizon = 0.55f;
   // 8.
   create_game_interface();

@@ -7,6 +7,8 @@
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
 #include "game/GameLoop.h"
+#include "party/DescriptionLists.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
@@ -41,8 +43,10 @@ void load_indoor(bool /*from_saved_game*/) {
   char name[CIndoorLevel::kFileNameSize] = {};
   std::snprintf(name, sizeof name, "%s", current_map_name);
   int32_t fresh = 0;
-  // No map statistics yet: no restock interval.
-  const int result = indoor_level.load(name, today(), 0, &fresh);
+  // The map's respawn interval; a map the statistics do not list never restocks.
+  const int row = map_stats.find_by_file_name(current_map_name);
+  const int respawn_days = row ? map_stats.maps[row].refill_days : 0;
+  const int result = indoor_level.load(name, today(), respawn_days, &fresh);
   switch (result) {
     case CIndoorLevel::kLoaded:
       break;
@@ -56,6 +60,12 @@ void load_indoor(bool /*from_saved_game*/) {
       fatal_error("Out of memory loading indoor level");
   }
   app_flags &= ~APP_LOADING_SAVED_LEVEL;
+  // The sprites of every decoration's kind.
+  for (int i = 0; i < indoor_level.decoration_count(); ++i) {
+    int16_t kind = 0;
+    std::memcpy(&kind, indoor_level.decoration_record(i), sizeof kind);
+    decoration_descriptions.load_sprites(kind);
+  }
   map_kind = MAP_KIND_INDOOR;
   if (indoor_level.find_sector(party.x, party.y, party.z) == 0) place_party_at_level_start();
   view_flags |= 0x0002;

@@ -325,8 +325,6 @@ struct IndoorLevelHooks {
   // Unset: texture_frame_table.
   std::function<int(const char* name)> find_animation;
   std::function<void(int animation)> load_animation_textures;
-  // Decoration descriptions: the kind of a decoration name (0 when unknown). Unset: 0.
-  std::function<int(const char* name)> decoration_kind;
   // Events: whether the event only shows a hint. Unset: no.
   std::function<bool(int event_id)> event_is_hint_only;
   // Loading screen: one step of the bar.

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "datagen/description_lists.h"
+#include "datagen/entry.h"
+#include "datagen/files.h"
 #include "datagen/game_folder.h"
+#include "datagen/game_tables.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
@@ -28,6 +34,9 @@
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/DescriptionLists.h"
+#include "party/ItemTable.h"
+#include "party/Itemdata.h"
 #include "plat/backend.h"
 #include "plat/clock.h"
 #include "plat/files.h"
@@ -64,10 +73,7 @@ class TitleTest : public ::testing::Test {
     register_shell_services();
     shell_hooks.shutdown = nullptr;  // a fatal error here only ends the test's call
     for (auto [hooks, name] : std::initializer_list<std::pair<DefinitionTableHooks*, const char*>>{
-             {&game_hooks.decorations, "decorations"}, {&game_hooks.objects, "objects"},
-             {&game_hooks.monsters, "monsters"},       {&game_hooks.tiles, "tiles"},
-             {&game_hooks.chests, "chests"},           {&game_hooks.overlays, "overlays"},
-             {&game_hooks.sounds, "sounds"}}) {
+             {&game_hooks.tiles, "tiles"}, {&game_hooks.sounds, "sounds"}}) {
       const std::string n = name;
       hooks->load_binary = [this, n](const uint8_t*, size_t size) { tables.push_back(n + " " + std::to_string(size)); };
       hooks->load_text = [this, n](const char* path) { tables.push_back(n + " " + path); };
@@ -114,10 +120,21 @@ class TitleTest : public ::testing::Test {
 TEST_F(TitleTest, StartUpReadsTheDefinitionImagesInTheirOrder) {
   start_up();
   EXPECT_TRUE(boxes.empty());
-  // The seven tables of other components get their (empty) images after dtile... in the order
-  // dsft, dtft, dtile, dpft, dift, ddeclist, dobjlist, dmonlist, dchest, doverlay, dsounds.
-  EXPECT_EQ(tables, (std::vector<std::string>{"tiles 4", "decorations 4", "objects 4", "monsters 4", "chests 4",
-                                              "overlays 4", "sounds 4"}));
+  // The tables of other components get their (empty) images in the order dsft, dtft, dtile, dpft,
+  // dift, ddeclist, dobjlist, dmonlist, dchest, doverlay, dsounds; the description lists hold the
+  // demo kinds.
+  EXPECT_EQ(tables, (std::vector<std::string>{"tiles 4", "sounds 4"}));
+  EXPECT_EQ(decoration_descriptions.count, int(datagen::demo_decoration_kinds().size()));
+  EXPECT_EQ(object_descriptions.count, int(datagen::demo_object_kinds().size()));
+  EXPECT_EQ(monster_races.count, int(datagen::demo_monster_races().size()));
+  EXPECT_EQ(chest_descriptions.count, 8);
+  EXPECT_EQ(overlay_descriptions.count, int(datagen::demo_overlay_kinds().size()));
+  // The game texts and every game text table of the events archive.
+  EXPECT_STREQ(global_text[63], datagen::cp1251_text(datagen::demo_game_text(63)).c_str());
+  EXPECT_EQ(map_stats.find_by_file_name("d01.blv"), 1);
+  EXPECT_EQ(item_table.count, ItemTable::kItems);
+  EXPECT_NE(item_table.items[1].name, nullptr);
+  EXPECT_EQ(object_descriptions.packed_colours.size(), size_t(object_descriptions.count));
   EXPECT_GT(sprite_frame_table.frame_count, 0);
   EXPECT_GT(icon_frame_table.count, 0);
   // What init_resources loaded and made.
@@ -138,13 +155,43 @@ TEST_F(TitleTest, UsedefsParsesTheTextSourcesThenWritesTheImages) {
   use_definition_texts = true;
   fs::remove(folder_ / "data" / "dsft.bin");
   ASSERT_TRUE(init_game(nullptr, ""));
-  EXPECT_EQ(tables, (std::vector<std::string>{
-                        "decorations data\\declist.txt", "objects data\\objlist.txt", "monsters data\\monlist.txt",
-                        "tiles data\\tile.def", "chests data\\chest.def", "overlays data\\overlay.def",
-                        "sounds data\\sounds.def", "save decorations", "save objects", "save monsters", "save tiles",
-                        "save chests", "save overlays", "save sounds"}));
+  EXPECT_EQ(tables, (std::vector<std::string>{"tiles data\\tile.def", "sounds data\\sounds.def", "save tiles",
+                                              "save sounds"}));
   EXPECT_TRUE(fs::exists(folder_ / "data" / "dsft.bin"));
+  // The description lists' images written from their text forms are datagen's.
+  const std::pair<const char*, datagen::Bytes> images[] = {
+      {"ddeclist.bin", datagen::decoration_list_image(datagen::demo_decoration_kinds())},
+      {"dobjlist.bin", datagen::object_list_image(datagen::demo_object_kinds())},
+      {"dmonlist.bin", datagen::monster_race_list_image(datagen::demo_monster_races())},
+      {"dchest.bin", datagen::chest_list_image(datagen::demo_chest_kinds())},
+      {"doverlay.bin", datagen::overlay_list_image(datagen::demo_overlay_kinds())}};
+  for (const auto& [name, image] : images) {
+    std::ifstream in(folder_ / "data" / name, std::ios::binary);
+    const datagen::Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, image) << name;
+  }
   EXPECT_GT(sprite_frame_table.frame_count, 0);
+}
+
+// A description list's image must hold exactly its records.
+TEST_F(TitleTest, ADamagedListImageEndsStartUp) {
+  std::vector<datagen::LodItem> items = datagen::events_entries();
+  for (datagen::LodItem& item : items)
+    if (item.name == "dchest.bin") {
+      datagen::Bytes image = datagen::chest_list_image(datagen::demo_chest_kinds());
+      image.pop_back();
+      item.data = datagen::make_plain_entry(item.name, image);
+    }
+  datagen::write_file(folder_ / "data" / "events.lod", datagen::make_events_archive(items));
+  int code = -1;
+  try {
+    init_game(nullptr, "");
+  } catch (const plat::ExitRequested& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Error: dchest.bin is damaged");
 }
 
 TEST_F(TitleTest, UsedefsWithAMissingSourceEndsTheProgram) {

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "datagen/blv.h"
+#include "datagen/description_lists.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
 #include "datagen/indoor_textures.h"
@@ -27,6 +29,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
 #include "game/GameFrame.h"
+#include "party/DescriptionLists.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
@@ -398,14 +401,21 @@ TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
   frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
   const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
   ASSERT_TRUE(sprite_frame_table.load_binary(table.data(), table.size()));
-  const int torch = sprite_frame_table.find("torch01");
+  // The demo decoration kinds: the level's decoration named "torch" takes its kind when the level
+  // is read, and the kind's sprite group is the torch's.
+  const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
+  ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
+  indoor_level.release();
+  const datagen::Bytes body = datagen::make_blv_body(datagen::make_demo_level());
+  ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+  indoor_level.loaded = 1;
+  int16_t kind = 0;
+  std::memcpy(&kind, indoor_level.decoration_record(0), sizeof kind);
+  ASSERT_EQ(decoration_descriptions.find_by_name("torch"), kind);
+  const int torch = sprite_frame_table.find("torch");
   ASSERT_GT(torch, 0);
-  sprite_frame_table.load_group_sprites(torch);
-  billboard_hooks.decoration_look = [torch](int, DecorationLook* look) {
-    look->sprite_group = torch;
-    look->flags = 0;
-    return true;
-  };
+  EXPECT_EQ(decoration_descriptions.at(kind)->sprite_group, torch);
+  decoration_descriptions.load_sprites(kind);
 
   // From the hall's middle looking south-west at the torch in its corner (128, 128, 0).
   render(pose(600, 600, 160, 1280, -60));
@@ -427,7 +437,7 @@ TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
   render(pose(600, 600, 160, 256));
   EXPECT_EQ(billboards.count, 0);
 
-  billboard_hooks = {};
+  decoration_descriptions.release();
   frame_table_sprite_loader = nullptr;
   sprite_frame_table.release();
   sprite_archive.release_range(0, sprite_archive.count());

@@ -5,11 +5,13 @@
 #include <stdexcept>
 
 #include "datagen/blv.h"
+#include "datagen/description_lists.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/font_entries.h"
 #include "datagen/frame_tables.h"
 #include "datagen/game_frame_art.h"
+#include "datagen/game_tables.h"
 #include "datagen/grammar.h"
 #include "datagen/indoor_textures.h"
 #include "datagen/ini.h"
@@ -45,6 +47,8 @@ LodDirectory icons_directory() {
   for (NamedEntry& e : make_loading_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The buff icons, buff animations and turn-based indicator of the game view.
   for (NamedEntry& e : make_game_frame_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
+  // The item kinds' pictures.
+  for (const NamedTexture& t : make_item_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   return dir;
 }
 
@@ -153,10 +157,8 @@ struct EmptyTable {
   const char* image;
   const char* what;
 };
-constexpr EmptyTable kEmptyTables[7] = {
-    {"declist.txt", "ddeclist.bin", "decoration kinds"}, {"objlist.txt", "dobjlist.bin", "world-object kinds"},
-    {"monlist.txt", "dmonlist.bin", "monster races"},    {"tile.def", "dtile.bin", "tiles"},
-    {"chest.def", "dchest.bin", "chest kinds"},          {"overlay.def", "doverlay.bin", "overlay kinds"},
+constexpr EmptyTable kEmptyTables[2] = {
+    {"tile.def", "dtile.bin", "tiles"},
     {"sounds.def", "dsounds.bin", "sounds"},
 };
 
@@ -170,18 +172,30 @@ void write_empty_table_texts(const std::filesystem::path& data) {
 
 }  // namespace
 
+std::vector<LodItem> events_entries() {
+  std::vector<LodItem> items;
+  add_frame_table_entries(items);        // "dsft.bin", "dtft.bin", "dpft.bin", "dift.bin"
+  add_description_list_entries(items);   // "ddeclist.bin", "dobjlist.bin", "dmonlist.bin", ...
+  add_empty_table_images(items);         // the tiles and sounds, empty
+  for (TextTable& t : make_game_text_tables())
+    items.push_back({t.name, make_plain_entry(t.name, Bytes(t.bytes.begin(), t.bytes.end())), 0, 0});
+  return items;
+}
+
+Bytes make_events_archive(const std::vector<LodItem>& items) {
+  // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
+  return make_data_archive({{"icons", items}}, data_header("events for ORVEN"));
+}
+
 void write_game_folder(const std::filesystem::path& out) {
   const std::filesystem::path data = out / "data";
   LodDirectory icons = icons_directory();
   add_title_entries(icons);  // the title menu's picture and buttons
   write_file(data / "icons.lod", make_data_archive({icons}, data_header("icons for ORVEN")));
-  // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
-  LodDirectory events{"icons", {}};
-  add_frame_table_entries(events.items);  // "dsft.bin", "dtft.bin", "dpft.bin", "dift.bin"
-  add_empty_table_images(events.items);   // the other seven definition tables, empty
-  write_file(data / "events.lod", make_data_archive({events}, data_header("events for ORVEN")));
+  write_file(data / "events.lod", make_events_archive(events_entries()));
   // The frame tables' text sources, which the game reads with "-usedefs".
   write_frame_table_texts(data);
+  write_description_list_texts(data);
   write_empty_table_texts(data);
   LodDirectory bitmaps = bitmaps_directory();
   add_water_textures(bitmaps);
