@@ -518,7 +518,8 @@ const char* Item::get_identified_name() const {
 int picture_cell_span(int pixels) { return ((std::max(pixels, 14) - 14) >> 5) + 1; }
 
 void set_item_cursor(int item_id) {
-  if (mouse) mouse->set_cursor(item_table.picture_of(item_id));
+  const char* picture = item_table.picture_of(item_id);
+  if (mouse && picture[0]) mouse->set_cursor(picture);
 }
 
 void set_cursor_item(const Item& item) {

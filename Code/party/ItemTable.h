@@ -156,7 +156,7 @@ int picture_cell_span(int pixels);
 // The held item: copies it onto the mouse pointer (the party's cursor item) and shows its picture
 // as the cursor (set_item_cursor).
 void set_cursor_item(const Item& item);
-// The cursor shows the picture of the item kind.
+// The cursor shows the picture of the item kind (a kind without one changes nothing).
 void set_item_cursor(int item_id);
 // The held item's picture at the pointer (after the 2D layer is drawn), and the background it
 // covered given back (before the next frame draws).

@@ -62,7 +62,7 @@ int split_cells(char* line, char** cells, int max, bool keep_empty = false);
 // null (text) or 0 (number).
 class TableRow {
  public:
-  static constexpr int kMaxCells = 48;
+  static constexpr int kMaxCells = 96;  // the widest table, hostile.txt, has 90
   TableRow() = default;
   explicit TableRow(char* line, bool keep_empty = false) { count_ = line ? split_cells(line, cells_, kMaxCells, keep_empty) : 0; }
 
