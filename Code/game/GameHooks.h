@@ -1,6 +1,6 @@
 // The services of components that the entry, the window procedure, the title menu and the game
-// loop call but that are built elsewhere: the game rules and saves (party, items, events, game
-// texts, the description lists), creatures and the world simulation, the interface screens and
+// loop call but that are built elsewhere: the game rules and saves (party, events, NPC tables,
+// saved games), creatures and the world simulation, the interface screens and
 // the UI dispatcher, the card game, and the engine and world parts that come with them (sound and
 // music, movies, the asynchronous mouse, picking, the frame composition, the loading screen,
 // decals, gamma, the sprite archive, the minimap).

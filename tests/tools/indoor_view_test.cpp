@@ -77,6 +77,12 @@ class IndoorViewTest : public engine_test::ShellTest {
     depth_.assign(640 * 480, 0xFFFF0000u);
   }
   void TearDown() override {
+    if (demo_decorations_) {
+      decoration_descriptions.release();
+      frame_table_sprite_loader = nullptr;
+      sprite_frame_table.release();
+      sprite_archive.release_range(0, sprite_archive.count());
+    }
     indoor_level.release();
     bitmaps_archive.release_all();
     palette_manager.reset();
@@ -125,8 +131,34 @@ class IndoorViewTest : public engine_test::ShellTest {
     std::fclose(out);
   }
 
+  // The demo sprites, sprite frame table and decoration kinds, as the game has them: the level is
+  // read again so that its decorations take their kinds, whose sprites are loaded.
+  void use_demo_decorations() {
+    std::vector<datagen::LodItem> sprites;
+    for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
+      sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
+    datagen::write_file(dir_ / "sprites.lod", datagen::make_data_archive({{"sprites08", sprites}}));
+    ASSERT_TRUE(sprite_archive.open("sprites.lod"));
+    frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
+    const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
+    ASSERT_TRUE(sprite_frame_table.load_binary(table.data(), table.size()));
+    const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
+    ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
+    indoor_level.release();
+    const datagen::Bytes body = datagen::make_blv_body(datagen::make_demo_level());
+    ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+    indoor_level.loaded = 1;
+    for (int i = 0; i < indoor_level.decoration_count(); ++i) {
+      int16_t kind = 0;
+      std::memcpy(&kind, indoor_level.decoration_record(i), sizeof kind);
+      decoration_descriptions.load_sprites(kind);
+    }
+    demo_decorations_ = true;
+  }
+
   std::vector<uint16_t> frame_;
   std::vector<uint32_t> depth_;
+  bool demo_decorations_ = false;
 };
 
 TEST_F(IndoorViewTest, HallLookingEastSeesTheCorridorTheLowerRoomAndThePit) {
@@ -212,7 +244,9 @@ TEST_F(IndoorViewTest, ListCapsHold) {
   EXPECT_EQ(indoor_view_list.node_count, IndoorViewList::kMaxNodes);
 }
 
+// The level as the game draws it, its decorations included.
 TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
+  use_demo_decorations();
   struct Pose {
     const char* name;
     int32_t x, y, z, yaw, pitch;
@@ -222,13 +256,15 @@ TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
       {"hall_east", 200, 512, 160, 0, 0, 0x6278b08bed0fc069ull, 0x1c90b6c4d7c50e60ull},
       {"lower_west", 2900, 700, 128, 1100, 0, 0x1fa33544e73a9ac4ull, 0xc0b21b0d2c1bd54aull},
       {"hall_up", 300, 300, 300, 256, 100, 0x320a229c26e3ed7cull, 0x06c972fea0ab6a4eull},
+      {"hall_torch", 600, 600, 160, 1280, -60, 0x74801b6953fa10c1ull, 0x22adde3edf778fbcull},  // the torch
   };
   for (const Pose& p : poses) {
     render(pose(p.x, p.y, p.z, p.yaw, p.pitch));
     save_shot(p.name);
-    // Every written depth word carries the id of a facet of the visible list.
+    // Every written depth word carries the id of a facet of the visible list or of a billboard.
     std::set<int> ids;
     for (int i = 0; i < indoor_view_list.facet_count; ++i) ids.insert(indoor_view_list.facets[i].facet * 8 + 6);
+    for (int i = 0; i < billboards.count; ++i) ids.insert(billboards.entries[i].depth_key & 0xFFFF);
     size_t written = 0;
     for (uint32_t w : depth_) {
       if (w == 0xFFFF0000u) continue;
@@ -392,30 +428,15 @@ TEST_F(IndoorViewTest, FluidAndSkyFacetsDrawWithTheirOwnPaths) {
 }
 
 TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
-  // The demo sprites and their palettes, and the demo sprite frame table.
-  std::vector<datagen::LodItem> sprites;
-  for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
-    sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
-  datagen::write_file(dir_ / "sprites.lod", datagen::make_data_archive({{"sprites08", sprites}}));
-  ASSERT_TRUE(sprite_archive.open("sprites.lod"));
-  frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
-  const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
-  ASSERT_TRUE(sprite_frame_table.load_binary(table.data(), table.size()));
-  // The demo decoration kinds: the level's decoration named "torch" takes its kind when the level
-  // is read, and the kind's sprite group is the torch's.
-  const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
-  ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
-  indoor_level.release();
-  const datagen::Bytes body = datagen::make_blv_body(datagen::make_demo_level());
-  ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
-  indoor_level.loaded = 1;
+  // The level's decoration named "torch" took its kind when the level was read, and the kind's
+  // sprite group is the torch's.
+  use_demo_decorations();
   int16_t kind = 0;
   std::memcpy(&kind, indoor_level.decoration_record(0), sizeof kind);
   ASSERT_EQ(decoration_descriptions.find_by_name("torch"), kind);
   const int torch = sprite_frame_table.find("torch");
   ASSERT_GT(torch, 0);
   EXPECT_EQ(decoration_descriptions.at(kind)->sprite_group, torch);
-  decoration_descriptions.load_sprites(kind);
 
   // From the hall's middle looking south-west at the torch in its corner (128, 128, 0).
   render(pose(600, 600, 160, 1280, -60));
@@ -436,11 +457,6 @@ TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
   // Looking away, the torch is not collected.
   render(pose(600, 600, 160, 256));
   EXPECT_EQ(billboards.count, 0);
-
-  decoration_descriptions.release();
-  frame_table_sprite_loader = nullptr;
-  sprite_frame_table.release();
-  sprite_archive.release_range(0, sprite_archive.count());
 }
 
 TEST_F(IndoorViewTest, ALoopingBspTreeInMemoryEndsTheWalk) {

@@ -1,5 +1,6 @@
 #include "datagen/description_lists.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "datagen/entry.h"
@@ -19,6 +20,17 @@ std::string cp1251_of(const std::string& utf8) {
 
 std::string n(int v) { return std::to_string(v); }
 
+// Cells joined by tabs, ended by a line feed.
+std::string line_of(const std::vector<std::string>& cells) {
+  std::string out;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i) out += '\t';
+    out += cells[i];
+  }
+  out += '\n';
+  return out;
+}
+
 bool same_letters(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -32,8 +44,11 @@ bool same_letters(const std::string& a, const std::string& b) {
 // splits it again at the commas).
 std::string flag_column(const std::vector<std::string>& words) {
   std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "" : ",") + w;
-  return "\"" + out + "\"";
+  for (const std::string& w : words) {
+    if (!out.empty()) out += ',';
+    out += w;
+  }
+  return std::string(1, '"').append(out).append(1, '"');
 }
 
 uint16_t decoration_flag(const std::string& word) {
@@ -98,7 +113,7 @@ std::vector<DecorationKindRow> demo_decoration_kinds() {
 
 std::vector<ChestKindRow> demo_chest_kinds() {
   std::vector<ChestKindRow> rows;
-  for (int i = 0; i < 8; ++i) rows.push_back({"chest0" + n(i + 1), 14, 10, i});
+  for (int i = 0; i < 8; ++i) rows.push_back({std::string("chest0").append(n(i + 1)), 14, 10, i});
   return rows;
 }
 
@@ -130,8 +145,8 @@ std::vector<MonsterRaceRow> demo_monster_races() {
 std::string decoration_list_text(const std::vector<DecorationKindRow>& rows) {
   std::string utf8 = "/Name\tHint\tRadius\tHeight\tLight\tRed\tGreen\tBlue\tSound\tFlags\tNotes\n";
   for (const DecorationKindRow& r : rows)
-    utf8 += r.name + "\t" + r.hint + "\t" + n(r.radius) + "\t" + n(r.height) + "\t" + n(r.light_radius) + "\t" + n(r.rgb[0]) +
-            "\t" + n(r.rgb[1]) + "\t" + n(r.rgb[2]) + "\t" + n(r.sound) + "\t" + flag_column(r.flags) + "\t-\n";
+    utf8 += line_of({r.name, r.hint, n(r.radius), n(r.height), n(r.light_radius), n(r.rgb[0]), n(r.rgb[1]), n(r.rgb[2]),
+                     n(r.sound), flag_column(r.flags), "-"});
   // A line of two fields is no kind.
   utf8 += "unused\tline\n";
   return cp1251_of(utf8);
@@ -139,13 +154,21 @@ std::string decoration_list_text(const std::vector<DecorationKindRow>& rows) {
 
 std::string chest_list_text(const std::vector<ChestKindRow>& rows) {
   std::string out = "/Name Width Height Picture\n";
-  for (const ChestKindRow& r : rows) out += r.name + " " + n(r.width) + " " + n(r.height) + " " + n(r.picture) + "\n";
+  for (const ChestKindRow& r : rows) {
+    std::string line = line_of({r.name, n(r.width), n(r.height), n(r.picture)});
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    out += line;
+  }
   return out;
 }
 
 std::string overlay_list_text(const std::vector<OverlayKindRow>& rows) {
   std::string out = "/Id Type Sprite\n";
-  for (const OverlayKindRow& r : rows) out += n(r.id) + " " + r.type + " " + r.sprite + "\n";
+  for (const OverlayKindRow& r : rows) {
+    std::string line = line_of({n(r.id), r.type, r.sprite});
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    out += line;
+  }
   return out;
 }
 
@@ -157,8 +180,8 @@ std::string object_list_text(const std::vector<ObjectKindRow>& rows) {
       words.push_back("bits");
       for (int c : r.trail_rgb) words.push_back(n(c));
     }
-    out += r.name + "\t" + r.sprite + "\t" + n(r.object_id) + "\t" + n(r.radius) + "\t" + n(r.height) + "\t" +
-           n(r.lifetime) + "\t" + n(r.speed) + "\t" + flag_column(words) + "\n";
+    out += line_of({r.name, r.sprite, n(r.object_id), n(r.radius), n(r.height), n(r.lifetime), n(r.speed),
+                    flag_column(words)});
   }
   return out;
 }
@@ -166,13 +189,13 @@ std::string object_list_text(const std::vector<ObjectKindRow>& rows) {
 std::string monster_race_list_text(const std::vector<MonsterRaceRow>& rows) {
   std::string out = "/Name\tStand\tWalk\tSlot7\tSlot23\tSlot4\tSlot5\tSlot6\tHeight\tV9\tRadius\tV11\tT12\tT13\tT14\tT15\t-\tS1\tS2\tS3\tS4\n";
   for (const MonsterRaceRow& r : rows) {
-    out += r.name;
-    for (const std::string& s : r.sprites) out += "\t" + s;
-    out += "\t" + n(r.height) + "\t" + n(r.value9) + "\t" + n(r.radius) + "\t" + n(r.value11);
-    for (int t : r.tint_columns) out += "\t" + n(t);
-    out += "\t-";
-    for (int s : r.sounds) out += "\t" + n(s);
-    out += "\n";
+    std::vector<std::string> cells = {r.name};
+    for (const std::string& sprite : r.sprites) cells.push_back(sprite);
+    for (int v : {r.height, r.value9, r.radius, r.value11}) cells.push_back(n(v));
+    for (int t : r.tint_columns) cells.push_back(n(t));
+    cells.push_back("-");
+    for (int sound : r.sounds) cells.push_back(n(sound));
+    out += line_of(cells);
   }
   return out;
 }

@@ -122,7 +122,7 @@ std::string global_text_table() {
   std::vector<TableCells> rows;
   for (int i = 0; i < 677; ++i) {
     const auto it = texts.find(i);
-    if (it == texts.end()) throw std::runtime_error("global.txt lacks entry " + number(i));
+    if (it == texts.end()) throw std::runtime_error(std::string("global.txt lacks entry ") + number(i));
     rows.push_back({number(i), it->second});
   }
   return table_bytes({"Текстовые строки игры", "Номер\tТекст"}, rows);
@@ -151,18 +151,18 @@ std::string spells_table() {
 std::string potion_table(bool autonotes) {
   std::vector<std::string> header;
   std::string heading = "Зелья\tОписание\tДействие\tЦена\tСила\tВремя";
-  for (int id = 222; id < 272; ++id) heading += "\t" + number(id);
+  for (int id = 222; id < 272; ++id) heading += std::string("\t") + number(id);
   header.push_back(heading);
   std::vector<TableCells> rows;
   for (int r = 0; r < 50; ++r) {
-    TableCells row = {number(222 + r), "Зелье " + number(r + 1), "Смесь трав", autonotes ? "Заметка" : "Лечит", "10",
+    TableCells row = {number(222 + r), std::string("Зелье ") + number(r + 1), "Смесь трав", autonotes ? "Заметка" : "Лечит", "10",
                       number(r % 5 + 1), "30"};
     for (int c = 0; c < 50; ++c) {
       std::string v;
       if (r == c)
         v = autonotes ? "0" : "no";
       else if ((r + c) % 7 == 0)
-        v = autonotes ? "0" : "E" + number((r + c) % 4 + 1);
+        v = autonotes ? "0" : std::string("E") + number((r + c) % 4 + 1);
       else if (r < 10 && c < 10)
         v = autonotes ? number(r * 10 + c + 1) : number(222 + (r + c) % 50);
       else
@@ -211,10 +211,10 @@ std::string map_stats_table() {
 // enemy; some classes fight each other.
 std::string hostility_table() {
   std::string heading = "Враждебность";
-  for (int c = 0; c < 89; ++c) heading += "\t" + number(c);
+  for (int c = 0; c < 89; ++c) heading += std::string("\t") + number(c);
   std::vector<TableCells> rows;
   for (int r = 0; r < 89; ++r) {
-    TableCells row = {r == 0 ? "Отряд" : "Класс " + number(r)};
+    TableCells row = {r == 0 ? "Отряд" : std::string("Класс ") + number(r)};
     for (int c = 0; c < 89; ++c) row.push_back(number(r == c ? 0 : (r == 0 || c == 0) ? 4 : (r + c) % 5 == 0 ? 1 : 0));
     rows.push_back(row);
   }
