@@ -1,5 +1,6 @@
 #include "game/LevelLoaders.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -43,9 +44,10 @@ void load_indoor(bool /*from_saved_game*/) {
   char name[CIndoorLevel::kFileNameSize] = {};
   std::snprintf(name, sizeof name, "%s", current_map_name);
   int32_t fresh = 0;
-  // The map's respawn interval; a map the statistics do not list never restocks.
+  // The map's respawn interval. A map the statistics do not list is never restocked: an interval of
+  // 0 would make every revisit due and throw the saved level state away.
   const int row = map_stats.find_by_file_name(current_map_name);
-  const int respawn_days = row ? map_stats.maps[row].refill_days : 0;
+  const uint32_t respawn_days = row ? uint32_t(std::max(map_stats.maps[row].refill_days, 0)) : CIndoorLevel::kNoRespawnDays;
   const int result = indoor_level.load(name, today(), respawn_days, &fresh);
   switch (result) {
     case CIndoorLevel::kLoaded:
