@@ -22,6 +22,7 @@
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/ItemTable.h"
 #include "party/Party.h"
 #include "plat/clock.h"
 #include "world/ActiveOverlayList.h"
@@ -271,7 +272,7 @@ void draw_game_frame() {
     screen.Begin3D();
     if (!hardware()) {
       trace("restore held item");
-      call(game_frame_hooks.restore_held_item_background);
+      restore_held_item_background();
     }
     if (!ui_covers_view() || force_scene_draw) {
       if (hardware())
@@ -293,7 +294,7 @@ void draw_game_frame() {
     trace("begin 3d");
     screen.Begin3D();
     trace("restore held item");
-    call(game_frame_hooks.restore_held_item_background);
+    restore_held_item_background();
     trace("end 3d");
     screen.End3D();
   }
@@ -302,7 +303,7 @@ void draw_game_frame() {
   screen.Begin2D();
   if (hardware()) {
     trace("restore held item");
-    call(game_frame_hooks.restore_held_item_background);
+    restore_held_item_background();
   }
   // 5.
   if (active_overlays.changed) redraw_all = true;
@@ -377,7 +378,7 @@ void draw_game_frame() {
     call(game_frame_hooks.redraw_cursor);
   }
   trace("held item");
-  call(game_frame_hooks.draw_held_item);
+  draw_held_item();
   trace("cursor");
   if (mouse) {
     mouse->draw_cursor();

@@ -12,7 +12,7 @@
 // Also here: the party-buff and character-buff icons, the turn-based indicator and the torch and
 // wizard-eye animations of the interface.
 //
-// The renderers, the minimap, the portraits, the held item and the other pieces built in other
+// The renderers, the minimap, the portraits and the other pieces built in other
 // components are reached through `game_frame_hooks`; an empty hook means the piece does not exist
 // yet and its step is skipped. Main thread only.
 #pragma once
@@ -75,9 +75,7 @@ struct GameFrameHooks {
   std::function<TurnBasedIndicator*()> turn_based_combat;
 
   // ---- mouse ----
-  // The background under the held item, the held item itself, and the cursor's full redraw.
-  std::function<void()> restore_held_item_background;
-  std::function<void()> draw_held_item;
+  // The cursor's full redraw.
   std::function<void()> redraw_cursor;
 };
 extern GameFrameHooks game_frame_hooks;

@@ -1,7 +1,8 @@
 // The services of components that the entry, the window procedure, the title menu and the game
-// loop call but that are built elsewhere: the game rules and saves (party, items, events, game
-// texts, the description lists), creatures and the world simulation, the interface screens and
-// the UI dispatcher, the card game, and the engine and world parts that come with them (movies, the asynchronous mouse, picking, the frame composition, the loading screen,
+// loop call but that are built elsewhere: the game rules and saves (party, events, NPC tables,
+// saved games), creatures and the world simulation, the interface screens and the UI dispatcher,
+// the card game, and the engine and world parts that come with them (movies, the asynchronous
+// mouse, picking, the frame composition, the loading screen,
 // decals, gamma, the sprite archive, the minimap).
 //
 // Owned by the shell. Each component fills its members when it is created or registered; an
@@ -25,34 +26,14 @@ enum class PickFilter {
   all_facets,
 };
 
-// One of the definition tables read at start-up whose component is built elsewhere.
-struct DefinitionTableHooks {
-  // Parses the text source (a readable file; start-up checked that it opens).
-  std::function<void(const char* path)> load_text;
-  // Writes the binary image ("data\d....bin").
-  std::function<void()> save_binary;
-  // Takes the binary image read from the events archive (the caller frees it afterwards).
-  std::function<void(const uint8_t* data, size_t size)> load_binary;
-};
-
 struct GameHooks {
   // ---- game texts, tables and scripts (party, items and events) ----
-  std::function<void()> load_global_text;           // the game text table (global texts)
-  std::function<void()> load_item_tables;           // every game text table (ItemTable::load)
-  std::function<void()> release_item_tables;        // ItemTable::release
   std::function<void()> load_npc_tables;            // NPCTable::load
   std::function<void()> free_npc_tables;            // NPCTable::free
   std::function<void()> load_global_events;
-  std::function<void()> open_games_archive;         // "data\games.lod" and the working archive
   std::function<void()> free_archive_buffers;       // the working and games archives' buffers
   std::function<void(int reset)> update_event_timers;
   std::function<void(int force)> expire_status_message;
-  std::function<void()> load_object_sprites;        // ObjectDescriptionList::load_sprites
-  std::function<void()> load_overlay_sprites;       // OverlayDescriptionList::load_sprites
-  std::function<void()> pack_object_colours;        // one 0x00RRGGBB word per object kind
-  // The five definition tables built elsewhere, in the text order of start-up: decorations,
-  // objects, monster races, chests, overlays.
-  DefinitionTableHooks decorations, objects, monsters, chests, overlays;
 
   // ---- party, game and level state ----
   std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
@@ -63,7 +44,6 @@ struct GameHooks {
   std::function<void()> load_party_portraits;
   std::function<void()> release_party_voices;
   std::function<void()> update_game_time;
-  std::function<int(const char* file_name)> find_map_stats;  // row of the map statistics, 0 none
   std::function<void(const char* base_name)> load_map_events;
   std::function<void()> index_map_events;
   std::function<void()> init_map_events;            // the map's start-up events

@@ -26,6 +26,7 @@
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "plat/files.h"
 #include "plat/messages.h"
@@ -294,7 +295,7 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
   // 3.
   call(game_hooks.clear_world_object_fields);
   // 4.
-  current_map_index = game_hooks.find_map_stats ? game_hooks.find_map_stats(current_map_name) : 0;
+  current_map_index = map_stats.find_by_file_name(current_map_name);
   map_is_out15 = false;
   if (game) game->flags &= ~GAME_OUT15;
   if (current_map_is_out15()) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "engine/data/FrameTables.h"
 #include "engine/data/LODFile.h"
@@ -27,6 +28,9 @@
 #include "game/WindowProc.h"
 #include "interface/UiResources.h"
 #include "orvtext/orvtext.h"
+#include "party/DescriptionLists.h"
+#include "party/ItemTable.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "plat/clock.h"
 #include "plat/cp1251.h"
@@ -67,24 +71,30 @@ void warn(const char* text, const char* caption) {
   plat::MessageBox(nullptr, text, caption, plat::MB_OK | plat::MB_ICONWARNING);
 }
 
-// The operations of one definition table: its own component's, or the seam of a component
-// built elsewhere (an empty seam skips the step).
+// The operations of one definition table.
 struct TableOps {
   std::function<void(const char*)> load_text;
   std::function<void()> save_binary;
   std::function<void(const uint8_t*, size_t)> load_binary;
 };
 
-TableOps from_hooks(const DefinitionTableHooks& h) { return {h.load_text, h.save_binary, h.load_binary}; }
+// A description list: its image must hold exactly its records, else start-up ends.
+template <typename List>
+TableOps list_ops(List& list, const char* image) {
+  return {[&list](const char* p) { list.load(p); }, [&list] { list.save_bin(); },
+          [&list, image](const uint8_t* d, size_t n) {
+            if (!list.load_bin(d, n)) fatal_error("%s is damaged", image);
+          }};
+}
 
 TableOps table_ops(int index) {
   switch (index) {
     case 0:
       return {[](const char* p) { sprite_frame_table.load(p); }, [] { sprite_frame_table.save_binary(); },
               [](const uint8_t* d, size_t n) { sprite_frame_table.load_binary(d, n); }};
-    case 1: return from_hooks(game_hooks.decorations);
-    case 2: return from_hooks(game_hooks.objects);
-    case 3: return from_hooks(game_hooks.monsters);
+    case 1: return list_ops(decoration_descriptions, "ddeclist.bin");
+    case 2: return list_ops(object_descriptions, "dobjlist.bin");
+    case 3: return list_ops(monster_races, "dmonlist.bin");
     case 4:
       return {[](const char* p) { icon_frame_table.loadText(p); }, [] { icon_frame_table.toFile(); },
               [](const uint8_t* d, size_t n) { icon_frame_table.fromFile(d, n); }};
@@ -99,8 +109,8 @@ TableOps table_ops(int index) {
     case 7:
       return {[](const char* p) { player_frame_table.load(p); }, [] { player_frame_table.to_file(); },
               [](const uint8_t* d, size_t n) { player_frame_table.from_file(d, n); }};
-    case 8: return from_hooks(game_hooks.chests);
-    case 9: return from_hooks(game_hooks.overlays);
+    case 8: return list_ops(chest_descriptions, "dchest.bin");
+    case 9: return list_ops(overlay_descriptions, "doverlay.bin");
     default:
       return {[](const char* p) { sound_list.load(p); }, [] { sound_list.to_file(); },
               [](const uint8_t* d, size_t n) { sound_list.from_file(d, n); }};
@@ -115,8 +125,6 @@ const char* without_folder(const char* path) {
   return name;
 }
 
-// The sprite archive's container, checked when the sprite archive's own component does not
-// exist yet (it opens the file itself when it does).
 }  // namespace
 
 bool check_free_disk_space() {
@@ -190,10 +198,10 @@ void load_definition_tables() {
   }
   for (int i : kDefinitionImageOrder) {
     int32_t size = 0;
-    void* image = events_archive.load_raw(kDefinitionTables[i].image, true, &size);
+    const std::unique_ptr<void, decltype(&std::free)> image(events_archive.load_raw(kDefinitionTables[i].image, true, &size),
+                                                            &std::free);
     TableOps ops = table_ops(i);
-    if (ops.load_binary && image) ops.load_binary(static_cast<const uint8_t*>(image), static_cast<size_t>(size));
-    std::free(image);
+    if (ops.load_binary && image) ops.load_binary(static_cast<const uint8_t*>(image.get()), static_cast<size_t>(size));
   }
 }
 
@@ -244,7 +252,7 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
     return false;
   }
   // 11.
-  call(game_hooks.load_global_text);
+  load_global_text();
 
   // 12.
   bool opened = bitmaps_archive.open_bitmaps("data\\bitmaps.lod");
@@ -302,8 +310,8 @@ void init_resources() {
   if (mouse) mouse->init(main_window);
   create_async_mouse();
   create_async_keyboard();
-  // 2.
-  call(game_hooks.load_item_tables);
+  // 2. (The description lists are read: the monster table finds its summoned races.)
+  item_table.load();
   // 3.
   bitmaps_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
   icons_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
@@ -311,8 +319,8 @@ void init_resources() {
   palette_manager.set_fog_colour(128, 128, 128);
   palette_manager.rebuild_all();
   // 4.
-  call(game_hooks.load_object_sprites);
-  call(game_hooks.load_overlay_sprites);
+  object_descriptions.load_sprites();
+  overlay_descriptions.load_sprites();
   if (!(app_flags & APP_NO_SOUND)) sound_list.preload_system_sounds();
   // 5.
   for (InterfaceAnimation& a : interface_animations) {
@@ -320,7 +328,7 @@ void init_resources() {
     icon_frame_table.loadIconTextures(a.frame);
   }
   // 6-7.
-  call(game_hooks.pack_object_colours);
+  object_descriptions.pack_colours();
   view_horizon = 0.55f;
   // 8.
   create_game_interface();

@@ -1,5 +1,6 @@
 #include "game/LevelLoaders.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,8 @@
 #include "engine/system/Shell.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
+#include "party/DescriptionLists.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
@@ -46,9 +49,11 @@ void load_indoor(bool /*from_saved_game*/) {
   char name[CIndoorLevel::kFileNameSize] = {};
   std::snprintf(name, sizeof name, "%s", current_map_name);
   int32_t fresh = 0;
-  // Until the map statistics give each map its restock interval, a map is never restocked: an
-  // interval of 0 would make every revisit due and throw the saved level state away.
-  const int result = indoor_level.load(name, today(), CIndoorLevel::kNoRespawnDays, &fresh);
+  // The map's respawn interval. A map the statistics do not list is never restocked: an interval of
+  // 0 would make every revisit due and throw the saved level state away.
+  const int row = map_stats.find_by_file_name(current_map_name);
+  const uint32_t respawn_days = row ? uint32_t(std::max(map_stats.maps[row].refill_days, 0)) : CIndoorLevel::kNoRespawnDays;
+  const int result = indoor_level.load(name, today(), respawn_days, &fresh);
   switch (result) {
     case CIndoorLevel::kLoaded:
       break;
@@ -62,6 +67,12 @@ void load_indoor(bool /*from_saved_game*/) {
       fatal_error("Out of memory loading indoor level");
   }
   app_flags &= ~APP_LOADING_SAVED_LEVEL;
+  // The sprites of every decoration's kind.
+  for (int i = 0; i < indoor_level.decoration_count(); ++i) {
+    int16_t kind = 0;
+    std::memcpy(&kind, indoor_level.decoration_record(i), sizeof kind);
+    decoration_descriptions.load_sprites(kind);
+  }
   map_kind = MAP_KIND_INDOOR;
   if (indoor_level.find_sector(party.x, party.y, party.z) == 0) place_party_at_level_start();
   view_flags |= 0x0002;

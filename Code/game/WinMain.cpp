@@ -28,6 +28,7 @@
 #include "game/WindowProc.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/ItemTable.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
 #include "plat/window.h"
@@ -258,7 +259,7 @@ void shutdown() {
   }
   registry_write_dword("valAlwaysRun", always_run ? 1 : 0);
   // 3.
-  call(game_hooks.release_item_tables);
+  item_table.release();
   call(game_hooks.free_npc_tables);
   // 4.
   destroy_async_keyboard();

@@ -22,6 +22,7 @@
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/DescriptionLists.h"
 #include "plat/keys.h"
 #include "plat/window.h"
 #include "world/Core3D.h"
@@ -429,7 +430,7 @@ void toggle_fullscreen() {
     palette_manager.rebuild_all();
     bitmaps_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
     icons_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
-    call(game_hooks.pack_object_colours);
+    object_descriptions.pack_colours();
     if (current_skin() >= 0) load_interface_skin(current_skin(), true);
     call(game_hooks.reload_house_movie_picture);
     if (main_state == MAIN_STATE_TITLE) reload_front_end_background("title.pcx");

@@ -21,11 +21,6 @@ UiWindow* main_screen_window = nullptr;
 MainScreenButtons main_screen_buttons;
 int32_t book_blinkers[3] = {};
 
-const char* month_names[12] = {};
-const char* weekday_names[7] = {};
-const char* magic_school_names[9] = {};
-const char* stat_names[7] = {};
-
 char status_text[kStatusTextSize] = {};
 int64_t status_text_expiry = 0;
 char hint_text[kStatusTextSize] = {};
@@ -297,17 +292,6 @@ void release_interface_resources() {
   state.skin = -1;
   main_screen_window = nullptr;
   main_screen_buttons = {};
-}
-
-void load_interface_name_tables() {
-  static constexpr int kMonths = 415;
-  static constexpr int kWeekdays[7] = {145, 230, 243, 227, 91, 188, 222};
-  static constexpr int kSchools[9] = {87, 6, 240, 70, 214, 142, 29, 133, 54};
-  static constexpr int kStats[7] = {144, 116, 163, 75, 1, 211, 136};
-  for (int i = 0; i < 12; ++i) month_names[i] = shell_game_text(kMonths + i);
-  for (int i = 0; i < 7; ++i) weekday_names[i] = shell_game_text(kWeekdays[i]);
-  for (int i = 0; i < 9; ++i) magic_school_names[i] = shell_game_text(kSchools[i]);
-  for (int i = 0; i < 7; ++i) stat_names[i] = shell_game_text(kStats[i]);
 }
 
 void set_status_text(const char* text) {

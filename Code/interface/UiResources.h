@@ -105,14 +105,6 @@ PCXImage* skin_picture(SkinPicture which);
 uint16_t status_colour();
 uint16_t status_shadow_colour();
 
-// ---- name tables derived from the game texts ----
-extern const char* month_names[12];
-extern const char* weekday_names[7];  // Monday first
-extern const char* magic_school_names[9];
-extern const char* stat_names[7];
-// Fills the four tables from the game texts (shell_game_text).
-void load_interface_name_tables();
-
 // ---- status line ----
 constexpr int kStatusTextSize = 200;
 constexpr int kStatusTextWidth = 450;  // pixels, in the "lucida" font

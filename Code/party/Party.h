@@ -49,6 +49,13 @@ struct Item {
   // enchantments and the flag.
   void expire_temporary_enchantment(int64_t now);
   bool is_empty() const { return id == 0; }
+
+  // From the item table (ItemTable.h): the value in gold; the identified name when the item is
+  // identified, else the kind's unidentified name; the identified name (in one buffer that the
+  // next call overwrites).
+  int32_t get_value() const;
+  const char* get_display_name() const;
+  const char* get_identified_name() const;
 };
 static_assert(sizeof(Item) == 36 && alignof(Item) == 4);
 

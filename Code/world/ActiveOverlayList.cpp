@@ -6,16 +6,18 @@
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/display/Screen16.h"
+#include "party/DescriptionLists.h"
 
 ActiveOverlayList active_overlays;
-OverlayKindHooks overlay_kind_hooks;
 
 namespace {
 
+// The overlay kind's sprite group, -1 for a row outside the list or a group outside the table.
 int sprite_group_of(int row) {
-  if (!overlay_kind_hooks.sprite_group) return -1;
-  const int group = overlay_kind_hooks.sprite_group(row);
-  return group >= 0 && group < sprite_frame_table.frame_count ? group : -1;
+  const OverlayDescription* kind = overlay_descriptions.at(row);
+  if (!kind) return -1;
+  const int group = kind->sprite_group;
+  return group < sprite_frame_table.frame_count ? group : -1;
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ int32_t ActiveOverlayList::add(int32_t kind_id, int32_t target, int32_t duration
   o.y = 0;
   o.target = static_cast<int16_t>(target);
   o.elapsed = 0;
-  int row = overlay_kind_hooks.find_row ? overlay_kind_hooks.find_row(kind_id) : -1;
+  int row = overlay_descriptions.find_row(kind_id);
   if (row < 0) row = 0;
   o.kind_row = static_cast<int16_t>(row);
   int32_t remaining = duration;
@@ -93,7 +95,9 @@ void draw_portrait_overlays(int slot) {
     if (!palette) continue;
     ++drawn;
     const int32_t scale = static_cast<int32_t>((int64_t{frame.scale} * o.scale) >> 16);
-    const int type = overlay_kind_hooks.kind_type ? overlay_kind_hooks.kind_type(o.kind_row) : -1;
+    // Types 0 and 2 hang half their height lower on a portrait.
+    const OverlayDescription* kind = overlay_descriptions.at(o.kind_row);
+    const int type = kind ? kind->type : -1;
     int32_t y = o.y;
     if (type == 0 || type == 2) y += sprite.height / 2;
     SpriteDrawRequest request;

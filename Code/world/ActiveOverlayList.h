@@ -6,14 +6,13 @@
 // operations live here with the frame composition: spells, monster spells and house services
 // start overlays (add, or the add_stub form that some of them use), the portrait drawing draws
 // the ones meant for a portrait slot (draw_portrait_overlays) and the frame reads and clears the
-// changed flag. The overlay kinds (their ids, sprite groups and drawing types) belong to the
-// overlay description list, reached through `overlay_kind_hooks` until it is built.
+// changed flag. The overlay kinds (their ids, sprite groups and drawing types) are the overlay
+// description list's (party/DescriptionLists.h).
 //
 // Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #pragma pack(push, 4)
 
@@ -59,18 +58,6 @@ static_assert(sizeof(ActiveOverlayList) == 1004);
 #pragma pack(pop)
 
 extern ActiveOverlayList active_overlays;
-
-// The overlay description list's side. Empty hooks: no overlay kinds (every id gives row 0,
-// whose sprite group is unknown).
-struct OverlayKindHooks {
-  // Row of the kind whose id is `kind_id`, -1 when none.
-  std::function<int(int kind_id)> find_row;
-  // The row's sprite group (a first frame of the sprite frame table), -1 when unknown.
-  std::function<int(int row)> sprite_group;
-  // The row's drawing type (types 0 and 2 hang half their height lower on a portrait).
-  std::function<int(int row)> kind_type;
-};
-extern OverlayKindHooks overlay_kind_hooks;
 
 // Draws, through the software sprite drawer into the whole screen, the running overlays of the
 // portrait slot (0-3): target code 310, 320, 330, 340 or 350 plus the slot and no target. At

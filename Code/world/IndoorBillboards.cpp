@@ -10,6 +10,7 @@
 #include "engine/data/SpriteArchive.h"
 #include "engine/system/TrigTables.h"
 #include "engine/system/Viewport.h"
+#include "party/DescriptionLists.h"
 #include "plat/random.h"
 #include "world/Core3D.h"
 #include "world/IndoorCamera.h"
@@ -97,17 +98,17 @@ void collect_decoration_billboard(int decoration, int sector) {
   std::memcpy(&flags, record + 2, 2);
   std::memcpy(at, record + 4, 16);
   if (flags & 0x20) return;
-  DecorationLook look;
-  if (!billboard_hooks.decoration_look || !billboard_hooks.decoration_look(kind, &look)) return;
-  if (look.flags & DECORATION_EMITS_FIRE) {
+  const DecorationDescription* look = decoration_descriptions.at(kind);
+  if (!look) return;
+  if (look->flags & DECORATION_KIND_EMIT_FIRE) {
     if (billboard_hooks.emit_fire) billboard_hooks.emit_fire(at[0], at[1], at[2]);
     return;
   }
-  if (look.flags & DECORATION_INVISIBLE) return;
+  if (look->flags & DECORATION_KIND_INVISIBLE) return;
   int32_t time = indoor_camera.time;
   if (billboard_hooks.turn_based_time) billboard_hooks.turn_based_time(&time);
   time += std::abs(at[0] + at[1]);
-  const int frame = sprite_frame_table.frame_at(look.sprite_group, time);
+  const int frame = sprite_frame_table.frame_at(look->sprite_group, time);
   if (frame < 0 || frame >= sprite_frame_table.frame_count || !sprite_frame_table.frames) return;
   make_billboard(sprite_frame_table.frames[frame], at[0], at[1], at[2], at[3], decoration, BILLBOARD_DECORATION,
                  sector, true);

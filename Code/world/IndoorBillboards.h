@@ -6,7 +6,7 @@
 // Owned by the 3D world. The indoor scene preparation (IndoorCamera.h) empties the list, calls the
 // collectors and billboard_light_levels; render_indoor_scene calls draw_indoor_billboards. The
 // world object and actor collectors belong to their owners (they call make_billboard); the
-// decoration kinds' descriptions come through `billboard_hooks`.
+// decoration kinds are the decoration description list's (party/DescriptionLists.h).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -47,17 +47,7 @@ struct BillboardList {
 };
 extern BillboardList billboards;
 
-// A decoration kind's description as the billboards read it.
-struct DecorationLook {
-  int32_t sprite_group = 0;  // first frame of its animation in the sprite frame table
-  uint16_t flags = 0;        // 0x2 invisible, 0x80 emits fire
-};
-constexpr uint16_t DECORATION_INVISIBLE = 0x2;
-constexpr uint16_t DECORATION_EMITS_FIRE = 0x80;
-
 struct BillboardHooks {
-  // Description of a decoration kind; false when unknown (no billboard).
-  std::function<bool(int kind, DecorationLook* look)> decoration_look;
   // Starts the fire particle of a decoration at (x, y, z).
   std::function<void(int32_t x, int32_t y, int32_t z)> emit_fire;
   // Turn-based combat: the action timer's total, used instead of the camera time. Unset: off.

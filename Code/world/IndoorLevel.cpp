@@ -9,6 +9,7 @@
 #include "engine/data/FrameTables.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/system/MemoryManager.h"
+#include "party/DescriptionLists.h"
 
 CIndoorLevel indoor_level;
 IndoorLevelHooks indoor_level_hooks;
@@ -396,7 +397,7 @@ void CIndoorLevel::take_decorations(const uint8_t* records, const uint8_t* names
     own_decoration_count = count;
   for (int i = 0; i < count; ++i) {
     const std::string name = name_at(names, i, kDecorationNameSize);
-    const int kind = indoor_level_hooks.decoration_kind ? indoor_level_hooks.decoration_kind(name.c_str()) : 0;
+    const int kind = decoration_descriptions.find_by_name(name.c_str());
     const int16_t k = static_cast<int16_t>(kind);
     std::memcpy(decoration_record(i), &k, 2);
   }

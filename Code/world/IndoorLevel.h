@@ -325,8 +325,6 @@ struct IndoorLevelHooks {
   // Unset: texture_frame_table.
   std::function<int(const char* name)> find_animation;
   std::function<void(int animation)> load_animation_textures;
-  // Decoration descriptions: the kind of a decoration name (0 when unknown). Unset: 0.
-  std::function<int(const char* name)> decoration_kind;
   // Events: whether the event only shows a hint. Unset: no.
   std::function<bool(int event_id)> event_is_hint_only;
   // Loading screen: one step of the bar.
@@ -345,9 +343,6 @@ struct IndoorLevelHooks {
   std::function<void(const uint8_t* variables)> take_map_variables;
 
   // ---- what the outdoor map's entry asks of components built elsewhere ----
-  // Map statistics: the row of a map file name (0 when not listed) and its respawn interval in
-  // days. Unset: not listed.
-  std::function<int(const char* file_name, uint32_t* respawn_days)> map_statistics;
   // Party: cancels a pending delayed comment of a party member.
   std::function<void()> cancel_party_comment;
   // Saves: frees the level's own archive image and reads it again.
@@ -363,12 +358,8 @@ struct IndoorLevelHooks {
   std::function<void(int map_row, const SpawnPoint& point)> spawn_actors_at_point;
   std::function<void(int map_row, const SpawnPoint& point)> spawn_treasure_at_point;
   std::function<void()> init_interactive_decorations;
-  // Decoration descriptions: load a kind's sprites; its ambient sound (0 none); whether a click
-  // on it runs a global event. Unset: nothing, 0, no.
-  std::function<void(int kind)> load_decoration_sprites;
-  std::function<int(int kind)> decoration_sound;
+  // Events: whether a click on a decoration kind runs a global event. Unset: no.
   std::function<bool(int kind)> is_interactive_decoration;
-  // Sound: appends a decoration to the ambient-sound decorations; false when 9 are listed.
   // Movement: the floor under a point outdoors (terrain or a model's floor) for a body of the
   // given height; `on_water` and `model_facet` as the floor probe sets them. Unset: the terrain.
   std::function<int(int32_t x, int32_t y, int32_t z, int32_t height, int* on_water, int* model_facet)>

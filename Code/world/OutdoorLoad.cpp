@@ -21,6 +21,8 @@
 #include "engine/system/Errors.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
+#include "party/DescriptionLists.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "plat/files.h"
 #include "plat/msgbox.h"
@@ -423,8 +425,9 @@ void fix_up_outdoor_decorations() {
     std::memcpy(&flags, d + DECORATION_FLAGS, 2);
     std::memcpy(&cog, d + DECORATION_COG, 2);
     std::memcpy(&event, d + DECORATION_EVENT, 2);
-    if (hooks.load_decoration_sprites) hooks.load_decoration_sprites(kind);
-    const int sound = hooks.decoration_sound ? hooks.decoration_sound(kind) : 0;
+    decoration_descriptions.load_sprites(kind);
+    const DecorationDescription* description = decoration_descriptions.at(kind);
+    const int sound = description ? description->sound_id : 0;
     if (sound != 0 && sound_decorations.add(i)) load_sound(sound);
     if (quest_map && cog == 20) flags |= DECORATION_QUEST_ONLY;
     // An interactive decoration without an event gets its event byte in the map variables; the
@@ -477,9 +480,11 @@ void enter_outdoor_level(const char* map_name, int /*keep_span_buffers*/) {
   screen.ClearZBuffer();
   // 2-4.
   if (hooks.cancel_party_comment) hooks.cancel_party_comment();
-  uint32_t respawn_days = 0;
-  const int row = hooks.map_statistics ? hooks.map_statistics(map_name, &respawn_days) : 0;
-  if (row == 0) respawn_days = 0;
+  // The map's respawn interval; a map the statistics do not list is never restocked (an interval
+  // of 0 would make every visit due and throw the saved map state away).
+  const int row = map_stats.find_by_file_name(map_name);
+  const uint32_t respawn_days =
+      row ? uint32_t(std::max(map_stats.maps[row].refill_days, 0)) : CIndoorLevel::kNoRespawnDays;
   fog_flags &= ~1;
   outdoor_map.map_stats_row = row;
   // 5-6.

@@ -14,6 +14,7 @@
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
+#include "party/DescriptionLists.h"
 #include "world/TileTable.h"
 
 COutdoorMap outdoor_map;
@@ -458,9 +459,7 @@ void COutdoorMap::take_decorations(const OdmFile& f) {
   }
   if (count) std::memcpy(decoration_record(0), f.decorations.data(), size_t(count) * kDecorationRecordSize);
   for (int i = 0; i < count; ++i) {
-    const int kind =
-        indoor_level_hooks.decoration_kind ? indoor_level_hooks.decoration_kind(decoration_names[size_t(i)].data()) : 0;
-    const int16_t k = static_cast<int16_t>(kind);
+    const int16_t k = static_cast<int16_t>(decoration_descriptions.find_by_name(decoration_names[size_t(i)].data()));
     std::memcpy(decoration_record(i) + DECORATION_KIND, &k, 2);
   }
 }

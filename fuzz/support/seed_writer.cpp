@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "datagen/blv.h"
+#include "datagen/description_lists.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/font.h"
 #include "datagen/frame_tables.h"
+#include "datagen/game_tables.h"
 #include "datagen/grammar.h"
 #include "datagen/ini.h"
 #include "datagen/lod.h"
@@ -423,6 +425,32 @@ std::vector<Bytes> wav_seeds() {
           datagen::make_adpcm_wav(mono, 36), datagen::make_adpcm_wav(stereo, 72), datagen::make_adpcm_wav(stereo)};
 }
 
+// Game text tables and description lists: every demo table and both forms of every demo list, and
+// a few small tables with the cells the loaders treat apart (quotes, thousands, dice, ids out of
+// the table, short lines).
+std::vector<Bytes> game_table_seeds() {
+  std::vector<Bytes> out;
+  auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  for (const datagen::TextTable& t : datagen::make_game_text_tables()) out.push_back(text(t.bytes));
+  out.push_back(text(datagen::decoration_list_text(datagen::demo_decoration_kinds())));
+  out.push_back(text(datagen::chest_list_text(datagen::demo_chest_kinds())));
+  out.push_back(text(datagen::overlay_list_text(datagen::demo_overlay_kinds())));
+  out.push_back(text(datagen::object_list_text(datagen::demo_object_kinds())));
+  out.push_back(text(datagen::monster_race_list_text(datagen::demo_monster_races())));
+  out.push_back(datagen::decoration_list_image(datagen::demo_decoration_kinds()));
+  out.push_back(datagen::chest_list_image(datagen::demo_chest_kinds()));
+  out.push_back(datagen::overlay_list_image(datagen::demo_overlay_kinds()));
+  out.push_back(datagen::object_list_image(datagen::demo_object_kinds()));
+  out.push_back(datagen::monster_race_list_image(datagen::demo_monster_races()));
+  out.push_back(text("h\r\nh\r\nh\r\nh\r\n1\tName\tpic\t3\t\"1,300\"\t5\t2,500\t5%L1Ring\t1\tn\tsh\tw\t1\t100\t200\t"
+                     "kp3\tage x2\tfire\t2d6+1\tARROW\t10\tmind\t1d4\tFIRE\t20\tFire Bolt E 5\t5\tShield M 3\tImm\r\n"
+                     "264\tLast\t\"\r\n265\tOut\r\n"));
+  out.push_back(text("h\r\n0\te\r\n7\tp\tn\t10\tweapon\tsword\t3d3\t1\tspecial\t0\tu\t1\tsomething\t2\r\n800\tx\r\n"));
+  out.push_back(text("h\r\nh\r\n1\t1\tWeapon\t-\t3\tName\tOwner\tTitle\t2\t\t\t\t1.5\t1.25\r\n2\t2\r\n"));
+  out.push_back(text("x\t222\t223\r\n222\ta\tb\tc\t1\t2\t3\tE1\tno\t222\r\n"));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -462,6 +490,7 @@ int main(int argc, char** argv) {
              Target{"sound_list", ".bin", sound_list_seeds()},
              Target{"wav", ".wav", wav_seeds()},
              Target{"blv_frames", ".blv", blv_frames_seeds()},
+             Target{"game_tables", ".txt", game_table_seeds()},
          }) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
@@ -42,6 +44,31 @@ inline std::string read_file(const std::filesystem::path& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+// Entries of the game text table for one test; the table is emptied again when it goes.
+class ScopedGameTexts {
+ public:
+  ScopedGameTexts() = default;
+  explicit ScopedGameTexts(std::initializer_list<std::pair<const int, std::string>> texts) : texts_(texts) {
+    for (auto& [index, text] : texts_) global_text[index] = text.c_str();
+  }
+  ~ScopedGameTexts() {
+    for (const char*& entry : global_text) entry = nullptr;
+  }
+  ScopedGameTexts(const ScopedGameTexts&) = delete;
+  ScopedGameTexts& operator=(const ScopedGameTexts&) = delete;
+
+  // Every entry n reads "text n".
+  void number_all() {
+    for (int i = 0; i < kGlobalTextCount; ++i) {
+      texts_[i] = "text " + std::to_string(i);
+      global_text[i] = texts_[i].c_str();
+    }
+  }
+
+ private:
+  std::map<int, std::string> texts_;
+};
 
 class ShellTest : public ::testing::Test {
  protected:

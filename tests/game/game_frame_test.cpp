@@ -195,8 +195,6 @@ class GameFrameTest : public display_test::DisplayTest {
       trace_log->push_back("> minimap " + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) +
                            "," + std::to_string(y2) + (changed ? " changed" : ""));
     };
-    h.restore_held_item_background = note("restore held item");
-    h.draw_held_item = note("held item");
     h.redraw_cursor = note("redraw cursor");
   }
 
@@ -228,40 +226,40 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
   };
   const Case cases[] = {
       {"outdoor, full redraw", MAP_KIND_OUTDOOR, true, false, false, false,
-       join(join({"highlight", "camera", "begin 3d", "restore held item", "> restore held item", "outdoor scene",
+       join(join({"highlight", "camera", "begin 3d", "restore held item", "outdoor scene",
                   "> outdoor redraw", "particles", "> particles", "snowfall", "puffs", "end 3d", "begin 2d",
                   "status text", "hud frame", "> hud frame", "status bar", "minimap", "> minimap 488,16,625,133 changed",
                   "buff icons", "hired portraits", "> hired portraits", "party portraits", "> party portraits r",
                   "party bars", "> party bars", "active character"},
                  tail_without_movie),
-            {"redraw cursor", "> redraw cursor", "held item", "> held item", "cursor", "end 2d", "present"})},
+            {"redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d", "present"})},
       {"indoor, nothing to redraw", MAP_KIND_INDOOR, false, false, false, false,
-       join(join({"highlight", "camera", "begin 3d", "restore held item", "> restore held item", "indoor scene",
+       join(join({"highlight", "camera", "begin 3d", "restore held item", "indoor scene",
                   "particles", "> particles", "puffs", "end 3d", "begin 2d",
                   "status text", "hud blinkers", "> hud blinkers", "minimap", "> minimap 488,16,625,133", "buff icons",
                   "party portraits", "> party portraits", "party bars", "> party bars", "active character"},
                  tail_without_movie),
-            {"held item", "> held item", "cursor", "end 2d", "present"})},
+            {"held item", "cursor", "end 2d", "present"})},
       {"a covering screen keeps the scene", MAP_KIND_OUTDOOR, false, false, true, false,
-       {"highlight", "camera", "begin 3d", "restore held item", "> restore held item", "end 3d", "begin 2d",
+       {"highlight", "camera", "begin 3d", "restore held item", "end 3d", "begin 2d",
         "status text", "hud blinkers", "> hud blinkers", "minimap", "> minimap 488,16,625,133 changed", "buff icons",
         "party portraits", "> party portraits", "party bars", "> party bars", "active character",
         "spell portrait overlays", "> spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
-        "expressions", "> expressions", "event frame flag", "> event frame flag", "held item", "> held item",
+        "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
         "cursor", "end 2d", "present"}},
       {"the force-scene flag draws it once", MAP_KIND_OUTDOOR, false, false, true, true,
-       {"highlight", "camera", "begin 3d", "restore held item", "> restore held item", "outdoor scene",
+       {"highlight", "camera", "begin 3d", "restore held item", "outdoor scene",
         "> outdoor redraw", "particles", "> particles", "snowfall", "puffs", "end 3d", "begin 2d",
         "status text", "hud blinkers", "> hud blinkers", "minimap", "> minimap 488,16,625,133 changed", "buff icons",
         "party portraits", "> party portraits", "party bars", "> party bars", "active character",
         "spell portrait overlays", "> spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
-        "expressions", "> expressions", "event frame flag", "> event frame flag", "held item", "> held item",
+        "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
         "cursor", "end 2d", "present"}},
       {"a Smacker movie: no minimap, overlays or animations", MAP_KIND_OUTDOOR, false, true, false, false,
-       {"highlight", "camera", "begin 3d", "restore held item", "> restore held item", "end 3d", "begin 2d",
+       {"highlight", "camera", "begin 3d", "restore held item", "end 3d", "begin 2d",
         "status text", "hud blinkers", "> hud blinkers", "buff icons", "party portraits", "> party portraits",
         "party bars", "> party bars", "active character", "windows", "expressions", "> expressions",
-        "event frame flag", "> event frame flag", "held item", "> held item", "cursor", "end 2d", "present"}},
+        "event frame flag", "> event frame flag", "held item", "cursor", "end 2d", "present"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -297,12 +295,12 @@ TEST_F(GameFrameTest, HardwarePathSteps) {
   const std::vector<std::string> expected = {
       "highlight", "camera", "begin 3d", "outdoor scene", "> outdoor redraw", "particles", "> particles",
       "snowfall", "puffs", "decals", "> decals", "lightmap pass 2", "> lightmap pass 2", "end 3d",
-      "begin 2d", "restore held item", "> restore held item", "status text", "hud frame", "> hud frame",
+      "begin 2d", "restore held item", "status text", "hud frame", "> hud frame",
       "status bar", "minimap", "> minimap 488,16,625,133 changed", "view key fill", "buff icons",
       "hired portraits", "> hired portraits", "party portraits", "> party portraits r", "party bars",
       "> party bars", "active character", "spell portrait overlays", "> spell portrait overlays",
       "turn indicator", "torch and wizard eye", "windows", "expressions", "> expressions", "event frame flag",
-      "> event frame flag", "redraw cursor", "> redraw cursor", "held item", "> held item", "cursor", "end 2d",
+      "> event frame flag", "redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d",
       "present"};
   EXPECT_EQ(run_traced_frame(), expected);
   EXPECT_EQ(screen.water_frame, 3);

@@ -448,8 +448,8 @@ class DefeatTest : public LoopTest {
                       std::to_string(yaw) + " " + std::to_string(pitch));
     };
     game_hooks.player_can_act = [](int player) { return player != 2; };
-    shell_hooks.game_text = [](int n) { return n == 524 ? "defeated" : ""; };
   }
+  engine_test::ScopedGameTexts texts_{{524, "defeated"}};
 
   // `changed`: the map was changed, which sets the view flags to 2.
   void expect_revived(const RevivalPoint& at, bool changed) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "datagen/game_tables.h"
 #include "engine/data/LODFile.h"
 #include "engine/data/PCXImage.h"
 #include "engine/system/MemoryManager.h"
@@ -109,6 +110,16 @@ TEST_F(ProgramTest, MissingArchiveGivesFilesMissingAndEndsNormally) {
   const std::string text = log();
   EXPECT_NE(text.find("Files Missing"), std::string::npos) << text;
   EXPECT_NE(text.find("Some files are missing"), std::string::npos) << text;
+}
+
+// With the game texts loaded, a missing bitmaps archive is reported in game texts 63 and 184.
+TEST_F(ProgramTest, MissingBitmapsArchiveIsReportedInTheGameTexts) {
+  fs::remove(game_ / "data" / "bitmaps.lod");
+  EXPECT_EQ(run(write_script("missing.script", "wait 5\n")), 0);
+  const std::string text = log();
+  ASSERT_FALSE(datagen::demo_game_text(63).empty());
+  EXPECT_NE(text.find(datagen::demo_game_text(63)), std::string::npos) << text;
+  EXPECT_NE(text.find(datagen::demo_game_text(184)), std::string::npos) << text;
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "datagen/description_lists.h"
+#include "datagen/entry.h"
+#include "datagen/files.h"
 #include "datagen/game_folder.h"
+#include "datagen/game_tables.h"
 #include "datagen/sounds.h"
 #include "datagen/tiles.h"
 #include "engine/data/FrameTables.h"
@@ -34,6 +38,9 @@
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/DescriptionLists.h"
+#include "party/ItemTable.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "plat/backend.h"
 #include "plat/clock.h"
@@ -76,15 +83,6 @@ class TitleTest : public ::testing::Test {
     use_definition_texts = false;
     register_shell_services();
     shell_hooks.shutdown = nullptr;  // a fatal error here only ends the test's call
-    for (auto [hooks, name] : std::initializer_list<std::pair<DefinitionTableHooks*, const char*>>{
-             {&game_hooks.decorations, "decorations"}, {&game_hooks.objects, "objects"},
-             {&game_hooks.monsters, "monsters"},       {&game_hooks.chests, "chests"},
-             {&game_hooks.overlays, "overlays"}}) {
-      const std::string n = name;
-      hooks->load_binary = [this, n](const uint8_t*, size_t size) { tables.push_back(n + " " + std::to_string(size)); };
-      hooks->load_text = [this, n](const char* path) { tables.push_back(n + " " + path); };
-      hooks->save_binary = [this, n] { tables.push_back("save " + n); };
-    }
   }
   void TearDown() override {
     plat::start_scripted_run(nullptr, false);
@@ -122,15 +120,13 @@ class TitleTest : public ::testing::Test {
 
   fs::path previous_, folder_;
   std::vector<std::string> boxes;
-  std::vector<std::string> tables;
 };
 
 TEST_F(TitleTest, StartUpReadsTheDefinitionImagesInTheirOrder) {
   start_up();
   EXPECT_TRUE(boxes.empty());
-  // The five tables of other components get their (empty) images in the order dsft, dtft, dtile,
-  // dpft, dift, ddeclist, dobjlist, dmonlist, dchest, doverlay, dsounds.
-  EXPECT_EQ(tables, (std::vector<std::string>{"decorations 4", "objects 4", "monsters 4", "chests 4", "overlays 4"}));
+  // Every definition table comes from its image in the events archive; the description lists
+  // hold the demo kinds.
   EXPECT_GT(tile_table.count, 0);
   // The sound list from its image; the sound system started with the system sounds at hand.
   ASSERT_GT(sound_list.count, 1u);
@@ -138,6 +134,17 @@ TEST_F(TitleTest, StartUpReadsTheDefinitionImagesInTheirOrder) {
   EXPECT_NE(sound_system.driver, nullptr);
   EXPECT_GT(sound_system.archive.count, 0);
   EXPECT_NE(sound_list.live[size_t(sound_list.find(75))].data[0], nullptr);
+  EXPECT_EQ(decoration_descriptions.count, int(datagen::demo_decoration_kinds().size()));
+  EXPECT_EQ(object_descriptions.count, int(datagen::demo_object_kinds().size()));
+  EXPECT_EQ(monster_races.count, int(datagen::demo_monster_races().size()));
+  EXPECT_EQ(chest_descriptions.count, 8);
+  EXPECT_EQ(overlay_descriptions.count, int(datagen::demo_overlay_kinds().size()));
+  // The game texts and every game text table of the events archive.
+  EXPECT_STREQ(global_text[63], datagen::cp1251_text(datagen::demo_game_text(63)).c_str());
+  EXPECT_EQ(map_stats.find_by_file_name("d01.blv"), 1);
+  EXPECT_EQ(item_table.count, ItemTable::kItems);
+  EXPECT_NE(item_table.items[1].name, nullptr);
+  EXPECT_EQ(object_descriptions.packed_colours.size(), size_t(object_descriptions.count));
   EXPECT_GT(sprite_frame_table.frame_count, 0);
   EXPECT_GT(icon_frame_table.count, 0);
   // What init_resources loaded and made.
@@ -158,21 +165,50 @@ TEST_F(TitleTest, UsedefsParsesTheTextSourcesThenWritesTheImages) {
   use_definition_texts = true;
   fs::remove(folder_ / "data" / "dsft.bin");
   ASSERT_TRUE(init_game(nullptr, ""));
-  EXPECT_EQ(tables, (std::vector<std::string>{
-                        "decorations data\\declist.txt", "objects data\\objlist.txt", "monsters data\\monlist.txt",
-                        "chests data\\chest.def", "overlays data\\overlay.def",
-                        "save decorations", "save objects", "save monsters", "save chests", "save overlays"}));
+  EXPECT_TRUE(fs::exists(folder_ / "data" / "dsft.bin"));
   // The sound list parsed from "sounds.def" writes the image the demo folder ships.
   const datagen::Bytes shipped = datagen::make_dsounds_bin(datagen::demo_sound_list());
   std::ifstream in(folder_ / "data" / "dsounds.bin", std::ios::binary);
   const std::string written_sounds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written_sounds, std::string(shipped.begin(), shipped.end()));
-  EXPECT_TRUE(fs::exists(folder_ / "data" / "dsft.bin"));
   // The tile table's image written from its text source is the one the data generator ships.
   const std::vector<uint8_t> written = read_file(folder_ / "data" / "dtile.bin");
   EXPECT_GT(written.size(), 4u);
   EXPECT_EQ(written, datagen::tile_table_image(datagen::demo_tile_rows()));
+  // The description lists' images written from their text forms are datagen's.
+  const std::pair<const char*, datagen::Bytes> images[] = {
+      {"ddeclist.bin", datagen::decoration_list_image(datagen::demo_decoration_kinds())},
+      {"dobjlist.bin", datagen::object_list_image(datagen::demo_object_kinds())},
+      {"dmonlist.bin", datagen::monster_race_list_image(datagen::demo_monster_races())},
+      {"dchest.bin", datagen::chest_list_image(datagen::demo_chest_kinds())},
+      {"doverlay.bin", datagen::overlay_list_image(datagen::demo_overlay_kinds())}};
+  for (const auto& [name, image] : images) {
+    std::ifstream in(folder_ / "data" / name, std::ios::binary);
+    const datagen::Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, image) << name;
+  }
   EXPECT_GT(sprite_frame_table.frame_count, 0);
+}
+
+// A description list's image must hold exactly its records.
+TEST_F(TitleTest, ADamagedListImageEndsStartUp) {
+  std::vector<datagen::LodItem> items = datagen::events_entries();
+  for (datagen::LodItem& item : items)
+    if (item.name == "dchest.bin") {
+      datagen::Bytes image = datagen::chest_list_image(datagen::demo_chest_kinds());
+      image.pop_back();
+      item.data = datagen::make_plain_entry(item.name, image);
+    }
+  datagen::write_file(folder_ / "data" / "events.lod", datagen::make_events_archive(items));
+  int code = -1;
+  try {
+    init_game(nullptr, "");
+  } catch (const plat::ExitRequested& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Error: dchest.bin is damaged");
 }
 
 TEST_F(TitleTest, UsedefsWithAMissingSourceEndsTheProgram) {

@@ -193,7 +193,7 @@ TEST_F(WindowProcTest, F4DuringAMovieAndOnAFullScreenOnlyDesktop) {
   EXPECT_EQ(message_box_window, nullptr);
 
   game_hooks.movie_open = nullptr;
-  shell_hooks.game_text = [](int n) { return n == 62 ? "Full screen only" : ""; };
+  engine_test::ScopedGameTexts texts{{62, "Full screen only"}};
   app_flags |= APP_FULLSCREEN_ONLY;
   screen.windowed = 0;
   send(plat::WM_KEYDOWN, plat::VK_F4);

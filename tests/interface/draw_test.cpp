@@ -585,16 +585,6 @@ TEST_F(StatusLine, DrawingTheLine) {
   EXPECT_GT(timed_left, left);
 }
 
-TEST_F(DrawTest, NameTablesFromTheGameTexts) {
-  load_interface_name_tables();
-  EXPECT_STREQ(month_names[0], "text 415");
-  EXPECT_STREQ(month_names[11], "text 426");
-  EXPECT_STREQ(weekday_names[0], "text 145");
-  EXPECT_STREQ(weekday_names[6], "text 222");
-  EXPECT_STREQ(magic_school_names[1], "text 6");
-  EXPECT_STREQ(stat_names[4], "text 1");
-}
-
 }  // namespace
 
 TEST(FontWindowOf, ReadsTheInterfaceWindow) {

@@ -69,10 +69,7 @@ class UiTest : public engine_test::ShellTest {
     };
     mouse_x = mouse_y = 0;
     mouse = &test_mouse_;
-    shell_hooks.game_text = [this](int n) {
-      texts_.push_back("text " + std::to_string(n));
-      return texts_.back().c_str();
-    };
+    game_texts_.number_all();
   }
 
   void TearDown() override {
@@ -127,7 +124,7 @@ class UiTest : public engine_test::ShellTest {
   std::atomic<int32_t>& mouse_x = test_mouse_.x;
   std::atomic<int32_t>& mouse_y = test_mouse_.y;
   int blocks_before_ = 0;
-  std::deque<std::string> texts_;  // game texts handed out (stable addresses)
+  engine_test::ScopedGameTexts game_texts_;  // every entry n reads "text n"
 };
 
 }  // namespace ui_test

@@ -82,7 +82,7 @@ TEST_F(FrameTablesDataTest, DemoImagesInTheEventsArchiveEqualTheTexts) {
   EXPECT_EQ(std::memcmp(textures_text.frames, textures_image.frames, sizeof(TextureFrame) * size_t(textures_text.count)), 0);
 
   // What the game looks up in them.
-  for (const char* group : {"LUN-SUN", "LUN1-4", "LUN1-2", "LUN3-4", "LUNFULL", "spell01", "torch01"}) {
+  for (const char* group : {"LUN-SUN", "LUN1-4", "LUN1-2", "LUN3-4", "LUNFULL", "spell01", "torch"}) {
     const int frame = sprites_image.find(group);
     EXPECT_EQ(frame_name(sprites_image.frames[frame].animation_name), group);
   }

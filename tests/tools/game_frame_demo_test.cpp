@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "game/InitGame.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/DescriptionLists.h"
 #include "party/Party.h"
 #include "plat/backend.h"
 #include "world/ActiveOverlayList.h"
@@ -103,7 +105,7 @@ class GameFrameDemoTest : public display_test::DisplayTest {
   }
   void TearDown() override {
     game_frame_hooks = {};
-    overlay_kind_hooks = {};
+    overlay_descriptions.release();
     party.init_static();
     active_player = 0;
     active_overlays.clear();
@@ -179,12 +181,15 @@ TEST_F(GameFrameDemoTest, PortraitOverlaysFromTheDemoSprites) {
   ASSERT_TRUE(bitmaps_archive.open_bitmaps("data\\bitmaps.lod"));
   ASSERT_TRUE(sprite_archive.open("data\\sprites.lod"));
   ASSERT_TRUE(sprite_frame_table.load("data\\sft.txt"));
-  const int group = sprite_frame_table.find("torch01");
+  const int group = sprite_frame_table.find("torch");
   ASSERT_GE(group, 0);
   sprite_frame_table.load_group_sprites(group);
-  overlay_kind_hooks.find_row = [](int id) { return id == 5 ? 1 : -1; };
-  overlay_kind_hooks.sprite_group = [group](int row) { return row == 1 ? group : -1; };
-  overlay_kind_hooks.kind_type = [](int) { return 1; };
+  // Overlay kinds: row 1 is kind 5, drawn with the torch, standing on its position (type 1).
+  const uint16_t kinds[2][4] = {{1, 1, 0, 0}, {5, 1, uint16_t(group), 0}};
+  std::vector<uint8_t> image(4 + sizeof kinds);
+  image[0] = 2;
+  std::memcpy(image.data() + 4, kinds, sizeof kinds);
+  ASSERT_TRUE(overlay_descriptions.load_bin(image.data(), image.size()));
 
   struct Start {
     int code, target, x;

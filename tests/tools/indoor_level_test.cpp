@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datagen/blv.h"
+#include "datagen/description_lists.h"
 #include "datagen/files.h"
 #include "datagen/game_folder.h"
 #include "datagen/lod.h"
@@ -20,6 +21,7 @@
 #include "engine/sound/sound_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
+#include "party/DescriptionLists.h"
 #include "world/IndoorLevel.h"
 
 namespace {
@@ -92,6 +94,9 @@ class IndoorLevelTest : public engine_test::ShellTest {
     state_ = datagen::make_dlv_body(level_);
     install_hooks();
     write_games();
+    // The demo decoration kinds name the level's decorations.
+    const Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
+    ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
   }
 
   void TearDown() override {
@@ -99,6 +104,7 @@ class IndoorLevelTest : public engine_test::ShellTest {
     plat::sound_use_backend(plat::SoundBackend::automatic);
     indoor_level.release();
     indoor_level_hooks = {};
+    decoration_descriptions.release();
     games_.close_and_free();
     save_.close_and_free();
     ShellTest::TearDown();
@@ -110,7 +116,6 @@ class IndoorLevelTest : public engine_test::ShellTest {
       auto [it, added] = textures_.try_emplace(name, int(textures_.size()));
       return it->second;
     };
-    indoor_level_hooks.decoration_kind = [](const char* name) { return std::strcmp(name, "torch") == 0 ? 7 : 0; };
     indoor_level_hooks.event_is_hint_only = [](int event) { return event == 1; };
     indoor_level_hooks.loading_step = [this] { ++steps_; };
     indoor_level_hooks.take_chests = [this](int32_t n, const uint8_t*) { chests_ = n; };
@@ -191,7 +196,7 @@ TEST_F(IndoorLevelTest, GeneratedLevelLoadsInBothFormsToTheSameRecords) {
   EXPECT_EQ(indoor_level.facets[0].bitmap, textures_.at("wood01"));
   int16_t kind;
   std::memcpy(&kind, indoor_level.decoration_record(0), 2);
-  EXPECT_EQ(kind, 7);
+  EXPECT_EQ(kind, 10);  // "torch"
   const auto archive = snapshot(indoor_level);
 
   indoor_level.release();

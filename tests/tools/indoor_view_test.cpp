@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "datagen/blv.h"
+#include "datagen/description_lists.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
 #include "datagen/indoor_textures.h"
@@ -31,6 +33,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
 #include "game/GameFrame.h"
+#include "party/DescriptionLists.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
@@ -78,6 +81,12 @@ class IndoorViewTest : public engine_test::ShellTest {
     depth_.assign(640 * 480, 0xFFFF0000u);
   }
   void TearDown() override {
+    if (demo_decorations_) {
+      decoration_descriptions.release();
+      frame_table_sprite_loader = nullptr;
+      sprite_frame_table.release();
+      sprite_archive.release_range(0, sprite_archive.count());
+    }
     indoor_level.release();
     bitmaps_archive.release_all();
     palette_manager.reset();
@@ -126,8 +135,9 @@ class IndoorViewTest : public engine_test::ShellTest {
     std::fclose(out);
   }
 
-  // The demo sprites and the demo sprite frame table; every decoration is drawn as the torch.
-  void use_torch_sprites() {
+  // The demo sprites, sprite frame table and decoration kinds, as the game has them: the level is
+  // read again so that its decorations take their kinds, whose sprites are loaded.
+  void use_demo_decorations(const datagen::BlvLevel& level = datagen::make_demo_level()) {
     std::vector<datagen::LodItem> sprites;
     for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
       sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
@@ -136,24 +146,23 @@ class IndoorViewTest : public engine_test::ShellTest {
     frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
     const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
     ASSERT_TRUE(sprite_frame_table.load_binary(table.data(), table.size()));
-    const int torch = sprite_frame_table.find("torch01");
-    ASSERT_GT(torch, 0);
-    sprite_frame_table.load_group_sprites(torch);
-    billboard_hooks.decoration_look = [torch](int, DecorationLook* look) {
-      look->sprite_group = torch;
-      look->flags = 0;
-      return true;
-    };
-  }
-  void drop_torch_sprites() {
-    billboard_hooks = {};
-    frame_table_sprite_loader = nullptr;
-    sprite_frame_table.release();
-    sprite_archive.release_range(0, sprite_archive.count());
+    const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
+    ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
+    indoor_level.release();
+    const datagen::Bytes body = datagen::make_blv_body(level);
+    ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+    indoor_level.loaded = 1;
+    for (int i = 0; i < indoor_level.decoration_count(); ++i) {
+      int16_t kind = 0;
+      std::memcpy(&kind, indoor_level.decoration_record(i), sizeof kind);
+      decoration_descriptions.load_sprites(kind);
+    }
+    demo_decorations_ = true;
   }
 
   std::vector<uint16_t> frame_;
   std::vector<uint32_t> depth_;
+  bool demo_decorations_ = false;
 };
 
 TEST_F(IndoorViewTest, HallLookingEastSeesTheCorridorTheLowerRoomAndThePit) {
@@ -239,7 +248,9 @@ TEST_F(IndoorViewTest, ListCapsHold) {
   EXPECT_EQ(indoor_view_list.node_count, IndoorViewList::kMaxNodes);
 }
 
+// The level as the game draws it, its decorations included.
 TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
+  use_demo_decorations();
   struct Pose {
     const char* name;
     int32_t x, y, z, yaw, pitch;
@@ -249,13 +260,15 @@ TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
       {"hall_east", 200, 512, 160, 0, 0, 0x276ce0a9ba77a8edull, 0x674589cd201fb5f0ull},
       {"lower_west", 2900, 700, 128, 1100, 0, 0x0d19c3d6ddbbf545ull, 0x98c79574b1f4c314ull},
       {"hall_up", 300, 300, 300, 256, 100, 0xafa2e77682b5f929ull, 0x786bedc1836cc17bull},
+      {"hall_torch", 600, 600, 160, 1280, -60, 0x19db1c814a9b7883ull, 0xb76fa276fcde2bcaull},  // the torch
   };
   for (const Pose& p : poses) {
     render(pose(p.x, p.y, p.z, p.yaw, p.pitch));
     save_shot(p.name);
-    // Every written depth word carries the id of a facet of the visible list.
+    // Every written depth word carries the id of a facet of the visible list or of a billboard.
     std::set<int> ids;
     for (int i = 0; i < indoor_view_list.facet_count; ++i) ids.insert(indoor_view_list.facets[i].facet * 8 + 6);
+    for (int i = 0; i < billboards.count; ++i) ids.insert(billboards.entries[i].depth_key & 0xFFFF);
     size_t written = 0;
     for (uint32_t w : depth_) {
       if (w == 0xFFFF0000u) continue;
@@ -517,7 +530,7 @@ TEST_F(IndoorViewTest, TheLargerLevelsRoomsAreSeenThroughTheirDoorways) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 4; ++c)
       EXPECT_EQ(indoor_level.find_sector(c * 1280 + 640, r * 1280 + 640, 100), 1 + r * 4 + c) << c << "," << r;
-  ASSERT_NO_FATAL_FAILURE(use_torch_sprites());
+  ASSERT_NO_FATAL_FAILURE(use_demo_decorations(level));
   viewport.set_rect(8, 8, 468, 351);
   IndoorViewParams p = pose(200, 1920, 180, 0);
   p.x1 = 8, p.y1 = 8, p.x2 = 468, p.y2 = 351;
@@ -537,7 +550,6 @@ TEST_F(IndoorViewTest, TheLargerLevelsRoomsAreSeenThroughTheirDoorways) {
     }
   EXPECT_GT(billboards.count, 10);
   EXPECT_GT(torch_pixels, 100u);
-  drop_torch_sprites();
 }
 
 TEST_F(IndoorViewTest, PortalFrustumPlanesPointIntoTheViewFromEitherSide) {
@@ -723,7 +735,15 @@ TEST_F(IndoorViewTest, FluidAndSkyFacetsDrawWithTheirOwnPaths) {
 }
 
 TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
-  ASSERT_NO_FATAL_FAILURE(use_torch_sprites());
+  // The level's decoration named "torch" took its kind when the level was read, and the kind's
+  // sprite group is the torch's.
+  use_demo_decorations();
+  int16_t kind = 0;
+  std::memcpy(&kind, indoor_level.decoration_record(0), sizeof kind);
+  ASSERT_EQ(decoration_descriptions.find_by_name("torch"), kind);
+  const int torch = sprite_frame_table.find("torch");
+  ASSERT_GT(torch, 0);
+  EXPECT_EQ(decoration_descriptions.at(kind)->sprite_group, torch);
 
   // From the hall's middle looking south-west at the torch in its corner (128, 128, 0).
   render(pose(600, 600, 160, 1280, -60));
@@ -744,8 +764,6 @@ TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
   // Looking away, the torch is not collected.
   render(pose(600, 600, 160, 256));
   EXPECT_EQ(billboards.count, 0);
-
-  drop_torch_sprites();
 }
 
 TEST_F(IndoorViewTest, ALoopingBspTreeInMemoryEndsTheWalk) {

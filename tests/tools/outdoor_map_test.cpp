@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "datagen/blv.h"
+#include "datagen/description_lists.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
 #include "datagen/lod.h"
@@ -33,6 +34,8 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
+#include "party/DescriptionLists.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
@@ -148,6 +151,8 @@ class OutdoorMapTest : public engine_test::ShellTest {
   void TearDown() override {
     outdoor_map.reset();
     indoor_level_hooks = {};
+    decoration_descriptions.release();
+    map_stats = MapStats{};
     sound_trace = nullptr;
     sound_decorations.count = 0;
     tile_table.release();
@@ -210,15 +215,9 @@ class OutdoorMapTest : public engine_test::ShellTest {
     indoor_level_hooks = {};
     indoor_level_hooks.games_archive = &games_;
     indoor_level_hooks.save_archive = &save_;
-    indoor_level_hooks.decoration_kind = [](const char* name) {
-      static const std::map<std::string, int> kinds = {
-          {"party start", 1}, {"north start", 2}, {"south start", 3}, {"east start", 4},
-          {"west start", 5},  {"torch", 6},       {"tree01", 7}};
-      std::string n = name;
-      for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
-      auto it = kinds.find(n);
-      return it == kinds.end() ? 0 : it->second;
-    };
+    // The demo decoration kinds: a map's decorations take theirs by name.
+    const Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
+    ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
     indoor_level_hooks.event_is_hint_only = [](int event) { return event == 1; };
     indoor_level_hooks.take_chests = [this](int32_t n, const uint8_t*) { chests_ = n; };
     indoor_level_hooks.take_actors = [this](int32_t n, const uint8_t*) { actors_ = n; };
@@ -681,11 +680,10 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   std::vector<std::string> steps;
   auto record = [&](const std::string& s) { return [&steps, s] { steps.push_back(s); }; };
   indoor_level_hooks.cancel_party_comment = record("cancel comment");
-  indoor_level_hooks.map_statistics = [&](const char* name, uint32_t* days) {
-    steps.push_back(std::string("statistics ") + name);
-    *days = 30;
-    return std::string(name) == "out01.odm" ? 12 : 0;
-  };
+  // The map statistics list out01 in row 12, restocked every 30 days.
+  map_stats.count = 13;
+  map_stats.maps[12].file_name = "out01.odm";
+  map_stats.maps[12].refill_days = 30;
   indoor_level_hooks.reload_level_lod = record("level lod");
   indoor_level_hooks.reset_actors_to_start = record("actors to start");
   indoor_level_hooks.remove_temporary_objects = record("remove temporary objects");
@@ -705,7 +703,7 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   party.game_time = 2 * 368640 + 1000;  // some time on day 3
   map_kind = MAP_KIND_OUTDOOR;
   enter_outdoor_level("out01.odm", 0);
-  const std::vector<std::string> expected = {"cancel comment", "statistics out01.odm", "level lod", "actors to start",
+  const std::vector<std::string> expected = {"cancel comment", "level lod", "actors to start",
                                              "remove temporary objects", "monsters 12 -6144", "treasure 12 5120",
                                              "interactive decorations", "fix up objects", "fix up actors 12",
                                              "outdoor settings"};
@@ -719,7 +717,7 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   steps.clear();
   app_flags = APP_LOADING_SAVED_LEVEL;
   enter_outdoor_level("out02.odm", 0);
-  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "statistics out02.odm", "level lod", "fix up objects",
+  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "level lod", "fix up objects",
                                              "fix up actors 0", "outdoor settings"}));
   EXPECT_EQ(app_flags & APP_LOADING_SAVED_LEVEL, 0u);
   map_kind = MAP_KIND_NONE;
@@ -729,25 +727,29 @@ TEST_F(OutdoorMapTest, DecorationFixUps) {
   write_save("", {});
   int32_t respawned = 0;
   ASSERT_EQ(load("out01.odm", 1, 0, respawned), 1);
-  // Torches (kind 6) make a sound; trees (kind 7) are interactive.
-  std::vector<int> sprites, sounds;
-  indoor_level_hooks.load_decoration_sprites = [&](int kind) { sprites.push_back(kind); };
-  indoor_level_hooks.decoration_sound = [](int kind) { return kind == 6 || kind == 7 ? 300 + kind : 0; };
+  // Torches crackle (sound 1200); trees are interactive.
+  const int tree = decoration_descriptions.find_by_name("tree01");
+  int torches = 0;
+  for (int i = 0; i < outdoor_map.decoration_count(); ++i) {
+    int16_t kind = 0;
+    std::memcpy(&kind, outdoor_map.decoration_record(i) + DECORATION_KIND, 2);
+    torches += kind == decoration_descriptions.find_by_name("torch");
+  }
+  ASSERT_GT(torches, 0);
+  std::vector<int> sounds;
   sound_decorations.count = 0;
   sound_trace = [&](const char* operation, int32_t id) {
     if (std::string(operation) == "load") sounds.push_back(id);
   };
-  indoor_level_hooks.is_interactive_decoration = [](int kind) { return kind == 7; };
+  indoor_level_hooks.is_interactive_decoration = [tree](int kind) { return kind == tree; };
   // The first tree's own byte is set, the second's is not.
   const int first_tree = outdoor_map.find_decoration("tree01");
   outdoor_map.map_variables[75] = 1;
   outdoor_map.map_variables[76] = 0;
   outdoor_map.map_variables[77] = 1;
   fix_up_outdoor_decorations();
-  EXPECT_EQ(int(sprites.size()), outdoor_map.decoration_count());
-  EXPECT_EQ(sound_decorations.count, 9);
-  EXPECT_EQ(sounds.size(), 9u);
-  EXPECT_EQ(sounds[0], 306);
+  EXPECT_EQ(sound_decorations.count, std::min(torches, 9));
+  EXPECT_EQ(sounds, std::vector<int>(size_t(std::min(torches, 9)), 1200));
   auto field16 = [](int index, size_t at) {
     int16_t v;
     std::memcpy(&v, outdoor_map.decoration_record(index) + at, 2);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/data/FrameTables.h"
 #include "engine/system/MemoryManager.h"
+#include "party/DescriptionLists.h"
 #include "world/ActiveOverlayList.h"
 
 namespace {
@@ -15,11 +17,11 @@ class OverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     active_overlays.clear();
-    overlay_kind_hooks = {};
+    if (!memory_manager.initialised()) memory_manager.reserve(0);
   }
   void TearDown() override {
     active_overlays.clear();
-    overlay_kind_hooks = {};
+    overlay_descriptions.release();
     sprite_frame_table.frame_count = 0;
     sprite_frame_table.frames = nullptr;
   }
@@ -65,8 +67,12 @@ TEST_F(OverlayTest, KindRowAndTheSpriteGroupsRun) {
   frames[2].total = 5000;
   sprite_frame_table.frames = frames;
   sprite_frame_table.frame_count = 3;
-  overlay_kind_hooks.find_row = [](int id) { return id == 40 ? 2 : id == 41 ? 1 : id == 42 ? 3 : -1; };
-  overlay_kind_hooks.sprite_group = [](int row) { return row == 2 ? 1 : row == 1 ? 7 : row == 3 ? 2 : -1; };
+  // Overlay kinds by row: {id, type, sprite group}.
+  const uint16_t kinds[4][4] = {{1, 1, 0, 0}, {41, 1, 7, 0}, {40, 1, 1, 0}, {42, 1, 2, 0}};
+  std::vector<uint8_t> image(4 + sizeof kinds);
+  image[0] = 4;
+  std::memcpy(image.data() + 4, kinds, sizeof kinds);
+  ASSERT_TRUE(overlay_descriptions.load_bin(image.data(), image.size()));
   struct Case {
     int kind_id, duration;
     int row, remaining;

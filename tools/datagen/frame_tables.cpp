@@ -229,10 +229,11 @@ std::vector<SpriteFrameRow> demo_sprite_frames() {
     r.keywords = {"Mirror5", "Mirror6", "Mirror7"};
     rows.push_back(r);
   }
-  // A torch that gives light, a tree drawn larger, a spell burst of three pictures.
+  // A torch that gives light (the decoration kind "torch" is named after it), a tree drawn larger,
+  // a spell burst of three pictures.
   for (int i = 0; i < 4; ++i) {
     SpriteFrameRow r;
-    r.group = "torch01";
+    r.group = "torch";
     r.sprite = std::string("torch01") + char('a' + i);
     r.starts = i == 0;
     r.palette = 3;
@@ -265,6 +266,12 @@ std::vector<SpriteFrameRow> demo_sprite_frames() {
     r.column13 = true;
     rows.push_back(r);
   }
+  // The interactive decorations (one picture each) and an item lying on the ground.
+  single("barrel", "barrel", 3);
+  single("keg", "keg", 3);
+  single("cask", "cask", 3);
+  single("crate", "crate", 3);
+  single("itemgrnd", "itemgrnd", 4);
   return rows;
 }
 

@@ -5,11 +5,13 @@
 #include <stdexcept>
 
 #include "datagen/blv.h"
+#include "datagen/description_lists.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/font_entries.h"
 #include "datagen/frame_tables.h"
 #include "datagen/game_frame_art.h"
+#include "datagen/game_tables.h"
 #include "datagen/grammar.h"
 #include "datagen/indoor_textures.h"
 #include "datagen/ini.h"
@@ -51,6 +53,8 @@ LodDirectory icons_directory() {
   for (NamedEntry& e : make_game_frame_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The outdoor map's overview, for the minimap and the automap.
   dir.items.push_back({"out01", make_texture_entry("out01", make_map_overview(make_demo_map())), 0, 0});
+  // The item kinds' pictures.
+  for (const NamedTexture& t : make_item_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   return dir;
 }
 
@@ -155,47 +159,36 @@ void add_water_textures(LodDirectory& bitmaps) {
   }
 }
 
-// The definition tables whose components the demo does not have yet: their binary images hold a
-// count of 0 (valid and empty), their text sources a comment line only.
-struct EmptyTable {
-  const char* text;
-  const char* image;
-  const char* what;
-};
-constexpr EmptyTable kEmptyTables[5] = {
-    {"declist.txt", "ddeclist.bin", "decoration kinds"}, {"objlist.txt", "dobjlist.bin", "world-object kinds"},
-    {"monlist.txt", "dmonlist.bin", "monster races"},    {"chest.def", "dchest.bin", "chest kinds"},
-    {"overlay.def", "doverlay.bin", "overlay kinds"},
-};
-
-void add_empty_table_images(std::vector<LodItem>& events) {
-  for (const EmptyTable& t : kEmptyTables) events.push_back({t.image, make_plain_entry(t.image, Bytes(4, 0)), 0, 0});
-}
-
-void write_empty_table_texts(const std::filesystem::path& data) {
-  for (const EmptyTable& t : kEmptyTables) write_text_file(data / t.text, std::string("/ ") + t.what + "\n");
-}
-
 }  // namespace
+
+std::vector<LodItem> events_entries() {
+  std::vector<LodItem> items;
+  add_frame_table_entries(items);        // "dsft.bin", "dtft.bin", "dpft.bin", "dift.bin"
+  add_description_list_entries(items);   // "ddeclist.bin", "dobjlist.bin", "dmonlist.bin", ...
+  items.push_back({"dtile.bin", make_plain_entry("dtile.bin", tile_table_image(demo_tile_rows())), 0, 0});
+  items.push_back({"dsounds.bin", make_plain_entry("dsounds.bin", make_dsounds_bin(demo_sound_list())), 0, 0});
+  // The outdoor map's event script and texts: empty (valid) until its events are written.
+  items.push_back({"out01.evt", make_plain_entry("out01.evt", {}), 0, 0});
+  items.push_back({"out01.str", make_plain_entry("out01.str", {}), 0, 0});
+  for (TextTable& t : make_game_text_tables())
+    items.push_back({t.name, make_plain_entry(t.name, Bytes(t.bytes.begin(), t.bytes.end())), 0, 0});
+  return items;
+}
+
+Bytes make_events_archive(const std::vector<LodItem>& items) {
+  // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
+  return make_data_archive({{"icons", items}}, data_header("events for ORVEN"));
+}
 
 void write_game_folder(const std::filesystem::path& out) {
   const std::filesystem::path data = out / "data";
   LodDirectory icons = icons_directory();
   add_title_entries(icons);  // the title menu's picture and buttons
   write_file(data / "icons.lod", make_data_archive({icons}, data_header("icons for ORVEN")));
-  // The events archive keeps its entries (event scripts, text tables, binary tables) in "icons".
-  LodDirectory events{"icons", {}};
-  add_frame_table_entries(events.items);  // "dsft.bin", "dtft.bin", "dpft.bin", "dift.bin"
-  add_empty_table_images(events.items);   // five other definition tables, empty
-  events.items.push_back({"dtile.bin", make_plain_entry("dtile.bin", tile_table_image(demo_tile_rows())), 0, 0});
-  events.items.push_back({"dsounds.bin", make_plain_entry("dsounds.bin", make_dsounds_bin(demo_sound_list())), 0, 0});
-  // The outdoor map's event script and texts: empty (valid) until its events are written.
-  events.items.push_back({"out01.evt", make_plain_entry("out01.evt", {}), 0, 0});
-  events.items.push_back({"out01.str", make_plain_entry("out01.str", {}), 0, 0});
-  write_file(data / "events.lod", make_data_archive({events}, data_header("events for ORVEN")));
+  write_file(data / "events.lod", make_events_archive(events_entries()));
   // The frame tables' text sources, which the game reads with "-usedefs".
   write_frame_table_texts(data);
-  write_empty_table_texts(data);
+  write_description_list_texts(data);
   write_text_file(data / "tile.def", tile_table_text(demo_tile_rows()));
   write_text_file(data / "sounds.def", make_sounds_def(demo_sound_list()));
   // The sounds, and the music tracks as files.

@@ -136,6 +136,32 @@ Sprite8 tree() {
   return sprite_from_image(img, kKey, 4);
 }
 
+// A wooden vessel or box standing on the ground: staves (or planks) and dark hoops.
+Sprite8 vessel(int w, int h, Rgb wood, bool box) {
+  Image img(w, h, kKey);
+  if (box) {
+    img.fill_rect(0, 0, w, h, wood);
+    img.frame_rect(0, 0, w, h, 2, {60, 40, 20});
+    for (int y = h / 4; y < h; y += h / 4) img.fill_rect(0, y, w, 2, {60, 40, 20});
+  } else {
+    for (int y = 0; y < h; ++y) {
+      const double t = (y - h / 2.0) / (h / 2.0);
+      const int half = int((w / 2) * (0.85 + 0.15 * (1 - t * t)));
+      img.fill_rect(w / 2 - half, y, 2 * half, 1, wood);
+    }
+    for (int y : {h / 6, h / 2, h - h / 6}) img.fill_rect(1, y - 1, w - 2, 3, {50, 50, 55});
+  }
+  return sprite_from_image(img, kKey, 3);
+}
+
+// A small sack: how an item lies in the world.
+Sprite8 item_on_ground() {
+  Image img(24, 20, kKey);
+  fill_ellipse(img, 12, 12, 10, 8, {170, 140, 90});
+  img.fill_rect(9, 2, 6, 4, {120, 95, 60});
+  return sprite_from_image(img, kKey, 4);
+}
+
 // The spell burst: rings growing with the frame; the views tint it.
 Sprite8 burst(int frame, int view) {
   Image img(64, 64, kKey);
@@ -355,6 +381,11 @@ std::vector<NamedSprite> make_demo_sprites() {
       out.push_back({std::string("gobAwk") + char('a' + frame) + char('0' + view), goblin(view, frame, true)});
   for (int frame = 0; frame < 4; ++frame) out.push_back({std::string("torch01") + char('a' + frame), torch(frame)});
   out.push_back({"tree01", tree()});
+  out.push_back({"barrel", vessel(40, 56, {150, 100, 50}, false)});
+  out.push_back({"keg", vessel(30, 36, {170, 120, 60}, false)});
+  out.push_back({"cask", vessel(44, 40, {130, 90, 45}, false)});
+  out.push_back({"crate", vessel(44, 44, {180, 140, 80}, true)});
+  out.push_back({"itemgrnd", item_on_ground()});
   // Three pictures serve the eight views: 0, 2 and 4.
   for (int frame = 0; frame < 3; ++frame)
     for (int view : {0, 2, 4})

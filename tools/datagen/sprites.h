@@ -45,7 +45,8 @@ struct NamedSprite {
   Sprite8 sprite;
 };
 // The demo sprites: the sun and moons, a goblin standing and walking (five view directions), a
-// torch, a tree, a spell burst (three views), the spell picture "sp57c" and "pending".
+// torch, a tree, a spell burst (three views), the spell picture "sp57c", three vessels and a crate
+// (the interactive decorations), a sack (an item on the ground) and "pending".
 std::vector<NamedSprite> make_demo_sprites();
 // The palette ids the demo sprites are drawn with (the bitmaps archive needs their "pal%03i").
 std::vector<int> demo_sprite_palette_ids();

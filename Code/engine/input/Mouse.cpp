@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/Shell.h"
 #include "plat/window.h"
@@ -146,6 +147,48 @@ void CMouse::set_position(int32_t new_x, int32_t new_y) { store(new_x, new_y); }
 
 void CMouse::hide() {
   if (initialised) stale = false;
+}
+
+void CMouse::draw_held_item(const char* picture, uint32_t item_flags) {
+  if (!picture || !picture[0]) {
+    held_background = {};
+    held_rect = {};
+    return;
+  }
+  const int slot = icons_archive.load_texture(picture, LODTextureArchive::kPalette16);
+  if (slot < 0 || !screen.pixels || screen.pixels_pitch <= 0) return;
+  const LODTexture& t = icons_archive.texture(slot);
+  int32_t px = 0, py = 0;
+  get_xy(&px, &py);
+  if (px >= HiScreen16::kWidth || py >= HiScreen16::kHeight) return;
+  px = std::max(px, 0);
+  py = std::max(py, 0);
+  const plat::RECT rect{px, py, std::min<int32_t>(px + t.width, HiScreen16::kWidth),
+                        std::min<int32_t>(py + t.height, HiScreen16::kHeight)};
+  if (held_background.empty() || rect.left != held_rect.left || rect.top != held_rect.top ||
+      rect.right != held_rect.right || rect.bottom != held_rect.bottom) {
+    held_background.assign(size_t(std::max<int>(t.width, 0)) * size_t(std::max<int>(t.height, 0)), 0);
+    held_rect = rect;
+  }
+  const int w = rect.right - rect.left;
+  for (int row = 0; row < rect.bottom - rect.top && w > 0; ++row)
+    std::memcpy(&held_background[size_t(row) * size_t(w)],
+                screen.pixels + size_t(rect.top + row) * size_t(screen.pixels_pitch) + size_t(rect.left),
+                size_t(w) * sizeof(uint16_t));
+  if (item_flags & 0x2)
+    screen.DrawTextureRed(px, py, &t);
+  else if (item_flags & 0x1)
+    screen.DrawTextureTransparent(px, py, &t);
+  else
+    screen.DrawTextureGreen(px, py, &t);
+}
+
+void CMouse::restore_item_background() {
+  if (held_background.empty() || !screen.pixels || screen.pixels_pitch <= 0) return;
+  const int w = held_rect.right - held_rect.left;
+  for (int row = 0; row < held_rect.bottom - held_rect.top && w > 0; ++row)
+    std::memcpy(screen.pixels + size_t(held_rect.top + row) * size_t(screen.pixels_pitch) + size_t(held_rect.left),
+                &held_background[size_t(row) * size_t(w)], size_t(w) * sizeof(uint16_t));
 }
 
 void CMouse::draw_cursor() {

@@ -17,9 +17,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "plat/messages.h"
 #include "plat/types.h"
+#include "plat/window.h"
 
 class CLockSet;
 
@@ -70,6 +72,15 @@ class CMouse {
   // After the frame: the position must be read again before the next use.
   void mark_drawn() { stale = true; }
 
+  // The held item's picture: the icons archive's texture `picture` (null or "" when nothing is
+  // held, which frees the kept background) at the pointer, drawn into the open drawing buffer once
+  // per frame after the 2D layer: a broken item (flag 0x2) in its red channel only, an identified
+  // one (0x1) with index 0 transparent, any other in its green channel only. The pixels it covers
+  // are kept first. Nothing is drawn right of 639 or below 479; negative positions draw at 0.
+  void draw_held_item(const char* picture, uint32_t item_flags);
+  // Copies the kept pixels back where they were taken (the start of the next frame's drawing).
+  void restore_item_background();
+
   bool stale = false;
   bool targeting = false;  // the cursor is "MICON2" (the game object's targeting flag)
   bool updating = false;
@@ -78,6 +89,8 @@ class CMouse {
   int32_t cursor_texture = -1;
   plat::HWND window = nullptr;
   char cursor_name[kCursorNameSize] = {};
+  std::vector<uint16_t> held_background;   // the pixels under the held item's picture
+  plat::RECT held_rect{};                  // where they were taken (right and bottom exclusive)
   std::atomic<int32_t> x{0};
   std::atomic<int32_t> y{0};
 

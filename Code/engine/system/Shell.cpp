@@ -16,12 +16,6 @@ int32_t loop_request = LOOP_NONE;
 uint32_t view_flags = 0;
 bool redraw_all = false;
 
-const char* shell_game_text(int index) {
-  if (!shell_hooks.game_text) return "";
-  const char* text = shell_hooks.game_text(index);
-  return text ? text : "";
-}
-
 bool shell_is_fullscreen() {
   return shell_hooks.is_fullscreen && shell_hooks.is_fullscreen();
 }

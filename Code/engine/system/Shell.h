@@ -7,7 +7,7 @@
 //
 // shell_hooks: the steps that the shell and the error reports take in components that register
 // themselves when they are created (display, window, input, mouse cursor, key bindings, saves,
-// game text table, level unloading and shutdown). An empty hook means the component does not
+// level unloading and shutdown). An empty hook means the component does not
 // exist in this process yet, and the step is skipped.
 #pragma once
 #include <cstdint>
@@ -99,8 +99,6 @@ struct ShellHooks {
   std::function<void()> flush_bound_keys;
   // Saves: save the running game (the quit prompt passes 1, 0).
   std::function<void(int, int)> save_game;
-  // Game text table: entry by number; null or unset gives an empty text.
-  std::function<const char*(int)> game_text;
   // Level: the outdoor renderer's fixed values, applied after the ini file is read.
   std::function<void()> apply_outdoor_settings;
   // Shell: the steps of shutdown_and_exit before the process ends (priority, level unload,
@@ -109,7 +107,10 @@ struct ShellHooks {
 };
 extern ShellHooks shell_hooks;
 
-// Game text entry `index`, or "" when no text table is registered.
+// Game text `index` of the game text table (GameText.h) as the program shows it: the entry, or,
+// while the table is not loaded or the entry is empty, "[index]" and a short English stand-in, so
+// that no box or status line comes out blank. The text stays valid for the life of the process
+// (until the table is loaded again).
 const char* shell_game_text(int index);
 // True when the display says it runs full screen.
 bool shell_is_fullscreen();

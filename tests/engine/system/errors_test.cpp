@@ -183,7 +183,7 @@ TEST_F(ErrorsTest, FatalErrorDuringShutdownEndsAtOnce) {
 TEST_F(ErrorsTest, QuitPromptRunsOnce) {
   record_hooks();
   shell_hooks.is_fullscreen = [] { return true; };
-  shell_hooks.game_text = [](int index) { return index == 176 ? "Save?" : index == 59 ? "Caption" : "?"; };
+  engine_test::ScopedGameTexts texts{{176, "Save?"}, {59, "Caption"}};
   answers = {plat::IDYES};
   EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), 1);
   EXPECT_TRUE(quit_prompt_shown);
@@ -198,6 +198,21 @@ TEST_F(ErrorsTest, QuitPromptRunsOnce) {
   EXPECT_EQ(boxes.size(), 1u);
 }
 
+TEST(ShellGameText, GivesTheEntryOrItsNumberedStandIn) {
+  engine_test::ScopedGameTexts texts{{63, "Files gone"}};
+  EXPECT_STREQ(shell_game_text(63), "Files gone");
+  EXPECT_STREQ(shell_game_text(184), "[184] Files missing");
+  EXPECT_STREQ(shell_game_text(0), "[0]");
+  EXPECT_STREQ(shell_game_text(676), "[676]");
+  EXPECT_STREQ(shell_game_text(677), "[?]");
+  EXPECT_STREQ(shell_game_text(-1), "[?]");
+  // Two texts shown at once stay apart.
+  const char* a = shell_game_text(184);
+  const char* b = shell_game_text(62);
+  EXPECT_STREQ(a, "[184] Files missing");
+  EXPECT_STREQ(b, "[62] This desktop allows full screen only");
+}
+
 TEST_F(ErrorsTest, QuitPromptInsideItsOwnSaveDoesNotAskAgain) {
   shell_hooks.save_game = [](int, int) { quit_with_save_prompt(); };
   answers = {plat::IDYES};
@@ -205,12 +220,20 @@ TEST_F(ErrorsTest, QuitPromptInsideItsOwnSaveDoesNotAskAgain) {
   EXPECT_EQ(boxes.size(), 1u);
 }
 
+// Without the game text table (or with an entry empty) the box shows each entry's number and an
+// English stand-in, never an empty text.
 TEST_F(ErrorsTest, QuitPromptWithoutTextTableOrSaves) {
   answers = {plat::IDYES};
   EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), 1);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "");
-  EXPECT_EQ(boxes[0].caption, "");
+  EXPECT_EQ(boxes[0].text, "[176] Save the game before quitting?");
+  EXPECT_EQ(boxes[0].caption, "[59] Quit");
+  quit_prompt_shown = false;
+  engine_test::ScopedGameTexts texts{{59, ""}, {176, "Save?"}};
+  EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), 1);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, "Save?");
+  EXPECT_EQ(boxes[1].caption, "[59] Quit");
 }
 
 TEST_F(ErrorsTest, ErrorLogAppendsLines) {

@@ -1,0 +1,47 @@
+// The buildings table `houses` of "2dEvents.txt": the building or place behind each house id
+// 1-525 (shops, guilds, temples, taverns, banks, stables, boats, training grounds, town halls,
+// jails, homes, throne rooms, dungeon entrances), its screen, owner, opening hours and exit.
+//
+// Owned by the event files. Loaded at start-up among the game text tables (ItemTable::load); read
+// by the event commands and the house screens by house id. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "party/TextTable.h"
+
+struct House {
+  uint16_t type = 0;            // from the first three letters of the "Type" cell
+  uint16_t picture = 0;         // row of the house movie table (movie, portrait, screen kind)
+  const char* name = nullptr;
+  const char* owner_name = nullptr;
+  const char* text = nullptr;
+  const char* owner_title = nullptr;
+  uint16_t owner_picture = 0;
+  uint16_t state = 0;
+  uint16_t rep = 0;
+  uint16_t per = 0;
+  uint16_t c = 0;
+  uint16_t unused_1 = 0;
+  float val = 0.0f;             // price factor of the services
+  float a = 0.0f;               // second factor
+  uint16_t open_hour = 0;
+  uint16_t close_hour = 0;
+  uint16_t exit_picture = 0;    // the exit icon of the transition icon list, 0 none
+  uint16_t exit_map = 0;
+  uint16_t exit_quest_bit = 0;  // when positive, the exit is offered only while this bit is set
+  uint16_t unused_2 = 0;
+};
+
+constexpr int kHouseCount = 525;
+// houses[id - 1] is house id (1-525).
+extern House houses[kHouseCount];
+
+// The building type code of a "Type" cell (0 for an unknown one).
+int house_type_of(const char* cell);
+
+// Reads "2dEvents.txt"; a second load frees the earlier buffer first. An empty cell, and a cell a
+// short line lacks, leaves its field as it was.
+void load_houses();
+void load_houses(TableText text);
+// Frees the kept buffer and clears the texts pointing into it.
+void release_houses();
