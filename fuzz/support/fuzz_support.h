@@ -11,6 +11,10 @@ void prepare();
 // Writes the input to a file in the scratch folder; false when it cannot.
 bool write_input(const char* name, const uint8_t* data, size_t size);
 
+// The global display on the hardware path, in a window, on a described machine whose devices
+// record nothing (on), or back on no path at all (off).
+void hardware_display(bool on);
+
 // Writes v little-endian at b[at].
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v);
 
