@@ -37,8 +37,9 @@ struct Display {
   bool main_thread_known = false;
 };
 
+// Kept for the life of the process: objects released during static destruction still find it.
 Display& display() {
-  static Display d;
+  static Display& d = *new Display;
   return d;
 }
 

@@ -29,12 +29,14 @@ struct Failure {
   HRESULT result;
 };
 
+// These tables stay for the life of the process: objects released during static destruction
+// still find them.
 std::mutex& failures_mutex() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 std::vector<Failure>& failures() {
-  static std::vector<Failure> f;
+  static std::vector<Failure>& f = *new std::vector<Failure>;
   return f;
 }
 std::atomic<int> live_objects{0};
@@ -43,7 +45,7 @@ std::atomic<int> live_objects{0};
 
 int record_override = -1;  // -1: by the machine
 std::vector<D3DCall>& calls() {
-  static std::vector<D3DCall> c;
+  static std::vector<D3DCall>& c = *new std::vector<D3DCall>;
   return c;
 }
 

@@ -72,6 +72,7 @@ namespace plat::detail {
   X(PFNGLUNIFORM1FPROC, Uniform1f)                                             \
   X(PFNGLUNIFORM2FPROC, Uniform2f)                                             \
   X(PFNGLUNIFORM3FPROC, Uniform3f)                                             \
+  X(PFNGLUNIFORM3IPROC, Uniform3i)                                             \
   X(PFNGLUNIFORM4FPROC, Uniform4f)
 
 struct GlFunctions {

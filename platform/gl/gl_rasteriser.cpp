@@ -164,8 +164,9 @@ std::vector<uint8_t> to_rgba(DirectDrawSurface::Impl& s) {
 }
 
 class GlRasteriser;
+// Kept for the life of the process (textures released during static destruction look here).
 std::vector<GlRasteriser*>& rasterisers() {
-  static std::vector<GlRasteriser*> list;
+  static std::vector<GlRasteriser*>& list = *new std::vector<GlRasteriser*>;
   return list;
 }
 
