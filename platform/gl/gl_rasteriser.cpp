@@ -301,13 +301,24 @@ class GlRasteriser : public Rasteriser, public SurfaceMirror {
     DirectDrawSurface::Impl& t = Access::of(target_);
     const GlFunctions& gl = context_->gl();
     context_->make_current();
-    std::vector<uint8_t> rgba(size_t(width_) * size_t(height_) * 4);
+    std::vector<uint8_t>& rgba = readback_;
+    rgba.resize(size_t(width_) * size_t(height_) * 4);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     const Format f(t);
+    const bool rgb565 = f.bytes == 2 && f.r.low == 11 && f.r.width == 5 && f.g.low == 5 && f.g.width == 6 &&
+                        f.b.low == 0 && f.b.width == 5 && !f.a.width;
     for (int y = 0; y < height_; ++y) {
       const uint8_t* row = &rgba[size_t(y) * size_t(width_) * 4];
+      if (rgb565) {  // the usual screen format, without the general channel rule
+        auto* out = reinterpret_cast<uint16_t*>(t.at(0, y));
+        for (int x = 0; x < width_; ++x) {
+          const uint8_t* p = row + size_t(x) * 4;
+          out[x] = uint16_t((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
+        }
+        continue;
+      }
       for (int x = 0; x < width_; ++x) {
         const uint8_t* p = row + size_t(x) * 4;
         const uint32_t v = f.r.narrow(p[0]) | f.g.narrow(p[1]) | f.b.narrow(p[2]) | f.a.narrow(p[3]);
@@ -570,6 +581,7 @@ class GlRasteriser : public Rasteriser, public SurfaceMirror {
   GLint uniforms_[14] = {};
   Newer newer_ = Newer::memory;
   std::vector<TextureEntry> textures_;
+  std::vector<uint8_t> readback_;
 };
 
 }  // namespace

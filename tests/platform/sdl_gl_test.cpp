@@ -1,7 +1,8 @@
 // The SDL2 backend's GL presentation on a real X display: the 3D device renders on the window's GL
 // context, and from then on presented frames reach the window through GL, scaled, with their
 // gamma ramp. Needs an X server with GLX (for example Xvfb): set ORV_TEST_GL_DISPLAY to its
-// display name (":99"); without it the test is skipped. The suite runs without it.
+// display name (":99"); without it the test is skipped. The suite runs without it. Under
+// AddressSanitizer run it with ASAN_OPTIONS=detect_leaks=0: the system's D-Bus library keeps a block.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
