@@ -68,6 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   screen.bitmap_textures.close();
   screen.sprite_textures.close();
-  fuzz_support::hardware_display(false);
   return 0;
 }

@@ -55,6 +55,7 @@ void hardware_display(bool on) {
     plat::set_d3d_machine(nullptr);
     return;
   }
+  if (screen.D3Drend) return;  // already on
   static const plat::D3DMachine machine = plat::d3d_typical_machine();
   plat::set_d3d_machine(&machine);
   plat::d3d_record(false);
@@ -66,6 +67,8 @@ void hardware_display(bool on) {
     window = plat::CreateWindow("FuzzDisplay", "fuzz", plat::WS_CAPTION, 0, 0, 640, 480, nullptr, nullptr, nullptr,
                                 nullptr);
     plat::ShowWindow(window, plat::SW_SHOW);
+    // The display is released before the window system goes at exit.
+    std::atexit([] { hardware_display(false); });
   }
   plat::registry_use_memory();
   registry_write_dword("Use D3D", 1);

@@ -12,7 +12,7 @@ void prepare();
 bool write_input(const char* name, const uint8_t* data, size_t size);
 
 // The global display on the hardware path, in a window, on a described machine whose devices
-// record nothing (on), or back on no path at all (off).
+// record nothing (on; kept when it is on already), or back on no path at all (off).
 void hardware_display(bool on);
 
 // Writes v little-endian at b[at].

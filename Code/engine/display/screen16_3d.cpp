@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -505,7 +506,7 @@ void HiScreen16::DrawTrail(float x1, float y1, float depth1, float half1, float 
   plat::Direct3DDevice* d = device();
   if (!d) return;
   const int32_t dx = int32_t(std::lrint(x2 - x1)), dy = int32_t(std::lrint(y2 - y1));
-  const int32_t length = approx_distance(dx, dy, 0);
+  const int32_t length = approx_distance(std::abs(dx), std::abs(dy), 0);
   if (length <= 0) return;
   const float px = -float(dy) / float(length), py = float(dx) / float(length);
   plat::D3DTLVERTEX v[4];

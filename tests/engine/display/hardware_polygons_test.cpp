@@ -364,6 +364,12 @@ TEST_F(HardwarePolygons, TrailsAreDrawnAtOnceAdditively) {
   EXPECT_EQ(st[0], (State{D3DRENDERSTATE_ALPHABLENDENABLE, 1}));
   EXPECT_EQ(st[2], (State{D3DRENDERSTATE_DESTBLEND, plat::D3DBLEND_ONE}));
   EXPECT_EQ(st[11], (State{D3DRENDERSTATE_CULLMODE, plat::D3DCULL_CW}));
+  // Backwards: the same length from the differences' sizes.
+  plat::d3d_clear_calls();
+  s->DrawTrail(40, 50, 200, 4, 10, 10, 100, 2, nullptr);
+  ASSERT_EQ(draws().size(), 1u);
+  EXPECT_FLOAT_EQ(draws()[0]->vertices[0].sx, 40.0f + 0.8f * 4);
+  EXPECT_FLOAT_EQ(draws()[0]->vertices[0].sy, 50.0f - 0.6f * 4);
   // A trail of no length draws nothing.
   plat::d3d_clear_calls();
   s->DrawTrail(10, 10, 100, 2, 10.2f, 10.3f, 200, 4, nullptr);
