@@ -74,8 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
   const std::vector<uint8_t> file = archive_with(data, size);
   const fuzz_support::MemoryFile lod("fuzz_sprites.lod", file);
-  texture_hardware = {};
-  sprite_hardware = {};
   auto archive = std::make_unique<LODSpriteArchive>();
   if (!archive->open("fuzz_sprites.lod")) return 0;
   const int slot = archive->load_sprite("x", 0);
@@ -83,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (archive->load_sprite_file(10, "x") == 1) draw_all(archive->sprite(10), data, size);
   archive->release_range(0, LODSpriteArchive::kMaxSprites);
   archive->release_level_sprites();
-  // The hardware path reads the header only.
-  texture_hardware.running = [] { return true; };
+  // The hardware path reads the header only (the display finds no hardware sprite of the name).
+  fuzz_support::hardware_display(true);
   archive->set_hardware_enabled(true);
   archive->load_sprite("x", 1);
   archive.reset();
-  texture_hardware = {};
+  fuzz_support::hardware_display(false);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/display/GammaControl.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/Keyboard.h"
 #include "engine/input/KeyboardAsync.h"
@@ -38,6 +39,8 @@ CGame::CGame() {
   keyboard = std::make_unique<CKeyboard>(*lock_set);
   keyboard_facade = keyboard.get();
   created("keyboard");
+  gamma_control = std::make_unique<CGammaControl>();
+  created("gamma control");
   options |= GAME_OPTION_800;
   flags = GAME_LIGHTMAP_FLAG | GAME_BLOOD_SPLATS;
   options |= GAME_OPTION_DECAL_SOURCES;
@@ -51,6 +54,7 @@ CGame::~CGame() {
   shell_hooks.suspend_input = nullptr;
   shell_hooks.resume_input = nullptr;
   shell_hooks.stop_cursor_drawing = nullptr;
+  gamma_control.reset();
   keyboard_facade = nullptr;
   keyboard.reset();
   ::core3d = nullptr;
@@ -61,6 +65,7 @@ CGame::~CGame() {
 }
 
 void CGame::start() {
+  if (!os_version.is_nt() && gamma_control) gamma_control->attach(screen.front);
   started = true;
   pulse_start = game_timer.current_ticks();
 }

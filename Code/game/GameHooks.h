@@ -133,7 +133,6 @@ struct GameHooks {
   std::function<void()> advance_loading_screen;
   std::function<void()> end_loading_screen;
   std::function<void()> reset_decals;
-  std::function<void(float gamma)> set_gamma;
   std::function<bool(const char* path)> open_sprite_archive;
   std::function<void()> mark_sprite_archive;        // permanent mark at the sprite count
   std::function<void()> release_level_sprites;

@@ -10,6 +10,7 @@
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/GammaControl.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/Mouse.h"
 #include "engine/sound/Sound.h"
@@ -285,7 +286,8 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
   // 16.
   read_user_options();
   screen.tinting = user_options.tinting;
-  if (game_hooks.set_gamma) game_hooks.set_gamma(0.1f * static_cast<float>(user_options.gamma_position) + 0.6f);
+  if (game && game->gamma_control)
+    game->gamma_control->set_gamma(0.1f * static_cast<float>(user_options.gamma_position) + 0.6f);
   if (game) {
     if (user_options.blood_splats)
       game->flags |= GAME_BLOOD_SPLATS;

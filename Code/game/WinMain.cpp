@@ -270,6 +270,12 @@ void shutdown() {
   call(game_hooks.free_archive_buffers);
   plat::ClipCursor(nullptr);
   destroy_game();
+  // The hardware textures of the archives that live for the whole process go before the
+  // display's devices do.
+  if (screen.D3Drend) {
+    bitmaps_archive.release_hw_textures();
+    sprite_archive.release_hw_sprites();
+  }
 }
 
 int WinMain(plat::HINSTANCE instance, plat::HINSTANCE, const char* command_tail, int) {

@@ -2,6 +2,7 @@
 
 #include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/GammaControl.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/input/Keyboard.h"
@@ -412,7 +413,8 @@ void toggle_fullscreen() {
     plat::SetWindowLong(main_window, plat::GWL_EXSTYLE, 0);
     plat::SetWindowLong(main_window, plat::GWL_STYLE, static_cast<intptr_t>(plat::WS_VISIBLE));
     screen.InitFullscreen(main_window);
-    if (game_hooks.set_gamma) game_hooks.set_gamma(0.1f * static_cast<float>(user_options.gamma_position) + 0.6f);
+    if (game && game->gamma_control)
+      game->gamma_control->set_gamma(0.1f * static_cast<float>(user_options.gamma_position) + 0.6f);
   } else {
     // 4. (The window has no menu.)
     plat::ClipCursor(nullptr);

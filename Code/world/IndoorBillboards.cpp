@@ -8,6 +8,7 @@
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
+#include "engine/display/Screen16.h"
 #include "engine/system/TrigTables.h"
 #include "engine/system/Viewport.h"
 #include "party/DescriptionLists.h"
@@ -163,7 +164,21 @@ void draw_indoor_billboards() {
   for (int i = 0; i < billboards.count; ++i) {
     const Billboard& b = billboards.entries[i];
     if (b.sprite < 0 || b.sprite >= sprite_archive.count()) continue;
-    if (viewport_hardware()) continue;  // the hardware path queues billboards through the display
+    if (viewport_hardware()) {
+      // Into the display's sorted translucent list, with the sprite's hardware texture.
+      const HardwareSprite* hs = sprite_archive.hardware_sprite(b.sprite);
+      if (!hs || !hs->texture) continue;
+      BillboardQuad q;
+      q.screen_x = b.screen_x, q.screen_y = b.screen_y;
+      q.x_scale = b.x_scale, q.y_scale = b.y_scale;
+      q.depth = static_cast<int32_t>(static_cast<uint32_t>(b.depth_key) & 0xFFFF0000u);
+      q.light_level = b.light_level;
+      q.tint = b.tint;
+      q.mirrored = (b.flags & BILLBOARD_MIRRORED) != 0;
+      q.index = i;
+      screen.AddBillboardIndoor(q, *hs, static_cast<uint32_t>(b.tint));
+      continue;
+    }
     if (!c.frame_buffer) continue;
     SpriteDrawRequest r;
     r.target = c.frame_buffer;

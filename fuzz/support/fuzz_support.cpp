@@ -8,11 +8,16 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/display/Screen16.h"
 #include "engine/system/MemoryManager.h"
+#include "engine/system/Settings.h"
+#include "plat/d3d.h"
 #include "plat/files.h"
+#include "plat/messages.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
 #include "plat/registry.h"
+#include "plat/window.h"
 
 namespace fuzz_support {
 
@@ -48,6 +53,37 @@ bool write_input(const char* name, const uint8_t* data, size_t size) {
   if (!f) return false;
   bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
+}
+
+void hardware_display(bool on) {
+  static plat::HWND window = nullptr;
+  if (!on) {
+    screen.ReleaseDevices();
+    screen.use_d3d = 0;
+    plat::set_d3d_machine(nullptr);
+    return;
+  }
+  if (screen.D3Drend) return;  // already on
+  static const plat::D3DMachine machine = plat::d3d_typical_machine();
+  plat::set_d3d_machine(&machine);
+  plat::d3d_record(false);
+  if (!window) {
+    plat::WNDCLASS wc{};
+    wc.lpfnWndProc = plat::DefWindowProc;
+    wc.lpszClassName = "FuzzDisplay";
+    plat::RegisterClass(&wc);
+    window = plat::CreateWindow("FuzzDisplay", "fuzz", plat::WS_CAPTION, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                                nullptr);
+    plat::ShowWindow(window, plat::SW_SHOW);
+    // The display is released before the window system goes at exit.
+    std::atexit([] { hardware_display(false); });
+  }
+  plat::registry_use_memory();
+  registry_write_dword("Use D3D", 1);
+  registry_write_dword("D3D Device", 0);
+  screen.use_d3d = 1;
+  screen.device_setting = 0;
+  screen.InitWindowed(window);
 }
 
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {

@@ -24,6 +24,9 @@ class MemoryFile {
  private:
   const char* name_;
 };
+// The global display on the hardware path, in a window, on a described machine whose devices
+// record nothing (on; kept when it is on already), or back on no path at all (off).
+void hardware_display(bool on);
 
 // Writes v little-endian at b[at].
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v);

@@ -16,6 +16,7 @@
 #include "datagen/frame_tables.h"
 #include "datagen/game_tables.h"
 #include "datagen/grammar.h"
+#include "datagen/hwl.h"
 #include "datagen/ini.h"
 #include "datagen/lod.h"
 #include "datagen/odm.h"
@@ -451,6 +452,31 @@ std::vector<Bytes> game_table_seeds() {
   return out;
 }
 
+// Hardware texture archives: world textures raw and packed (one named for mip levels), sprites,
+// an odd-sized one and an empty index.
+std::vector<Bytes> hwl_seeds() {
+  std::vector<Bytes> out;
+  const datagen::Texture8 small = datagen::make_pattern_texture(datagen::TexturePattern::stone, 101, 16);
+  datagen::HwlEntry raw = datagen::hwl_texture("stone01", small);
+  raw.packing = datagen::Packing::raw;
+  datagen::HwlEntry packed = datagen::hwl_texture("HDWTR000", small);
+  out.push_back(datagen::make_hwl_archive({raw, packed}));
+  std::vector<datagen::HwlEntry> sprites;
+  for (const datagen::NamedSprite& s : datagen::make_demo_sprites()) {
+    if (s.name != "pending" && s.name != "torch01a") continue;
+    sprites.push_back(datagen::hwl_sprite(s.name, s.sprite, datagen::make_palette(s.sprite.palette_id)));
+  }
+  out.push_back(datagen::make_hwl_archive(sprites));
+  datagen::HwlEntry odd;
+  odd.name = "odd";
+  odd.frame_width = odd.content_width = odd.texture_width = 3;
+  odd.frame_height = odd.content_height = odd.texture_height = 5;
+  odd.pixels.assign(15, 0x8421);
+  out.push_back(datagen::make_hwl_archive({odd}));
+  out.push_back(datagen::make_hwl_archive({}));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -491,6 +517,7 @@ int main(int argc, char** argv) {
              Target{"wav", ".wav", wav_seeds()},
              Target{"blv_frames", ".blv", blv_frames_seeds()},
              Target{"game_tables", ".txt", game_table_seeds()},
+             Target{"hwl_archive", ".hwl", hwl_seeds()},
          }) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)

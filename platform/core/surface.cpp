@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plat/backend.h"
+#include "surface_internal.h"
 #include "window_internal.h"
 
 namespace plat {
@@ -21,6 +22,7 @@ constexpr int kScreenH = 480;
 constexpr int kMaxSide = 16384;
 
 std::atomic<bool> desktop_555{false};
+std::atomic<int> desktop_bits{16};
 
 // Global display state: the objects, the exclusive owner, the mode and the primary to present.
 struct Display {
@@ -35,8 +37,9 @@ struct Display {
   bool main_thread_known = false;
 };
 
+// Kept for the life of the process: objects released during static destruction still find it.
 Display& display() {
-  static Display d;
+  static Display& d = *new Display;
   return d;
 }
 
@@ -76,8 +79,12 @@ DDPIXELFORMAT desktop_pixel_format() {
 }
 
 void set_desktop_format_555(bool use_555) { desktop_555.store(use_555); }
+void set_desktop_bit_count(int bits) { desktop_bits.store(bits); }
 
 // --- reference counting ---
+
+DirectDrawObject::DirectDrawObject() { detail::count_object(1); }
+DirectDrawObject::~DirectDrawObject() { detail::count_object(-1); }
 
 DWORD DirectDrawObject::AddRef() { return ++refs_; }
 
@@ -99,59 +106,6 @@ HRESULT DirectDrawClipper::GetHWnd(HWND* hwnd) {
   *hwnd = hwnd_;
   return DD_OK;
 }
-
-// --- the objects' insides ---
-
-struct DirectDraw::Impl {
-  HWND coop_hwnd = nullptr;
-  DWORD coop_flags = 0;
-  bool exclusive = false;
-  std::vector<DirectDrawSurface*> surfaces;
-  HRESULT restore_failure = DD_OK;
-  int restore_failures = 0;
-};
-
-struct DirectDrawSurface::Impl {
-  DirectDraw* owner = nullptr;
-  DWORD caps = 0;
-  int width = 0, height = 0;
-  DDPIXELFORMAT format{};
-  int bytes = 2;
-  LONG pitch = 0;
-  std::vector<uint64_t> storage;
-  bool lost = false;
-  bool locked = false;
-  bool lock_writes = false;
-  uint64_t mode_id = 0;
-  bool has_src_key = false, has_dst_key = false;
-  DDCOLORKEY src_key{}, dst_key{};
-  DirectDrawClipper* clipper = nullptr;
-  DirectDrawSurface* back = nullptr;   // a flipping primary's back buffer (one reference)
-  DirectDrawSurface* front = nullptr;  // a back buffer's primary (no reference)
-  bool primary = false;
-  DDGAMMARAMP gamma{};
-
-  uint8_t* data() { return reinterpret_cast<uint8_t*>(storage.data()); }
-  uint8_t* at(int x, int y) {
-    return data() + static_cast<size_t>(y) * static_cast<size_t>(pitch) +
-           static_cast<size_t>(x) * static_cast<size_t>(bytes);
-  }
-  void clear() { std::fill(storage.begin(), storage.end(), uint64_t{0}); }
-};
-
-struct DirectDrawAccess {
-  static DirectDrawSurface::Impl& of(DirectDrawSurface* s) { return *s->impl_; }
-  static DirectDraw::Impl& of(DirectDraw* d) { return *d->impl_; }
-  static DirectDrawSurface* make_surface(DirectDraw* owner,
-                                         std::unique_ptr<DirectDrawSurface::Impl> impl) {
-    return new DirectDrawSurface(owner, std::move(impl));
-  }
-  static DirectDraw* make_ddraw() { return new DirectDraw(); }
-  static DirectDrawGammaControl* make_gamma(DirectDrawSurface* primary) {
-    return new DirectDrawGammaControl(primary);
-  }
-  static DirectDrawSurface* gamma_primary(DirectDrawGammaControl* g) { return g->primary_; }
-};
 
 namespace {
 
@@ -248,6 +202,7 @@ void lose_display_surfaces() {
   for (DirectDraw* dd : display().objects)
     for (DirectDrawSurface* s : Access::of(dd).surfaces) {
       auto& i = Access::of(s);
+      if (i.caps2 & DDSCAPS2_TEXTUREMANAGE) continue;  // managed: kept by the device layer
       if (i.primary || i.front || !(i.caps & DDSCAPS_SYSTEMMEMORY)) i.lost = true;
     }
 }
@@ -315,6 +270,8 @@ DirectDrawSurface::~DirectDrawSurface() {
   }
   if (i.front) Access::of(i.front).back = nullptr;  // (the primary holds a reference: unreachable)
   if (i.clipper) i.clipper->Release();
+  if (i.mip_next) i.mip_next->Release();
+  if (i.zbuffer) i.zbuffer->Release();
   if (display().primary == this) display().primary = nullptr;
   auto& list = Access::of(i.owner).surfaces;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -325,10 +282,13 @@ HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, DWORD fl
   if (!desc || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
   std::lock_guard lock(display().mutex);
   Impl& i = *impl_;
+  if (HRESULT failure; detail::injected_failure("Lock", &failure)) return failure;
   if (i.lost) return DDERR_SURFACELOST;
   if (i.locked) return DDERR_SURFACEBUSY;
   RECT r = rect ? *rect : RECT{0, 0, i.width, i.height};
   if (!valid_rect(r) || !inside(r, i.width, i.height)) return DDERR_INVALIDRECT;
+  if (i.caps & DDSCAPS_ZBUFFER) return DDERR_UNSUPPORTED;  // the device keeps its depth
+  i.pull();
   i.locked = true;
   i.lock_writes = !(flags & DDLOCK_READONLY);
   desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_LPSURFACE;
@@ -344,8 +304,10 @@ HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, DWORD fl
 HRESULT DirectDrawSurface::Unlock(const RECT*) {
   std::lock_guard lock(display().mutex);
   Impl& i = *impl_;
+  if (HRESULT failure; detail::injected_failure("Unlock", &failure)) return failure;
   if (!i.locked) return DDERR_NOTLOCKED;
   i.locked = false;
+  if (i.lock_writes) i.written();
   if (i.primary && i.lock_writes) primary_changed(i);
   return DD_OK;
 }
@@ -362,6 +324,12 @@ HRESULT blit(DirectDrawSurface::Impl& d, RECT dr, DirectDrawSurface::Impl* s, RE
   if (!valid_rect(dr)) return DDERR_INVALIDRECT;
   if (s && (!valid_rect(sr) || !inside(sr, s->width, s->height))) return DDERR_INVALIDRECT;
   if (s && s->bytes != d.bytes) return DDERR_INVALIDPIXELFORMAT;
+  d.pull();
+  if (s && s != &d) s->pull();
+  struct Written {
+    DirectDrawSurface::Impl& d;
+    ~Written() { d.written(); }
+  } written{d};
 
   // A windowed primary is the desktop: rectangles are desktop coordinates.
   RECT bounds{0, 0, d.width, d.height};
@@ -504,7 +472,10 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface* target, DWORD) {
   Impl& b = Access::of(f.back);
   if (f.lost || b.lost) return DDERR_SURFACELOST;
   if (f.locked || b.locked) return DDERR_SURFACEBUSY;
+  b.pull();
   std::swap(f.storage, b.storage);
+  ++f.version;
+  b.written();  // the back buffer now holds the previous picture
   primary_changed(f);
   return DD_OK;
 }
@@ -513,12 +484,29 @@ HRESULT DirectDrawSurface::GetAttachedSurface(const DDSCAPS2* caps, DirectDrawSu
   if (!caps || !out) return DDERR_INVALIDPARAMS;
   std::lock_guard lock(display().mutex);
   *out = nullptr;
-  if (impl_->back && (caps->dwCaps & DDSCAPS_BACKBUFFER)) {
-    impl_->back->AddRef();
-    *out = impl_->back;
-    return DD_OK;
-  }
-  return DDERR_NOTFOUND;
+  if (HRESULT failure; detail::injected_failure("GetAttachedSurface", &failure)) return failure;
+  DirectDrawSurface* found = nullptr;
+  if (caps->dwCaps & DDSCAPS_BACKBUFFER) found = impl_->back;
+  else if (caps->dwCaps & DDSCAPS_MIPMAP) found = impl_->mip_next;
+  else if (caps->dwCaps & DDSCAPS_ZBUFFER) found = impl_->zbuffer;
+  if (!found) return DDERR_NOTFOUND;
+  found->AddRef();
+  *out = found;
+  return DD_OK;
+}
+
+HRESULT DirectDrawSurface::AddAttachedSurface(DirectDrawSurface* attached) {
+  if (!attached || attached == this) return DDERR_INVALIDPARAMS;
+  std::lock_guard lock(display().mutex);
+  if (HRESULT failure; detail::injected_failure("AddAttachedSurface", &failure)) return failure;
+  Impl& i = *impl_;
+  Impl& z = Access::of(attached);
+  if (!(z.caps & DDSCAPS_ZBUFFER)) return DDERR_UNSUPPORTED;
+  if (z.width != i.width || z.height != i.height) return DDERR_INVALIDPARAMS;
+  if (i.zbuffer) return DDERR_INVALIDPARAMS;  // one depth buffer per surface
+  attached->AddRef();
+  i.zbuffer = attached;
+  return DD_OK;
 }
 
 HRESULT DirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC2* desc) {
@@ -628,6 +616,7 @@ HRESULT DirectDrawSurface::Restore() {
   if ((i.primary || i.front) && i.mode_id != display().mode_id) return DDERR_WRONGMODE;
   i.lost = false;
   i.clear();
+  i.written();
   return DD_OK;
 }
 
@@ -666,10 +655,13 @@ DirectDraw::~DirectDraw() {
   set_fullscreen_state();
 }
 
-HRESULT DirectDrawCreate(void* guid, DirectDraw** out, void*) {
+HRESULT DirectDrawCreate(const GUID* guid, DirectDraw** out, void*) {
   if (!out) return DDERR_INVALIDPARAMS;
   *out = nullptr;
-  if (guid) return DDERR_INVALIDPARAMS;
+  std::shared_ptr<const detail::MachineState> machine = detail::current_machine();
+  const int driver = detail::driver_index(*machine, guid);
+  if (guid && driver < 0) return DDERR_INVALIDPARAMS;
+  if (HRESULT failure; detail::injected_failure("DirectDrawCreate", &failure)) return failure;
   Display& d = display();
   {
     std::lock_guard lock(d.mutex);
@@ -679,6 +671,8 @@ HRESULT DirectDrawCreate(void* guid, DirectDraw** out, void*) {
     }
   }
   *out = Access::make_ddraw();
+  Access::of(*out).machine = std::move(machine);
+  Access::of(*out).driver = driver < 0 ? 0 : driver;
   return DD_OK;
 }
 
@@ -688,6 +682,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
   if (fullscreen != exclusive || (normal && exclusive) || (!normal && !exclusive))
     return DDERR_INVALIDPARAMS;
   if (exclusive && !IsWindow(hwnd)) return DDERR_INVALIDPARAMS;
+  if (HRESULT failure; detail::injected_failure("SetCooperativeLevel", &failure)) return failure;
   std::lock_guard lock(display().mutex);
   Display& d = display();
   Impl& i = *impl_;
@@ -710,6 +705,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
 }
 
 HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD, DWORD) {
+  if (HRESULT failure; detail::injected_failure("SetDisplayMode", &failure)) return failure;
   std::lock_guard lock(display().mutex);
   Display& d = display();
   if (d.exclusive_owner != this) return DDERR_NOEXCLUSIVEMODE;
@@ -749,6 +745,7 @@ HRESULT DirectDraw::GetDisplayMode(DDSURFACEDESC2* desc) {
   desc->dwHeight = static_cast<DWORD>(h);
   desc->lPitch = w * 2;
   desc->ddpfPixelFormat = desktop_pixel_format();
+  desc->ddpfPixelFormat.dwRGBBitCount = static_cast<DWORD>(desktop_bits.load());
   desc->dwRefreshRate = 60;
   return DD_OK;
 }
@@ -757,14 +754,19 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC2* desc, DirectDrawSurface** out,
   if (!out) return DDERR_INVALIDPARAMS;
   *out = nullptr;
   if (!desc || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
+  if (HRESULT failure; detail::injected_failure("CreateSurface", &failure)) return failure;
   std::lock_guard lock(display().mutex);
   Display& d = display();
   Impl& self = *impl_;
   DWORD caps = (desc->dwFlags & DDSD_CAPS) ? desc->ddsCaps.dwCaps : DDSCAPS_OFFSCREENPLAIN;
+  const DWORD caps2 = (desc->dwFlags & DDSD_CAPS) ? desc->ddsCaps.dwCaps2 : 0;
 
   auto make = [&](DWORD c, int w, int h, const DDPIXELFORMAT& fmt) -> DirectDrawSurface* {
     auto impl = std::make_unique<DirectDrawSurface::Impl>();
+    static uint64_t next_serial = 1;
+    impl->serial = next_serial++;
     impl->caps = c;
+    impl->caps2 = caps2;
     impl->width = w;
     impl->height = h;
     impl->format = fmt;
@@ -821,17 +823,44 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC2* desc, DirectDrawSurface** out,
     return DDERR_INVALIDPARAMS;
   if (caps & (DDSCAPS_FLIP | DDSCAPS_BACKBUFFER | DDSCAPS_FRONTBUFFER)) return DDERR_INVALIDCAPS;
   DDPIXELFORMAT fmt = desktop_pixel_format();
+  const bool depth = caps & DDSCAPS_ZBUFFER;
+  if (depth && !(desc->dwFlags & DDSD_PIXELFORMAT)) return DDERR_INVALIDPIXELFORMAT;
   if (desc->dwFlags & DDSD_PIXELFORMAT) {
     fmt = desc->ddpfPixelFormat;
     DWORD bits = fmt.dwRGBBitCount;
-    if (!(fmt.dwFlags & DDPF_RGB) || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
-      return DDERR_INVALIDPIXELFORMAT;
+    const bool kind_ok = depth ? (fmt.dwFlags & DDPF_ZBUFFER) != 0 : (fmt.dwFlags & DDPF_RGB) != 0;
+    if (!kind_ok || (bits != 8 && bits != 16 && bits != 24 && bits != 32)) return DDERR_INVALIDPIXELFORMAT;
     fmt.dwSize = sizeof(DDPIXELFORMAT);
   }
   if (!(caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY))) caps |= DDSCAPS_VIDEOMEMORY;
+  // A mipmap chain: each level half the size of the one before (at least 1 x 1).
+  int levels = 1;
+  if (caps & DDSCAPS_MIPMAP) {
+    if (!(caps & DDSCAPS_COMPLEX) || !(caps & DDSCAPS_TEXTURE)) return DDERR_INVALIDCAPS;
+    if (desc->dwFlags & DDSD_MIPMAPCOUNT) {
+      if (desc->dwMipMapCount == 0 || desc->dwMipMapCount > 16) return DDERR_INVALIDPARAMS;
+      levels = static_cast<int>(desc->dwMipMapCount);
+    } else {
+      for (DWORD side = std::max(desc->dwWidth, desc->dwHeight); side > 1; side >>= 1) ++levels;
+    }
+    if ((desc->dwWidth >> (levels - 1)) == 0 && (desc->dwHeight >> (levels - 1)) == 0) return DDERR_INVALIDPARAMS;
+  }
   DirectDrawSurface* s = make(caps, static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight), fmt);
   if (!s) return DDERR_OUTOFMEMORY;
   auto& si = Access::of(s);
+  DirectDrawSurface* previous = s;
+  for (int level = 1; level < levels; ++level) {
+    const int w = std::max(1, static_cast<int>(desc->dwWidth >> level));
+    const int h = std::max(1, static_cast<int>(desc->dwHeight >> level));
+    DirectDrawSurface* next = make(caps, w, h, fmt);
+    if (!next) {
+      s->Release();
+      return DDERR_OUTOFMEMORY;
+    }
+    Access::of(next).mip_level = level;
+    Access::of(previous).mip_next = next;
+    previous = next;
+  }
   if (desc->dwFlags & DDSD_CKSRCBLT) {
     si.has_src_key = true;
     si.src_key = desc->ddckCKSrcBlt;
@@ -846,6 +875,8 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC2* desc, DirectDrawSurface** out,
 
 HRESULT DirectDraw::CreateClipper(DWORD, DirectDrawClipper** out, void*) {
   if (!out) return DDERR_INVALIDPARAMS;
+  *out = nullptr;
+  if (HRESULT failure; detail::injected_failure("CreateClipper", &failure)) return failure;
   *out = new DirectDrawClipper();
   return DD_OK;
 }
@@ -860,7 +891,9 @@ HRESULT DirectDraw::GetCaps(DDCAPS* driver, DDCAPS* emulation) {
     c->dwCaps = DDCAPS_BLT | DDCAPS_BLTCOLORFILL | DDCAPS_BLTSTRETCH | DDCAPS_COLORKEY;
     c->dwCaps2 = DDCAPS2_PRIMARYGAMMA;
     c->dwCKeyCaps = DDCKEYCAPS_SRCBLT | DDCKEYCAPS_DESTBLT;
-    c->dwVidMemTotal = c->dwVidMemFree = 64u << 20;
+    const auto& drivers = impl_->machine->machine.drivers;
+    c->dwVidMemTotal = c->dwVidMemFree =
+        impl_->driver < int(drivers.size()) ? drivers[size_t(impl_->driver)].video_memory : 64u << 20;
     c->dwSVBCaps = DDCAPS_BLT | DDCAPS_COLORKEY;
     c->dwSVBCKeyCaps = DDCKEYCAPS_SRCBLT;
     c->ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_OFFSCREENPLAIN | DDSCAPS_FLIP |

@@ -5,6 +5,11 @@
 // factor. The picture is a 640 x 480 streaming texture drawn at the renderer's logical size, so
 // it is scaled and letterboxed in a full-screen desktop window and mouse positions arrive in game
 // pixels. SDL is called from the main thread only (the thread that made the backend).
+//
+// Once the 3D device asks for the window's GL context (window_gl_context), the 2D renderer goes
+// and every presented frame is shown through GL on that context instead: the 16-bit frame as an
+// integer texture, unpacked by the frame's channel masks through its gamma ramp in a shader, drawn
+// scaled and letterboxed; mouse positions are mapped back to game pixels by the same rectangle.
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "../gl/gl_functions.h"
 #include "plat/backend.h"
 #include "plat/cp1251.h"
 #include "plat/keys.h"
@@ -95,6 +101,45 @@ SDL_SystemCursor sdl_cursor_of(CursorShape shape) {
   }
 }
 
+const char* const kPresentVertex = R"(#version 330 core
+out vec2 uv;
+void main() {
+  vec2 p = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
+  uv = vec2((p.x + 1.0) * 0.5, (1.0 - p.y) * 0.5);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// The frame's 16-bit pixels through the masks and the ramp: the same colours as frame_to_rgb.
+const char* const kPresentFragment = R"(#version 330 core
+in vec2 uv;
+out vec4 colour;
+uniform usampler2D frame;
+uniform sampler2D ramp;  // 256 x 3: the widened channel value through the gamma ramp
+uniform ivec3 masks;
+uniform ivec3 shifts;
+void main() {
+  ivec2 at = ivec2(min(uv * vec2(640.0, 480.0), vec2(639.0, 479.0)));
+  int p = int(texelFetch(frame, at, 0).r);
+  colour = vec4(texelFetch(ramp, ivec2((p & masks.r) >> shifts.r, 0), 0).r,
+                texelFetch(ramp, ivec2((p & masks.g) >> shifts.g, 1), 0).r,
+                texelFetch(ramp, ivec2((p & masks.b) >> shifts.b, 2), 0).r, 1.0);
+}
+)";
+
+class SdlBackend;
+
+// The window's GL context as the 3D device sees it.
+class SdlGlContext : public GlWindowContext {
+ public:
+  explicit SdlGlContext(SdlBackend* backend) : backend_(backend) {}
+  bool make_current() override;
+  void* proc_address(const char* name) override { return SDL_GL_GetProcAddress(name); }
+
+ private:
+  SdlBackend* backend_;
+};
+
 class SdlBackend : public Backend {
  public:
   SdlBackend() : main_thread_(std::this_thread::get_id()) {
@@ -110,6 +155,7 @@ class SdlBackend : public Backend {
     set_message_box_hook(previous_box_);
     for (auto& c : cursors_)
       if (c) SDL_FreeCursor(c);
+    leave_gl();
     destroy_window();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -185,7 +231,12 @@ class SdlBackend : public Backend {
   }
 
   void present(const Frame& frame) override {
-    if (!on_main() || !renderer_ || !texture_ || frame.width != kW || frame.height != kH) return;
+    if (!on_main() || frame.width != kW || frame.height != kH) return;
+    if (gl_context_) {
+      present_gl(frame);
+      return;
+    }
+    if (!renderer_ || !texture_) return;
     update_lut(frame);
     void* pixels = nullptr;
     int pitch = 0;
@@ -201,9 +252,17 @@ class SdlBackend : public Backend {
   }
 
   void set_cursor_pos(int x, int y) override {
-    if (!on_main() || !window_ || !renderer_) return;
+    if (!on_main() || !window_) return;
     int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    if (gl_context_) {
+      const SDL_Rect r = letterbox();
+      wx = r.x + static_cast<int>(static_cast<int64_t>(x) * r.w / kW);
+      wy = r.y + static_cast<int>(static_cast<int64_t>(y) * r.h / kH);
+    } else if (renderer_) {
+      SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    } else {
+      return;
+    }
     SDL_WarpMouseInWindow(window_, wx, wy);
   }
 
@@ -229,6 +288,17 @@ class SdlBackend : public Backend {
     *height = r.h / scale_;
   }
 
+  GlWindowContext* window_gl_context() override {
+    if (!on_main() || !window_ || gl_failed_) return nullptr;
+    if (!gl_context_ && !enter_gl()) {
+      gl_failed_ = true;
+      return nullptr;
+    }
+    return &gl_window_;
+  }
+
+  bool make_gl_current() { return gl_context_ && SDL_GL_MakeCurrent(window_, gl_context_) == 0; }
+
   bool push_mouse_motion(int x, int y) {
     if (!on_main() || !window_) return false;
     SDL_Event e{};
@@ -240,7 +310,9 @@ class SdlBackend : public Backend {
   }
 
   bool read_screen(std::vector<uint8_t>* rgb, int* width, int* height) override {
-    if (!on_main() || !renderer_ || !has_picture_) return false;
+    if (!on_main() || !has_picture_) return false;
+    if (gl_context_) return read_screen_gl(rgb, width, height);
+    if (!renderer_) return false;
     draw();
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
@@ -271,8 +343,10 @@ class SdlBackend : public Backend {
     if (hwnd_) GetClientRect(hwnd_, &c);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max<int>(1, c.right) * scale_, std::max<int>(1, c.bottom) * scale_, flags);
+    const int w = std::max<int>(1, c.right) * scale_, h = std::max<int>(1, c.bottom) * scale_;
+    // A window able to take a GL context later, when the video driver has GL.
+    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags | SDL_WINDOW_OPENGL);
+    if (!window_) window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
       std::fprintf(stderr, "SDL: cannot open the window: %s\n", SDL_GetError());
       return;
@@ -290,6 +364,7 @@ class SdlBackend : public Backend {
   }
 
   void destroy_window() {
+    leave_gl();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -306,9 +381,215 @@ class SdlBackend : public Backend {
   }
 
   void redraw() {
+    if (gl_context_) {
+      draw_gl();
+      return;
+    }
     if (!renderer_) return;
     draw();
     SDL_RenderPresent(renderer_);
+  }
+
+  // ---- presenting through GL ----
+
+  // The picture's place in the window: 640 x 480 scaled to fit, centred.
+  SDL_Rect letterbox() const {
+    int w = kW, h = kH;
+    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+    int ww = kW, wh = kH;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    // Work in window coordinates (mouse positions); the drawable may be larger (high DPI).
+    const double scale = std::min(double(ww) / kW, double(wh) / kH);
+    SDL_Rect r;
+    r.w = std::max(1, int(kW * scale));
+    r.h = std::max(1, int(kH * scale));
+    r.x = (ww - r.w) / 2;
+    r.y = (wh - r.h) / 2;
+    return r;
+  }
+
+  // A window position in game pixels.
+  void to_game(int* x, int* y) const {
+    if (!gl_context_) return;
+    const SDL_Rect r = letterbox();
+    *x = static_cast<int>(static_cast<int64_t>(*x - r.x) * kW / r.w);
+    *y = static_cast<int>(static_cast<int64_t>(*y - r.y) * kH / r.h);
+  }
+
+  bool enter_gl() {
+    if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL)) return false;
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    gl_context_ = SDL_GL_CreateContext(window_);
+    if (!gl_context_ || !make_gl_current() || !gl_.load([](const char* n) { return SDL_GL_GetProcAddress(n); }) ||
+        !make_present_program()) {
+      std::fprintf(stderr, "SDL: no OpenGL 3.3 context on the window (%s); the 2D renderer stays\n", SDL_GetError());
+      if (gl_context_) SDL_GL_DeleteContext(gl_context_);
+      gl_context_ = nullptr;
+      renderer_ = SDL_CreateRenderer(window_, -1, 0);
+      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (renderer_) {
+        SDL_RenderSetLogicalSize(renderer_, kW, kH);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
+      }
+      has_picture_ = false;
+      return false;
+    }
+    SDL_GL_SetSwapInterval(0);
+    ramp_valid_ = false;
+    const auto* name = reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER));
+    std::fprintf(stderr, "SDL: the window shows frames through OpenGL (%s)\n", name ? name : "?");
+    has_picture_ = false;
+    return true;
+  }
+
+  void leave_gl() {
+    if (!gl_context_) return;
+    if (make_gl_current()) {
+      gl_.DeleteTextures(1, &frame_texture_);
+      gl_.DeleteTextures(1, &ramp_texture_);
+      gl_.DeleteVertexArrays(1, &present_vao_);
+      gl_.DeleteProgram(present_program_);
+    }
+    SDL_GL_DeleteContext(gl_context_);
+    gl_context_ = nullptr;
+  }
+
+  GLuint compile(GLenum kind, const char* source) {
+    GLuint sh = gl_.CreateShader(kind);
+    gl_.ShaderSource(sh, 1, &source, nullptr);
+    gl_.CompileShader(sh);
+    GLint ok = 0;
+    gl_.GetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      gl_.DeleteShader(sh);
+      return 0;
+    }
+    return sh;
+  }
+
+  bool make_present_program() {
+    GLuint vs = compile(GL_VERTEX_SHADER, kPresentVertex), fs = compile(GL_FRAGMENT_SHADER, kPresentFragment);
+    if (!vs || !fs) return false;
+    present_program_ = gl_.CreateProgram();
+    gl_.AttachShader(present_program_, vs);
+    gl_.AttachShader(present_program_, fs);
+    gl_.LinkProgram(present_program_);
+    gl_.DeleteShader(vs);
+    gl_.DeleteShader(fs);
+    GLint ok = 0;
+    gl_.GetProgramiv(present_program_, GL_LINK_STATUS, &ok);
+    if (!ok) return false;
+    gl_.GenVertexArrays(1, &present_vao_);
+    gl_.GenTextures(1, &frame_texture_);
+    gl_.BindTexture(GL_TEXTURE_2D, frame_texture_);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R16UI, kW, kH, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, nullptr);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl_.GenTextures(1, &ramp_texture_);
+    gl_.BindTexture(GL_TEXTURE_2D, ramp_texture_);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, 256, 3, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    return gl_.GetError() == GL_NO_ERROR;
+  }
+
+  static void mask_shape(uint32_t mask, int* shift, int* bits) {
+    *shift = 0;
+    *bits = 0;
+    if (!mask) return;
+    while (!((mask >> *shift) & 1)) ++*shift;
+    while (*shift + *bits < 32 && ((mask >> (*shift + *bits)) & 1)) ++*bits;
+  }
+
+  void present_gl(const Frame& frame) {
+    if (!make_gl_current()) return;
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, frame_texture_);
+    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_RED_INTEGER, GL_UNSIGNED_SHORT, frame.pixels.data());
+    // Each channel's raw values widened (top bits repeated) and through the ramp, as
+    // frame_to_rgb makes them; made again only when the masks or the ramp change.
+    const uint32_t masks[3] = {frame.red_mask, frame.green_mask, frame.blue_mask};
+    if (!ramp_valid_ || std::memcmp(masks, ramp_masks_, sizeof masks) != 0 ||
+        std::memcmp(frame.gamma, ramp_gamma_, sizeof ramp_gamma_) != 0) {
+      uint8_t ramp[3][256] = {};
+      for (int c = 0; c < 3; ++c) {
+        mask_shape(masks[c], &shifts_[c], &bits_[c]);
+        const int b = std::clamp(bits_[c], 0, 8);
+        for (int v = 0; b > 0 && v < (1 << b); ++v) {
+          uint32_t wide = 0;
+          for (int shift = 8 - b; shift > -b; shift -= b) wide |= shift >= 0 ? uint32_t(v) << shift : uint32_t(v) >> -shift;
+          ramp[c][v] = static_cast<uint8_t>(frame.gamma[c][wide & 0xFF] >> 8);
+        }
+      }
+      gl_.BindTexture(GL_TEXTURE_2D, ramp_texture_);
+      gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 3, GL_RED, GL_UNSIGNED_BYTE, ramp);
+      std::memcpy(ramp_masks_, masks, sizeof masks);
+      std::memcpy(ramp_gamma_, frame.gamma, sizeof ramp_gamma_);
+      ramp_valid_ = true;
+    }
+    masks_[0] = int(masks[0]), masks_[1] = int(masks[1]), masks_[2] = int(masks[2]);
+    has_picture_ = true;
+    draw_gl();
+  }
+
+  void draw_gl() {
+    if (!make_gl_current()) return;
+    int dw = kW, dh = kH, ww = kW, wh = kH;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST, GL_DEPTH_CLAMP}) gl_.Disable(cap);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.Viewport(0, 0, dw, dh);
+    gl_.ClearColor(0, 0, 0, 1);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    if (has_picture_) {
+      const SDL_Rect r = letterbox();
+      const double sx = double(dw) / std::max(1, ww), sy = double(dh) / std::max(1, wh);
+      gl_.Viewport(int(r.x * sx), int((wh - r.y - r.h) * sy), int(r.w * sx), int(r.h * sy));
+      gl_.UseProgram(present_program_);
+      gl_.ActiveTexture(GL_TEXTURE0);
+      gl_.BindTexture(GL_TEXTURE_2D, frame_texture_);
+      gl_.ActiveTexture(GL_TEXTURE0 + 1);
+      gl_.BindTexture(GL_TEXTURE_2D, ramp_texture_);
+      gl_.ActiveTexture(GL_TEXTURE0);
+      gl_.Uniform1i(gl_.GetUniformLocation(present_program_, "frame"), 0);
+      gl_.Uniform1i(gl_.GetUniformLocation(present_program_, "ramp"), 1);
+      gl_.Uniform3i(gl_.GetUniformLocation(present_program_, "masks"), masks_[0], masks_[1], masks_[2]);
+      gl_.Uniform3i(gl_.GetUniformLocation(present_program_, "shifts"), shifts_[0], shifts_[1], shifts_[2]);
+      gl_.BindVertexArray(present_vao_);
+      gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    SDL_GL_SwapWindow(window_);
+  }
+
+  bool read_screen_gl(std::vector<uint8_t>* rgb, int* width, int* height) {
+    if (!make_gl_current()) return false;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w <= 0 || h <= 0) return false;
+    draw_gl();  // the picture again in the back buffer, which is read before the next swap
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 3);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_.ReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    rgb->resize(rows.size());
+    const size_t row = static_cast<size_t>(w) * 3;
+    for (int y = 0; y < h; ++y) std::memcpy(&(*rgb)[size_t(y) * row], &rows[size_t(h - 1 - y) * row], row);
+    *width = w;
+    *height = h;
+    return true;
   }
 
   void update_lut(const Frame& f) {
@@ -344,16 +625,19 @@ class SdlBackend : public Backend {
       case SDL_TEXTINPUT:
         input_text(utf8_to_cp1251(e.text.text));
         break;
-      case SDL_MOUSEMOTION:
-        input_mouse_move(std::clamp(e.motion.x, 0, kW - 1), std::clamp(e.motion.y, 0, kH - 1));
+      case SDL_MOUSEMOTION: {
+        int x = e.motion.x, y = e.motion.y;
+        to_game(&x, &y);
+        input_mouse_move(std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1));
         break;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
                 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-        if (b >= 0)
-          input_mouse_button(b, e.type == SDL_MOUSEBUTTONDOWN, std::clamp(e.button.x, 0, kW - 1),
-                             std::clamp(e.button.y, 0, kH - 1));
+        int x = e.button.x, y = e.button.y;
+        to_game(&x, &y);
+        if (b >= 0) input_mouse_button(b, e.type == SDL_MOUSEBUTTONDOWN, std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1));
         break;
       }
       case SDL_WINDOWEVENT:
@@ -427,7 +711,19 @@ class SdlBackend : public Backend {
   bool lut_valid_ = false;
   uint32_t lut_r_ = 0, lut_g_ = 0, lut_b_ = 0;
   uint16_t lut_gamma_[3][256] = {};
+  // Presenting through GL.
+  SdlGlContext gl_window_{this};
+  SDL_GLContext gl_context_ = nullptr;
+  bool gl_failed_ = false;
+  detail::GlFunctions gl_;
+  GLuint present_program_ = 0, present_vao_ = 0, frame_texture_ = 0, ramp_texture_ = 0;
+  int masks_[3] = {}, shifts_[3] = {}, bits_[3] = {};
+  bool ramp_valid_ = false;
+  uint32_t ramp_masks_[3] = {};
+  uint16_t ramp_gamma_[3][256] = {};
 };
+
+bool SdlGlContext::make_current() { return backend_->make_gl_current(); }
 
 }  // namespace
 

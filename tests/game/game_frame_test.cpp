@@ -283,7 +283,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
 // the held item's background in the 2D phase, and the view's colour key on a full redraw.
 TEST_F(GameFrameTest, HardwarePathSteps) {
   screen.ReleaseDevices();
-  install_renderer({});
+  install_machine(display_test::machine_with({true, true, true, true}));
   screen.use_d3d = 1;
   viewport.set_rect(8, 8, 468, 351);
   ASSERT_TRUE(screen.InitWindowed(make_window()));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/GammaControl.h"
 #include "engine/display/Screen16.h"
 #include "engine/engine_fixture.h"
 #include "engine/input/Keyboard.h"
@@ -40,8 +41,10 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
   frame_counter = 0;
   {
     CGame g;
-    EXPECT_EQ(order, (std::vector<std::string>{"lock set", "mouse", "3D core", "keyboard"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"lock set", "mouse", "3D core", "keyboard", "gamma control"}));
     EXPECT_NE(g.lock_set, nullptr);
+    ASSERT_NE(g.gamma_control, nullptr);
+    EXPECT_EQ(g.gamma_control->gamma, 1.0f);
     EXPECT_NE(g.mouse, nullptr);
     EXPECT_NE(g.core3d, nullptr);
     ASSERT_NE(g.keyboard, nullptr);

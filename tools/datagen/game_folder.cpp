@@ -13,6 +13,7 @@
 #include "datagen/game_frame_art.h"
 #include "datagen/game_tables.h"
 #include "datagen/grammar.h"
+#include "datagen/hwl.h"
 #include "datagen/indoor_textures.h"
 #include "datagen/ini.h"
 #include "datagen/interface_art.h"
@@ -147,7 +148,8 @@ void add_title_entries(LodDirectory& icons) {
 }
 
 // The seven water frames "HDWTR000" to "HDWTR006" of the bitmaps archive.
-void add_water_textures(LodDirectory& bitmaps) {
+std::vector<NamedTexture> water_frames() {
+  std::vector<NamedTexture> out;
   const int palette = demo_palette_ids().front();
   for (int i = 0; i < 7; ++i) {
     Texture8 t = make_pattern_texture(TexturePattern::water, palette, 128);
@@ -155,8 +157,34 @@ void add_water_textures(LodDirectory& bitmaps) {
     std::rotate(t.pixels.begin(), t.pixels.begin() + ptrdiff_t(i) * 4 * t.width, t.pixels.end());
     char name[16];
     std::snprintf(name, sizeof name, "HDWTR%03d", i);
-    bitmaps.items.push_back({name, make_texture_entry(name, t, {true}), 0, 0});
+    out.push_back({name, std::move(t)});
   }
+  return out;
+}
+
+void add_water_textures(LodDirectory& bitmaps) {
+  for (const NamedTexture& t : water_frames())
+    bitmaps.items.push_back({t.name, make_texture_entry(t.name, t.texture, {true}), 0, 0});
+}
+
+// The hardware texture archives from the same art: every world texture with levels of the
+// bitmaps archive, and every sprite.
+Bytes hardware_bitmaps() {
+  std::vector<HwlEntry> entries;
+  for (const NamedTexture& t : make_demo_world_textures()) entries.push_back(hwl_texture(t.name, t.texture));
+  entries.push_back(hwl_texture("sky01", make_sky_texture()));
+  entries.push_back(hwl_texture("lava01", make_lava_texture()));
+  for (const NamedTexture& t : water_frames()) entries.push_back(hwl_texture(t.name, t.texture));
+  return make_hwl_archive(std::move(entries));
+}
+
+Bytes hardware_sprites() {
+  std::vector<HwlEntry> entries;
+  for (const NamedSprite& s : make_demo_sprites()) {
+    entries.push_back(hwl_sprite(s.name, s.sprite, make_palette(s.sprite.palette_id)));
+    entries.back().packing = Packing::raw;  // sprites stored raw, textures packed: both forms ship
+  }
+  return make_hwl_archive(std::move(entries));
 }
 
 }  // namespace
@@ -199,6 +227,8 @@ void write_game_folder(const std::filesystem::path& out) {
   write_file(data / "bitmaps.lod", make_data_archive({bitmaps}, data_header("bitmaps for ORVEN")));
   write_file(data / "sprites.lod", make_data_archive({sprites_directory(false)}, data_header("sprites for ORVEN")));
   write_file(data / "spriteLO.lod", make_data_archive({sprites_directory(true)}, data_header("sprites for ORVEN")));
+  write_file(data / "d3dbitmap.hwl", hardware_bitmaps());
+  write_file(data / "d3dsprite.hwl", hardware_sprites());
   // The maps as shipped: one directory, read like a working archive. Each indoor level has its
   // level file and its pristine state.
   const BlvLevel level = make_demo_level();

@@ -73,10 +73,6 @@ std::vector<DemoItem> demo_items();
 
 // The item kinds' pictures: 8-bit textures with index 0 transparent, of sizes spanning one to
 // four inventory cells in each direction.
-struct NamedTexture {
-  std::string name;
-  Texture8 texture;
-};
 std::vector<NamedTexture> make_item_pictures();
 
 }  // namespace datagen

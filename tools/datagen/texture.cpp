@@ -234,9 +234,8 @@ Texture8 make_pattern_texture(TexturePattern pattern, int palette_id, int size) 
 
 std::vector<int> demo_palette_ids() { return {101, 102, 103, 104, 105}; }
 
-std::vector<NamedEntry> make_demo_bitmaps() {
-  std::vector<NamedEntry> out;
-  for (int id : demo_palette_ids()) out.push_back({palette_entry_name(id), make_palette_entry(id, make_palette(id))});
+std::vector<NamedTexture> make_demo_world_textures() {
+  std::vector<NamedTexture> out;
   struct Demo {
     const char* name;
     TexturePattern pattern;
@@ -247,9 +246,16 @@ std::vector<NamedEntry> make_demo_bitmaps() {
                         {"grass01", TexturePattern::grass, 103},
                         {"WtrTyl", TexturePattern::water, 104},
                         {"checker", TexturePattern::checker, 105}};
-  for (const Demo& d : demos)
-    out.push_back({d.name, make_texture_entry(d.name, make_pattern_texture(d.pattern, d.palette_id), {true})});
-  out.push_back({"pending", make_texture_entry("pending", make_pending_texture(), {true})});
+  for (const Demo& d : demos) out.push_back({d.name, make_pattern_texture(d.pattern, d.palette_id)});
+  out.push_back({"pending", make_pending_texture()});
+  return out;
+}
+
+std::vector<NamedEntry> make_demo_bitmaps() {
+  std::vector<NamedEntry> out;
+  for (int id : demo_palette_ids()) out.push_back({palette_entry_name(id), make_palette_entry(id, make_palette(id))});
+  for (const NamedTexture& t : make_demo_world_textures())
+    out.push_back({t.name, make_texture_entry(t.name, t.texture, {true})});
   return out;
 }
 

@@ -61,6 +61,12 @@ struct NamedEntry {
   Bytes entry;
 };
 std::vector<NamedEntry> make_demo_bitmaps();
+// Its world textures (all with levels), as pictures.
+struct NamedTexture {
+  std::string name;
+  Texture8 texture;
+};
+std::vector<NamedTexture> make_demo_world_textures();
 // The palette ids the demo bitmaps archive holds.
 std::vector<int> demo_palette_ids();
 

@@ -11,10 +11,10 @@
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 
-SpriteHardware sprite_hardware;
 
 // The archive lives for the whole process: its blocks belong to the memory manager, which static
 // destruction may have taken down before it.
@@ -157,7 +157,8 @@ void LODSprite::release() {
 
 void HardwareSprite::release() {
   memory_manager.free(name);
-  if ((surface || texture) && texture_hardware.release) texture_hardware.release(surface, texture);
+  if (texture) texture->Release();
+  if (surface) surface->Release();
   *this = HardwareSprite{};
 }
 
@@ -266,7 +267,7 @@ bool LODSpriteArchive::open(const char* path) {
   return true;
 }
 
-bool LODSpriteArchive::hardware_running() { return texture_hardware.running && texture_hardware.running(); }
+bool LODSpriteArchive::hardware_running() { return screen.D3Drend != nullptr; }
 
 HardwareSprite* LODSpriteArchive::hardware_sprite(int slot) const {
   if (!hw_ || slot < 0 || slot >= kMaxSprites) return nullptr;
@@ -372,7 +373,7 @@ void LODSpriteArchive::make_hw_texture(int slot, int palette_id) {
   // The sprite's size until the display supplies the placement from the hardware archive.
   hs.frame_width = s.width;
   hs.frame_height = s.height;
-  if (sprite_hardware.load && hs.name) sprite_hardware.load(hs);
+  if (hs.name) screen.LoadTexture(hs);
 }
 
 int LODSpriteArchive::load_sprite(const char* name, int palette_id) {
@@ -439,11 +440,12 @@ void LODSpriteArchive::restore_lost_hw_sprites() {
   if (!hw_) return;
   for (int i = 0; i < count_; ++i) {
     HardwareSprite& hs = hw_[i];
-    if (!hs.surface || !texture_hardware.lost || !texture_hardware.lost(hs.surface)) continue;
-    if (texture_hardware.release) texture_hardware.release(hs.surface, hs.texture);
+    if (!hs.surface || hs.surface->IsLost() != plat::DDERR_SURFACELOST) continue;
+    if (hs.texture) hs.texture->Release();
+    hs.surface->Release();
     hs.surface = nullptr;
     hs.texture = nullptr;
-    if (hs.name && sprite_hardware.load) sprite_hardware.load(hs);
+    if (hs.name) screen.LoadTexture(hs);
   }
 }
 
@@ -451,7 +453,8 @@ void LODSpriteArchive::release_hw_sprites() {
   if (!hw_) return;
   for (int i = 0; i < kMaxSprites; ++i) {
     HardwareSprite& hs = hw_[i];
-    if ((hs.surface || hs.texture) && texture_hardware.release) texture_hardware.release(hs.surface, hs.texture);
+    if (hs.texture) hs.texture->Release();
+    if (hs.surface) hs.surface->Release();
     hs.surface = nullptr;
     hs.texture = nullptr;
   }
@@ -461,6 +464,6 @@ void LODSpriteArchive::reload_hw_sprites() {
   if (!hw_) return;
   for (int i = 0; i < count_; ++i) {
     HardwareSprite& hs = hw_[i];
-    if (hs.name && !hs.surface && !hs.texture && sprite_hardware.load) sprite_hardware.load(hs);
+    if (hs.name && !hs.surface && !hs.texture) screen.LoadTexture(hs);
   }
 }

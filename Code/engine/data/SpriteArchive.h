@@ -19,9 +19,9 @@
 // In memory the row records keep the file's layout (their offsets); the live pointer to each
 // row's first pixel sits in an array beside them (row_pixels).
 //
-// Hardware sprites: when the display reports that the Direct3D renderer runs, each slot also gets
-// a HardwareSprite whose texture the display makes from the hardware sprite archive
-// (sprite_hardware.load). The surface operations are the texture archives' (texture_hardware).
+// Hardware sprites: when the display's Direct3D renderer runs, each slot also gets a
+// HardwareSprite whose texture the display makes from its hardware sprite archive
+// (HiScreen16::LoadTexture).
 //
 // Main thread only.
 #pragma once
@@ -35,6 +35,7 @@
 
 namespace plat {
 class DirectDrawSurface;
+class Direct3DTexture;
 }
 
 // In-memory sprite flag: the buffers belong to someone else and are not freed on release.
@@ -139,7 +140,7 @@ struct HardwareSprite {
   char* name;
   int16_t palette_id;
   plat::DirectDrawSurface* surface;
-  void* texture;
+  plat::Direct3DTexture* texture;
   int32_t content_left, content_top;
   int32_t frame_width, frame_height;  // the whole sprite frame (from the sprite's header first)
   int32_t content_width, content_height;
@@ -148,13 +149,6 @@ struct HardwareSprite {
   void release();
 };
 
-// The display's side of hardware sprites. Unset: no hardware sprite archive.
-struct SpriteHardware {
-  // HiScreen16::LoadTexture for a sprite: makes the texture of sprite.name from the hardware
-  // sprite archive and fills the placement; 1 when made, 0 when the name is absent there.
-  std::function<int(HardwareSprite& sprite)> load;
-};
-extern SpriteHardware sprite_hardware;
 
 class LODSpriteArchive {
  public:

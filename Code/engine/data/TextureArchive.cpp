@@ -9,11 +9,11 @@
 #include <string>
 
 #include "engine/data/ByteReader.h"
+#include "engine/display/Screen16.h"
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
 
-TextureHardware texture_hardware;
 bool texture_was_resident = false;
 
 // The archives live for the whole process: their blocks belong to the memory manager, which
@@ -253,7 +253,8 @@ void LODTextureArchive::release_hw(int slot) {
   if (!hw_) return;
   auto& surface = hw_->surfaces[size_t(slot)];
   auto& tex = hw_->textures[size_t(slot)];
-  if ((surface || tex) && texture_hardware.release) texture_hardware.release(surface, tex);
+  if (tex) tex->Release();
+  if (surface) surface->Release();
   surface = nullptr;
   tex = nullptr;
 }
@@ -303,15 +304,14 @@ int LODTextureArchive::read_hw(int slot, const char* name) {
   }
   std::string lookup = name;
   if (lookup.compare(0, 5, "wtrdr") == 0) lookup = "h" + lookup;
-  if (lookup.compare(0, 6, "WtrTyl") == 0 && texture_hardware.set_water_texture) texture_hardware.set_water_texture(slot);
-  if (!texture_hardware.load) return 0;
-  return texture_hardware.load(lookup.c_str(), slots_[size_t(slot)].palette_id, hw_->surfaces[size_t(slot)],
+  if (lookup.compare(0, 6, "WtrTyl") == 0) screen.water_texture = slot;
+  return screen.LoadTexture(lookup.c_str(), slots_[size_t(slot)].palette_id, hw_->surfaces[size_t(slot)],
                                hw_->textures[size_t(slot)]);
 }
 
 int LODTextureArchive::read_texture(int slot, const char* name, int palette_mode) {
   if (slot < 0 || slot >= kMaxTextures) return -1;
-  if (hardware_ && texture_hardware.running && texture_hardware.running()) {
+  if (hardware_ && screen.D3Drend) {
     std::vector<uint8_t> entry;
     if (!read_entry(name, entry)) return -1;
     LODTextureHeader h;
@@ -531,10 +531,10 @@ void LODTextureArchive::release_level_textures() {
 }
 
 void LODTextureArchive::release_lost_hw_textures() {
-  if (!hw_ || !texture_hardware.lost) return;
+  if (!hw_) return;
   for (int i = 0; i < kMaxTextures; ++i) {
     plat::DirectDrawSurface* surface = hw_->surfaces[size_t(i)];
-    if (surface && texture_hardware.lost(surface)) {
+    if (surface && surface->IsLost() == plat::DDERR_SURFACELOST) {
       release_hw(i);
       hw_->reload[size_t(i)] = 1;
     }
@@ -567,7 +567,7 @@ plat::DirectDrawSurface* LODTextureArchive::hw_surface(int slot) const {
   return hw_ && slot >= 0 && slot < kMaxTextures ? hw_->surfaces[size_t(slot)] : nullptr;
 }
 
-void* LODTextureArchive::hw_texture(int slot) const {
+plat::Direct3DTexture* LODTextureArchive::hw_texture(int slot) const {
   return hw_ && slot >= 0 && slot < kMaxTextures ? hw_->textures[size_t(slot)] : nullptr;
 }
 

@@ -22,9 +22,9 @@
 // (everything above the permanent mark) or by release_all. Slot numbers stay valid until then;
 // free slots inside the count are not reused.
 //
-// Hardware textures: when the display reports that the Direct3D renderer runs and the archive's
-// hardware switch is on, world textures with levels are made by the display from the hardware
-// texture archive instead of being read here (texture_hardware below; the display fills it).
+// Hardware textures: when the display's Direct3D renderer runs and the archive's hardware switch
+// is on, world textures with levels are made by the display from its hardware texture archive
+// (HiScreen16::LoadTexture) instead of being read here.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -36,6 +36,7 @@
 
 namespace plat {
 class DirectDrawSurface;
+class Direct3DTexture;
 }
 
 // Header flags.
@@ -90,22 +91,6 @@ struct LODTexture : LODTextureHeader {
   // pointers, the palettes and every header number.
   void release();
 };
-
-// The display's side of hardware textures. Unset members mean "no Direct3D renderer".
-struct TextureHardware {
-  // True while the Direct3D renderer runs.
-  std::function<bool()> running;
-  // HiScreen16::LoadTexture: makes the hardware texture of `name` from the hardware texture
-  // archive; 1 when made, 0 when the name is absent there.
-  std::function<int(const char* name, int palette_id, plat::DirectDrawSurface*& surface, void*& texture)> load;
-  // Releases a slot's texture and surface (either may be null).
-  std::function<void(plat::DirectDrawSurface* surface, void* texture)> release;
-  // True when the surface reports it was lost.
-  std::function<bool(plat::DirectDrawSurface* surface)> lost;
-  // Records the slot of the water texture ("WtrTyl...") in the renderer's settings.
-  std::function<void(int slot)> set_water_texture;
-};
-extern TextureHardware texture_hardware;
 
 // Set when the texture load_texture returned was already loaded; clear when that call loaded it.
 extern bool texture_was_resident;
@@ -191,13 +176,13 @@ class LODTextureArchive {
   void set_hardware_enabled(bool on) { hardware_ = on; }
   // Hardware handles of a slot (null before the first hardware texture).
   plat::DirectDrawSurface* hw_surface(int slot) const;
-  void* hw_texture(int slot) const;
+  plat::Direct3DTexture* hw_texture(int slot) const;
   bool hw_reload_mark(int slot) const;
 
  private:
   struct HwSlots {
     std::vector<plat::DirectDrawSurface*> surfaces;
-    std::vector<void*> textures;
+    std::vector<plat::Direct3DTexture*> textures;
     std::vector<uint8_t> reload;
   };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/PixelFormat.h"
 #include "engine/system/Errors.h"
@@ -62,6 +63,9 @@ void HiScreen16::ReadSettings() {
   colored_lights = registry_read_dword("Colored Lights", 0);
   registry_read_dword("Detail Level", 1);
   viewport.hardware_path = use_d3d != 0;
+  // The hardware texture archives; a missing file leaves that archive empty, unreported.
+  bitmap_textures.open("data\\d3dbitmap.hwl");
+  sprite_textures.open("data\\d3dsprite.hwl");
 }
 
 HiScreen16::HiScreen16(DeferSettings) {
@@ -76,14 +80,15 @@ HiScreen16::HiScreen16(DeferSettings) {
   pixels_pitch = 0;
   nest_2d = nest_3d = 0;
   tinting = 1;
-  // The hardware texture archives "data\d3dbitmap.hwl" and "data\d3dsprite.hwl" belong to the
-  // hardware renderer's component and are opened with it.
+  reset_sorted_polygons();
   viewport.hardware_path = use_d3d != 0;
 }
 
 HiScreen16::~HiScreen16() {
   if (zbuffer) memory_manager.free(zbuffer);
   zbuffer = nullptr;
+  bitmap_textures.close();
+  sprite_textures.close();
   ReleaseDevices();
   windowed = 1;
 }
@@ -105,9 +110,6 @@ void HiScreen16::register_shell_hooks() {
       plat::SetWindowPos(window, plat::HWND_NOTOPMOST, 0, 0, 0, 0,
                          plat::SWP_NOMOVE | plat::SWP_NOSIZE | plat::SWP_NOACTIVATE | plat::SWP_NOREDRAW);
   };
-  // The texture archives ask whether the Direct3D renderer runs; making, releasing and testing
-  // hardware textures come with the hardware texture archives.
-  texture_hardware.running = [this] { return D3Drend != nullptr; };
 }
 
 bool HiScreen16::InitFullscreen(plat::HWND w) { return InitMode(w, true); }
@@ -142,21 +144,20 @@ bool HiScreen16::InitMode(plat::HWND w, bool fullscreen) {
 }
 
 bool HiScreen16::InitHardware(plat::HWND w, bool fullscreen) {
-  if (display_hooks.make_renderer) renderer_ = display_hooks.make_renderer();
+  renderer_ = std::make_unique<CD3DRenderer>();
   D3Drend = renderer_.get();
-  bool present[4] = {};
-  if (D3Drend)
-    for (int slot = 0; slot < 4; ++slot) present[slot] = D3Drend->slot_present(slot);
+  bool present[CD3DRenderer::kSlots] = {};
+  for (int slot = 0; slot < CD3DRenderer::kSlots; ++slot) present[slot] = D3Drend->devices[slot].present != 0;
   const int slot = choose_device_slot(present, device_setting, !fullscreen);
   if (slot < 0) {
     if (fullscreen) fatal_error("There aren't any D3D devices to create.");
     fatal_error("There aren't any D3D devices to init.");
   }
-  if (!D3Drend->Init(slot, !fullscreen, w)) fatal_error("D3Drend->Init failed.");
+  if (!D3Drend->Init(slot, fullscreen ? 0 : 1, w)) fatal_error("D3Drend->Init failed.");
   device_slot = slot;
-  front = D3Drend->front();
-  back = D3Drend->back();
-  ddraw = D3Drend->ddraw();
+  front = D3Drend->front;
+  back = D3Drend->back;
+  ddraw = D3Drend->ddraw;
 
   const uint32_t missing = D3Drend->CheckCaps();
   auto give_up = [this] {
@@ -166,7 +167,7 @@ bool HiScreen16::InitHardware(plat::HWND w, bool fullscreen) {
     renderer_.reset();
     D3Drend = nullptr;
   };
-  if (missing & 0x01) {
+  if (missing & D3DCAPS_MISSING_DESCRIPTION) {
     give_up();
     fatal_error("Direct3D renderer:  The device failed to return capabilities.");
   }
@@ -174,16 +175,18 @@ bool HiScreen16::InitHardware(plat::HWND w, bool fullscreen) {
     give_up();
     fatal_error("Direct3D renderer:  The device doesn't support the necessary alpha blending modes.");
   }
-  if (missing & 0x80) {
+  if (missing & D3DCAPS_SQUARE_TEXTURES_ONLY) {
     give_up();
     fatal_error("Direct3D renderer:  The device doesn't support non-square textures.");
   }
 
-  int min_w = 0, min_h = 0;
-  check(D3Drend->GetMinTextureSize(&min_w, &min_h), __LINE__);
-  min_texture_size = std::min(min_w, min_h);
+  plat::D3DDEVICEDESC hardware{}, emulation{};
+  hardware.dwSize = emulation.dwSize = sizeof(plat::D3DDEVICEDESC);
+  check(D3Drend->device->GetCaps(&hardware, &emulation), __LINE__);
+  const plat::D3DDEVICEDESC& caps = device_description_of(hardware, emulation);
+  min_texture_size = int32_t(std::min(caps.dwMinTextureWidth, caps.dwMinTextureHeight));
   if (fullscreen && min_texture_size < 4) min_texture_size = 4;
-  D3Drend->SetInitialStates();
+  SetInitialStates();
 
   GetPixelFormat(&pixel_format);
   CountChannelBits();
@@ -327,15 +330,20 @@ void HiScreen16::Begin3D() {
   if (use_d3d) {
     if (!D3Drend) return;
     if (hw_ready) D3Drend->Clear(true, 0, true, 1.0f);
-    call(display_hooks.clear_sorted_polygons);
-    D3Drend->BeginScene();
+    num_sorted_polygons = 0;
+    fog_suspended = false;
+    plat::Direct3DDevice* d = D3Drend->device;
+    if (!d) return;
+    d->BeginScene();
     uint32_t argb = 0;
-    const bool outdoor = display_hooks.outdoor_fog && display_hooks.outdoor_fog(&argb);
-    if (outdoor && (argb >> 24) != 0) {
-      D3Drend->SetFog(true, argb & 0xFFFFFF);
+    outdoor_3d = display_hooks.outdoor_fog && display_hooks.outdoor_fog(&argb);
+    if (outdoor_3d && (argb >> 24) != 0) {
+      d->SetRenderState(plat::D3DRENDERSTATE_FOGENABLE, 1);
+      d->SetRenderState(plat::D3DRENDERSTATE_FOGCOLOR, argb & 0xFFFFFF);
+      d->SetRenderState(plat::D3DRENDERSTATE_FOGTABLEMODE, plat::D3DFOG_NONE);
       fog_on = 1;
     } else {
-      D3Drend->SetFog(false, 0);
+      d->SetRenderState(plat::D3DRENDERSTATE_FOGENABLE, 0);
       fog_on = 0;
     }
     return;
@@ -357,9 +365,9 @@ void HiScreen16::End3D() {
   if (use_d3d) {
     if (!D3Drend) return;
     call(display_hooks.end_3d);
-    call(display_hooks.draw_sorted_polygons);
+    draw_sorted_polygons(*this);
     call(display_hooks.spell_screen_effects);
-    D3Drend->EndScene();
+    if (D3Drend->device) D3Drend->device->EndScene();
     return;
   }
   // The back buffer stays locked for the 2D phase, whose end unlocks it.
@@ -616,4 +624,8 @@ void HiScreen16::CountChannelBits() {
   set_screen_pixel_format(red_mask, green_mask, blue_mask);
 }
 
-void HiScreen16::RestoreLostTextures() { call(display_hooks.restore_lost_textures); }
+void HiScreen16::RestoreLostTextures() {
+  bitmaps_archive.release_lost_hw_textures();
+  bitmaps_archive.reload_hw_textures();
+  sprite_archive.restore_lost_hw_sprites();
+}

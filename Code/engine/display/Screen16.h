@@ -15,9 +15,9 @@
 //   Present blits to the front buffer (the software path never flips);
 // - hardware: the Direct3D renderer draws the 3D view into its back buffer, the 2D interface is
 //   drawn into a separate 640 x 480 layer that Present lays over it with a colour key. The
-//   renderer is reached through the HardwareRenderer seam; with no renderer installed (no
-//   Direct3D on this machine) the hardware path finds no device and ends the program with the
-//   display's own message.
+//   renderer is CD3DRenderer (D3DRenderer.h) over the platform's 3D device; a machine without a
+//   device ends the program with the display's own message. Its 3D family (polygons, billboards,
+//   particles, the sorted translucent list, hardware textures) lives in screen16_3d.cpp.
 //
 // Main thread only. The asynchronous mouse thread draws on the front buffer; the display
 // suspends it while surfaces are restored and brackets the hardware flip with its cursor lock
@@ -27,71 +27,40 @@
 #include <functional>
 #include <memory>
 
+#include "engine/display/D3DRenderer.h"
+#include "engine/display/HardwareTextureArchive.h"
+#include "engine/display/screen16_3d.h"
+#include "plat/d3d.h"
 #include "plat/surface.h"
 #include "plat/types.h"
 #include "plat/window.h"
 
 class PCXImage;
 struct LODTexture;
+struct HardwareSprite;
 class HiScreen16;
 
-// The Direct3D renderer as the display uses it (one device of four slots, opened at 640 x 480).
-// The hardware renderer implements it; until one is installed (display_hooks.make_renderer) the
-// machine has no Direct3D device.
-class HardwareRenderer {
- public:
-  virtual ~HardwareRenderer() = default;
-  // Whether a device was filed in slot 0-3.
-  virtual bool slot_present(int slot) const = 0;
-  // Opens a slot full screen or in a window: 1 on success, 0 on failure.
-  virtual int Init(int slot, bool windowed, plat::HWND window) = 0;
-  // The missing-capability bits of the opened device (0x01: its description cannot be read).
-  virtual uint32_t CheckCaps() = 0;
-  // The device's smallest texture width and height, from its hardware description.
-  virtual plat::HRESULT GetMinTextureSize(int* width, int* height) = 0;
-  // The initial render and texture-stage states.
-  virtual void SetInitialStates() = 0;
-  // Clears the render target to an ARGB colour and/or the depth buffer to a value.
-  virtual plat::HRESULT Clear(bool target, uint32_t colour, bool depth, float depth_value) = 0;
-  // A flip full screen; a blit into the window's client area in a window.
-  virtual void Present() = 0;
-  virtual void BeginScene() = 0;
-  virtual void EndScene() = 0;
-  // Per-vertex fog in an RGB colour, or no fog.
-  virtual void SetFog(bool enabled, uint32_t rgb) = 0;
-  // One quad over the rectangle (right and bottom exclusive) in an RGB colour with the alpha,
-  // source-alpha blending and the depth test off; the render states are restored afterwards.
-  virtual void DrawBlendQuad(const plat::RECT& rect, uint32_t rgb, int alpha) = 0;
-  virtual void Shutdown() = 0;
-  virtual plat::DirectDraw* ddraw() = 0;
-  virtual plat::DirectDrawSurface* front() = 0;
-  virtual plat::DirectDrawSurface* back() = 0;
-};
-
-// Steps the display takes in components that register themselves later (the renderer, the
-// asynchronous mouse, the translucent list, the spell effects, the frame composition, the game
-// object, the texture archives). An unset hook means the component does not exist yet and its
-// step is skipped.
+// Steps the display takes in components above it or not built yet (the asynchronous mouse, the
+// spell effects, the frame composition, the game object, the outdoor renderer's light model). An
+// unset hook means the component does not exist in this process and its step is skipped.
 struct DisplayHooks {
-  // Makes the Direct3D renderer (which surveys the devices). Unset: no Direct3D device.
-  std::function<std::unique_ptr<HardwareRenderer>()> make_renderer;
   // Asynchronous mouse (set while it exists): suspend/resume around surface restoring; its cursor
   // lock and cursor drawing around the hardware present.
   std::function<void()> mouse_suspend;
   std::function<void()> mouse_resume;
   std::function<void()> mouse_begin_present;
   std::function<void()> mouse_end_present;
-  // Texture archives: remake hardware textures whose surfaces were lost (bitmaps, then sprites).
-  std::function<void()> restore_lost_textures;
-  // Hardware 3D phase: empty the sorted translucent list at the begin; at the end the game
-  // object's end-of-3D step, then the list's drawing.
-  std::function<void()> clear_sorted_polygons;
+  // Hardware 3D phase: the game object's end-of-3D step, before the sorted list is drawn.
   std::function<void()> end_3d;
-  std::function<void()> draw_sorted_polygons;
   // Spell screen effects at the end of the 3D phase (both paths).
   std::function<void()> spell_screen_effects;
   // Outdoor renderer: true on an outdoor map, with the fog colour (ARGB) in *argb.
   std::function<bool(uint32_t* argb)> outdoor_fog;
+  // The outdoor light model of the hardware path: the shade colour (0x00RRGGBB) of a light level
+  // at a distance (flat: the sky's variant; billboard: its index in the frame's list, or -1), and
+  // the fog factor (alpha in the top byte) at a distance.
+  std::function<uint32_t(int level, float distance, bool flat, int billboard)> outdoor_shade;
+  std::function<uint32_t(float distance, bool flat)> outdoor_fog_factor;
   // Frame composition: draw the next frame whole; the view set-up's horizon fraction.
   std::function<void()> request_full_redraw;
   std::function<void(float)> set_view_horizon;
@@ -129,8 +98,8 @@ class HiScreen16 {
   void Shutdown();
   bool IsSoftwareRequested() const { return use_d3d == 0; }
   bool HasSurfaces() const { return front && back; }
-  // Fills the display's seams of shell_hooks (is_fullscreen, clear_hw_ready, drop_topmost) and
-  // texture_hardware.running; every mode set does it (the hooks' owners are built by then).
+  // Fills the display's seams of shell_hooks (is_fullscreen, clear_hw_ready, drop_topmost); every
+  // mode set does it (the hooks' owners are built by then).
   void register_shell_hooks();
 
   // ---- frame ----
@@ -169,7 +138,49 @@ class HiScreen16 {
   void GetPixelFormat(plat::DDPIXELFORMAT* out);
   // Masks and bit counts from pixel_format; publishes the format (PixelFormat.h).
   void CountChannelBits();
+  // After surfaces came back: the bitmaps archive remakes its lost hardware textures, the sprite
+  // archive its sprites.
   void RestoreLostTextures();
+
+  // ---- hardware 3D (screen16_3d.cpp; inside the 3D phase) ----
+  // The initial render and texture-stage states, right after the renderer opened.
+  void SetInitialStates();
+  // Opaque faces, drawn at once (faces of fewer than 3 vertices are ignored).
+  void DrawOutdoorModelPolygon(int count, const ProjectedVertex* vertices, int light_level,
+                               plat::Direct3DTexture* texture);
+  void DrawTerrainPolygon(int count, const ProjectedVertex* vertices, int light_level, plat::Direct3DTexture* texture,
+                          bool translucent, bool clamp);
+  void DrawSkyPolygon(int count, const ProjectedVertex* vertices, plat::Direct3DTexture* texture);
+  void DrawIndoorSkyPolygon(int count, const ProjectedVertex* vertices, int face_light, int minimum_level,
+                            plat::Direct3DTexture* texture);
+  // Indoor texture coordinates in texels of a texture of this size.
+  void DrawIndoorPolygon(int count, const ProjectedVertex* vertices, plat::Direct3DTexture* texture,
+                         int texture_width, int texture_height, uint32_t object_id, uint32_t colour);
+  // Into the sorted list: rotated particle quads (kind 1; indoors nothing nearer than 1.0),
+  // billboards (kind 3 when translucent, else 0; indoors `colour` is the billboard's tint) and
+  // light polygons (kind 2; `colour` with an alpha byte of 0 colours every vertex).
+  void AddParticleIndoor(const ParticleQuad& particle, plat::Direct3DTexture* texture, uint32_t colour, int angle);
+  void AddParticleOutdoor(const ParticleQuad& particle, plat::Direct3DTexture* texture, uint32_t colour, int angle);
+  void AddBillboardIndoor(const BillboardQuad& billboard, const HardwareSprite& sprite, uint32_t colour);
+  void AddBillboardOutdoor(const BillboardQuad& billboard, const HardwareSprite& sprite);
+  void AddSortedPolygon(int count, const SortedPolygonVertex* vertices, uint32_t colour);
+  // An additive strip from start to end, drawn at once.
+  void DrawTrail(float x1, float y1, float depth1, float half_width1, float x2, float y2, float depth2,
+                 float half_width2, plat::Direct3DTexture* texture);
+  // Software particles: a 50% blend of an RGB colour into the frame where the depth buffer lies
+  // farther than `depth` (16.16); a disc of such spans with its top-left at x, y.
+  void BlendSpan(int x, int y, int32_t depth, int length, uint32_t colour);
+  void BlendDisc(int x, int y, int32_t depth, uint32_t colour, int diameter);
+  // The vertex colour of a light level at a depth: indoors grey, outdoors the light model's.
+  uint32_t ShadeColour(float depth, int level, bool flat) const;
+  // One quad over the rectangle (right and bottom exclusive) in an RGB colour with the alpha,
+  // source-alpha blending and the depth test off; the states are restored afterwards.
+  void DrawBlendQuad(int left, int top, int right, int bottom, uint32_t rgb, int alpha);
+  // The Direct3D texture of a world texture or a sprite from the hardware texture archives: 1, or
+  // 0 when the name is absent there.
+  int LoadTexture(const char* name, int palette_id, plat::DirectDrawSurface*& surface,
+                  plat::Direct3DTexture*& texture);
+  int LoadTexture(HardwareSprite& sprite);
 
   // ---- 2D family (screen16blt.cpp) ----
   void SetClipRect(int left, int top, int right, int bottom);
@@ -219,7 +230,7 @@ class HiScreen16 {
   uint32_t* zbuffer = nullptr;
   plat::HWND window = nullptr;
   int32_t windowed = 1;
-  HardwareRenderer* D3Drend = nullptr;
+  CD3DRenderer* D3Drend = nullptr;
   plat::DirectDraw* ddraw = nullptr;
   plat::DirectDrawSurface* front = nullptr;
   plat::DirectDrawSurface* back = nullptr;
@@ -235,11 +246,16 @@ class HiScreen16 {
   int32_t layer_in_system_memory = 0;
   int32_t nest_3d = 0;
   int32_t hw_ready = 0;
+  HardwareTextureArchive bitmap_textures;
+  HardwareTextureArchive sprite_textures;
   int32_t colored_lights = 0;
   int32_t tinting = 1;
   int32_t min_texture_size = 0;
   int32_t fog_on = 0;
   uint32_t fog_colour = 0;
+  // The current 3D phase draws an outdoor map (set by Begin3D): the z and colour rules that go
+  // by the map kind follow it.
+  bool outdoor_3d = false;
   int32_t water_textures[7] = {};
   int32_t water_frame = 0;
   int32_t water_texture = 0;
@@ -257,7 +273,7 @@ class HiScreen16 {
   bool ScreenSource(uint16_t** pixels, int* pitch, bool* opened_2d);
   void EndScreenSource(bool opened_2d);
 
-  std::unique_ptr<HardwareRenderer> renderer_;
+  std::unique_ptr<CD3DRenderer> renderer_;
   bool back_locked_ = false;   // software path: the back buffer is locked for drawing
   bool layer_locked_ = false;  // hardware path: the layer surface is locked for drawing
   int screenshot_counter_ = 1;

@@ -431,9 +431,7 @@ void HiScreen16::BlendViewColour(uint32_t rgb, float amount) {
   const int64_t bottom = std::min<int64_t>(int64_t(viewport.y2) + 1, height);
   if (right <= left || bottom <= top) return;
   if (use_d3d) {
-    if (D3Drend && hw_ready)
-      D3Drend->DrawBlendQuad({plat::LONG(left), plat::LONG(top), plat::LONG(right), plat::LONG(bottom)},
-                             rgb & 0xFFFFFF, int(std::lrintf(amount * 255.0f)));
+    DrawBlendQuad(int(left), int(top), int(right), int(bottom), rgb & 0xFFFFFF, int(std::lrintf(amount * 255.0f)));
     return;
   }
   if (!pixels || pixels_pitch <= 0) return;

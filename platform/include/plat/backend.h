@@ -34,6 +34,14 @@ std::vector<uint8_t> frame_to_rgb(const Frame& frame);
 // Writes a binary PPM (P6). False when the file cannot be written completely.
 bool write_ppm(const std::string& path, const Frame& frame);
 
+// An OpenGL 3.3 core context on the backend's window, for the 3D device (plat/d3d.h).
+class GlWindowContext {
+ public:
+  virtual ~GlWindowContext() = default;
+  virtual bool make_current() = 0;
+  virtual void* proc_address(const char* name) = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -65,6 +73,11 @@ class Backend {
   // What the window shows now, as 8-bit RGB rows of *width pixels (the SDL2 backend reads its
   // renderer back; the headless one gives the last frame). False when nothing is shown.
   virtual bool read_screen(std::vector<uint8_t>* rgb, int* width, int* height) = 0;
+
+  // The window's GL context for the 3D device, made current; null when the backend has none (the
+  // headless one never). Once it was handed out, the backend shows presented frames through GL
+  // (scaled, with the frame's gamma ramp) on that context.
+  virtual GlWindowContext* window_gl_context() { return nullptr; }
 };
 
 // The backend in use, made on first use.

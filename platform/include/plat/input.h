@@ -39,13 +39,6 @@
 
 namespace plat {
 
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-  friend constexpr bool operator==(const GUID&, const GUID&) = default;
-};
 
 // The instance GUIDs of the system keyboard and mouse (the published values).
 inline constexpr GUID GUID_SysMouse{0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};

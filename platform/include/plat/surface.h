@@ -218,20 +218,24 @@ struct DDGAMMARAMP {
   WORD blue[256];
 };
 
+struct DDDEVICEIDENTIFIER;
+using LPDDENUMMODESCALLBACK2 = HRESULT (*)(DDSURFACEDESC2* mode, void* context);
 class DirectDraw;
 class DirectDrawSurface;
+class Direct3D;
+class Direct3DTexture;
 struct DirectDrawAccess;
 
 class DirectDrawObject {
  public:
-  DirectDrawObject() = default;
+  DirectDrawObject();
   DirectDrawObject(const DirectDrawObject&) = delete;
   DirectDrawObject& operator=(const DirectDrawObject&) = delete;
   DWORD AddRef();
   DWORD Release();
 
  protected:
-  virtual ~DirectDrawObject() = default;
+  virtual ~DirectDrawObject();
 
  private:
   DWORD refs_ = 1;
@@ -272,7 +276,11 @@ class DirectDrawSurface : public DirectDrawObject {
   // No stretching, no clipping (a surface with a clipper refuses).
   HRESULT BltFast(DWORD x, DWORD y, DirectDrawSurface* src, const RECT* src_rect, DWORD trans);
   HRESULT Flip(DirectDrawSurface* target, DWORD flags);
+  // DDSCAPS_BACKBUFFER: a flipping primary's back buffer; DDSCAPS_MIPMAP: the next smaller level
+  // of a mipmap chain; DDSCAPS_ZBUFFER: the attached depth buffer.
   HRESULT GetAttachedSurface(const DDSCAPS2* caps, DirectDrawSurface** out);
+  // Attaches a depth buffer (DDSCAPS_ZBUFFER) to a surface of the same size.
+  HRESULT AddAttachedSurface(DirectDrawSurface* attached);
   HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc);
   HRESULT GetPixelFormat(DDPIXELFORMAT* format);
   HRESULT GetCaps(DDSCAPS2* caps);
@@ -285,6 +293,8 @@ class DirectDrawSurface : public DirectDrawObject {
   HRESULT Restore();
   // The gamma control of the primary surface (E_NOINTERFACE for other surfaces).
   HRESULT QueryGammaControl(DirectDrawGammaControl** out);
+  // The texture interface of a surface made with DDSCAPS_TEXTURE (plat/d3d.h).
+  HRESULT QueryTexture(Direct3DTexture** out);
 
   // Test support: the surface is lost, as after a mode switch.
   void InjectLoss();
@@ -311,6 +321,13 @@ class DirectDraw : public DirectDrawObject {
   HRESULT RestoreAllSurfaces();
   HRESULT FlipToGDISurface();
   HRESULT TestCooperativeLevel();
+  // The same object through the interface of the later family (one more reference).
+  HRESULT QueryDirectDraw4(DirectDraw** out);
+  // The 3D devices of this object's driver (plat/d3d.h).
+  HRESULT QueryDirect3D(Direct3D** out);
+  HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER* identifier, DWORD flags);
+  // The display modes the driver offers (every one, or those matching the filter's size and bits).
+  HRESULT EnumDisplayModes(DWORD flags, DDSURFACEDESC2* filter, void* context, LPDDENUMMODESCALLBACK2 callback);
 
   // Test support: every surface of this object is lost; the next `count` restores fail with
   // `result` (for example DDERR_WRONGMODE).
@@ -326,12 +343,14 @@ class DirectDraw : public DirectDrawObject {
   std::unique_ptr<Impl> impl_;
 };
 
-// guid null: the display.
-HRESULT DirectDrawCreate(void* guid, DirectDraw** out, void* outer);
+// guid null: the display's driver; else a driver that DirectDrawEnumerate (plat/d3d.h) names.
+HRESULT DirectDrawCreate(const GUID* guid, DirectDraw** out, void* outer);
 
 // Test support: the desktop's 16-bit format (true: 5-5-5, false: 5-6-5, the default).
 void set_desktop_format_555(bool use_555);
 // The 16-bit format of the desktop and of every surface made without a pixel format.
 DDPIXELFORMAT desktop_pixel_format();
+// Test support: the bit count the desktop's display mode reports (16 by default); surfaces stay 16.
+void set_desktop_bit_count(int bits);
 
 }  // namespace plat

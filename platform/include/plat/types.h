@@ -15,6 +15,15 @@ using HRESULT = int32_t;
 using UINT = uint32_t;
 using HANDLE = void*;    // opaque handle (threads)
 
+// Identifiers of devices and drivers.
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+  friend constexpr bool operator==(const GUID&, const GUID&) = default;
+};
+
 struct Window;            // defined by the window layer
 using HWND = Window*;
 

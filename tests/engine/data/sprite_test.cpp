@@ -21,6 +21,7 @@
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/data/archive_fixture.h"
+#include "engine/display/hardware_display.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "game/GameHooks.h"
@@ -91,8 +92,6 @@ class SpriteArchiveTest : public engine_test::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     memory_manager.reserve(0);
-    texture_hardware = {};
-    sprite_hardware = {};
     palette_manager.reset();
     blocks_before_ = memory_manager.block_count();
     archive = std::make_unique<LODSpriteArchive>();
@@ -100,8 +99,6 @@ class SpriteArchiveTest : public engine_test::ShellTest {
   void TearDown() override {
     archive.reset();
     EXPECT_EQ(memory_manager.block_count(), blocks_before_) << "blocks left behind";
-    texture_hardware = {};
-    sprite_hardware = {};
     palette_manager.reset();
     ShellTest::TearDown();
   }
@@ -302,45 +299,54 @@ TEST_F(SpriteArchiveTest, LevelAndTemporaryMarksRelease) {
 }
 
 TEST_F(SpriteArchiveTest, HardwarePathKeepsRecordsTheDisplayFills) {
-  struct Surface {};
-  std::vector<std::string> made, released;
-  texture_hardware.running = [] { return true; };
-  texture_hardware.release = [&](plat::DirectDrawSurface* s, void*) {
-    released.push_back(s ? "surface" : "none");
-  };
-  Surface surfaces[4];
-  texture_hardware.lost = [&](plat::DirectDrawSurface* s) {
-    return s == reinterpret_cast<plat::DirectDrawSurface*>(&surfaces[1]);
-  };
-  sprite_hardware.load = [&](HardwareSprite& hs) {
-    made.push_back(std::string(hs.name) + "/" + std::to_string(hs.palette_id) + "/" +
-                   std::to_string(hs.frame_width) + "x" + std::to_string(hs.frame_height));
-    hs.surface = reinterpret_cast<plat::DirectDrawSurface*>(&surfaces[made.size() % 4]);
-    hs.texture = &surfaces[made.size() % 4];
-    return 1;
-  };
+  // The hardware sprite archive places "gob" in a larger frame; "tree" is not in it.
+  datagen::HwlEntry gob = hardware_test::flat_entry("gob", 4, 3, 0x801F);
+  gob.frame_width = 10, gob.frame_height = 8;
+  gob.content_left = 2, gob.content_top = 5;
+  hardware_test::HardwareDisplay display({}, {gob});
+  ASSERT_NE(screen.D3Drend, nullptr);
+  const int objects = plat::live_dx_objects();
   open({{"gob", sprite_entry({6, 4})}, {"tree", sprite_entry({9, 5})}});
   archive->set_hardware_enabled(true);
   EXPECT_EQ(archive->load_sprite("gob", 3), 0);
   EXPECT_EQ(archive->load_sprite("Tree", 4), 1);
   EXPECT_EQ(archive->load_sprite("GOB", 3), 0);          // found among the hardware records
   EXPECT_EQ(archive->load_sprite("absent", 3), -1);      // no "pending" on the hardware path
-  EXPECT_EQ(made, (std::vector<std::string>{"gob/3/6x4", "Tree/4/9x5"}));
   EXPECT_EQ(archive->sprite(0).pixels, nullptr);          // only the header was read
   EXPECT_EQ(archive->sprite(1).width, 9);
   ASSERT_NE(archive->hardware_sprite(1), nullptr);
-  EXPECT_STREQ(archive->hardware_sprite(1)->name, "Tree");
+  const HardwareSprite& g = *archive->hardware_sprite(0);
+  const HardwareSprite& t = *archive->hardware_sprite(1);
+  EXPECT_STREQ(t.name, "Tree");
+  EXPECT_EQ(g.palette_id, 3);
+  EXPECT_EQ(t.palette_id, 4);
+  // The display placed "gob" from its entry and made its texture; "tree" keeps the sprite's size.
+  EXPECT_EQ(g.frame_width, 10);
+  EXPECT_EQ(g.frame_height, 8);
+  EXPECT_EQ(g.content_left, 2);
+  EXPECT_EQ(g.content_top, 5);
+  EXPECT_EQ(g.content_width, 4);
+  EXPECT_EQ(g.content_height, 3);
+  ASSERT_NE(g.texture, nullptr);
+  EXPECT_EQ(g.texture->surface(), g.surface);
+  EXPECT_EQ(t.frame_width, 9);
+  EXPECT_EQ(t.frame_height, 5);
+  EXPECT_EQ(t.texture, nullptr);
+  EXPECT_EQ(plat::live_dx_objects(), objects + 2);
 
-  // The surface of slot 0 (made first, surfaces[1]) reports it was lost: remade.
+  // A lost surface is released and made again.
+  plat::DirectDrawSurface* first = g.surface;
+  first->InjectLoss();
   archive->restore_lost_hw_sprites();
-  EXPECT_EQ(made.size(), 3u);
-  EXPECT_EQ(made.back(), "gob/3/6x4");
-  EXPECT_EQ(released.size(), 1u);
+  ASSERT_NE(g.surface, nullptr);
+  EXPECT_EQ(g.surface->IsLost(), plat::DD_OK);
+  EXPECT_EQ(plat::live_dx_objects(), objects + 2);
   archive->release_hw_sprites();
-  EXPECT_EQ(released.size(), 3u);
+  EXPECT_EQ(plat::live_dx_objects(), objects);
   EXPECT_EQ(archive->hardware_sprite(0)->surface, nullptr);
   archive->reload_hw_sprites();
-  EXPECT_EQ(made.size(), 5u);
+  EXPECT_NE(archive->hardware_sprite(0)->surface, nullptr);
+  EXPECT_EQ(plat::live_dx_objects(), objects + 2);
 
   // With the hardware switch off, the picture is read as well and the record still made.
   archive->set_hardware_enabled(false);
@@ -349,11 +355,13 @@ TEST_F(SpriteArchiveTest, HardwarePathKeepsRecordsTheDisplayFills) {
   archive->release_range(0, archive->count());
   archive->release_level_sprites();
   EXPECT_EQ(archive->count(), 0);
-  EXPECT_EQ(archive->load_sprite("tree", 2), 0);
+  EXPECT_EQ(plat::live_dx_objects(), objects);
+  EXPECT_EQ(archive->load_sprite("gob", 2), 0);
   EXPECT_NE(archive->sprite(0).pixels, nullptr);
-  EXPECT_EQ(made.back(), "tree/2/9x5");
-  archive.reset();  // its records release through the hooks above
-  EXPECT_EQ(released.size(), 6u);
+  EXPECT_EQ(archive->hardware_sprite(0)->palette_id, 2);
+  EXPECT_NE(archive->hardware_sprite(0)->texture, nullptr);
+  archive.reset();  // its records release their textures
+  EXPECT_EQ(plat::live_dx_objects(), objects);
 }
 
 TEST_F(SpriteArchiveTest, TheFrameTableReachesTheGameArchive) {

@@ -15,6 +15,7 @@
 #include "engine/data/LODFile.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/data/archive_fixture.h"
+#include "engine/display/hardware_display.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
@@ -98,13 +99,11 @@ class TextureArchiveTest : public engine_test::ShellTest {
     ShellTest::SetUp();
     memory_manager.reserve(0);
     ini_settings.resolution = 0;
-    texture_hardware = {};
     archive = std::make_unique<LODTextureArchive>();
   }
   void TearDown() override {
     archive.reset();
     ini_settings.resolution = 0;
-    texture_hardware = {};
     ShellTest::TearDown();
   }
 
@@ -410,43 +409,50 @@ TEST_F(TextureArchiveTest, HardwarePathAsksTheDisplay) {
   open({{"wtrdr01", texture_entry({"wtrdr01", 8, 8, true})},
         {"WtrTyl", texture_entry({"WtrTyl", 8, 8, true})},
         {"flat", texture_entry({"flat", 8, 8})}});
-  std::vector<std::string> made;
-  int water = -1, released = 0;
-  auto* fake_surface = reinterpret_cast<plat::DirectDrawSurface*>(uintptr_t(0x1000));
-  bool lost = false;
-  texture_hardware.running = [] { return true; };
-  texture_hardware.load = [&](const char* name, int, plat::DirectDrawSurface*& s, void*& t) {
-    made.push_back(name);
-    s = fake_surface;
-    t = fake_surface;
-    return 1;
-  };
-  texture_hardware.release = [&](plat::DirectDrawSurface*, void*) { ++released; };
-  texture_hardware.lost = [&](plat::DirectDrawSurface*) { return lost; };
-  texture_hardware.set_water_texture = [&](int slot) { water = slot; };
+  // The display's hardware archive holds the water texture under its "h" name.
+  hardware_test::HardwareDisplay display(
+      {hardware_test::flat_entry("hwtrdr01", 8, 8, 0x801F), hardware_test::flat_entry("WtrTyl", 8, 8, 0x83E0)}, {});
+  ASSERT_NE(screen.D3Drend, nullptr);
   archive->set_hardware_enabled(true);
+  const int objects = plat::live_dx_objects();
   const int a = archive->load_texture("wtrdr01", 2);
   const int b = archive->load_texture("WtrTyl", 2);
   const int c = archive->load_texture("flat", 2);  // no levels: read as usual
-  EXPECT_EQ(made, (std::vector<std::string>{"hwtrdr01", "WtrTyl"}));
-  EXPECT_EQ(water, b);
+  EXPECT_EQ(plat::live_dx_objects(), objects + 4);  // two surfaces and their textures
+  auto first_pixel = [&](int slot) {
+    plat::DirectDrawSurface* s = archive->hw_surface(slot);
+    if (!s) return -1;
+    plat::DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    if (s->Lock(nullptr, &d, plat::DDLOCK_WAIT | plat::DDLOCK_READONLY, nullptr) != plat::DD_OK) return -2;
+    const int v = *static_cast<uint16_t*>(d.lpSurface);
+    s->Unlock(nullptr);
+    return v;
+  };
+  EXPECT_EQ(first_pixel(a), 0x801F);
+  EXPECT_EQ(first_pixel(b), 0x83E0);
+  ASSERT_NE(archive->hw_texture(a), nullptr);
+  EXPECT_EQ(archive->hw_texture(a)->surface(), archive->hw_surface(a));
+  EXPECT_EQ(screen.water_texture, b);
   EXPECT_EQ(archive->texture(a).pixels, nullptr);
-  EXPECT_EQ(archive->hw_surface(a), fake_surface);
   EXPECT_NE(archive->texture(c).pixels, nullptr);
   EXPECT_EQ(archive->hw_surface(c), nullptr);
   archive->release_hw_textures();
-  EXPECT_EQ(released, 2);
+  EXPECT_EQ(plat::live_dx_objects(), objects);
   EXPECT_TRUE(archive->hw_reload_mark(a));
   EXPECT_FALSE(archive->hw_reload_mark(c));
   archive->reload_hw_textures();
-  EXPECT_EQ(made.size(), 4u);
+  EXPECT_EQ(plat::live_dx_objects(), objects + 4);
   EXPECT_FALSE(archive->hw_reload_mark(a));
-  lost = true;
+  EXPECT_EQ(first_pixel(a), 0x801F);
+  archive->hw_surface(b)->InjectLoss();
   archive->release_lost_hw_textures();
-  EXPECT_EQ(released, 4);
+  EXPECT_EQ(plat::live_dx_objects(), objects + 2);
   EXPECT_TRUE(archive->hw_reload_mark(b));
+  EXPECT_FALSE(archive->hw_reload_mark(a));
+  archive->release_hw_textures();
   // Without the renderer the same textures load their pixels.
-  texture_hardware.running = [] { return false; };
+  screen.ReleaseDevices();
   EXPECT_NE(archive->texture(archive->load_texture("wtrdr01", 2, true)).pixels, nullptr);
 }
 

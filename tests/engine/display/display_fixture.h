@@ -1,12 +1,13 @@
 // Shared set-up of the display tests: the shell fixture (temporary folder, recorded boxes,
 // throwing exit) plus a fresh headless window system on a virtual clock, a settings store in
 // memory, the memory manager, clean display hooks and viewport, and a shown main window.
-// Also a Direct3D renderer double over the platform's surfaces (test-only), with which the
-// hardware path of the display can be driven.
+// The hardware path runs on described machines of the platform's 3D layer (plat/d3d.h), whose
+// devices record their calls.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/system/Viewport.h"
 #include "plat/backend.h"
 #include "plat/clock.h"
+#include "plat/d3d.h"
 #include "plat/registry.h"
 #include "plat/script.h"
 #include "plat/surface.h"
@@ -35,126 +37,29 @@ inline plat::LRESULT plain_proc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat
   return plat::DefWindowProc(h, m, w, l);
 }
 
-// A renderer double: four slots as configured, Init over the platform's DirectDraw (flipping chain
-// full screen or for slot 1, primary with a clipper and an off-screen back buffer in a window).
-class TestRenderer : public HardwareRenderer {
- public:
-  struct Config {
-    bool present[4] = {true, true, true, true};
-    int init_result = 1;
-    uint32_t missing_caps = 0;
-    int min_w = 1, min_h = 1;
-    plat::HRESULT min_result = plat::DD_OK;
-  };
-  explicit TestRenderer(const Config& c, std::vector<std::string>* log) : config_(c), log_(log) {}
-  ~TestRenderer() override { release(); }
+// A described machine (plat/d3d.h) whose devices fill the given slots: the primary driver's
+// "Direct3D HAL" (slot 0), "RGB Emulation" (2) and "Reference Rasterizer" (3), and a second
+// card's hardware device (1); each with the smallest texture side given.
+inline plat::D3DMachine machine_with(std::array<bool, 4> present, plat::DWORD min_w = 1, plat::DWORD min_h = 1) {
+  plat::D3DMachine m = plat::d3d_typical_machine();
+  std::vector<plat::D3DMachineDevice>& primary = m.drivers[0].devices;  // HAL, RGB, Ref
+  std::vector<plat::D3DMachineDevice> kept;
+  if (present[0]) kept.push_back(primary[0]);
+  if (present[2]) kept.push_back(primary[1]);
+  if (present[3]) kept.push_back(primary[2]);
+  primary = kept;
+  if (!present[1]) m.drivers[1].devices.clear();
+  for (plat::D3DMachineDriver& d : m.drivers)
+    for (plat::D3DMachineDevice& device : d.devices) device.min_texture_width = min_w, device.min_texture_height = min_h;
+  return m;
+}
 
-  bool slot_present(int slot) const override { return slot >= 0 && slot < 4 && config_.present[slot]; }
-  int Init(int slot, bool windowed, plat::HWND window) override {
-    note("Init " + std::to_string(slot) + (windowed ? " window" : " full"));
-    if (!config_.init_result) return 0;
-    windowed_ = windowed && slot != 1;
-    window_ = window;
-    if (plat::DirectDrawCreate(nullptr, &dd_, nullptr) != plat::DD_OK) return 0;
-    plat::DDSURFACEDESC2 d{};
-    d.dwSize = sizeof d;
-    if (!windowed_) {
-      dd_->SetCooperativeLevel(window, plat::DDSCL_FULLSCREEN | plat::DDSCL_EXCLUSIVE | plat::DDSCL_MULTITHREADED);
-      dd_->SetDisplayMode(640, 480, 16, 0, 0);
-      d.dwFlags = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
-      d.ddsCaps.dwCaps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX |
-                         plat::DDSCAPS_3DDEVICE;
-      d.dwBackBufferCount = 1;
-      if (dd_->CreateSurface(&d, &front_, nullptr) != plat::DD_OK) return 0;
-      plat::DDSCAPS2 caps{plat::DDSCAPS_BACKBUFFER, 0, 0, 0};
-      front_->GetAttachedSurface(&caps, &back_);
-    } else {
-      dd_->SetCooperativeLevel(window, plat::DDSCL_NORMAL | plat::DDSCL_MULTITHREADED);
-      d.dwFlags = plat::DDSD_CAPS;
-      d.ddsCaps.dwCaps = plat::DDSCAPS_PRIMARYSURFACE;
-      if (dd_->CreateSurface(&d, &front_, nullptr) != plat::DD_OK) return 0;
-      plat::DirectDrawClipper* clipper = nullptr;
-      dd_->CreateClipper(0, &clipper, nullptr);
-      clipper->SetHWnd(0, window);
-      front_->SetClipper(clipper);
-      clipper->Release();
-      plat::DDSURFACEDESC2 b{};
-      b.dwSize = sizeof b;
-      b.dwFlags = plat::DDSD_CAPS | plat::DDSD_WIDTH | plat::DDSD_HEIGHT;
-      b.dwWidth = 640;
-      b.dwHeight = 480;
-      b.ddsCaps.dwCaps = plat::DDSCAPS_OFFSCREENPLAIN | plat::DDSCAPS_3DDEVICE;
-      dd_->CreateSurface(&b, &back_, nullptr);
-    }
-    return back_ ? 1 : 0;
-  }
-  uint32_t CheckCaps() override { return config_.missing_caps; }
-  plat::HRESULT GetMinTextureSize(int* w, int* h) override {
-    *w = config_.min_w;
-    *h = config_.min_h;
-    return config_.min_result;
-  }
-  void SetInitialStates() override { note("states"); }
-  plat::HRESULT Clear(bool target, uint32_t colour, bool depth, float) override {
-    note(std::string("Clear") + (target ? " target" : "") + (depth ? " depth" : ""));
-    if (!target || !back_) return plat::DD_OK;
-    plat::DDBLTFX fx{};
-    fx.dwSize = sizeof fx;
-    fx.dwFillColor = argb_to_565(colour);
-    return back_->Blt(nullptr, nullptr, nullptr, plat::DDBLT_COLORFILL | plat::DDBLT_WAIT, &fx);
-  }
-  void Present() override {
-    note("Present");
-    if (!windowed_) {
-      front_->Flip(nullptr, plat::DDFLIP_WAIT);
-      return;
-    }
-    plat::RECT client{};
-    plat::GetClientRect(window_, &client);
-    plat::POINT o{0, 0};
-    plat::ClientToScreen(window_, &o);
-    client.left += o.x, client.right += o.x, client.top += o.y, client.bottom += o.y;
-    front_->Blt(&client, back_, nullptr, plat::DDBLT_WAIT, nullptr);
-  }
-  void BeginScene() override { note("BeginScene"); }
-  void EndScene() override { note("EndScene"); }
-  void SetFog(bool enabled, uint32_t rgb) override {
-    note(enabled ? "Fog " + std::to_string(rgb) : std::string("NoFog"));
-  }
-  void DrawBlendQuad(const plat::RECT& r, uint32_t rgb, int alpha) override {
-    note("Quad " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + " " + std::to_string(rgb) + " " + std::to_string(alpha));
-  }
-  void Shutdown() override {
-    note("Shutdown");
-    release();
-  }
-  plat::DirectDraw* ddraw() override { return dd_; }
-  plat::DirectDrawSurface* front() override { return front_; }
-  plat::DirectDrawSurface* back() override { return back_; }
-
- private:
-  void note(const std::string& s) {
-    if (log_) log_->push_back(s);
-  }
-  void release() {
-    if (back_) back_->Release();
-    if (front_) front_->Release();
-    if (dd_) {
-      dd_->SetCooperativeLevel(window_, plat::DDSCL_NORMAL);
-      dd_->Release();
-    }
-    back_ = front_ = nullptr;
-    dd_ = nullptr;
-  }
-  Config config_;
-  std::vector<std::string>* log_;
-  bool windowed_ = false;
-  plat::HWND window_ = nullptr;
-  plat::DirectDraw* dd_ = nullptr;
-  plat::DirectDrawSurface* front_ = nullptr;
-  plat::DirectDrawSurface* back_ = nullptr;
-};
+// The names of the recorded device calls.
+inline std::vector<std::string> call_names() {
+  std::vector<std::string> out;
+  for (const plat::D3DCall& c : plat::d3d_calls()) out.push_back(c.name);
+  return out;
+}
 
 class DisplayTest : public engine_test::ShellTest {
  protected:
@@ -173,11 +78,15 @@ class DisplayTest : public engine_test::ShellTest {
     reset_screen_pixel_format();
     display_hooks = {};
     viewport = CViewport{};
+    plat::d3d_clear_calls();
   }
   void TearDown() override {
     display.reset();
     display_hooks = {};
-    texture_hardware.running = nullptr;
+    plat::set_d3d_machine(nullptr);
+    plat::clear_dx_failures();
+    plat::d3d_clear_calls();
+    plat::set_desktop_bit_count(16);
     plat::reset_window_system();
     plat::start_scripted_run(nullptr, false);
     plat::set_clock(nullptr);
@@ -211,11 +120,10 @@ class DisplayTest : public engine_test::ShellTest {
     return *display;
   }
 
-  // Installs the renderer double for the next mode sets.
-  void install_renderer(const TestRenderer::Config& config) {
-    display_hooks.make_renderer = [this, config]() -> std::unique_ptr<HardwareRenderer> {
-      return std::make_unique<TestRenderer>(config, &renderer_log);
-    };
+  // Installs a described machine for the next mode sets.
+  void install_machine(const plat::D3DMachine& machine) {
+    machine_ = machine;
+    plat::set_d3d_machine(&machine_);
   }
 
   // The last presented frame.
@@ -226,7 +134,7 @@ class DisplayTest : public engine_test::ShellTest {
   }
 
   std::unique_ptr<HiScreen16> display;
-  std::vector<std::string> renderer_log;
+  plat::D3DMachine machine_;
   plat::VirtualClock clock_{1000};
 };
 

@@ -18,7 +18,8 @@
 namespace {
 
 using display_test::DisplayTest;
-using display_test::TestRenderer;
+using display_test::call_names;
+using display_test::machine_with;
 using engine_test::exit_code_of;
 
 TEST(DeviceSlot, Choice) {
@@ -84,6 +85,7 @@ TEST_F(DisplayTest, WithoutDirect3DTheHardwarePathEndsTheProgram) {
     bool fullscreen;
     const char* message;
   };
+  install_machine(machine_with({false, false, false, false}));
   for (const Case& c : {Case{true, "There aren't any D3D devices to create."},
                         Case{false, "There aren't any D3D devices to init."}}) {
     boxes.clear();
@@ -115,63 +117,66 @@ TEST_F(DisplayTest, HardwareSlotAndSmallestTexture) {
       {{true, true, false, false}, 2, true, 16, 1, 16},
   };
   for (const Case& c : cases) {
-    renderer_log.clear();
-    TestRenderer::Config config;
-    std::copy(c.present, c.present + 4, config.present);
-    config.min_w = c.min_side + 3;
-    config.min_h = c.min_side;
-    install_renderer(config);
+    install_machine(machine_with({c.present[0], c.present[1], c.present[2], c.present[3]},
+                                 plat::DWORD(c.min_side + 3), plat::DWORD(c.min_side)));
     HiScreen16& s = make_display(1, c.setting);
     plat::HWND w = make_window();
     ASSERT_TRUE(c.fullscreen ? s.InitFullscreen(w) : s.InitWindowed(w));
     EXPECT_EQ(s.device_slot, c.want_slot);
     EXPECT_EQ(s.min_texture_size, c.want_min);
-    ASSERT_FALSE(renderer_log.empty());
-    EXPECT_EQ(renderer_log[0], "Init " + std::to_string(c.want_slot) + (c.fullscreen ? " full" : " window"));
+    ASSERT_NE(s.D3Drend, nullptr);
+    EXPECT_EQ(s.D3Drend->windowed, c.fullscreen ? 0 : 1);
     EXPECT_EQ(s.windowed, c.fullscreen ? 0 : 1);
     EXPECT_EQ(shell_is_fullscreen(), c.fullscreen);
     EXPECT_EQ(s.hw_ready, 1);
-    EXPECT_NE(s.D3Drend, nullptr);
     EXPECT_TRUE(s.HasSurfaces());
-    ASSERT_TRUE(texture_hardware.running);
-    EXPECT_TRUE(texture_hardware.running());
     display.reset();
+    EXPECT_EQ(plat::live_dx_objects(), 0);
     plat::reset_window_system();
   }
 }
 
 TEST_F(DisplayTest, HardwareSetUpFailures) {
   struct Case {
-    int init_result;
-    uint32_t missing;
+    const char* failing_call;  // injected once
+    plat::DWORD src_blend, dest_blend, texture_caps;
     const char* message;  // null: accepted
   };
+  constexpr plat::DWORD all = 0x7FF;
   const Case cases[] = {
-      {0, 0, "D3Drend->Init failed."},
-      {1, 0x01, "Direct3D renderer:  The device failed to return capabilities."},
-      {1, 0x04, "Direct3D renderer:  The device doesn't support the necessary alpha blending modes."},
-      {1, 0x20, "Direct3D renderer:  The device doesn't support the necessary alpha blending modes."},
-      {1, 0x80, "Direct3D renderer:  The device doesn't support non-square textures."},
-      {1, 0x40, nullptr},
+      {"CreateDevice", all, all, 0, "D3Drend->Init failed."},
+      {"GetCaps3D", all, all, 0, "Direct3D renderer:  The device failed to return capabilities."},
+      {nullptr, all & ~plat::D3DPBLENDCAPS_ONE, all, 0,
+       "Direct3D renderer:  The device doesn't support the necessary alpha blending modes."},
+      {nullptr, all, all & ~plat::D3DPBLENDCAPS_ONE,
+       0, "Direct3D renderer:  The device doesn't support the necessary alpha blending modes."},
+      {nullptr, all, all, plat::D3DPTEXTURECAPS_SQUAREONLY,
+       "Direct3D renderer:  The device doesn't support non-square textures."},
+      {nullptr, all, all & ~plat::D3DPBLENDCAPS_SRCCOLOR, 0, nullptr},  // bit 0x40 alone is accepted
   };
   for (const Case& c : cases) {
     boxes.clear();
-    renderer_log.clear();
-    TestRenderer::Config config;
-    config.init_result = c.init_result;
-    config.missing_caps = c.missing;
-    install_renderer(config);
+    plat::D3DMachine m = machine_with({true, true, true, true});
+    for (plat::D3DMachineDevice& d : m.drivers[1].devices) {
+      d.src_blend_caps = c.src_blend;
+      d.dest_blend_caps = c.dest_blend;
+      d.texture_caps |= c.texture_caps;
+    }
+    install_machine(m);
+    if (c.failing_call) plat::inject_dx_failure(c.failing_call, 1, plat::DDERR_GENERIC);
     HiScreen16& s = make_display(1);
     plat::HWND w = make_window();
     auto code = exit_code_of([&] { s.InitFullscreen(w); });
+    plat::clear_dx_failures();
     if (c.message) {
       EXPECT_EQ(code, 1);
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, c.message);
-      if (c.missing) {
+      if (!c.failing_call || std::string(c.failing_call) != "CreateDevice") {
         EXPECT_EQ(s.D3Drend, nullptr);  // released before the box
-        EXPECT_EQ(renderer_log.back(), "Shutdown");
       }
+      display.reset();
+      EXPECT_EQ(plat::live_dx_objects(), 0) << c.message;
     } else {
       EXPECT_FALSE(code);
       EXPECT_TRUE(boxes.empty());
@@ -215,7 +220,7 @@ void expect_composed(const plat::Frame& f) {
 }
 
 TEST_F(DisplayTest, HardwareLayerBlockIsCopiedOverTheView) {
-  install_renderer({});
+  install_machine(machine_with({true, true, true, true}));
   viewport.set_rect(8, 8, 468, 351);
   HiScreen16& s = make_display(1, 0);
   plat::HWND w = make_window();
@@ -229,14 +234,16 @@ TEST_F(DisplayTest, HardwareLayerBlockIsCopiedOverTheView) {
 
   // Not ready: no present.
   s.hw_ready = 0;
-  renderer_log.clear();
+  const uint64_t presented = plat::presented_frame_count();
   EXPECT_EQ(s.Present(), 0);
-  EXPECT_TRUE(renderer_log.empty());
+  EXPECT_EQ(plat::presented_frame_count(), presented);
   s.hw_ready = 1;
 
+  plat::d3d_clear_calls();
   draw_hardware_frame(s);
-  EXPECT_EQ(std::count(renderer_log.begin(), renderer_log.end(), "BeginScene"), 1);
-  EXPECT_EQ(std::count(renderer_log.begin(), renderer_log.end(), "EndScene"), 1);
+  const std::vector<std::string> names = call_names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "BeginScene"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "EndScene"), 1);
   EXPECT_NE(s.pixels, nullptr);  // the block stays the drawing buffer after the 2D phase
   EXPECT_EQ(s.Present(), 1);
   expect_composed(last_frame());
@@ -248,7 +255,7 @@ TEST_F(DisplayTest, HardwareLayerBlockIsCopiedOverTheView) {
 }
 
 TEST_F(DisplayTest, HardwareLayerSurfaceIsBlittedWithTheKey) {
-  install_renderer({});
+  install_machine(machine_with({true, true, true, true}));
   viewport.set_rect(8, 8, 468, 351);
   HiScreen16& s = make_display(1, 1);
   plat::HWND w = make_window();
@@ -270,12 +277,16 @@ TEST_F(DisplayTest, HardwareLayerSurfaceIsBlittedWithTheKey) {
 }
 
 TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
-  install_renderer({});
+  install_machine(machine_with({true, true, true, true}));
   std::vector<std::string> steps;
-  display_hooks.clear_sorted_polygons = [&] { steps.push_back("clear list"); };
-  display_hooks.end_3d = [&] { steps.push_back("game end 3d"); };
-  display_hooks.draw_sorted_polygons = [&] { steps.push_back("draw list"); };
-  display_hooks.spell_screen_effects = [&] { steps.push_back("effects"); };
+  display_hooks.end_3d = [&] {
+    steps.push_back("game end 3d");
+    EXPECT_EQ(call_names().back(), "SetRenderState");  // the list is drawn after this step
+  };
+  display_hooks.spell_screen_effects = [&] {
+    steps.push_back("effects");
+    EXPECT_NE(call_names().back(), "EndScene");
+  };
   display_hooks.mouse_begin_present = [&] { steps.push_back("cursor lock"); };
   display_hooks.mouse_end_present = [&] { steps.push_back("cursor unlock"); };
   uint32_t fog = 0x80123456;
@@ -285,30 +296,65 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
   };
   HiScreen16& s = make_display(1, 0);
   ASSERT_TRUE(s.InitFullscreen(make_window()));
-  renderer_log.clear();
+  plat::d3d_clear_calls();
+  num_sorted_polygons = 5;  // left from a frame before: the begin empties the list
   s.Begin3D();
+  EXPECT_EQ(num_sorted_polygons, 0);
   EXPECT_EQ(s.fog_on, 1);
-  EXPECT_EQ(renderer_log.back(), "Fog " + std::to_string(0x123456));
-  EXPECT_EQ(renderer_log[0], "Clear target depth");
+  const auto& calls = plat::d3d_calls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0].name, "Clear");
+  EXPECT_EQ(calls[0].a, plat::D3DCLEAR_TARGET | plat::D3DCLEAR_ZBUFFER);
+  EXPECT_EQ(calls[0].z, 1.0f);
+  EXPECT_EQ(calls[1].name, "BeginScene");
+  EXPECT_EQ(calls[2].a, plat::D3DRENDERSTATE_FOGENABLE);
+  EXPECT_EQ(calls[2].b, 1u);
+  EXPECT_EQ(calls[3].a, plat::D3DRENDERSTATE_FOGCOLOR);
+  EXPECT_EQ(calls[3].b, 0x123456u);
+  EXPECT_EQ(calls[4].a, plat::D3DRENDERSTATE_FOGTABLEMODE);
+  EXPECT_EQ(calls[4].b, plat::DWORD(plat::D3DFOG_NONE));
   s.End3D();
+  EXPECT_EQ(calls.back().name, "EndScene");
   fog = 0x00123456;  // no alpha: no fog
+  plat::d3d_clear_calls();
   s.Begin3D();
   EXPECT_EQ(s.fog_on, 0);
-  EXPECT_EQ(renderer_log.back(), "NoFog");
+  EXPECT_EQ(calls.back().a, plat::D3DRENDERSTATE_FOGENABLE);
+  EXPECT_EQ(calls.back().b, 0u);
   s.End3D();
-  EXPECT_EQ(steps, (std::vector<std::string>{"clear list", "game end 3d", "draw list", "effects", "clear list",
-                                             "game end 3d", "draw list", "effects"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"game end 3d", "effects", "game end 3d", "effects"}));
   steps.clear();
   s.Present();
   EXPECT_EQ(steps, (std::vector<std::string>{"cursor lock", "cursor unlock"}));
 
+  // The view blend: one quad in the colour with the alpha, source-alpha blending, the depth test
+  // off, then the states back.
   viewport.set_rect(8, 8, 468, 351);
+  s.Begin3D();
+  plat::d3d_clear_calls();
   s.BlendViewColour(0xFF0000, 0.5f);
-  EXPECT_EQ(renderer_log.back(), "Quad 8,8,469,352 16711680 128");
+  s.End3D();
+  const plat::D3DCall* quad = nullptr;
+  for (const plat::D3DCall& c : calls)
+    if (c.name == "DrawPrimitive") quad = &c;
+  ASSERT_NE(quad, nullptr);
+  ASSERT_EQ(quad->vertices.size(), 4u);
+  EXPECT_EQ(quad->vertices[0].sx, 8.0f);
+  EXPECT_EQ(quad->vertices[0].sy, 8.0f);
+  EXPECT_EQ(quad->vertices[2].sx, 469.0f);
+  EXPECT_EQ(quad->vertices[2].sy, 352.0f);
+  EXPECT_EQ(quad->vertices[0].color, 0x80FF0000u);
+  EXPECT_EQ(calls[0].a, plat::D3DRENDERSTATE_ALPHABLENDENABLE);
+  EXPECT_EQ(calls[1].b, plat::DWORD(plat::D3DBLEND_SRCALPHA));
+  EXPECT_EQ(calls[2].b, plat::DWORD(plat::D3DBLEND_INVSRCALPHA));
+  EXPECT_EQ(calls[3].a, plat::D3DRENDERSTATE_ZENABLE);
+  EXPECT_EQ(calls[3].b, 0u);
 
-  renderer_log.clear();
+  plat::d3d_clear_calls();
+  const uint64_t presented = plat::presented_frame_count();
   s.ReleaseDevices();
-  EXPECT_EQ(renderer_log, (std::vector<std::string>{"Clear target", "Present", "Clear target", "Shutdown"}));
+  EXPECT_EQ(call_names(), (std::vector<std::string>{"Clear", "Clear"}));  // both buffers end black
+  EXPECT_EQ(plat::presented_frame_count(), presented + 1);
   EXPECT_EQ(s.D3Drend, nullptr);
   EXPECT_EQ(s.layer_block, nullptr);
   EXPECT_FALSE(s.HasSurfaces());
@@ -351,7 +397,7 @@ TEST_F(DisplayTest, SoftwareFramesInAWindowAndFullScreen) {
     EXPECT_EQ(s.window, w);
     EXPECT_EQ(s.D3Drend, nullptr);
     EXPECT_TRUE(s.HasSurfaces());
-    EXPECT_FALSE(texture_hardware.running());
+    EXPECT_EQ(s.D3Drend, nullptr);
     EXPECT_EQ(viewport.horizon, 36044);
     uint64_t before = plat::presented_frame_count();
     draw_software_frame(s);
@@ -446,10 +492,9 @@ TEST_F(DisplayTest, LostSurfacesAreRestoredWhenLocked) {
       {plat::DDERR_GENERIC, 1, false},    // the restore fails: the phase stays closed
   };
   for (const Case& c : cases) {
-    int suspends = 0, resumes = 0, texture_restores = 0;
+    int suspends = 0, resumes = 0;
     display_hooks.mouse_suspend = [&] { ++suspends; };
     display_hooks.mouse_resume = [&] { ++resumes; };
-    display_hooks.restore_lost_textures = [&] { ++texture_restores; };
     HiScreen16& s = make_display(0);
     ASSERT_TRUE(s.InitFullscreen(make_window()));
     draw_software_frame(s);
@@ -458,7 +503,6 @@ TEST_F(DisplayTest, LostSurfacesAreRestoredWhenLocked) {
     s.Begin2D();
     EXPECT_EQ(suspends, 1);
     EXPECT_EQ(resumes, 1);
-    EXPECT_EQ(texture_restores, 0);  // hardware textures only on the hardware path
     EXPECT_TRUE(boxes.empty());
     if (c.opens) {
       ASSERT_NE(s.pixels, nullptr);
@@ -485,16 +529,13 @@ TEST_F(DisplayTest, LostSurfacesAreRestoredWhenLocked) {
   }
 }
 
-TEST_F(DisplayTest, HardwareRecoveryRemakesTextures) {
-  install_renderer({});
-  int texture_restores = 0;
-  display_hooks.restore_lost_textures = [&] { ++texture_restores; };
+TEST_F(DisplayTest, HardwareRecoveryRestoresEverySurface) {
+  install_machine(machine_with({true, true, true, true}));
   HiScreen16& s = make_display(1, 1);
   ASSERT_TRUE(s.InitFullscreen(make_window()));
   s.ddraw->InjectLoss();
   s.Begin2D();  // the layer surface is locked
   EXPECT_NE(s.pixels, nullptr);
-  EXPECT_EQ(texture_restores, 1);
   EXPECT_EQ(s.back->IsLost(), plat::DD_OK);  // every surface of the object came back
   s.End2D();
 }

@@ -12,7 +12,7 @@
 namespace {
 
 using display_test::DisplayTest;
-using display_test::TestRenderer;
+using display_test::machine_with;
 
 uint16_t pattern(int x, int y, uint16_t all) { return uint16_t((x * 37 + y * 1000 + (x ^ y) * 3) & all); }
 
@@ -92,7 +92,7 @@ TEST_F(DisplayTest, ScreenshotNumbers) {
 }
 
 TEST_F(DisplayTest, HardwareScreenshotNeedsTheReadyDisplay) {
-  install_renderer({});
+  install_machine(machine_with({true, true, true, true}));
   HiScreen16& s = make_display(1, 0);
   ASSERT_TRUE(s.InitFullscreen(make_window()));
   s.hw_ready = 0;
