@@ -22,6 +22,7 @@
 #endif
 
 #include "datagen/blv.h"
+#include "datagen/description_lists.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
 #include "datagen/indoor_textures.h"
@@ -34,6 +35,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
+#include "party/DescriptionLists.h"
 #include "ratio_counters.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
@@ -85,7 +87,7 @@ struct Scene {
     if (!bitmaps_archive.open_bitmaps("bitmaps.lod")) return;
     palette_manager.reset();
 
-    // The torches: the demo sprites and sprite frame table; every decoration is drawn as one.
+    // The torches: the demo sprites, sprite frame table and decoration kinds.
     std::vector<datagen::LodItem> sprites;
     for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
       sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
@@ -94,14 +96,8 @@ struct Scene {
     frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
     const datagen::Bytes table = datagen::sprite_frame_image(datagen::demo_sprite_frames());
     if (!sprite_frame_table.load_binary(table.data(), table.size())) return;
-    const int torch = sprite_frame_table.find("torch01");
-    if (torch <= 0) return;
-    sprite_frame_table.load_group_sprites(torch);
-    billboard_hooks.decoration_look = [torch](int, DecorationLook* look) {
-      look->sprite_group = torch;
-      look->flags = 0;
-      return true;
-    };
+    const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
+    if (!decoration_descriptions.load_bin(kinds.data(), kinds.size())) return;
 
     levels[0] = datagen::make_blv_body(datagen::make_demo_level());
     levels[1] = datagen::make_blv_body(datagen::make_bench_level());
@@ -118,6 +114,11 @@ struct Scene {
     const datagen::Bytes& body = levels[index];
     if (!indoor_level.parse_body(body.data(), body.size())) return false;
     indoor_level.loaded = 1;
+    for (int i = 0; i < indoor_level.decoration_count(); ++i) {
+      int16_t kind = 0;
+      std::memcpy(&kind, indoor_level.decoration_record(i), sizeof kind);
+      decoration_descriptions.load_sprites(kind);
+    }
     loaded = index;
     return true;
   }
