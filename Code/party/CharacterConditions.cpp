@@ -165,7 +165,8 @@ bool Player::set_condition(int condition, bool caused_by_attack) {
     spell_points = 0;
   }
   // A condition stamp of 0 would read as absent: the first tick of a game counts as 1.
-  conditions[condition] = std::max<int64_t>(party.game_time, 1);
+  const int64_t now = party.game_time;
+  conditions[condition] = now > 1 ? now : 1;
 
   if (able_before == 2 && members_who_can_act() == 1)
     for (int slot = 1; slot <= Party::kMembers; ++slot)
