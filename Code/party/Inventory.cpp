@@ -45,6 +45,28 @@ bool rectangle_at(int cell, int item_id, int* column, int* row, int* width, int*
   return *column + *width <= kColumns && *row + *height <= kRows;
 }
 
+// Whether a rectangle of the given size at a cell lies inside the grid on free cells.
+bool fits(const Player& p, int cell, int width, int height) {
+  if (cell < 0 || cell >= kCells) return false;
+  const int column = cell % kColumns, row = cell / kColumns;
+  if (column + width > kColumns || row + height > kRows) return false;
+  for (int y = row; y < row + height; ++y)
+    for (int x = column; x < column + width; ++x)
+      if (p.inventory_grid[y * kColumns + x] != 0) return false;
+  return true;
+}
+
+// The first cell, column by column from the top left, where an item kind fits; -1 for none. The
+// picture is measured once for the whole search.
+int first_free_cell(const Player& p, int item_id) {
+  int width, height;
+  item_cell_size(item_id, &width, &height);
+  for (int column = 0; column < kColumns; ++column)
+    for (int row = 0; row < kRows; ++row)
+      if (fits(p, row * kColumns + column, width, height)) return row * kColumns + column;
+  return -1;
+}
+
 }  // namespace
 
 void item_cell_size(int item_id, int* width_cells, int* height_cells) {
@@ -69,12 +91,10 @@ void item_cell_size(int item_id, int* width_cells, int* height_cells) {
 // ---- the grid ----
 
 bool Player::item_fits_at_cell(int cell, int item_id) const {
-  int column, row, width, height;
-  if (!rectangle_at(cell, item_id, &column, &row, &width, &height)) return false;
-  for (int y = row; y < row + height; ++y)
-    for (int x = column; x < column + width; ++x)
-      if (inventory_grid[y * kColumns + x] != 0) return false;
-  return true;
+  if (cell < 0 || cell >= kCells) return false;
+  int width, height;
+  item_cell_size(item_id, &width, &height);
+  return fits(*this, cell, width, height);
 }
 
 int Player::find_free_item_slot() const {
@@ -87,7 +107,7 @@ int Player::item_at_cell(int cell) const {
   if (cell < 0 || cell >= kCells) return 0;
   int value = inventory_grid[cell];
   if (value < 0) {
-    const int top_left = -value - 1;
+    const int top_left = -(value + 1);
     value = top_left >= 0 && top_left < kCells ? inventory_grid[top_left] : 0;
   }
   return value >= 1 && value <= kInventorySlots ? value : 0;
@@ -125,7 +145,7 @@ int Player::put_item_at_cell(int cell, const Item& item) {
 void Player::remove_item_at_cell(int cell) {
   if (cell < 0 || cell >= kCells) return;
   // A cell inside an item names its top-left cell.
-  if (inventory_grid[cell] < 0) cell = -inventory_grid[cell] - 1;
+  if (inventory_grid[cell] < 0) cell = -(inventory_grid[cell] + 1);
   if (cell < 0 || cell >= kCells) return;
   const int slot = inventory_grid[cell];
   Item* item = slot >= 1 && slot <= kInventorySlots ? &items[slot - 1] : nullptr;
@@ -145,20 +165,16 @@ int Player::add_item_by_id(int cell, int item_id) {
     play_sound(27);
     return 0;
   }
-  for (int column = 0; column < kColumns; ++column)
-    for (int row = 0; row < kRows; ++row)
-      if (item_fits_at_cell(row * kColumns + column, item_id)) return put_new_item_at_cell(row * kColumns + column, item_id);
-  return 0;
+  const int free_cell = first_free_cell(*this, item_id);
+  return free_cell >= 0 ? put_new_item_at_cell(free_cell, item_id) : 0;
 }
 
 int Player::add_item(int cell, const Item& item) {
   Item copy = item;
   item_table.apply_fixed_enchantment(copy);
   if (cell != -1) return item_fits_at_cell(cell, copy.id) ? put_item_at_cell(cell, copy) : 0;
-  for (int column = 0; column < kColumns; ++column)
-    for (int row = 0; row < kRows; ++row)
-      if (item_fits_at_cell(row * kColumns + column, copy.id)) return put_item_at_cell(row * kColumns + column, copy);
-  return 0;
+  const int free_cell = first_free_cell(*this, copy.id);
+  return free_cell >= 0 ? put_item_at_cell(free_cell, copy) : 0;
 }
 
 void Player::equip_new_item(int item_id) {

@@ -1,6 +1,7 @@
 // Inventory and equipment: item sizes from the demo icons, the 14 x 9 grid and its edges, column-
 // first placement, removal of a whole rectangle, the 126 inventory slots, equipping, giving an
 // item to the party, and the equipping restrictions of special items.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,28 @@ TEST_F(InventoryTest, PlacingMarksTheRectangleAndRemovingFreesIt) {
   p.remove_item_at_cell(126);
   EXPECT_EQ(p.inventory_grid[3], 2);
   EXPECT_EQ(p.items[1].id, kRing);
+}
+
+TEST_F(InventoryTest, GridEntriesOfASavedGameAreChecked) {
+  // A slot number past the inventory, cells that point outside the grid or at themselves, and the
+  // extreme values: no item there, and removing clears only the entry.
+  struct Row {
+    int cell;
+    int32_t value;
+  };
+  for (const Row& r : {Row{0, 127}, Row{1, 139}, Row{2, INT32_MAX}, Row{3, INT32_MIN}, Row{4, -127},
+                       Row{5, -6}, Row{6, -1000}}) {
+    p.items[0].id = kRing;
+    p.inventory_grid[r.cell] = r.value;
+    EXPECT_EQ(p.item_at_cell(r.cell), 0) << r.value;
+    p.remove_item_at_cell(r.cell);
+    EXPECT_EQ(p.items[0].id, kRing) << r.value;
+  }
+  // A cell pointing at a top-left cell that names slot 1 belongs to that item.
+  p.inventory_grid[20] = 1;
+  p.inventory_grid[21] = -21;
+  EXPECT_EQ(p.item_at_cell(21), 1);
+  EXPECT_EQ(p.item_at_cell(22), 0);
 }
 
 TEST_F(InventoryTest, FreePlacementGoesDownEachColumnFirst) {
