@@ -345,6 +345,8 @@ int Player::get_effect_bonus(int attribute) const {
 }
 
 int Player::get_item_bonus(int attribute, bool skip_off_hand) const {
+  // No code below 0 (an item without a standard enchantment must not match one).
+  if (attribute < 0) return 0;
   // A skill the member lacks gets no bonus from items.
   if (is_skill_attribute(attribute) && skills[skill_of_attribute(attribute)] == 0) return 0;
 

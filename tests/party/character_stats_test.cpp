@@ -291,6 +291,10 @@ TEST_F(ItemBonusTest, StandardEnchantmentsAddToStatisticsAndTakeTheLargestSkill)
   make_kind(20, EQUIP_KIND_ARMOR, SKILL_LEATHER, 4, 1, 2);
   wear(p, EQUIP_ARMOR, 20);
   EXPECT_EQ(p.get_item_bonus(ATTRIBUTE_ARMOR_CLASS), 6);
+  // An item without a standard enchantment but with a strength adds to no code, not even -1.
+  Item& plain = wear(p, EQUIP_AMULET, 70);
+  plain.enchantment_strength = 8;
+  for (int code : {-1, -2, 47, 1000}) EXPECT_EQ(p.get_item_bonus(code), 0) << code;
 }
 
 TEST_F(StatsTest, WeaponFigures) {
