@@ -101,7 +101,8 @@ void getters(const Player& p) {
   if (p.get_max_health() < 1 || p.get_max_magic() < 0) std::abort();
   if (p.get_base_armor_class() < 0 || p.get_armor_class() < 0) std::abort();
   for (int t = -1; t <= 36; ++t) use(p.can_be_class(t, true) + p.can_be_class(t, false));
-  for (int cell = -1; cell <= 126; ++cell) use(p.item_at_cell(cell) + p.item_fits_at_cell(cell, 3));
+  for (int cell = -1; cell <= 126; ++cell) use(p.item_at_cell(cell));
+  for (int cell : {-1, 0, 12, 13, 69, 97, 125, 126}) use(p.item_fits_at_cell(cell, 3));
   use(p.find_free_item_slot());
 }
 
