@@ -60,47 +60,52 @@ void load_demo_data() {
   if (!icons_archive.open_icons("icons.lod")) std::abort();
 }
 
-// Keeps the answers alive.
+// Keeps the answers alive (each taken on its own: the sum of two answers may not fit an int).
 volatile uint64_t sum = 0;
-void use(int64_t v) { sum = sum + static_cast<uint64_t>(v); }
+template <typename... T>
+void use(T... values) {
+  uint64_t s = 0;
+  ((s += static_cast<uint64_t>(static_cast<int64_t>(values))), ...);
+  sum = sum + s;
+}
 
 void getters(const Player& p) {
   for (int a = -2; a <= 50; ++a) {
-    use(p.get_item_bonus(a, false) + p.get_item_bonus(a, true));
-    use(p.get_effect_bonus(a) + p.get_skill_bonus(a));
-    use(p.get_base_stat(a) + p.get_actual_stat(a));
-    use(p.get_base_resistance(a) + p.get_resistance(a));
+    use(p.get_item_bonus(a, false), p.get_item_bonus(a, true));
+    use(p.get_effect_bonus(a), p.get_skill_bonus(a));
+    use(p.get_base_stat(a), p.get_actual_stat(a));
+    use(p.get_base_resistance(a), p.get_resistance(a));
   }
   for (int s = -2; s <= 40; ++s) {
     use(p.get_skill(s));
     use(p.has_skill_or_say(s));
   }
-  use(p.get_base_level() + p.get_actual_level() + p.get_age() + p.get_actual_age());
-  use(p.get_item_special_percent(17) + p.get_item_special_percent(24) + p.get_item_special_percent(3));
-  use(p.get_athletics_bonus() + p.get_meditation_bonus());
-  use(p.get_trade_value() + p.get_perception_value() + p.get_disarm_value() + p.get_learning_bonus());
-  use(p.has_stealing() + p.worst_condition() + p.can_act());
+  use(p.get_base_level(), p.get_actual_level(), p.get_age(), p.get_actual_age());
+  use(p.get_item_special_percent(17), p.get_item_special_percent(24), p.get_item_special_percent(3));
+  use(p.get_athletics_bonus(), p.get_meditation_bonus());
+  use(p.get_trade_value(), p.get_perception_value(), p.get_disarm_value(), p.get_learning_bonus());
+  use(p.has_stealing(), p.worst_condition(), p.can_act());
   for (int id : {-1, 0, 1, 64, 135, 500, 799, 800}) {
     Item item;
     item.id = id;
-    use(p.can_identify_item(item) + p.can_repair_item(item) + p.can_use_artifact(id));
+    use(p.can_identify_item(item), p.can_repair_item(item), p.can_use_artifact(id));
   }
   for (int slot = -1; slot <= 17; ++slot) {
-    use(p.has_item_in_slot(slot) + p.get_slot_equip_kind(slot) + p.get_slot_skill(slot));
-    use(p.has_item_id_equipped(64, slot) + p.has_item_id_equipped(500, slot));
+    use(p.has_item_in_slot(slot), p.get_slot_equip_kind(slot), p.get_slot_skill(slot));
+    use(p.has_item_id_equipped(64, slot), p.has_item_id_equipped(500, slot));
   }
-  use(p.is_unarmed() + p.has_equipped_special(25) + p.equips_only_blasters());
-  use(p.get_attack(false) + p.get_attack(true) + p.get_shooting());
+  use(p.is_unarmed(), p.has_equipped_special(25), p.equips_only_blasters());
+  use(p.get_attack(false), p.get_attack(true), p.get_shooting());
   const int melee_min = p.get_melee_damage_min(), melee_max = p.get_melee_damage_max();
   const int ranged_min = p.get_ranged_damage_min(), ranged_max = p.get_ranged_damage_max();
   if (melee_min < 1 || melee_max < 1 || ranged_min < 0 || ranged_max < 0) std::abort();
-  use(std::strlen(p.get_melee_damage_text()) + std::strlen(p.get_ranged_damage_text()));
-  use(p.get_recovery(false) + p.get_recovery(true));
+  use(std::strlen(p.get_melee_damage_text()), std::strlen(p.get_ranged_damage_text()));
+  use(p.get_recovery(false), p.get_recovery(true));
   if (p.get_recovery(false) < 0 || p.get_recovery(true) < 0) std::abort();
-  use(p.can_train_level() + p.get_level_text_colour());
+  use(p.can_train_level(), p.get_level_text_colour());
   if (p.get_max_health() < 1 || p.get_max_magic() < 0) std::abort();
   if (p.get_base_armor_class() < 0 || p.get_armor_class() < 0) std::abort();
-  for (int t = -1; t <= 36; ++t) use(p.can_be_class(t, true) + p.can_be_class(t, false));
+  for (int t = -1; t <= 36; ++t) use(p.can_be_class(t, true), p.can_be_class(t, false));
   for (int cell = -1; cell <= 126; ++cell) use(p.item_at_cell(cell));
   for (int cell : {-1, 0, 12, 13, 69, 97, 125, 126}) use(p.item_fits_at_cell(cell, 3));
   use(p.find_free_item_slot());
@@ -108,7 +113,7 @@ void getters(const Player& p) {
 
 void rolls(const Player& p) {
   for (int monster : {0, 1, 23, 26, 50, 212, 70}) {
-    use(p.roll_melee_damage(false, false, monster) + p.roll_melee_damage(true, true, monster));
+    use(p.roll_melee_damage(false, false, monster), p.roll_melee_damage(true, true, monster));
     use(p.roll_ranged_damage(monster));
     if (p.roll_melee_damage(false, false, monster) < 1) std::abort();
   }
@@ -118,7 +123,7 @@ void rolls(const Player& p) {
       if (damage > 0 && (after > damage || after < 0)) std::abort();
     }
   int difficulty = 0;
-  for (int i = 0; i < 4; ++i) use(p.steal_from_shop(&p.items[i], i, 3 - i, i & 1, &difficulty) + difficulty);
+  for (int i = 0; i < 4; ++i) use(p.steal_from_shop(&p.items[i], i, 3 - i, i & 1, &difficulty), difficulty);
   use(p.steal_from_shop(nullptr, 0, 0, false, nullptr));
 }
 
@@ -161,7 +166,7 @@ void inventory(Player& p) {
     item.id = 70 + i;
     use(addItem(item));
   }
-  use(party_carries_item(70) + party_wears_item_604(0) + party_wears_item_604(1));
+  use(party_carries_item(70), party_wears_item_604(0), party_wears_item_604(1));
   use(party.total_experience_thousands());
 }
 

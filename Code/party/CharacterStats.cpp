@@ -572,9 +572,9 @@ int Player::get_item_special_percent(int kind) const {
 uint16_t Player::get_skill(int skill) const {
   if (skill < 0 || skill >= kPlayerSkillCount) return 0;
   const uint16_t word = skills[skill];
-  int d = npc_skill_bonus(*this, skill);
+  int64_t d = npc_skill_bonus(*this, skill);  // a saved item's strength may be anything
   if (const int attribute = item_attribute_of_skill(skill); attribute >= 0) d += get_item_bonus(attribute);
-  const int level = std::clamp(skill_level(word) + d, 0, 60);
+  const int level = static_cast<int>(std::clamp<int64_t>(skill_level(word) + d, 0, 60));
   return static_cast<uint16_t>((word & ~SKILL_LEVEL_MASK) | level);
 }
 

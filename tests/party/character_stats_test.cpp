@@ -2,6 +2,7 @@
 // bonus tables of worn items (one row per artifact and per attribute-changing special
 // enchantment), timed effects and skills, the effective skill, resistances and the skill-derived
 // figures.
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -386,6 +387,13 @@ TEST_F(StatsTest, EffectiveSkill) {
     EXPECT_EQ(p.get_athletics_bonus(), bonus);
     EXPECT_EQ(p.get_meditation_bonus(), bonus);
   }
+  // A saved ring of the largest strength with the NPC bonus on top: level 60, no overflow.
+  p.skills[SKILL_DISARM_TRAPS] = 2 | SKILL_EXPERT;
+  Item& strong = wear(p, EQUIP_RING_1 + 1, 70);
+  strong.standard_enchantment = ATTRIBUTE_SKILL_DISARM_TRAPS + 1;
+  strong.enchantment_strength = INT32_MAX;
+  professions = {51};
+  EXPECT_EQ(p.get_skill(SKILL_DISARM_TRAPS), 60 | SKILL_EXPERT);
 }
 
 TEST_F(StatsTest, Resistances) {
