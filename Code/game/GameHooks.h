@@ -57,8 +57,6 @@ struct GameHooks {
   std::function<void()> note_party_defeat;          // the defeat counter and the party byte
   std::function<void(int gold)> set_party_gold;     // Party::set_gold
   std::function<void(int player, int variable, int value)> set_player_variable;
-  std::function<bool(int player)> player_can_act;
-  std::function<void(int player, int reaction)> play_reaction;
   std::function<void(int x, int y, int z, int yaw, int pitch)> set_pending_party_move;
   std::function<void(const char* text, int seconds)> show_status_message;
 

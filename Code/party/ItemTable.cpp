@@ -1,6 +1,7 @@
 #include "party/ItemTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "orvtext/orvtext.h"
+#include "party/CharacterHooks.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
 #include "plat/msgbox.h"
@@ -468,10 +470,12 @@ int32_t Item::get_value() const {
   const ItemDescription& d = item_table.kind(id);
   const int32_t value = d.value;
   if ((flags & ITEM_TEMPORARY_ENCHANTMENT) || item_table.is_artifact_kind(*this)) return value;
-  if (standard_enchantment) return value + 100 * enchantment_strength;
+  // A saved item's strength may be anything: the sums are taken in 64 bits and kept in range.
+  auto in_range = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  if (standard_enchantment) return in_range(int64_t{value} + 100 * int64_t{enchantment_strength});
   if (special_enchantment >= 1 && special_enchantment <= ItemTable::kSpecialEnchantments) {
-    const int32_t v = item_table.special[special_enchantment - 1].value;
-    return v <= 10 ? value * v : value + v;
+    const int64_t v = item_table.special[special_enchantment - 1].value;
+    return in_range(v <= 10 ? value * v : value + v);
   }
   return value;
 }
@@ -523,6 +527,14 @@ void set_item_cursor(int item_id) {
 }
 
 void set_cursor_item(const Item& item) {
+  // The item already held goes back into an inventory first (or is dropped).
+  if (character_hooks.put_held_item_away) {
+    const Item copy = item;  // `item` may be the held item itself
+    character_hooks.put_held_item_away();
+    party.cursor_item = copy;
+    set_item_cursor(copy.id);
+    return;
+  }
   party.cursor_item = item;
   set_item_cursor(item.id);
 }

@@ -1,6 +1,7 @@
 // The item table: the demo tables through ItemTable::load, kinds and their cells, the enchantment
 // and potion tables, values and names of items, random items by treasure level and class, and the
 // houses table.
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -183,6 +184,9 @@ TEST_F(ItemTableTest, ItemValues) {
       {"artifact", item(500, 3, 5, 0, 0), 10000},
       {"special out of the table", item(75, 0, 0, 99, 0), 300},
       {"no kind", item(900, 0, 0, 0, 0), 0},
+      {"a saved strength past the range", item(75, 3, -943208505, 0, 0), INT32_MIN},
+      {"the largest saved strength", item(75, 3, INT32_MAX, 0, 0), INT32_MAX},
+      {"strength just inside", item(75, 3, (INT32_MAX - 300) / 100, 0, 0), 300 + (INT32_MAX - 300) / 100 * 100},
   };
   for (const Case& c : cases) EXPECT_EQ(c.item.get_value(), c.value) << c.what;
 }
