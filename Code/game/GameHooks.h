@@ -51,8 +51,6 @@ struct GameHooks {
   std::function<void()> clear_level_party_value;    // the party value load_level clears
   std::function<void()> dismiss_hired_npcs;         // the hired marks of the NPC table
   std::function<void()> note_party_defeat;          // the defeat counter and the party byte
-  std::function<bool(int player)> player_can_act;
-  std::function<void(int player, int reaction)> play_reaction;
   std::function<void(const char* text, int seconds)> show_status_message;
 
   // ---- creatures and the world ----

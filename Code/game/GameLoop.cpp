@@ -403,10 +403,10 @@ void handle_party_defeat() {
   int able[Party::kMembers];
   int count = 0;
   for (int p = 1; p <= Party::kMembers; ++p)
-    if (!game_hooks.player_can_act || game_hooks.player_can_act(p)) able[count++] = p;
+    if (player_slots[p]->can_act()) able[count++] = p;
   if (count > 0) {
     const int chosen = able[plat::crt_rand() % count];
-    if (game_hooks.play_reaction) game_hooks.play_reaction(chosen, 99);
+    player_slots[chosen]->play_reaction(99);
   }
   if (game_hooks.show_status_message) game_hooks.show_status_message(shell_game_text(524), 2);
   loop_request = LOOP_NONE;

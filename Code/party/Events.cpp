@@ -525,6 +525,7 @@ Flow play_movie(Run& run, const uint8_t* r) {
     if (event_hooks.set_party_alignment) event_hooks.set_party_alignment(2);
   } else if (same_word(name, "pcout01")) {
     if (event_hooks.advance_game_minutes) event_hooks.advance_game_minutes(10080);
+    party.rest_and_recover();
     party.days_without_rest = 0;
   }
   return Flow::next;
@@ -659,8 +660,11 @@ Flow execute(Run& run, const uint8_t* r) {
         for (int i = 0; i < count; ++i) event_hooks.set_expression(members[i], u8(r, 6));
       return Flow::next;
     }
-    case EVENT_DAMAGE_CHARACTERS:
+    case EVENT_DAMAGE_CHARACTERS: {
+      const int count = byte_members(u8(r, 5), true, members);
+      for (int i = 0; i < count; ++i) member(members[i]).receive_damage(s32(r, 7), u8(r, 6));
       return Flow::next;
+    }
     case EVENT_SET_SNOWFALL:
       if (u8(r, 5) == 0) snowfall.kind = u8(r, 6) ? CSnowfall::kSnowing : 0;
       return Flow::next;
@@ -787,8 +791,17 @@ Flow execute(Run& run, const uint8_t* r) {
       if (event_hooks.npc_house_changed) event_hooks.npc_house_changed(s32(r, 5), s32(r, 9));
       return Flow::next;
     }
-    case EVENT_GIVE_ITEM:
+    case EVENT_GIVE_ITEM: {
+      Item item;
+      item_table.generate_item(u8(r, 5), u8(r, 6), &item);
+      const int32_t id = s32(r, 7);
+      if (id != 0) {
+        if (id < 1 || id >= ItemTable::kItems) return Flow::next;
+        item.id = id;
+      }
+      if (item.id != 0) set_cursor_item(item);
       return Flow::next;
+    }
     case EVENT_SET_DECORATION_EVENT:
       return set_decoration_event(r);
     case EVENT_TEST_SKILL:
@@ -837,8 +850,7 @@ Flow execute(Run& run, const uint8_t* r) {
     }
     case EVENT_PLAY_REACTION: {
       const int count = byte_members(u8(r, 5), false, members);
-      if (event_hooks.play_reaction)
-        for (int i = 0; i < count; ++i) event_hooks.play_reaction(members[i], u8(r, 6));
+      for (int i = 0; i < count; ++i) member(members[i]).play_reaction(u8(r, 6));
       return Flow::next;
     }
     case EVENT_SET_ACTOR_ITEM:

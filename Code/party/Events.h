@@ -334,7 +334,6 @@ struct EventHooks {
   // The NPC whose conversation is open, 0 none.
   std::function<int()> conversation_npc;
   std::function<void(int32_t group, int news)> set_group_news;
-  std::function<bool(int profession)> party_has_npc_profession;
   std::function<void(int profession)> dismiss_npc_profession;  // hired slots too
   // Whether quest n, award n have a text; the category of autonote n (-1 without a text).
   std::function<bool(int n)> quest_has_text;
@@ -357,14 +356,10 @@ struct EventHooks {
   std::function<int(int chest)> open_chest;
   std::function<void(int chest, uint32_t bits, int on)> set_chest_flags;
 
-  // ---- expressions and reactions ----
+  // ---- expressions and portraits ----
   std::function<void(int member, int expression)> set_expression;  // member 0-3
-  std::function<void(int member, int reaction)> play_reaction;
   // The lich's new portrait and voice are loaded.
   std::function<void(int member)> reload_portrait;
-
-  // ---- portrait animations ----
-  std::function<void(int member, int spell_effect)> start_portrait_animation;
 
   // ---- movies ----
   // Plays a movie full screen as the event command does (flag to the player, keep the screen).

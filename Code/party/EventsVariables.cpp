@@ -9,6 +9,8 @@
 #include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
 #include "orvtext/orvtext.h"
+#include "party/CharacterEnums.h"
+#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
@@ -191,6 +193,8 @@ size_t field16_offset(int id) {
     return offsetof(Player, stats) + sizeof(StatPair) * size_t(id - kBonusStats) + offsetof(StatPair, bonus);
   if (id >= kBaseStats && id < kBaseStats + kStatCount)
     return offsetof(Player, stats) + sizeof(StatPair) * size_t(id - kBaseStats) + offsetof(StatPair, base);
+  if (id >= kActualStats && id < kActualStats + kStatCount)  // changes go to the bonus
+    return offsetof(Player, stats) + sizeof(StatPair) * size_t(id - kActualStats) + offsetof(StatPair, bonus);
   bool bonus = false;
   const int slot = resistance_slot(id, &bonus);
   if (slot < 0) return 0;
@@ -221,7 +225,72 @@ int member_index(const Player* p) {
 enum class Change { set, add, subtract };
 
 void reaction(int m, int id) {
-  if (m >= 0 && event_hooks.play_reaction) event_hooks.play_reaction(m, id);
+  if (m >= 0) party.players[m].play_reaction(id);
+}
+
+// The attribute code of a statistic slot (the variables' order: strength, intellect, willpower,
+// endurance, speed, accuracy, luck).
+constexpr int kStatAttribute[kStatCount] = {ATTRIBUTE_STRENGTH, ATTRIBUTE_INTELLECT, ATTRIBUTE_WILLPOWER,
+                                            ATTRIBUTE_ENDURANCE, ATTRIBUTE_SPEED, ATTRIBUTE_ACCURACY,
+                                            ATTRIBUTE_LUCK};
+
+// Removes the first item of the id from the member's inventory cells; with `equipment` also from
+// the equipment slots (the slot's reference cleared). False when the member has none.
+bool remove_member_item(Player& p, int32_t id, bool equipment) {
+  for (int cell = 0; cell < Player::kInventorySlots; ++cell) {
+    const int32_t slot = p.inventory_grid[cell];
+    if (slot >= 1 && slot <= Player::kInventorySlots && p.items[slot - 1].id == id) {
+      p.remove_item_at_cell(cell);
+      return true;
+    }
+  }
+  if (!equipment) return false;
+  for (int32_t& slot : p.equipment) {
+    if (slot >= 1 && slot <= Player::kItemSlots && p.items[slot - 1].id == id) {
+      p.items[slot - 1].reset();
+      slot = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+// An identified item of the id on the mouse cursor; artifacts are marked found; with `charge` a
+// wand gets its charges.
+void give_item(int32_t id, bool charge) {
+  if (id < 1 || id >= ItemTable::kItems) return;
+  Item item;
+  item.id = id;
+  item.flags = ITEM_IDENTIFIED;
+  if (id >= 500 && id <= 528) party.artifacts_found[id - 500] = 1;
+  if (charge && id >= 135 && id <= 159) {
+    int charges = plat::crt_rand() % 6 + 1 + item_table.kind(id).modifier;
+    if (charges < 1) charges = 1;
+    if (charges > 255) charges = 255;
+    item.charges = charges;
+    item.max_charges = static_cast<uint8_t>(charges);
+  }
+  set_cursor_item(item);
+}
+
+// The lich: the phylactery, the resistances and the portrait.
+void make_lich(Player& p, int m) {
+  for (Item& item : p.items)
+    if (item.id == 615) {
+      item.id = 601;
+      item.owner = static_cast<uint8_t>(m + 1);
+      break;
+    }
+  for (int k = 0; k < 4; ++k)
+    if (p.base_resistances[k] < 20) p.base_resistances[k] = 20;
+  p.base_resistances[7] = 200;
+  p.base_resistances[8] = 200;
+  p.face_before_zombie = p.face;
+  p.voice_before_zombie = p.voice;
+  const int lich = p.is_female() ? 21 : 20;
+  p.face = static_cast<int8_t>(lich);
+  p.voice = lich;
+  if (event_hooks.reload_portrait && m >= 0) event_hooks.reload_portrait(m);
 }
 
 // A formatted game text on the status line for 2 seconds; the food and gold counters redrawn.
@@ -304,6 +373,11 @@ int Player::compare_variable(int variable, int32_t value) {
     return value <= 63 ? (word & SKILL_LEVEL_MASK) >= value : int32_t(word & uint32_t(value)) >= value;
   }
   if (id >= kFirstCondition && id < kFirstCondition + 17) return conditions[id - kFirstCondition] != 0;
+  if (id >= kActualStats && id < kActualStats + kStatCount) return get_actual_stat(kStatAttribute[id - kActualStats]) >= value;
+  if (id >= 224 && id <= 230) {
+    const int attribute = kStatAttribute[id - 224];
+    return value < 0 || get_actual_stat(attribute) >= get_base_stat(attribute);
+  }
   if (id >= kFirstMapVariable && id < kFirstMapVariable + 100) return map_variables[id - kFirstMapVariable] >= value;
   if (id >= kFirstTimeStamp && id < kFirstTimeStamp + 10) {
     const int64_t stamp = party.time_stamps[id - kFirstTimeStamp];
@@ -316,6 +390,16 @@ int Player::compare_variable(int variable, int32_t value) {
       return value < 0 || sex == value;
     case 2:
       return value < 0 || player_class == value;
+    case 3:
+      return hit_points >= value;
+    case 4:
+      return value < 0 || hit_points >= get_max_health();
+    case 5:
+      return spell_points >= value;
+    case 6:
+      return value < 0 || spell_points >= get_max_magic();
+    case 7:
+      return get_armor_class() >= value;
     case 12:
       return value < 0 || test_bit(award_bits, value);
     case 13:
@@ -325,9 +409,10 @@ int Player::compare_variable(int variable, int32_t value) {
     case 16:
       return value < 0 || test_bit(party.quest_bits, value);
     case 17: {
-      if (party.cursor_item.id == value) return value != 0;
+      if (value == 0) return 0;
+      if (party.cursor_item.id == value) return 1;
       for (const Item& item : items)
-        if (item.id == value && value != 0) return 1;
+        if (item.id == value) return 1;
       return 0;
     }
     case 18:
@@ -340,6 +425,10 @@ int Player::compare_variable(int variable, int32_t value) {
       return party.gold >= value;
     case 23:
       return party.food >= value;
+    case 122: {
+      const Condition worst = worst_condition();
+      return worst == CONDITION_GOOD || int32_t(worst) >= value;
+    }
     case 223:
       return value < 0 || test_bit(party.autonote_bits, value);
     case 231:
@@ -349,7 +438,7 @@ int Player::compare_variable(int variable, int32_t value) {
     case 240:
       return party.flying != 0 && party.effects[PARTY_BUFF_FLY].expiry > now();
     case 241:
-      return event_hooks.party_has_npc_profession && event_hooks.party_has_npc_profession(value);
+      return party_has_npc_profession(value);
     case 242: {
       int64_t count = 0;
       for (const Player& member : party.players)
@@ -397,7 +486,8 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
     const int64_t old = get16(p, offset);
     put16(p, offset, op == Change::set ? v : op == Change::add ? at_most(old + v, 255) : old - v);
     bool bonus = false;
-    if (id >= kBonusStats && id < kBonusStats + kStatCount) reaction(m, 91);
+    if ((id >= kBonusStats && id < kBonusStats + kStatCount) || (id >= kActualStats && id < kActualStats + kStatCount))
+      reaction(m, 91);
     if (id >= kBaseStats && id < kBaseStats + kStatCount) reaction(m, 92);
     if (resistance_slot(id, &bonus) >= 0) reaction(m, bonus ? 91 : 92);
     return true;
@@ -420,7 +510,11 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
     return true;
   }
   if (id >= kFirstCondition && id < kFirstCondition + 17) {
-    if (op == Change::subtract) p.conditions[id - kFirstCondition] = 0;
+    const int condition = id - kFirstCondition;
+    if (op == Change::subtract)
+      p.conditions[condition] = 0;
+    else
+      p.set_condition(condition, op == Change::set);
     return true;
   }
   if (id >= kFirstMapVariable && id < kFirstMapVariable + 100) {
@@ -458,6 +552,32 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
     case 2:
       if (op == Change::subtract) return false;
       p.player_class = static_cast<PlayerClass>(value);
+      if (op == Change::set && value == 35) make_lich(p, m);
+      return true;
+    case 3: {
+      const int64_t hp = p.hit_points;
+      if (op == Change::set)
+        p.hit_points = value;
+      else if (op == Change::add)
+        p.hit_points = static_cast<int32_t>(at_most(hp + v, p.get_max_health()));
+      else
+        p.receive_damage(value, 4);
+      return true;
+    }
+    case 4:
+      if (op == Change::subtract) return false;
+      p.hit_points = p.get_max_health();
+      return true;
+    case 5: {
+      const int64_t sp = p.spell_points;
+      p.spell_points = static_cast<int32_t>(op == Change::set ? v
+                                            : op == Change::add ? at_most(sp + v, p.get_max_magic())
+                                                                : at_least(sp - v, 0));
+      return true;
+    }
+    case 6:
+      if (op == Change::subtract) return false;
+      p.spell_points = p.get_max_magic();
       return true;
     case 11:
       p.age_bonus = static_cast<int16_t>(op == Change::set ? v : op == Change::add ? p.age_bonus + v : p.age_bonus - v);
@@ -478,6 +598,15 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
     }
     case 16:
       set_quest_bit(m, value, op != Change::subtract);
+      return true;
+    case 17:
+      if (op != Change::subtract) {
+        give_item(value, op == Change::add);
+      } else if (value != 0 && party.cursor_item.id == value) {
+        party.cursor_item.reset();
+      } else if (!remove_member_item(p, value, false)) {
+        return false;
+      }
       return true;
     case 21:
       if (op == Change::set) {
@@ -532,6 +661,10 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
       }
       return false;
     }
+    case 122:
+      if (op == Change::subtract) return false;
+      for (int64_t& stamp : p.conditions) stamp = 0;
+      return true;
     case 223:
       set_autonote_bit(m, value, op != Change::subtract);
       return true;
@@ -580,8 +713,8 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
 
 void feedback(int m, Change op, int id, bool changed) {
   if (!changed || m < 0 || !member_variable(id)) return;
-  if (event_hooks.start_portrait_animation)
-    event_hooks.start_portrait_animation(m, op == Change::set ? 150 : op == Change::add ? 151 : 152);
+  if (character_hooks.start_portrait_overlay)
+    character_hooks.start_portrait_overlay(op == Change::set ? 150 : op == Change::add ? 151 : 152, m);
   sound_system.play_sound(20001, ((m + 1) << 3) | 4, 0, -1, 0, 0, 0, 0);
 }
 
@@ -597,8 +730,14 @@ void Player::add_variable(int variable, int32_t value) { change(*this, Change::a
 void Player::subtract_variable(int variable, int32_t value) { change(*this, Change::subtract, variable, value); }
 
 void remove_party_item(int32_t id) {
-  if (party.cursor_item.id == id && id != 0) {
+  if (id == 0) return;
+  if (party.cursor_item.id == id) {
     party.cursor_item.reset();
     return;
   }
+  if (active_player >= 1 && active_player <= Party::kMembers &&
+      remove_member_item(party.players[active_player - 1], id, true))
+    return;
+  for (Player& member : party.players)
+    if (remove_member_item(member, id, true)) return;
 }

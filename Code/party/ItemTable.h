@@ -153,8 +153,9 @@ extern ItemTable item_table;
 // Picture size in pixels -> inventory cells: ((max(p, 14) - 14) >> 5) + 1.
 int picture_cell_span(int pixels);
 
-// The held item: copies it onto the mouse pointer (the party's cursor item) and shows its picture
-// as the cursor (set_item_cursor).
+// The held item: puts the item already held away (the character screen's put_held_item_away),
+// copies the new one onto the mouse pointer (the party's cursor item) and shows its picture as the
+// cursor (set_item_cursor).
 void set_cursor_item(const Item& item);
 // The cursor shows the picture of the item kind (a kind without one changes nothing).
 void set_item_cursor(int item_id);

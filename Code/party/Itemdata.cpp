@@ -349,6 +349,7 @@ const char* item_skill_names[14];
 const char* npc_profession_names[59];
 
 const GameTextFormat kGameTextFormats[] = {
+    {67, "s"},   // a member lacks a skill: the member's name
     {654, "s"},  // item 601's name with its owner's name (a name that does not end in "s")
     {655, "s"},  // the same for a name that ends in "s"
 };

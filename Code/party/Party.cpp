@@ -123,6 +123,12 @@ const Item* Player::item_in_slot(int slot_number) const {
   return &items[slot_number - 1];
 }
 
+int Player::slot_number() const {
+  for (int slot = 1; slot <= Party::kMembers; ++slot)
+    if (player_slots[slot] == this) return slot;
+  return 0;
+}
+
 void Party::init_static() {
   for (TimedEffect& effect : effects) effect.reset();
   for (Player& member : players) member = Player();

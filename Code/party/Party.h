@@ -193,6 +193,150 @@ struct Player {
   Item* item_in_slot(int slot_number);
   const Item* item_in_slot(int slot_number) const;
   void reset_effects();
+  // This member's party slot 1-4; 0 for a record outside `party`.
+  int slot_number() const;
+
+  // ---- the character rules (CharacterStats.cpp, CharacterCombat.cpp, CharacterConditions.cpp,
+  // CharacterExperience.cpp, Inventory.cpp) ----
+  //
+  // Every figure is computed from the record as it stands (its worn items, its and the party's
+  // timed effects, the NPCs travelling with the party); nothing is cached. The record may come
+  // from a saved game: every stored number used as an index (equipment and grid entries, item
+  // slot numbers and ids, class, condition, effect and skill numbers) is checked first and counts
+  // as empty, absent or no bonus when out of range. Attribute codes are `PlayerAttribute`.
+
+  // Statistics. The base value is the stored base plus the items' bonus; the actual value adds
+  // the timed effects, the age and condition percentages and the stored bonus (luck also the
+  // travelling NPCs). `attribute` 0-6; any other code gives 0.
+  int get_base_stat(int attribute) const;
+  int get_actual_stat(int attribute) const;
+  int get_base_strength() const { return get_base_stat(ATTRIBUTE_STRENGTH); }
+  int get_base_intellect() const { return get_base_stat(ATTRIBUTE_INTELLECT); }
+  int get_base_willpower() const { return get_base_stat(ATTRIBUTE_WILLPOWER); }
+  int get_base_endurance() const { return get_base_stat(ATTRIBUTE_ENDURANCE); }
+  int get_base_accuracy() const { return get_base_stat(ATTRIBUTE_ACCURACY); }
+  int get_base_speed() const { return get_base_stat(ATTRIBUTE_SPEED); }
+  int get_base_luck() const { return get_base_stat(ATTRIBUTE_LUCK); }
+  int get_actual_strength() const { return get_actual_stat(ATTRIBUTE_STRENGTH); }
+  int get_actual_intellect() const { return get_actual_stat(ATTRIBUTE_INTELLECT); }
+  int get_actual_willpower() const { return get_actual_stat(ATTRIBUTE_WILLPOWER); }
+  int get_actual_endurance() const { return get_actual_stat(ATTRIBUTE_ENDURANCE); }
+  int get_actual_accuracy() const { return get_actual_stat(ATTRIBUTE_ACCURACY); }
+  int get_actual_speed() const { return get_actual_stat(ATTRIBUTE_SPEED); }
+  int get_actual_luck() const { return get_actual_stat(ATTRIBUTE_LUCK); }
+  // The bonus of a statistic value: -6 below 3 ... 30 from 500.
+  static int stat_bonus(int value);
+  // Level + the items' level bonus; actual: also the stored level bonus.
+  int get_base_level() const;
+  int get_actual_level() const;
+  // Years: 1168 + game time in years (8064 hours) - birth year; actual: + the age bonus.
+  int get_age() const;
+  int get_actual_age() const;
+
+  // The bonus tables: worn items (artifacts, standard and special enchantments, weapon figures),
+  // timed effects, skills.
+  int get_item_bonus(int attribute, bool skip_off_hand = false) const;
+  int get_effect_bonus(int attribute) const;
+  int get_skill_bonus(int attribute) const;
+  // Kind 17: 50 with the vampiric items, kind 24: 5; else 0.
+  int get_item_special_percent(int kind) const;
+  // The skill word with the NPCs' and items' bonuses added to its level (at most 60, mastery
+  // kept); 0 for a number outside 0-36.
+  uint16_t get_skill(int skill) const;
+  // Resistances of attributes 10-15 and 33 (0 for other codes); capped at 200 for the lich.
+  int get_base_resistance(int attribute) const;
+  int get_resistance(int attribute) const;
+  // Level x 1, 2, 3 or 5 by mastery of the effective athletics and meditation skills.
+  int get_athletics_bonus() const;
+  int get_meditation_bonus() const;
+  // Identifying always uses the active member's skill (this member's when none is active).
+  bool can_identify_item(const Item& item) const;
+  bool can_repair_item(const Item& item) const;
+  int get_trade_value() const;
+  int get_perception_value() const;
+  int get_disarm_value() const;
+  int get_learning_bonus() const;  // a percentage
+  // True for a skill above 36 or one the member has; else says so on the status line (2 s).
+  bool has_skill_or_say(int skill) const;
+  bool has_stealing() const;
+
+  // Combat figures (equipment slots: 0 off hand, 1 main hand, 2 bow, 3 armour).
+  int get_attack(bool skip_off_hand = false) const;
+  int get_melee_damage_min() const;
+  int get_melee_damage_max() const;
+  // `monster_id`: the target's monster id (0 none) for the weapons that favour a kind.
+  int roll_melee_damage(bool dice_only, bool skip_off_hand, int monster_id) const;
+  int get_shooting() const;
+  int get_ranged_damage_min() const;
+  int get_ranged_damage_max() const;
+  int roll_ranged_damage(int monster_id) const;
+  // "%d" or "%d - %d" (a wand: game text 595), in a buffer of each that the next call overwrites.
+  const char* get_melee_damage_text() const;
+  const char* get_ranged_damage_text() const;
+  // The damage after the resistance rolls (damage kinds 0-3, 6-8) and the armour (kind 4); never
+  // more than it was.
+  int apply_resistance(int damage_kind, int damage) const;
+  // Game ticks until the member may act again after a melee or ranged action; at least 0.
+  int get_recovery(bool ranged) const;
+  // Slot tests: a slot holds an item when it names one that is not broken. The equip kind and
+  // skill of an empty slot are those of the empty kind (0).
+  bool has_item_in_slot(int equip_slot) const;
+  int get_slot_equip_kind(int equip_slot) const;
+  int get_slot_skill(int equip_slot) const;
+  bool is_unarmed() const;
+  bool has_equipped_special(int special) const;
+  // The slot (0-15) holds the id; for a slot above 15 any slot does.
+  bool has_item_id_equipped(int item_id, int equip_slot) const;
+  // The item worn in an equipment slot (null when the slot is empty or names no item); also a
+  // broken one.
+  Item* equipped_item(int equip_slot);
+  const Item* equipped_item(int equip_slot) const;
+  // 0 caught, 1 taken unseen but short, 2 taken; the difficulty is given back.
+  int steal_from_shop(const Item* item, int shop_a, int shop_b, bool guarded, int* difficulty) const;
+
+  // Conditions and damage.
+  Condition worst_condition() const;
+  bool can_act() const;
+  bool has_condition(int condition) const;
+  // Gives a condition (0-17) now, with the protections of items and spells when it is caused by
+  // an attack, the member's reaction and the last-standing reaction. False when refused.
+  bool set_condition(int condition, bool caused_by_attack);
+  // Clears the condition when it began later than `time`.
+  bool cure_condition_if_recent(int condition, int64_t time);
+  // Returns the damage taken after resistances; may leave the member unconscious or dead.
+  int receive_damage(int damage, int damage_kind);
+  // A monster's special attack 1-23; `attacker_items`: the attacker's first two item slots (a
+  // theft puts the item there), or null. False when resisted or without effect.
+  bool receive_special_attack(int attack_kind, Item* attacker_items);
+  void heal(int amount);
+  // The member's voice and face reaction (the portraits' component plays it).
+  void play_reaction(int reaction);
+
+  // Experience, levels and maximums.
+  bool can_train_level() const;
+  uint16_t get_level_text_colour() const;  // green when the member can train, else 0
+  int get_max_health() const;
+  int get_max_magic() const;
+  int get_base_armor_class() const;
+  int get_armor_class() const;
+  void clear_temporary_bonuses();
+  bool can_be_class(int player_class, bool with_awards) const;
+
+  // Inventory (cells: row x 14 + column) and equipment.
+  bool item_fits_at_cell(int cell, int item_id) const;
+  int find_free_item_slot() const;  // 0-125, -1 when all 126 are used
+  // The slot number (1-based) of the item covering the cell, 0 for a free cell.
+  int item_at_cell(int cell) const;
+  int put_new_item_at_cell(int cell, int item_id);
+  int put_item_at_cell(int cell, const Item& item);
+  bool place_slot_at_cell(int slot_index, int cell);
+  void remove_item_at_cell(int cell);
+  // At a cell, or with -1 at the first cell that fits, column by column: the slot number, or 0.
+  int add_item_by_id(int cell, int item_id);
+  int add_item(int cell, const Item& item);
+  void equip_new_item(int item_id);
+  bool can_use_artifact(int item_id) const;
+  bool equips_only_blasters() const;
 
   // The event variables (EventsVariables.cpp): a variable id and the command's value. compare
   // gives 1 or 0; the three changes play the member's feedback.
@@ -313,6 +457,10 @@ struct Party {
   void set_hired_npc(int slot, const NPCRecord& record, const char* name);
   void clear_hired_npc(int slot);
 
+  // A full rest: effects reset, temporary bonuses cleared, conditions eased, points restored.
+  void rest_and_recover();
+  // The sum of the low 32 bits of the members' experience, in thousands.
+  int total_experience_thousands() const;
   // Food becomes n, food - n (0 when that would be negative), food + n; each restarts the food
   // icon's animation.
   void set_food(int32_t n);
@@ -343,3 +491,13 @@ void relink_hired_npc_names();
 
 // Empties the party's item on the pointer and, unless the pointer is targeting, shows the arrow.
 void clear_held_item();
+
+// Gives an item to the party: into the first member's inventory that has room, starting at the
+// active member. On success the item is copied there and `item` reset.
+bool addItem(Item& item);
+bool party_carries_item(int item_id);
+// n 1-4: that member wears item 604 as body armour; n 0: every member does; else false.
+bool party_wears_item_604(int n);
+// The inventory cells an item kind covers, from its icon picture's size (1 x 1 for a kind without
+// a readable picture).
+void item_cell_size(int item_id, int* width_cells, int* height_cells);

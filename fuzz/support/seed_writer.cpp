@@ -1,5 +1,6 @@
 // orv-fuzz-seeds OUT: writes the seed corpus of every fuzz target into OUT/<target>/, made by the
 // data generator: small valid files of each format and a few variations of them.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -477,6 +478,97 @@ std::vector<Bytes> hwl_seeds() {
   return out;
 }
 
+// Party member records (6972 bytes, offsets of the saved game's record) followed by the target's
+// tail (game time, seed, active member, professions, reputation): an empty member, an armed knight
+// with a packed inventory, a cursed lich in artifacts, and a record of all ones.
+std::vector<Bytes> player_record_seeds() {
+  constexpr size_t kRecord = 6972;
+  auto put = [](Bytes& b, size_t at, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  };
+  auto stats = [&](Bytes& b, int value) {
+    for (int i = 0; i < 7; ++i) put(b, 0xBC + 4 * i, uint64_t(value), 2);
+  };
+  auto skill = [&](Bytes& b, int skill, int word) { put(b, 0x108 + 2 * skill, uint64_t(word), 2); };
+  // Item slot n (1-based) holds an id; `equip` >= 0 wears it in that equipment slot.
+  auto item = [&](Bytes& b, int slot, int id, int equip, int special = 0) {
+    const size_t at = 0x1F0 + 36 * size_t(slot);
+    put(b, at, uint64_t(id), 4);
+    put(b, at + 12, uint64_t(special), 4);
+    if (equip >= 0) {
+      b[at + 24] = uint8_t(equip + 1);
+      put(b, 0x1948 + 4 * size_t(equip), uint64_t(slot), 4);
+    }
+  };
+  // Grid: slot n at the top-left cell, -(cell + 1) in the other cells of a w x h rectangle.
+  auto place = [&](Bytes& b, int slot, int cell, int w, int h) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) put(b, 0x157C + 4 * size_t(cell + y * 14 + x), uint64_t(-(cell + 1)), 4);
+    put(b, 0x157C + 4 * size_t(cell), uint64_t(slot), 4);
+  };
+  auto tail = [&](Bytes& b, uint64_t time, uint32_t seed, int active, uint64_t professions, int32_t reputation) {
+    const size_t at = b.size();
+    b.resize(at + 25);
+    put(b, at, time, 8);
+    put(b, at + 8, seed, 4);
+    b[at + 12] = uint8_t(active);
+    put(b, at + 13, professions, 8);
+    put(b, at + 21, uint32_t(reputation), 4);
+  };
+  std::vector<Bytes> out;
+  out.push_back(Bytes(kRecord, 0));
+
+  Bytes knight(kRecord, 0);
+  knight[0xB9] = 1;  // class
+  stats(knight, 21);
+  put(knight, 0xDA, 12, 2);                    // level
+  put(knight, 0xA0, 80000, 8);                 // experience
+  put(knight, 0x193C, 90, 4);                  // hit points
+  put(knight, 0x1944, 1140, 4);                // birth year
+  skill(knight, 1, 8 | 0x80);                  // sword, master
+  skill(knight, 4, 5 | 0x100);                 // spear, grand master
+  skill(knight, 8, 4 | 0x40);                  // shield, expert
+  skill(knight, 11, 7 | 0x80);                 // plate, master
+  skill(knight, 24, 6);                        // athletics
+  skill(knight, 33, 3 | 0x100);                // weapon mastery
+  item(knight, 1, 1, 1);                       // sword in the main hand
+  item(knight, 2, 30, 0);                      // shield
+  item(knight, 3, 22, 3);                      // plate
+  item(knight, 4, 5, 2);                       // bow
+  item(knight, 5, 81, 10, 46);                 // ring of strength
+  item(knight, 6, 3, -1);
+  place(knight, 6, 15, 2, 3);                  // an axe, 2 x 3
+  item(knight, 7, 70, -1);
+  place(knight, 7, 0, 1, 1);
+  item(knight, 8, 222, -1);
+  place(knight, 8, 13, 1, 1);
+  tail(knight, 138240, 7, 1, (uint64_t(1) << 46) | (uint64_t(1) << 15), 5);
+  out.push_back(knight);
+
+  Bytes lich(kRecord, 0);
+  lich[0xB9] = 35;
+  stats(lich, 60);
+  put(lich, 0x00, 500, 8);                     // cursed
+  put(lich, 8 * 14, 900, 8);                   // dead (condition 14)
+  put(lich, 0xDA, 40, 2);
+  for (int s = 12; s <= 20; ++s) skill(lich, s, (10 + s) | 0x40);
+  item(lich, 1, 523, 3);                       // an artifact as armour
+  item(lich, 2, 527, 6);
+  item(lich, 3, 505, 4);
+  item(lich, 4, 601, -1);
+  lich[0x1F0 + 36 * 4 + 26] = 1;               // its soul jar, owned by slot 1
+  place(lich, 4, 50, 1, 1);
+  put(lich, 0x1774, 150, 2);                   // fire resistance
+  put(lich, 0x1920, 24, 4);                    // voice
+  tail(lich, uint64_t(1) << 40, 99, 3, ~uint64_t(0), -30);
+  out.push_back(lich);
+
+  Bytes ones(kRecord, 0xFF);
+  tail(ones, ~uint64_t(0), 0xFFFFFFFF, 5, ~uint64_t(0), INT32_MIN);
+  out.push_back(ones);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -518,6 +610,7 @@ int main(int argc, char** argv) {
              Target{"blv_frames", ".blv", blv_frames_seeds()},
              Target{"game_tables", ".txt", game_table_seeds()},
              Target{"hwl_archive", ".hwl", hwl_seeds()},
+             Target{"player_record", ".bin", player_record_seeds()},
          }) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)

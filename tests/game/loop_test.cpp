@@ -31,6 +31,7 @@
 #include "game/WinMain.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiWindow.h"
+#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/Party.h"
 #include "plat/clock.h"
@@ -451,14 +452,17 @@ class DefeatTest : public LoopTest {
     loop_request = LOOP_DEFEAT;
     plat::crt_srand(7);
     game_hooks.play_movie = [this](int movie) { trace.push_back("movie " + std::to_string(movie)); };
-    game_hooks.play_reaction = [this](int player, int reaction) {
-      trace.push_back("reaction " + std::to_string(player) + " " + std::to_string(reaction));
+    character_hooks.play_reaction = [this](Player& player, int reaction) {
+      trace.push_back("reaction " + std::to_string(player.slot_number()) + " " + std::to_string(reaction));
     };
     game_hooks.show_status_message = [this](const char* text, int seconds) {
       trace.push_back(std::string("status ") + text + " " + std::to_string(seconds));
     };
     clear_teleport_target();
-    game_hooks.player_can_act = [](int player) { return player != 2; };
+  }
+  void TearDown() override {
+    character_hooks = {};
+    LoopTest::TearDown();
   }
   engine_test::ScopedGameTexts texts_{{524, "defeated"}};
 
@@ -498,7 +502,11 @@ class DefeatTest : public LoopTest {
     EXPECT_TRUE(contains(trace, "movie 6"));
     EXPECT_TRUE(contains(trace, "actors to start"));
     EXPECT_TRUE(contains(trace, "status defeated 2"));
-    EXPECT_FALSE(contains(trace, "reaction 2 99"));  // the one who cannot act stays silent
+    // Every condition is gone, so each member can act: one of them, at random, speaks.
+    int reactions = 0;
+    for (const std::string& line : trace) reactions += line.size() == 13 && line.rfind("reaction ", 0) == 0 &&
+                                                       line[9] >= '1' && line[9] <= '4' && line.substr(10) == " 99";
+    EXPECT_EQ(reactions, 1);
   }
 };
 

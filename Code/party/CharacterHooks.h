@@ -1,0 +1,45 @@
+// The services the character rules call in components that are not built yet: the portraits'
+// reactions and expressions, the status line, the NPC data (professions travelling with the
+// party, the familiar, the reputation), the character screen's putting away of the held item, the
+// spells' recovery figure of a wand, and the spell visual effects' portrait animation.
+//
+// Owned by the character rules (Party.h). Each component fills its members when it is built, and
+// its callers then call it directly. An empty member means the component does not exist in this
+// process: the step is skipped and a query answers "nothing there" (no reaction, no message, no
+// NPC with the party, reputation 0). Main thread only.
+#pragma once
+#include <functional>
+
+struct Item;
+struct Player;
+
+struct CharacterHooks {
+  // ---- portraits, expressions and voices ----
+  std::function<void(Player& player, int reaction)> play_reaction;  // Player::play_reaction
+  std::function<void()> update_portrait_expressions;
+
+  // ---- status line ----
+  std::function<void(const char* text, int seconds)> show_status_message;
+
+  // ---- NPC data ----
+  std::function<bool(int profession)> party_has_npc_profession;
+  std::function<bool()> is_familiar_npc_in_party;
+  std::function<int()> party_reputation;  // lower is better
+
+  // ---- character screen ----
+  std::function<void()> put_held_item_away;
+
+  // ---- spells ----
+  // The recovery figure of the spell a wand casts (in place of a weapon's figure).
+  std::function<int(const Item& wand)> wand_recovery;
+
+  // ---- spell visual effects ----
+  // The named animation over a member's portrait (party slot 0-3).
+  std::function<void(int effect, int party_slot)> start_portrait_overlay;
+};
+extern CharacterHooks character_hooks;
+
+// The answers of the members above, "nothing there" when unset.
+bool party_has_npc_profession(int profession);
+bool is_familiar_npc_in_party();
+int party_reputation();

@@ -1,0 +1,122 @@
+// Shared set-up of the character-rule tests: the demo item table and the demo item pictures in
+// the icons archive (the inventory measures item sizes from them), a clean party, the runtime's
+// random generator seeded, and the seams of the character rules recording into `trace`.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datagen/files.h"
+#include "datagen/game_tables.h"
+#include "datagen/lod.h"
+#include "datagen/texture.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/sound/Sound.h"
+#include "party/CharacterHooks.h"
+#include "party/ItemTable.h"
+#include "party/Itemdata.h"
+#include "party/Party.h"
+#include "party/tables_fixture.h"
+#include "plat/random.h"
+
+namespace character_test {
+
+class CharacterTest : public tables_test::TablesTest {
+ protected:
+  void SetUp() override {
+    TablesTest::SetUp();
+    open_demo_events();
+    load_global_text();
+    item_table.load();
+    std::vector<datagen::LodItem> icons;
+    for (const datagen::NamedTexture& t : datagen::make_item_pictures())
+      icons.push_back({t.name, datagen::make_texture_entry(t.name, t.texture), 0, 0});
+    datagen::write_file(dir_ / "icons.lod", datagen::make_data_archive({{"icons", icons}}));
+    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
+    party.init_static();
+    active_player = 0;
+    plat::crt_srand(1);
+    character_hooks.play_reaction = [this](Player& p, int reaction) {
+      trace.push_back("reaction " + std::to_string(p.slot_number()) + " " + std::to_string(reaction));
+    };
+    character_hooks.show_status_message = [this](const char* text, int seconds) {
+      trace.push_back(std::string("status ") + text + " " + std::to_string(seconds));
+    };
+    character_hooks.party_has_npc_profession = [this](int profession) {
+      for (int p : professions)
+        if (p == profession) return true;
+      return false;
+    };
+    character_hooks.is_familiar_npc_in_party = [this] { return familiar; };
+    character_hooks.party_reputation = [this] { return reputation; };
+    character_hooks.start_portrait_overlay = [this](int effect, int slot) {
+      trace.push_back("overlay " + std::to_string(effect) + " " + std::to_string(slot));
+    };
+    character_hooks.update_portrait_expressions = [this] { trace.push_back("expressions"); };
+    sound_trace = [this](const char* operation, int32_t value) {
+      if (std::string(operation) == "play") trace.push_back("sound " + std::to_string(value));
+    };
+  }
+  void TearDown() override {
+    sound_trace = nullptr;
+    character_hooks = {};
+    party.init_static();
+    active_player = 0;
+    icons_archive.release_all();
+    icons_archive.file().close_and_free();
+    item_table.release();
+    load_global_text(tables_test::text_of({}));
+    TablesTest::TearDown();
+  }
+
+  // Puts an item into a free item slot (off the grid) and wears it in an equipment slot; gives
+  // the item record.
+  static Item& wear(Player& p, int equip_slot, int item_id, int special = 0) {
+    const int index = p.find_free_item_slot();
+    EXPECT_GE(index, 0);
+    Item& item = p.items[index];
+    item = Item();
+    item.id = item_id;
+    item.special_enchantment = special;
+    item.equipped_slot = static_cast<uint8_t>(equip_slot + 1);
+    p.equipment[equip_slot] = index + 1;
+    return item;
+  }
+
+  // Makes a table row a plain kind of the equip kind and skill, with dice and modifier.
+  static void make_kind(int id, int equip_kind, int skill, int count = 0, int sides = 0, int modifier = 0,
+                        int material = MATERIAL_NORMAL) {
+    ItemDescription& d = item_table.items[id];
+    d.equip_kind = static_cast<uint8_t>(equip_kind);
+    d.skill = static_cast<uint8_t>(skill);
+    d.dice_count = static_cast<uint8_t>(count);
+    d.dice_sides = static_cast<uint8_t>(sides);
+    d.modifier = static_cast<uint8_t>(modifier);
+    d.material = static_cast<uint8_t>(material);
+  }
+
+  // Statistics whose bonus is 0 (13) and an age of 20.
+  static void make_plain(Player& p) {
+    for (StatPair& s : p.stats) s.base = 13;
+    p.birth_year = 1168 - 20;
+  }
+
+  bool traced(const std::string& line) const {
+    for (const std::string& t : trace)
+      if (t == line) return true;
+    return false;
+  }
+  int count_prefix(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& t : trace) n += t.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  std::vector<std::string> trace;
+  std::vector<int> professions;
+  bool familiar = false;
+  int reputation = 0;
+};
+
+}  // namespace character_test
