@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
@@ -663,7 +664,7 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
     }
     case 122:
       if (op == Change::subtract) return false;
-      for (int64_t& stamp : p.conditions) stamp = 0;
+      for (int k = 0; k < kConditionSlots; ++k) p.conditions[k] = 0;
       return true;
     case 223:
       set_autonote_bit(m, value, op != Change::subtract);
