@@ -53,6 +53,7 @@ void run_all(const EventFile& file, int allow_ui) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
   plat::throw_on_exit();
+  event_command_budget = 512;  // a looping script costs a bounded scan
   if (size < 2) return 0;
   const size_t evt_size = data[0] | (size_t(data[1]) << 8);
   if (evt_size > size - 2) return 0;

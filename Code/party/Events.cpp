@@ -48,6 +48,7 @@ int32_t talking_npc_id = 0;
 int32_t pending_event_id = 0;
 int32_t pending_event_step = 0;
 TeleportTarget teleport_target;
+int32_t event_command_budget = 65536;
 
 char event_message_text[kEventMessageTextSize] = {};
 
@@ -889,7 +890,7 @@ void run_event(int event_id, int32_t activator, int allow_ui) {
   std::memcpy(work_index, work_file->index, sizeof work_index);
   scan_active = true;
   run.step = event_start_step;
-  int budget = kEventCommandBudget;
+  int budget = event_command_budget;
   int32_t i = 0;
   while (i < count && !event_stop_requested) {
     const EventIndexEntry& entry = work_index[i];

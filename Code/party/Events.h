@@ -212,9 +212,9 @@ void run_event(int event_id, int32_t activator, int allow_ui);
 void run_leave_map_events();
 // True while run_event scans (tests).
 bool event_run_active();
-// Commands executed per run at most: a script that loops without end is stopped there (and
-// logged).
-constexpr int kEventCommandBudget = 65536;
+// Commands executed per run at most (65536): a script that loops without end is stopped there
+// (and logged). The topic rules read at most as many. Fuzzing lowers it.
+extern int32_t event_command_budget;
 
 // ---- conditions and variables ----
 

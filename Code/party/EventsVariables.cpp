@@ -100,7 +100,7 @@ int is_topic_available(int event_id) {
   int verdict = 1;
   bool rule = false;
   int step = event_start_step;
-  int budget = kEventCommandBudget;
+  int budget = event_command_budget;
   for (int32_t i = 0; i < global_events.count && budget > 0;) {
     const EventIndexEntry& entry = global_events.index[i];
     if (entry.event_id != event_id || entry.step != step) {

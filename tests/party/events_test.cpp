@@ -376,6 +376,16 @@ TEST_F(EventsTest, ARunDuringAScanIsRefused) {
   EXPECT_NE(engine_test::read_file("errorlog.txt").find("Event 2 refused"), std::string::npos);
 }
 
+TEST_F(EventsTest, ALoopingScriptIsStoppedAtTheBudget) {
+  load_map("event 1\n0 add_to_variable 123 1\n1 goto_step 0\n");
+  const int32_t budget = event_command_budget;
+  event_command_budget = 100;
+  run_event(1, 0, 1);
+  event_command_budget = budget;
+  EXPECT_EQ(map_variables[0], 50);
+  EXPECT_NE(engine_test::read_file("errorlog.txt").find("Event 1 stopped at step"), std::string::npos);
+}
+
 TEST_F(EventsTest, TargetsChooseTheMembers) {
   load_map(R"(event 1
 0 set_default_target 2
