@@ -30,7 +30,6 @@ struct GameHooks {
   // ---- game texts, tables and scripts (party, items and events) ----
   std::function<void()> load_npc_tables;            // NPCTable::load
   std::function<void()> free_npc_tables;            // NPCTable::free
-  std::function<void()> load_global_events;
   std::function<void()> free_archive_buffers;       // the working and games archives' buffers
   std::function<void(int reset)> update_event_timers;
   std::function<void(int force)> expire_status_message;
@@ -44,20 +43,14 @@ struct GameHooks {
   std::function<void()> load_party_portraits;
   std::function<void()> release_party_voices;
   std::function<void()> update_game_time;
-  std::function<void(const char* base_name)> load_map_events;
-  std::function<void()> index_map_events;
   std::function<void()> init_map_events;            // the map's start-up events
   std::function<void(bool from_saved_game)> load_indoor_level;
   std::function<void(bool from_saved_game, int keep_party)> load_outdoor_level;
   std::function<void()> prepare_level_actors;
   std::function<void()> free_level_lod;
-  std::function<void()> clear_event_context;
   std::function<void()> clear_level_party_value;    // the party value load_level clears
   std::function<void()> dismiss_hired_npcs;         // the hired marks of the NPC table
   std::function<void()> note_party_defeat;          // the defeat counter and the party byte
-  std::function<void(int gold)> set_party_gold;     // Party::set_gold
-  std::function<void(int player, int variable, int value)> set_player_variable;
-  std::function<void(int x, int y, int z, int yaw, int pitch)> set_pending_party_move;
   std::function<void(const char* text, int seconds)> show_status_message;
 
   // ---- creatures and the world ----

@@ -26,6 +26,7 @@
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/Events.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "plat/files.h"
@@ -59,9 +60,6 @@ bool same_name(const char* a, const char* b) {
     if (fold(*a) != fold(*b)) return false;
   return *a == *b;
 }
-
-// Bit n (from 1) of a bit array, the most significant bit of each byte first.
-bool test_bit(const uint8_t* bits, int n) { return (bits[(n - 1) / 8] & (0x80 >> ((n - 1) % 8))) != 0; }
 
 void resume_async_input() {
   call(game_hooks.resume_async_mouse);
@@ -288,8 +286,8 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
   char base[kMapNameSize];
   std::snprintf(base, sizeof base, "%s", current_map_name);
   if (char* dot = std::strchr(base, '.')) *dot = '\0';
-  if (game_hooks.load_map_events) game_hooks.load_map_events(base);
-  call(game_hooks.index_map_events);
+  load_map_events(base);
+  index_map_events();
   const char* last_dot = std::strrchr(current_map_name, '.');
   const char* extension = last_dot ? last_dot + 1 : "";
   // 3.
@@ -317,7 +315,7 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
   if (same_name(current_map_name, "d11.blv") || same_name(current_map_name, "d10.blv"))
     call(game_hooks.clear_actor_fields);
   // 8.
-  call(game_hooks.clear_event_context);
+  clear_event_context();
   call(game_hooks.init_map_events);
   loading_screen.step();
   loading_screen.end();
@@ -370,14 +368,10 @@ void handle_party_defeat() {
   if (shell_hooks.save_game) shell_hooks.save_game(0, 0);
   // 4.
   call(game_hooks.note_party_defeat);
-  if (game_hooks.set_player_variable)
-    for (int p = 1; p <= Party::kMembers; ++p) game_hooks.set_player_variable(p, 12, 85);
+  for (int p = 1; p <= Party::kMembers; ++p) player_slots[p]->set_variable(12, 85);
   party.game_time += kDefeatDays;
   view_flags &= ~(0x0004u | 0x0200u);
-  if (game_hooks.set_party_gold)
-    game_hooks.set_party_gold(0);
-  else
-    party.gold = 0;
+  party.set_gold(0);
   // 5.
   call(game_hooks.reset_active_overlays);
   for (TimedEffect& effect : party.effects) effect.reset();
@@ -401,8 +395,7 @@ void handle_party_defeat() {
   // 8.
   if (!same_name(revival.map, current_map_name)) {
     set_current_map_name(revival.map);
-    if (game_hooks.set_pending_party_move)
-      game_hooks.set_pending_party_move(revival.x, revival.y, revival.z, revival.yaw, 0);
+    set_teleport_target(revival.x, revival.y, revival.z, revival.yaw, 0, 0);
     change_level(1);
   }
   // 9.

@@ -29,6 +29,7 @@
 #include "game/WindowProc.h"
 #include "interface/UiResources.h"
 #include "orvtext/orvtext.h"
+#include "party/Events.h"
 #include "party/DescriptionLists.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
@@ -343,7 +344,7 @@ void init_resources() {
   }
   // 9.
   call(game_hooks.load_npc_tables);
-  call(game_hooks.load_global_events);
+  load_global_events();
   // 10.
   bitmaps_archive.set_permanent_mark_to_count();
   sprite_archive.mark_permanent();

@@ -1,10 +1,12 @@
 #include "party/Party.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #include "engine/input/Mouse.h"
+#include "engine/sound/Sound.h"
 
 static_assert(std::endian::native == std::endian::little, "the stored records are little-endian");
 static_assert(std::is_trivially_copyable_v<Party> && std::is_standard_layout_v<Party>);
@@ -33,6 +35,8 @@ Player* const player_slots[Party::kMembers + 1] = {nullptr, &party.players[0], &
                                                    &party.players[2], &party.players[3]};
 int active_player = 0;
 const char* hired_npc_names[Party::kHiredNpcs] = {nullptr, nullptr};
+int32_t food_icon_animation_time = 0;
+int32_t gold_icon_animation_time = 0;
 
 namespace {
 
@@ -197,4 +201,32 @@ void relink_hired_npc_names() {
 void clear_held_item() {
   party.cursor_item = Item{};
   if (mouse) mouse->show_arrow_unless_targeting();
+}
+
+void Party::set_food(int32_t n) {
+  food = n;
+  food_icon_animation_time = 0;
+}
+
+void Party::take_food(int32_t n) {
+  food = food - int64_t{n} < 0 ? 0 : static_cast<int32_t>(food - int64_t{n});
+  food_icon_animation_time = 0;
+}
+
+void Party::add_food(int32_t n) {
+  const int64_t sum = int64_t{food} + n;
+  food = static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
+  food_icon_animation_time = 0;
+}
+
+void Party::set_gold(int32_t n) {
+  gold = n;
+  gold_icon_animation_time = 0;
+  sound_system.play_sound(200, 0, 0, -1, 0, 0, 0, 0);
+}
+
+void Party::take_gold(int32_t n) {
+  gold = gold < n ? 0 : static_cast<int32_t>(int64_t{gold} - n > INT32_MAX ? INT32_MAX : int64_t{gold} - n);
+  gold_icon_animation_time = 0;
+  sound_system.play_sound(200, 0, 0, -1, 0, 0, 0, 0);
 }

@@ -149,7 +149,8 @@ struct Player {
   int32_t voice = 0;                           // 0x1920
   int32_t voice_before_zombie = 0;             // 0x1924
   int32_t face_before_zombie = 0;              // 0x1928
-  uint8_t reserved_192C[8] = {};
+  int32_t event_counter = 0;                   // 0x192C: the event variable 243
+  uint8_t reserved_1930[4] = {};
   int16_t recovery = 0;                        // 0x1934: ticks until the member may act
   uint8_t reserved_1936[6] = {};
   int32_t hit_points = 0;                      // 0x193C
@@ -159,7 +160,7 @@ struct Player {
   uint8_t reserved_1988[198] = {};
   uint8_t spell_book_page = 0;                 // 0x1A4E: first known school
   uint8_t quick_spell = 0;                     // 0x1A4F: 11 x school + slot (1-11), 0 none
-  uint8_t reserved_1A50[64] = {};
+  uint8_t event_bits[64] = {};                 // 0x1A50: the member's own event bits (variable 231)
   int8_t attack_bonus = 0;                     // 0x1A90: permanent bonuses, each s8 + 1 byte
   uint8_t reserved_1A91 = 0;
   int8_t melee_damage_bonus = 0;               // 0x1A92
@@ -336,6 +337,13 @@ struct Player {
   void equip_new_item(int item_id);
   bool can_use_artifact(int item_id) const;
   bool equips_only_blasters() const;
+
+  // The event variables (EventsVariables.cpp): a variable id and the command's value. compare
+  // gives 1 or 0; the three changes play the member's feedback.
+  int compare_variable(int variable, int32_t value);
+  void set_variable(int variable, int32_t value);
+  void add_variable(int variable, int32_t value);
+  void subtract_variable(int variable, int32_t value);
 };
 static_assert(sizeof(Player) == 6972 && alignof(Player) == 4);
 
@@ -388,7 +396,8 @@ struct Party {
   int32_t fall_start_z = 0;                     // 0x0700: highest z of the current fall
   int32_t flying = 0;                           // 0x0704
   uint8_t field_0708 = 0;                       // 15 by the defaults
-  uint8_t party_variables[2] = {};              // 0x0709
+  uint8_t party_variables[2] = {};              // 0x0709: the NPC list's first shown position, the
+                                                //   count of travelling NPCs (Events.h)
   uint8_t reserved_070B = 0;
   int32_t calendar[7] = {};                     // 0x070C-0x0724: day and season counters
   int32_t food = 0;                             // 0x0728
@@ -452,12 +461,25 @@ struct Party {
   void rest_and_recover();
   // The sum of the low 32 bits of the members' experience, in thousands.
   int total_experience_thousands() const;
+  // Food becomes n, food - n (0 when that would be negative), food + n; each restarts the food
+  // icon's animation.
+  void set_food(int32_t n);
+  void take_food(int32_t n);
+  void add_food(int32_t n);
+  // Gold becomes n, or gold - n (0 when gold is less than n); each restarts the gold icon's
+  // animation and plays sound 200.
+  void set_gold(int32_t n);
+  void take_gold(int32_t n);
 };
 static_assert(sizeof(Party) == Party::kSize && alignof(Party) == 4);
 
 #pragma pack(pop)
 
 extern Party party;
+// Ticks the food and the gold icon's animations have run; the food and gold setters restart them
+// at 0, the HUD advances them.
+extern int32_t food_icon_animation_time;
+extern int32_t gold_icon_animation_time;
 // The four members by slot 1-4 (index 0 holds nothing); they point into `party` for the whole run.
 extern Player* const player_slots[Party::kMembers + 1];
 // Slot 1-4 of the member who acts now, 0 when none is ready.

@@ -10,6 +10,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/system/MemoryManager.h"
 #include "party/DescriptionLists.h"
+#include "party/Events.h"
 
 CIndoorLevel indoor_level;
 IndoorLevelHooks indoor_level_hooks;
@@ -651,7 +652,7 @@ bool CIndoorLevel::read_loose(const uint8_t* file, size_t size) {
   if (indoor_level_hooks.take_world_objects) indoor_level_hooks.take_world_objects(objects, object_records, true);
   if (indoor_level_hooks.take_actors) indoor_level_hooks.take_actors(actors, actor_records);
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(chests, chest_records);
-  if (indoor_level_hooks.take_map_variables) indoor_level_hooks.take_map_variables(variables);
+  take_map_variables(variables);
   state_header = state;
   location = where;
   return true;

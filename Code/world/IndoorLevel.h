@@ -162,7 +162,7 @@ struct BLVFacetExtra {
   int16_t carried16[2];
   int16_t texture_u;
   int16_t texture_v;
-  int16_t carried24;
+  int16_t group;  // the facet group the event commands address (0 none)
   int16_t event_id;
   int16_t carried28;
   int16_t gradient_origin_u;
@@ -335,12 +335,11 @@ struct IndoorLevelHooks {
   int32_t* decoration_count = nullptr;
   // Records taken from a level state (counts already checked): actors (836 bytes each), world
   // objects (112 bytes each; the owner sets their kinds from their items; `from_file` is true for
-  // the loose form, which sets every object's kind), chests (5324 bytes each), map variables (200
-  // bytes). Unset: dropped.
+  // the loose form, which sets every object's kind), chests (5324 bytes each). Unset: dropped.
+  // (The map variables go to the event code's take_map_variables.)
   std::function<void(int32_t count, const uint8_t* records)> take_actors;
   std::function<void(int32_t count, const uint8_t* records, bool from_file)> take_world_objects;
   std::function<void(int32_t count, const uint8_t* records)> take_chests;
-  std::function<void(const uint8_t* variables)> take_map_variables;
 
   // ---- what the outdoor map's entry asks of components built elsewhere ----
   // Party: cancels a pending delayed comment of a party member.

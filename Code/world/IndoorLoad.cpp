@@ -14,6 +14,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
+#include "party/Events.h"
 #include "plat/files.h"
 #include "world/IndoorLevel.h"
 
@@ -145,7 +146,7 @@ bool CIndoorLevel::apply_state(const uint8_t* body, size_t size, const uint8_t* 
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(chests, chest_records);
   step();
   step();
-  if (indoor_level_hooks.take_map_variables) indoor_level_hooks.take_map_variables(variables);
+  take_map_variables(variables);
   step();
   location = where;
   return true;

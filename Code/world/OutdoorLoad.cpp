@@ -22,6 +22,7 @@
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "party/DescriptionLists.h"
+#include "party/Events.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "plat/files.h"
@@ -196,7 +197,7 @@ void COutdoorMap::take_state(const OdmState& s, const uint8_t* kept_visited, con
   step();
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(s.chest_count, s.chests);
   std::memcpy(map_variables, s.map_variables, kMapVariablesSize);
-  if (indoor_level_hooks.take_map_variables) indoor_level_hooks.take_map_variables(map_variables);
+  ::take_map_variables(map_variables);
   location = s.location;
 }
 
@@ -256,7 +257,7 @@ void COutdoorMap::read_state(const char* map_name, uint32_t today, uint32_t resp
   if (indoor_level_hooks.take_world_objects) indoor_level_hooks.take_world_objects(0, nullptr, false);
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(0, nullptr);
   std::memset(map_variables, 0, kMapVariablesSize);
-  if (indoor_level_hooks.take_map_variables) indoor_level_hooks.take_map_variables(map_variables);
+  ::take_map_variables(map_variables);
   location = {};
 }
 
@@ -325,7 +326,7 @@ int COutdoorMap::load_loose(const char* map_name, const char* path, int32_t* res
   if (indoor_level_hooks.take_actors) indoor_level_hooks.take_actors(file.actor_count, file.actors.data());
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(file.chest_count, file.chests.data());
   std::memcpy(map_variables, file.map_variables, kMapVariablesSize);
-  if (indoor_level_hooks.take_map_variables) indoor_level_hooks.take_map_variables(map_variables);
+  ::take_map_variables(map_variables);
   state_header = file.state_header;
   location = file.location;
   finish_load(true);

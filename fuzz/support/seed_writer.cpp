@@ -12,6 +12,7 @@
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
 #include "datagen/entry.h"
+#include "datagen/events.h"
 #include "datagen/files.h"
 #include "datagen/font.h"
 #include "datagen/frame_tables.h"
@@ -481,6 +482,40 @@ std::vector<Bytes> hwl_seeds() {
 // Party member records (6972 bytes, offsets of the saved game's record) followed by the target's
 // tail (game time, seed, active member, professions, reputation): an empty member, an armed knight
 // with a packed inventory, a cursed lich in artifacts, and a record of all ones.
+// An event script's ".evt" and ".str" images: a 16-bit size of the first, then both.
+Bytes event_pair(const Bytes& evt, const Bytes& str) {
+  Bytes out = {uint8_t(evt.size()), uint8_t(evt.size() >> 8)};
+  out.insert(out.end(), evt.begin(), evt.end());
+  out.insert(out.end(), str.begin(), str.end());
+  return out;
+}
+
+std::vector<Bytes> event_script_seeds() {
+  std::vector<Bytes> out;
+  const datagen::EventScript d01 =
+      datagen::assemble_events(datagen::demo_event_source("d01"), datagen::EventFileKind::map);
+  const datagen::EventScript global =
+      datagen::assemble_events(datagen::demo_event_source("global"), datagen::EventFileKind::global);
+  out.push_back(event_pair(d01.evt, d01.str));
+  out.push_back(event_pair(global.evt, d01.str));
+  // Every command once, with small arguments and the question answered.
+  std::string every = "str 0 \"answer\"\nstr 1 \"\\\"quoted\\\"\"\nevent 1\n";
+  for (int op = 1; op <= 60; ++op) {
+    if (!datagen::event_opcode_name(op)) continue;
+    every += "raw " + std::to_string(op) + " " + std::to_string(op);
+    // Texts stand last in their records: the last byte ends them.
+    const int bytes = datagen::event_parameter_bytes(op);
+    for (int b = 0; b < bytes; ++b) every += " " + std::to_string(b + 1 == bytes ? 0 : (b * 7 + op) % 5);
+    every += "\n";
+  }
+  const datagen::EventScript all = datagen::assemble_events(every, datagen::EventFileKind::map);
+  out.push_back(event_pair(all.evt, all.str));
+  // Damaged: a cut record, a text without its end.
+  out.push_back(event_pair(Bytes(d01.evt.begin(), d01.evt.end() - 3), d01.str));
+  out.push_back(event_pair(d01.evt, Bytes(d01.str.begin(), d01.str.end() - 1)));
+  return out;
+}
+
 std::vector<Bytes> player_record_seeds() {
   constexpr size_t kRecord = 6972;
   auto put = [](Bytes& b, size_t at, uint64_t v, int bytes) {
@@ -611,6 +646,7 @@ int main(int argc, char** argv) {
              Target{"game_tables", ".txt", game_table_seeds()},
              Target{"hwl_archive", ".hwl", hwl_seeds()},
              Target{"player_record", ".bin", player_record_seeds()},
+             Target{"event_script", ".bin", event_script_seeds()},
          }) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)

@@ -88,9 +88,11 @@ TEST_F(ExitTest, AScriptTheProgramRefusesEndsWithCodeTwo) {
 }
 
 TEST_F(ExitTest, AFatalErrorEndsWithCodeOne) {
-  set_start_map("d77.blv");  // not among the shipped maps: the level load stops the program
+  // Not among the shipped maps: the level load stops the program at the map's event script,
+  // which is read before the level.
+  set_start_map("d77.blv");
   expect_clean_exit("fatal", kNewGame, 1);
-  EXPECT_NE(log("fatal.log").find("Unable to find d77.blv in Games.LOD"), std::string::npos) << log("fatal.log");
+  EXPECT_NE(log("fatal.log").find("Unable to load d77.evt"), std::string::npos) << log("fatal.log");
 }
 
 TEST_F(ExitTest, TheQuitPromptEndsWithCodeOne) {

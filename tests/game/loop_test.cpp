@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datagen/blv.h"
+#include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/game_folder.h"
 #include "datagen/lod.h"
@@ -31,6 +32,7 @@
 #include "interface/UiActionQueue.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
+#include "party/Events.h"
 #include "party/Party.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
@@ -63,6 +65,7 @@ class LoopTest : public engine_test::ShellTest {
     std::filesystem::current_path(game_folder());
     ASSERT_TRUE(icons_archive.open_icons("data\\icons.lod"));
     ASSERT_TRUE(bitmaps_archive.open_bitmaps("data\\bitmaps.lod"));
+    ASSERT_TRUE(events_archive.open_icons("data\\events.lod"));
     game_hooks = {};
     reset_ui_windows();
     ui_action_queue.clear();
@@ -113,6 +116,8 @@ class LoopTest : public engine_test::ShellTest {
     icons_archive.file().close_and_free();
     bitmaps_archive.release_all();
     bitmaps_archive.file().close_and_free();
+    events_archive.release_all();
+    events_archive.file().close_and_free();
     sound_trace = nullptr;
     game_loop_trace = nullptr;
     game_frame_trace = nullptr;
@@ -151,6 +156,14 @@ class LoopTest : public engine_test::ShellTest {
     }
     datagen::write_file(dir / "data" / "games.lod",
                         datagen::make_working_archive(maps, "chapter", true));
+    // Every map a test loads has its (empty) event script and texts.
+    std::vector<datagen::LodItem> events = datagen::events_entries();
+    for (const char* name : {"d10", "out02", "out15"})
+      for (const char* extension : {".evt", ".str"}) {
+        const std::string entry = std::string(name) + extension;
+        events.push_back({entry, datagen::make_plain_entry(entry, {}), 0, 0});
+      }
+    datagen::write_file(dir / "data" / "events.lod", datagen::make_events_archive(events));
   }
 
   std::vector<std::string> one_frame() {
@@ -274,7 +287,6 @@ TEST_F(LoopTest, MapNameIsBoundedByItsField) {
 }
 
 TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
-  game_hooks.load_map_events = [&](const char* base) { trace.push_back(std::string("events ") + base); };
   game_hooks.load_outdoor_level = [&](bool saved, int keep) {
     trace.push_back("outdoor " + std::to_string(saved) + std::to_string(keep));
   };
@@ -290,8 +302,9 @@ TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
         steps.push_back(s);
     return steps;
   };
-  EXPECT_EQ(steps_of_the_load(), (std::vector<std::string>{"unload level", "load level", "loading screen", "events D10",
+  EXPECT_EQ(steps_of_the_load(), (std::vector<std::string>{"unload level", "load level", "loading screen",
                                                            "indoor level from a saved game"}));
+  EXPECT_STREQ(map_events.name, "D10.evt");  // the map's script, by its base name
   EXPECT_EQ(loading_screen.kind, 1);
   EXPECT_EQ(map_kind, MAP_KIND_INDOOR);
   EXPECT_TRUE(contains(trace, "clear actor fields"));
@@ -301,7 +314,8 @@ TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
   set_current_map_name("out15.odm");
   load_level(false, 2);
   EXPECT_EQ(steps_of_the_load(),
-            (std::vector<std::string>{"unload level", "load level", "loading screen", "events out15", "outdoor 00"}));
+            (std::vector<std::string>{"unload level", "load level", "loading screen", "outdoor 00"}));
+  EXPECT_STREQ(map_events.name, "out15.evt");
   EXPECT_EQ(loading_screen.kind, 2);
   EXPECT_FALSE(contains(trace, "clear actor fields"));
   EXPECT_TRUE(map_is_out15);
@@ -444,16 +458,22 @@ class DefeatTest : public LoopTest {
     game_hooks.show_status_message = [this](const char* text, int seconds) {
       trace.push_back(std::string("status ") + text + " " + std::to_string(seconds));
     };
-    game_hooks.set_pending_party_move = [this](int x, int y, int z, int yaw, int pitch) {
-      trace.push_back("move " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " " +
-                      std::to_string(yaw) + " " + std::to_string(pitch));
-    };
+    clear_teleport_target();
   }
   void TearDown() override {
     character_hooks = {};
     LoopTest::TearDown();
   }
   engine_test::ScopedGameTexts texts_{{524, "defeated"}};
+
+  static void expect_pending_move(int32_t x, int32_t y, int32_t z, int32_t yaw) {
+    EXPECT_EQ(teleport_target.x, x);
+    EXPECT_EQ(teleport_target.y, y);
+    EXPECT_EQ(teleport_target.z, z);
+    EXPECT_EQ(teleport_target.yaw, yaw);
+    EXPECT_EQ(teleport_target.pitch, 0);
+    EXPECT_NE(teleport_target.pending, 0);
+  }
 
   // `changed`: the map was changed, which sets the view flags to 2.
   void expect_revived(const RevivalPoint& at, bool changed) {
@@ -496,7 +516,7 @@ TEST_F(DefeatTest, OnTheFirstMapThePartyIsMovedInPlace) {
   run_frame(first);
   expect_revived({"OUT01.ODM", kRevivalDefault.x, kRevivalDefault.y, kRevivalDefault.z, kRevivalDefault.yaw}, false);
   EXPECT_FALSE(contains(trace, "unload level"));
-  EXPECT_FALSE(contains(trace, "move 12552 1816 0 512 0"));
+  EXPECT_EQ(teleport_target.pending, 0);
 }
 
 TEST_F(DefeatTest, ElsewhereTheFirstMapIsLoaded) {
@@ -504,7 +524,7 @@ TEST_F(DefeatTest, ElsewhereTheFirstMapIsLoaded) {
   bool first = false;
   run_frame(first);
   expect_revived(kRevivalDefault, true);
-  EXPECT_TRUE(contains(trace, "move 12552 1816 0 512 0"));
+  expect_pending_move(12552, 1816, 0, 512);
   EXPECT_TRUE(contains(trace, "loading screen"));
   EXPECT_EQ(loading_screen.kind, 2);
 }
@@ -515,7 +535,7 @@ TEST_F(DefeatTest, QuestBit136ChoosesTheSecondMap) {
   bool first = false;
   run_frame(first);
   expect_revived(kRevivalWithQuest136, true);
-  EXPECT_TRUE(contains(trace, "move -17331 12547 465 0 0"));
+  expect_pending_move(-17331, 12547, 465, 0);
   EXPECT_TRUE(contains(trace, "unload level"));
   EXPECT_TRUE(contains(trace, "loading screen"));
   EXPECT_EQ(loading_screen.kind, 2);

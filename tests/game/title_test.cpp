@@ -38,6 +38,7 @@
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/Events.h"
 #include "party/DescriptionLists.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
@@ -142,6 +143,10 @@ TEST_F(TitleTest, StartUpReadsTheDefinitionImagesInTheirOrder) {
   // The game texts and every game text table of the events archive.
   EXPECT_STREQ(global_text[63], datagen::cp1251_text(datagen::demo_game_text(63)).c_str());
   EXPECT_EQ(map_stats.find_by_file_name("d01.blv"), 1);
+  // The global event script and its index.
+  EXPECT_STREQ(global_events.name, "global.evt");
+  EXPECT_GT(global_events.count, 0);
+  EXPECT_EQ(global_events.index[0].event_id, 381);
   EXPECT_EQ(item_table.count, ItemTable::kItems);
   EXPECT_NE(item_table.items[1].name, nullptr);
   EXPECT_EQ(object_descriptions.packed_colours.size(), size_t(object_descriptions.count));

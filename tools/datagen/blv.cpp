@@ -201,7 +201,7 @@ void write_extras(ByteWriter& w, const BlvLevel& level) {
     w.zeros(20);
     w.s16(f.texture_u);
     w.s16(f.texture_v);
-    w.zeros(2);
+    w.s16(f.group);
     w.s16(f.event_id);
     w.zeros(8);
   }
@@ -708,7 +708,9 @@ BlvLevel make_demo_level() {
   b.floor(kHall, b.horizontal(640, 384, 1024, 640, 0));
   b.ceiling(kHall, b.horizontal(0, 0, 1024, 1024, 512));
   b.wall(kHall, b.at_x(0, 0, 1024, 0, 512), east);
-  b.wall(kHall, b.at_y(0, 0, 1024, 0, 512), north);
+  const int panel = b.wall(kHall, b.at_y(0, 0, 1024, 0, 512), north);
+  b.level.facets[size_t(panel)].event_id = 2;
+  b.level.facets[size_t(panel)].group = 1;
   b.wall(kHall, b.at_y(1024, 0, 1024, 0, 512), south);
   b.wall(kHall, b.at_x(1024, 0, 384, 0, 512), west);
   b.wall(kHall, b.at_x(1024, 640, 1024, 0, 512), west);

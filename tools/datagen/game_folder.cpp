@@ -7,6 +7,7 @@
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
 #include "datagen/entry.h"
+#include "datagen/events.h"
 #include "datagen/files.h"
 #include "datagen/font_entries.h"
 #include "datagen/frame_tables.h"
@@ -198,6 +199,8 @@ std::vector<LodItem> events_entries() {
   // The outdoor map's event script and texts: empty (valid) until its events are written.
   items.push_back({"out01.evt", make_plain_entry("out01.evt", {}), 0, 0});
   items.push_back({"out01.str", make_plain_entry("out01.str", {}), 0, 0});
+  // The global script and the demo level's script with its texts.
+  add_event_entries(items);
   for (TextTable& t : make_game_text_tables())
     items.push_back({t.name, make_plain_entry(t.name, Bytes(t.bytes.begin(), t.bytes.end())), 0, 0});
   return items;

@@ -1,0 +1,88 @@
+// Fuzz target: an event script and its texts. The input is a ".evt" and a ".str" image (a 16-bit
+// little-endian size of the ".evt" part, its bytes, then the ".str" bytes). Both are loaded and
+// indexed as the map's script; every event id of the index (at most 64) then runs with allow_ui 0
+// and 1, and the same image, loaded as the global script, runs as an NPC topic and as an
+// interactive decoration, its topic rules read. The seams record nothing but answer as a level
+// with NPCs, chests and houses would. A file the game refuses ends the program (caught here).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <set>
+
+#include "fuzz_support.h"
+#include "party/Events.h"
+#include "party/Party.h"
+#include "plat/process.h"
+#include "plat/random.h"
+
+namespace {
+
+NPCRecord npcs[501];
+
+void answer_seams() {
+  event_hooks = {};
+  event_hooks.enter_house = [](int) { return true; };
+  event_hooks.open_chest = [](int chest) { return chest & 1; };
+  event_hooks.npc_record = [](int npc) { return npc >= 0 && npc <= 500 ? &npcs[npc] : nullptr; };
+  event_hooks.npc_text = [](int n) { return n >= 0 && n < 1000 ? "text" : nullptr; };
+  event_hooks.status_text = [] { return "answer"; };
+  event_hooks.status_message_showing = [] { return false; };
+  event_hooks.count_actors = [](int kind, int32_t id, int* counted, int* defeated) {
+    *counted = kind + (id & 3);
+    *defeated = id & 1;
+  };
+  event_hooks.quest_has_text = [](int n) { return n % 3 == 0; };
+  event_hooks.award_has_text = [](int n) { return n % 2 == 0; };
+  event_hooks.autonote_category = [](int n) { return n % 5 - 1; };
+}
+
+void run_all(const EventFile& file, int allow_ui) {
+  std::set<int> ids;
+  for (int i = 0; i < file.count && ids.size() < 64; ++i) ids.insert(file.index[i].event_id);
+  for (int id : ids) {
+    event_start_step = 0;
+    run_event(id, 0, allow_ui);
+    event_start_step = 1;  // a resumed question
+    run_event(id, 0, allow_ui);
+    event_start_step = 0;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::prepare();
+  plat::throw_on_exit();
+  event_command_budget = 512;  // a looping script costs a bounded scan
+  if (size < 2) return 0;
+  const size_t evt_size = data[0] | (size_t(data[1]) << 8);
+  if (evt_size > size - 2) return 0;
+  const uint8_t* evt = data + 2;
+  const uint8_t* str = evt + evt_size;
+  const size_t str_size = size - 2 - evt_size;
+  party = Party{};
+  active_player = 0;
+  for (NPCRecord& npc : npcs) npc = NPCRecord{};
+  std::memset(map_variables, 0, sizeof map_variables);
+  answer_seams();
+  plat::crt_srand(1);
+  try {
+    global_event_source = EVENT_SOURCE_MAP;
+    set_map_event_bytes(evt, evt_size, str, str_size, "fuzz");
+    index_map_events();
+    run_all(map_events, 0);
+    active_player = 2;
+    run_all(map_events, 1);
+    set_global_event_bytes(evt, evt_size);
+    global_event_source = EVENT_SOURCE_TOPIC;
+    run_all(global_events, 1);
+    global_event_source = EVENT_SOURCE_DECORATION;
+    run_all(global_events, 1);
+    global_event_source = EVENT_SOURCE_MAP;
+    for (int i = 0; i < global_events.count && i < 64; ++i) is_topic_available(global_events.index[i].event_id);
+  } catch (const plat::ExitRequested&) {
+  }
+  global_event_source = EVENT_SOURCE_MAP;
+  event_start_step = 0;
+  return 0;
+}

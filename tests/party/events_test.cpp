@@ -1,0 +1,698 @@
+// The event scripts: loading and indexing the files (and refusing damaged ones), the interpreter's
+// scan, targets and opcodes, and the event variables and conditions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datagen/events.h"
+#include "engine/engine_fixture.h"
+#include "engine/system/GameText.h"
+#include "party/CharacterHooks.h"
+#include "party/Events.h"
+#include "party/Party.h"
+#include "plat/cp1251.h"
+#include "plat/random.h"
+
+namespace {
+
+using datagen::Bytes;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class EventsTest : public engine_test::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    party = Party{};
+    active_player = 0;
+    event_hooks = {};
+    character_hooks = {};
+    global_event_source = EVENT_SOURCE_MAP;
+    event_start_step = 0;
+    event_stop_requested = 0;
+    pending_conversation_npc = 0;
+    pending_event_id = pending_event_step = 0;
+    clear_teleport_target();
+    std::memset(map_variables, 0, sizeof map_variables);
+    // Every seam records its call.
+    event_hooks.show_status_message = [this](const char* text, int seconds) {
+      trace.push_back("status " + std::string(text) + " " + std::to_string(seconds));
+    };
+    event_hooks.set_door_state = [this](int door, int action) { note("door", {door, action}); };
+    event_hooks.set_facet_texture = [this](int32_t group, const char* name) {
+      trace.push_back("texture " + std::to_string(group) + " " + name);
+    };
+    event_hooks.set_light_state = [this](int32_t light, int on) { note("light", {light, on}); };
+    event_hooks.open_event_question_window = [this](int id, int step, int kind) { note("question", {id, step, kind}); };
+    event_hooks.request_map_change = [this](const char* map, int start) {
+      trace.push_back("map " + std::string(map) + " " + std::to_string(start));
+    };
+    event_hooks.set_status_text = [this](const char* text) { status_line = text; };
+    event_hooks.status_text = [this] { return status_line.c_str(); };
+    event_hooks.party_gain_gold = [this](int32_t amount, int mode) { note("gain gold", {amount, mode}); };
+    character_hooks.play_reaction = [this](Player& p, int reaction) { note("reaction", {p.slot_number(), reaction}); };
+    character_hooks.start_portrait_overlay = [this](int effect, int slot) { note("portrait", {effect, slot}); };
+  }
+  void TearDown() override {
+    event_hooks = {};
+    character_hooks = {};
+    set_map_event_bytes(nullptr, 0, nullptr, 0, "none");
+    index_map_events();
+    set_global_event_bytes(nullptr, 0);
+    global_event_source = EVENT_SOURCE_MAP;
+    ShellTest::TearDown();
+  }
+
+  void note(const char* what, std::initializer_list<int> values) {
+    std::string line = what;
+    for (int v : values) line += " " + std::to_string(v);
+    trace.push_back(line);
+  }
+
+  // Loads a map script from its text form.
+  void load_map(const std::string& source) {
+    const datagen::EventScript s = datagen::assemble_events(source, datagen::EventFileKind::map);
+    set_map_event_bytes(s.evt.data(), s.evt.size(), s.str.data(), s.str.size(), "t01");
+    index_map_events();
+  }
+
+  // The fatal error's box text; empty when the call returned.
+  std::string fatal_text(const std::function<void()>& body) {
+    boxes.clear();
+    const std::optional<int> code = engine_test::exit_code_of(body);
+    if (!code) return "";
+    EXPECT_EQ(*code, 1);
+    return boxes.empty() ? "(no box)" : boxes.back().text;
+  }
+
+  std::vector<std::string> trace;
+  std::string status_line;
+};
+
+// A UTF-8 text in the game's code page.
+std::string plat_text(const char* utf8) { return plat::utf8_to_cp1251(utf8); }
+
+// ---- files and indexes ----
+
+TEST_F(EventsTest, IndexListsEveryRecordInFileOrder) {
+  // A header-only stop, a hint sharing its step with the command after it, interleaved events.
+  load_map("str 0 \"A\"\nevent 7\n0 hint 0\n0 stop\nevent 3\n0 stop\nevent 7\n1 stop\n");
+  ASSERT_EQ(map_events.count, 4);
+  EXPECT_EQ(map_events.image[0], 5);  // hint: 6 bytes
+  EXPECT_EQ(map_events.image[6], 4);  // stop: header only
+  const EventIndexEntry expected[] = {{7, 0, 0}, {7, 0, 6}, {3, 0, 11}, {7, 1, 16}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(map_events.index[i].event_id, expected[i].event_id) << i;
+    EXPECT_EQ(map_events.index[i].step, expected[i].step) << i;
+    EXPECT_EQ(map_events.index[i].offset, expected[i].offset) << i;
+  }
+  // Unused entries hold 0x80 bytes: an id no record has.
+  EXPECT_EQ(map_events.index[4].event_id, int32_t(0x80808080));
+}
+
+TEST_F(EventsTest, MapTexts) {
+  struct Case {
+    std::string str;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"", {}},
+      {std::string("one\0two\0", 8), {"one", "two"}},
+      {std::string("one\0unended", 11), {"one"}},  // the last text has no end: not counted
+      {std::string("\"quoted\"\0plain\0", 15), {"quoted", "plain"}},
+      {std::string("\0\0", 2), {"", ""}},
+  };
+  for (const Case& c : cases) {
+    set_map_event_bytes(nullptr, 0, reinterpret_cast<const uint8_t*>(c.str.data()), c.str.size(), "t01");
+    ASSERT_EQ(map_event_text_count, int(c.texts.size())) << c.str;
+    for (size_t k = 0; k < c.texts.size(); ++k) EXPECT_STREQ(map_event_text(int(k)), c.texts[k].c_str());
+    EXPECT_EQ(map_event_text(int(c.texts.size())), nullptr);
+    EXPECT_EQ(map_event_text(-1), nullptr);
+  }
+  // An empty script: no entries, so no event id is known.
+  set_map_event_bytes(nullptr, 0, nullptr, 0, "t01");
+  index_map_events();
+  EXPECT_EQ(map_events.count, 0);
+}
+
+TEST_F(EventsTest, BufferLimitsAndDamagedFilesEndTheProgram) {
+  // n records of `length` bytes each (markers padded with zero bytes), ids counting up.
+  const auto records = [](int n, int length = 5) {
+    Bytes b;
+    for (int i = 0; i < n; ++i) {
+      b.insert(b.end(), {uint8_t(length - 1), uint8_t(i), uint8_t(i >> 8), 0, 5});
+      b.insert(b.end(), size_t(length - 5), 0);
+    }
+    return b;
+  };
+  const auto texts = [](int n) { return Bytes(size_t(n), 0); };
+  const auto long_text = [](size_t first, size_t second) {
+    Bytes b(first, 'a');
+    b.push_back(0);
+    b.insert(b.end(), second, 'b');
+    b.push_back(0);
+    return b;
+  };
+  Bytes global_fits = records(179, 256);
+  const Bytes last = records(1, 255);
+  global_fits.insert(global_fits.end(), last.begin(), last.end());
+  Bytes global_over = global_fits;
+  global_over.push_back(0);
+  ASSERT_EQ(global_fits.size(), 46079u);
+
+  struct Case {
+    const char* what;
+    Bytes evt, str;
+    bool global;
+    std::string message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"map script one byte below its buffer", records(1843), {}, false, ""},
+      {"map script of its buffer's size", records(1843) + Bytes{0}, {}, false, "File t01.evt Size 9216 - Buffer size 9216"},
+      {"texts of the buffer's size", {}, Bytes(9216, 'a'), false, "File t01.str Size 9216 - Buffer size 9216"},
+      {"global script one byte below its buffer", global_fits, {}, true, ""},
+      {"global script of its buffer's size", global_over, {}, true, "File global.evt Size 46080 - Buffer size 46080"},
+      {"4400 records", records(4400), {}, true, ""},
+      {"4401 records", records(4401), {}, true, "File global.evt holds more than 4400 event records"},
+      {"500 texts", {}, texts(500), false, ""},
+      {"501 texts", {}, texts(501), false, "File t01.str holds more than 500 texts"},
+      {"a first text of 800 bytes", {}, long_text(800, 799), false, ""},
+      {"a first text of 801 bytes", {}, long_text(801, 0), false, "MAX_EVENT_TEXT_LENGTH needs to be increased to 802"},
+      {"a later text of 800 bytes", {}, long_text(1, 800), false, "MAX_EVENT_TEXT_LENGTH needs to be increased to 802"},
+      {"a truncated record", {10, 1, 0, 0, 1, 0}, {}, false,
+       "File t01.evt, event 1, step 0: the record runs past the end of the file"},
+      {"a cut header", {4, 1, 0, 0, 1, 4, 2}, {}, false, "File t01.evt: the last record (at byte 5) is cut short"},
+      {"a length byte below the header", {3, 9, 0, 2, 1, 0}, {}, false,
+       "File t01.evt, event 9, step 2: the record is shorter than its header"},
+      {"short parameters", {5, 4, 0, 1, 2, 9}, {}, false,
+       "File t01.evt, event 4, step 1: the command's parameters run past the end of its record"},
+      {"an unterminated text", {10, 2, 0, 0, 11, 1, 0, 0, 0, 'a', 'b'}, {}, false,
+       "File t01.evt, event 2, step 0: the command's text has no end inside its record"},
+      {"an unknown opcode without parameters", {4, 2, 0, 0, 99}, {}, false, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string message = fatal_text([&] {
+      if (c.global) {
+        set_global_event_bytes(c.evt.data(), c.evt.size());
+      } else {
+        set_map_event_bytes(c.evt.data(), c.evt.size(), c.str.data(), c.str.size(), "t01");
+        index_map_events();
+      }
+    });
+    EXPECT_EQ(message, c.message) << c.what;
+  }
+}
+
+TEST_F(EventsTest, MissingFilesEndTheProgram) {
+  // No events archive is open: the first read ends the program with the entry's name.
+  EXPECT_EQ(fatal_text([] { load_map_events("d01"); }), "Unable to load d01.evt");
+  EXPECT_EQ(fatal_text([] { load_global_events(); }), "Unable to load global.evt");
+}
+
+// ---- the interpreter ----
+
+TEST_F(EventsTest, TheScanFollowsStepsHintsAndJumps) {
+  engine_test::ScopedGameTexts texts{{521, "nothing"}};
+  load_map(R"(str 0 "hint"
+str 1 "one"
+str 2 "two"
+event 1          # step 0 missing: nothing runs
+1 show_text 1
+event 2          # a goto to a step that does not exist ends the run
+0 goto_step 9
+1 show_text 1
+event 3          # a hint shares its step with the command after it
+0 hint 0
+0 show_text 1
+1 show_text 2
+event 4          # an unknown opcode does nothing and advances
+raw 0 99 1 2 3
+1 show_text 2
+)");
+  const struct {
+    int event;
+    std::vector<std::string> trace;
+  } cases[] = {
+      {1, {}},
+      {2, {}},
+      {3, {"status one 2", "status two 2"}},
+      {4, {"status two 2"}},
+      {77, {}},
+      {0, {"status nothing 2"}},
+  };
+  for (const auto& c : cases) {
+    trace.clear();
+    run_event(c.event, 0, 1);
+    EXPECT_EQ(trace, c.trace) << c.event;
+  }
+  // Id 0 while a timed message shows changes nothing.
+  event_hooks.status_message_showing = [] { return true; };
+  trace.clear();
+  run_event(0, 0, 1);
+  EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(EventsTest, RandomGotoChoosesAmongItsNonZeroSteps) {
+  load_map(R"(event 1
+0 random_goto 6 8 0 0 0 0
+1 set_variable 125 1
+2 stop
+6 add_to_variable 123 1
+7 stop
+8 add_to_variable 124 1
+9 stop
+event 2
+0 random_goto 0 0 0 0 0 0
+1 set_variable 125 1
+)");
+  plat::crt_srand(12345);
+  for (int i = 0; i < 200; ++i) run_event(1, 0, 1);
+  EXPECT_EQ(map_variables[0] + map_variables[1], 200);
+  EXPECT_GT(map_variables[0], 70);
+  EXPECT_GT(map_variables[1], 70);
+  EXPECT_EQ(map_variables[2], 0);
+  run_event(2, 0, 1);  // six zero steps: it advances
+  EXPECT_EQ(map_variables[2], 1);
+}
+
+TEST_F(EventsTest, QuestionOpensThenTheTypedAnswerDecides) {
+  load_map(R"(str 0 "Пароль?"
+str 1 "ёЖик"
+str 2 "Hedgehog"
+event 5
+0 set_variable 123 1
+1 ask_question 0 1 2 4
+2 set_variable 124 1
+3 stop
+4 set_variable 125 1
+)");
+  run_event(5, 0, 1);
+  EXPECT_EQ(status_line, plat_text("Пароль?"));
+  EXPECT_EQ(trace, (std::vector<std::string>{"question 5 1 26"}));
+  EXPECT_EQ(map_variables[0], 1);
+  EXPECT_EQ(map_variables[2], 0);
+  // Resumed at the question's step with answers typed in the other case.
+  for (const char* typed : {"ЁжИК", "hEDGEHOG", "wrong"}) {
+    std::memset(map_variables, 0, 4);
+    status_line = plat_text(typed);
+    event_start_step = 1;
+    run_event(5, 0, 1);
+    event_start_step = 0;
+    const bool right = std::string(typed) != "wrong";
+    EXPECT_EQ(map_variables[2], right ? 1 : 0) << typed;
+    EXPECT_EQ(map_variables[1], right ? 0 : 1) << typed;
+    EXPECT_EQ(map_variables[0], 0) << typed;
+  }
+}
+
+TEST_F(EventsTest, AnUnpaidSubtractionStopsTheRun) {
+  load_map("event 1\n0 subtract_from_variable 21 600\n1 set_variable 123 1\n");
+  party.gold = 500;
+  run_event(1, 0, 1);
+  EXPECT_EQ(party.gold, 500);
+  EXPECT_EQ(map_variables[0], 0);
+  party.gold = 600;
+  run_event(1, 0, 1);  // the stop request is cleared by the next run
+  EXPECT_EQ(party.gold, 0);
+  EXPECT_EQ(map_variables[0], 1);
+}
+
+TEST_F(EventsTest, MapChangeRunsTheLeaveEventsOnce) {
+  load_map(R"(event 1
+0 move_party 10 20 30 -1 0 0 0 0 "d02.blv"
+1 set_variable 123 1
+event 2
+0 on_map_leave
+1 add_to_variable 124 1
+2 move_party 1 2 3 4 0 0 0 0 "d03.blv"
+event 3
+0 move_party 1 2 3 0 0 0 0 0 "../x.blv"
+1 move_party 1 2 3 0 0 0 0 0 "abcdefghijklmnop.blv"
+2 move_party 1 2 3 0 0 0 0 0 "d01.lod"
+3 add_to_variable 125 1
+)");
+  run_event(1, 0, 1);
+  EXPECT_EQ(map_variables[0], 1);
+  EXPECT_EQ(map_variables[1], 1);  // the leave event sent the party away again: no second leave run
+  EXPECT_EQ(trace, (std::vector<std::string>{"map d02.blv 0", "map d03.blv 0"}));
+  EXPECT_EQ(teleport_target.x, 1);
+  EXPECT_EQ(teleport_target.yaw, 4);
+  EXPECT_NE(teleport_target.pending, 0);
+  // Names that are no plain map file change nothing and are logged.
+  trace.clear();
+  run_event(3, 0, 1);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(map_variables[2], 1);
+  const std::string log = engine_test::read_file("errorlog.txt");
+  EXPECT_NE(log.find("map name \"../x.blv\" refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("abcdefghijklmnop.blv"), std::string::npos) << log;
+}
+
+TEST_F(EventsTest, AMoveOnThisMapPlacesTheParty) {
+  load_map("event 1\n0 move_party 100 -200 300 2100 5 -7 0 0 \"0\"\n");
+  party.yaw = 9;
+  run_event(1, 0, 1);
+  EXPECT_EQ(party.x, 100);
+  EXPECT_EQ(party.y, -200);
+  EXPECT_EQ(party.z, 300);
+  EXPECT_EQ(party.fall_start_z, 300);
+  EXPECT_EQ(party.yaw, 2100 & 2047);
+  EXPECT_EQ(party.pitch, 5);
+  EXPECT_EQ(party.speed_z, -7);
+  EXPECT_EQ(teleport_target.pending, 0);
+  EXPECT_EQ(teleport_target.yaw, -1);
+}
+
+TEST_F(EventsTest, ARunDuringAScanIsRefused) {
+  load_map("event 1\n0 set_door_state 1 2\n1 set_variable 123 1\nevent 2\n0 set_variable 124 1\n");
+  event_hooks.set_door_state = [](int, int) { run_event(2, 0, 1); };
+  run_event(1, 0, 1);
+  EXPECT_EQ(map_variables[0], 1);
+  EXPECT_EQ(map_variables[1], 0);
+  EXPECT_NE(engine_test::read_file("errorlog.txt").find("Event 2 refused"), std::string::npos);
+}
+
+TEST_F(EventsTest, ALoopingScriptIsStoppedAtTheBudget) {
+  load_map("event 1\n0 add_to_variable 123 1\n1 goto_step 0\n");
+  const int32_t budget = event_command_budget;
+  event_command_budget = 100;
+  run_event(1, 0, 1);
+  event_command_budget = budget;
+  EXPECT_EQ(map_variables[0], 50);
+  EXPECT_NE(engine_test::read_file("errorlog.txt").find("Event 1 stopped at step"), std::string::npos);
+}
+
+TEST_F(EventsTest, TargetsChooseTheMembers) {
+  load_map(R"(event 1
+0 set_default_target 2
+1 add_to_variable 9 1
+2 set_default_target 5
+3 add_to_variable 10 1
+4 set_default_target 9
+5 add_to_variable 8 1
+event 2
+0 test_variable 9 5 2
+1 stop
+2 set_variable 123 1
+event 3
+0 set_default_target 4
+1 add_to_variable 243 1
+)");
+  for (Player& p : party.players) p.level = 1;
+  party.players[1].level = 4;
+  run_event(1, 0, 1);
+  EXPECT_EQ(party.players[2].level, 2);
+  for (const Player& p : party.players) EXPECT_EQ(p.level_bonus, 1);
+  EXPECT_EQ(party.players[2].armor_class_bonus, 1);  // target 9: the member chosen before
+  // Default target 6 without a selected member: one member at random.
+  party.players[1].level = 5;
+  run_event(2, 0, 1);
+  // Test passes for at most one member; over a few runs the random member is member 2 once.
+  for (int i = 0; i < 40 && map_variables[0] == 0; ++i) run_event(2, 0, 1);
+  EXPECT_EQ(map_variables[0], 1);
+  // Target 4 with member 3 selected.
+  active_player = 3;
+  run_event(3, 0, 1);
+  EXPECT_EQ(party.players[2].event_counter, 1);
+  EXPECT_EQ(party.players[0].event_counter + party.players[1].event_counter + party.players[3].event_counter, 0);
+}
+
+TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
+  engine_test::ScopedGameTexts texts;
+  texts.number_all();
+  event_hooks.enter_house = [this](int house) {
+    note("enter house", {house});
+    return true;
+  };
+  event_hooks.open_house_dialogue = [this](int house) { note("house dialogue", {house}); };
+  event_hooks.open_chest = [this](int chest) {
+    note("chest", {chest});
+    return 1;
+  };
+  event_hooks.set_expression = [this](int m, int e) { note("expression", {m, e}); };
+  event_hooks.set_decoration_state = [this](int32_t g, int v, const char* name) {
+    trace.push_back("decoration " + std::to_string(g) + " " + std::to_string(v) + " " + name);
+  };
+  event_hooks.summon_monsters = [this](int a, int b, int c, int32_t x, int32_t y, int32_t z, int32_t g, int32_t n) {
+    note("summon", {a, b, c, x, y, z, g, n});
+  };
+  event_hooks.event_cast_spell = [this](int s, int m, int k, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                                        int32_t f) { note("spell", {s, m, k, a, b, c, d, e, f}); };
+  event_hooks.start_conversation = [this](int npc) { note("talk", {npc}); };
+  event_hooks.set_facet_flags = [this](int32_t g, uint32_t b, int on) { note("facet flags", {g, int(b), on}); };
+  event_hooks.set_actor_flags = [this](int32_t a, uint32_t b, int on) { note("actor flags", {a, int(b), on}); };
+  event_hooks.spawn_world_objects = [this](int32_t k, int32_t x, int32_t y, int32_t z, int32_t v, int n, int r) {
+    note("spawn", {k, x, y, z, v, n, r});
+  };
+  event_hooks.set_group_news = [this](int32_t g, int n) { note("news", {g, n}); };
+  event_hooks.set_actor_group = [this](int32_t a, int32_t g) { note("actor group", {a, g}); };
+  event_hooks.set_actor_item_by_npc = [this](int32_t n, int32_t i, int g) { note("npc item", {n, i, g}); };
+  event_hooks.regroup_actors = [this](int32_t a, int32_t b) { note("regroup", {a, b}); };
+  event_hooks.set_group_ally = [this](int32_t a, int32_t b) { note("ally", {a, b}); };
+  event_hooks.set_actor_group_flags = [this](int32_t g, uint32_t b, int on) { note("group flags", {g, int(b), on}); };
+  event_hooks.set_chest_flags = [this](int c, uint32_t b, int on) { note("chest flags", {c, int(b), on}); };
+  event_hooks.set_actor_item = [this](int32_t a, int32_t i, int g) { note("actor item", {a, i, g}); };
+  event_hooks.play_movie = [this](const char* name, int flag, int keep) {
+    trace.push_back("movie " + std::string(name) + " " + std::to_string(flag) + " " + std::to_string(keep));
+  };
+  event_hooks.open_transition_dialog = [this](int h, int i, int32_t x, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                              const char* map) {
+    trace.push_back("transition " + std::to_string(h) + " " + std::to_string(i) + " " + std::to_string(x) + " " + map);
+  };
+  active_player = 1;
+  struct Case {
+    const char* command;
+    std::vector<std::string> trace;
+  } cases[] = {
+      {"enter_house 12", {"enter house 12", "house dialogue 12"}},
+      {"enter_house 526", {}},
+      {"open_chest 3", {"chest 3"}},
+      {"open_chest 20", {}},
+      {"set_expression 2 7", {"expression 2 7"}},
+      {"set_door_state 4 1", {"door 4 1"}},
+      {"set_facet_texture 3 \"wood01\"", {"texture 3 wood01"}},
+      {"set_facet_texture 3 \"abcdefghijklmnop\"", {}},
+      {"set_decoration_state 2 1 \"0\"", {"decoration 2 1 0"}},
+      {"summon_monsters 1 2 3 4 5 6 7 8", {"summon 1 2 3 4 5 6 7 8"}},
+      {"cast_spell 6 2 3 1 2 3 4 5 6", {"spell 6 2 3 1 2 3 4 5 6"}},
+      {"cast_spell 100 2 3 1 2 3 4 5 6", {}},
+      {"talk_to_npc 17", {"talk 17"}},
+      {"talk_to_npc 501", {}},
+      {"set_facet_flags 3 8 1", {"facet flags 3 8 1"}},
+      {"set_actor_flags 3 8 0", {"actor flags 3 8 0"}},
+      {"show_text 0", {"status zero 2"}},
+      {"set_light_state 2 1", {"light 2 1"}},
+      {"wait_for_player", {"question 1 1 33"}},
+      {"spawn_objects 1 2 3 4 5 6 1", {"spawn 1 2 3 4 5 6 1"}},
+      {"set_group_news 50 7", {"news 50 7"}},
+      {"set_group_news 51 7", {}},
+      {"set_actor_group 4 5", {"actor group 4 5"}},
+      {"set_npc_item 4 5 1", {"npc item 4 5 1"}},
+      {"regroup_actors 1 2", {"regroup 1 2"}},
+      {"set_group_ally 1 2", {"ally 1 2"}},
+      {"set_group_flags 1 2 1", {"group flags 1 2 1"}},
+      {"set_chest_flags 19 2 1", {"chest flags 19 2 1"}},
+      {"set_chest_flags 20 2 1", {}},
+      {"play_reaction 1 40", {"reaction 2 40"}},
+      {"set_actor_item 1 2 0", {"actor item 1 2 0"}},
+      {"play_movie 1 0 \"intro \"", {"movie intro 1 0"}},
+      {"play_movie 1 0 \"../intro\"", {}},
+      {"move_party 5 6 7 0 0 0 3 0 \"d02.blv\"", {"transition 3 0 5 d02.blv"}},
+      {"on_map_load", {}},
+      {"calendar_timer 0 0 0 9 0 0 0", {}},
+      {"interval_timer 0 0 0 0 0 0 20", {}},
+      {"topic_end", {}},
+  };
+  for (const Case& c : cases) {
+    load_map(std::string("str 0 \"zero\"\nevent 1\n0 ") + c.command + "\n");
+    trace.clear();
+    run_event(1, 0, 1);
+    EXPECT_EQ(trace, c.trace) << c.command;
+  }
+  // With allow_ui 0 a text is not shown and a talk waits for the dispatcher.
+  load_map("str 0 \"zero\"\nevent 1\n0 show_text 0\n1 talk_to_npc 9\n");
+  trace.clear();
+  run_event(1, 0, 0);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(pending_conversation_npc, 9);
+  clear_event_context();
+  EXPECT_EQ(pending_conversation_npc, 0);
+}
+
+// ---- variables and conditions ----
+
+TEST_F(EventsTest, BitArrays) {
+  uint8_t bits[2] = {};
+  set_bit(bits, 1, true);
+  set_bit(bits, 9, true);
+  set_bit(bits, 16, true);
+  set_bit(bits, 17, true);  // outside: nothing
+  set_bit(bits, 0, true);
+  EXPECT_EQ(bits[0], 0x80);
+  EXPECT_EQ(bits[1], 0x81);
+  EXPECT_TRUE(test_bit(bits, 16));
+  EXPECT_FALSE(test_bit(bits, 17));
+  EXPECT_FALSE(test_bit(bits, 0));
+  EXPECT_FALSE(test_bit(bits, -5));
+  set_bit(bits, 9, false);
+  EXPECT_EQ(bits[1], 0x01);
+}
+
+TEST_F(EventsTest, VariableOperations) {
+  engine_test::ScopedGameTexts texts{{500, "gold %lu"}, {502, "found %lu"}};
+  Player& p = party.players[0];
+  enum Op { cmp, set, add, sub };
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    Op op;
+    int variable;
+    int32_t value;
+    int expected_compare;  // for cmp
+    std::function<bool()> check;
+  } cases[] = {
+      {"award missing", [] {}, cmp, 12, 5, 0, nullptr},
+      {"award negative", [] {}, cmp, 12, -1, 1, nullptr},
+      {"award set", [&] { set_bit(p.award_bits, 5, true); }, cmp, 12, 5, 1, nullptr},
+      {"last day of the year", [] { party.game_time = int64_t(335) * 24 * 60 * 256; }, cmp, 19, 336, 1, nullptr},
+      {"hour 24", [] {}, cmp, 18, 24, 0, nullptr},
+      {"hour 0", [] {}, cmp, 18, 0, 1, nullptr},
+      {"level capped", [&] { p.level = 50; }, add, 9, 300, 0, [&] { return p.level == 255; }},
+      {"skill add low", [&] { p.skills[2] = 0x43; }, add, 70, 2, 0, [&] { return p.skills[2] == 3; }},
+      {"skill add high", [&] { p.skills[2] = 0x43; }, add, 70, 66, 0, [&] { return p.skills[2] == 0x45; }},
+      {"skill set high", [&] { p.skills[2] = 0x1C3; }, set, 70, 0x85, 0, [&] { return p.skills[2] == 0xC5; }},
+      {"skill compare mastery", [&] { p.skills[2] = 0x85; }, cmp, 70, 0x80, 1, nullptr},
+      {"skill compare level", [&] { p.skills[2] = 0x85; }, cmp, 70, 6, 0, nullptr},
+      {"autonote", [] {}, set, 223, 12, 0, [] { return test_bit(party.autonote_bits, 12); }},
+      {"autonote compare", [] { set_bit(party.autonote_bits, 12, true); }, cmp, 223, 12, 1, nullptr},
+      {"autonote clear", [] { set_bit(party.autonote_bits, 12, true); }, sub, 223, 12, 0,
+       [] { return !test_bit(party.autonote_bits, 12); }},
+      {"quest", [] {}, add, 16, 3, 0, [] { return test_bit(party.quest_bits, 3); }},
+      {"map variable capped", [] { map_variables[4] = 250; }, add, 127, 10, 0, [] { return map_variables[4] == 255; }},
+      {"map variable compare", [] { map_variables[4] = 7; }, cmp, 127, 7, 1, nullptr},
+      {"gold set", [] {}, set, 21, 77, 0, [] { return party.gold == 77; }},
+      {"gold add", [] {}, add, 21, 5, 0, [] { return party.gold == 0; }},
+      {"food add capped", [] { party.food = 65530; }, add, 23, 10, 0, [] { return party.food == 65535; }},
+      {"food take", [] { party.food = 3; }, sub, 23, 10, 0, [] { return party.food == 0; }},
+      {"random gold set", [] { plat::crt_srand(1); }, set, 22, 1, 0, [] { return party.gold == 1; }},
+      {"bank unpaid", [] { party.bank_gold = 5; }, sub, 306, 6, 0,
+       [] { return party.bank_gold == 5 && event_stop_requested == 1; }},
+      {"standing capped", [] {}, add, 275, 20000, 0, [] { return true; }},
+      {"hit points", [&] { p.hit_points = 10; }, cmp, 3, 10, 1, nullptr},
+      {"event counter", [&] { p.event_counter = 2; }, sub, 243, 5, 0, [&] { return p.event_counter == 0; }},
+      {"time stamp", [] { party.game_time = 1000000; }, set, 245, 0, 0, [] { return party.time_stamps[0] == 1000000; }},
+      {"time stamp elapsed", [] { party.time_stamps[1] = 1; party.game_time = 1 + 2 * 15360; }, cmp, 246, 2, 1, nullptr},
+      {"time stamp short", [] { party.time_stamps[1] = 1; party.game_time = 2 * 15360; }, cmp, 246, 2, 0, nullptr},
+      {"unlisted compare", [] {}, cmp, 15, 1, 0, nullptr},
+      {"unlisted negative", [] {}, cmp, 15, -1, 1, nullptr},
+      {"item on the cursor", [] {}, set, 17, 100, 0,
+       [] { return party.cursor_item.id == 100 && (party.cursor_item.flags & ITEM_IDENTIFIED); }},
+      {"condition cleared", [&] { p.conditions[4] = 99; }, sub, 109, 0, 0, [&] { return p.conditions[4] == 0; }},
+      {"condition compare", [&] { p.conditions[4] = 99; }, cmp, 109, 0, 1, nullptr},
+      {"all conditions cleared", [&] { p.conditions[1] = p.conditions[15] = 5; }, set, 122, 0, 0,
+       [&] { return p.conditions[1] == 0 && p.conditions[15] == 0; }},
+      {"experience capped", [&] { p.experience = 3999999999LL; }, add, 13, 5, 0,
+       [&] { return p.experience == 4000000000LL; }},
+      {"bonus strength", [&] { p.stats[0].bonus = 250; }, add, 25, 10, 0, [&] { return p.stats[0].bonus == 255; }},
+  };
+  for (const Case& c : cases) {
+    party = Party{};
+    std::memset(map_variables, 0, sizeof map_variables);
+    event_stop_requested = 0;
+    c.before();
+    switch (c.op) {
+      case cmp:
+        EXPECT_EQ(p.compare_variable(c.variable, c.value), c.expected_compare) << c.what;
+        break;
+      case set:
+        p.set_variable(c.variable, c.value);
+        break;
+      case add:
+        p.add_variable(c.variable, c.value);
+        break;
+      case sub:
+        p.subtract_variable(c.variable, c.value);
+        break;
+    }
+    if (c.check) {
+      EXPECT_TRUE(c.check()) << c.what;
+    }
+  }
+}
+
+TEST_F(EventsTest, ChangesPlayTheirFeedback) {
+  engine_test::ScopedGameTexts texts{{502, "found %lu days"}};
+  Player& p = party.players[1];
+  p.set_variable(32, 20);  // a base statistic
+  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 2 92", "portrait 150 1"}));
+  trace.clear();
+  p.add_variable(57, 5);  // a bonus resistance
+  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 2 91", "portrait 151 1"}));
+  trace.clear();
+  p.add_variable(23, 3);  // party food: only the message
+  EXPECT_EQ(trace, (std::vector<std::string>{"status found 3 days 2"}));
+  trace.clear();
+  p.subtract_variable(123, 1);  // a map variable: nothing
+  EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(EventsTest, SeasonsDefeatsAndTopics) {
+  // Day 21 of month 3 starts season 0; day 20 of month 3 is still season 3.
+  const auto at = [](int month, int day) { party.game_time = int64_t((month - 1) * 28 + day - 1) * 24 * 60 * 256; };
+  at(3, 21);
+  EXPECT_TRUE(is_season(0));
+  EXPECT_FALSE(is_season(3));
+  at(3, 20);
+  EXPECT_TRUE(is_season(3));
+  at(12, 21);
+  EXPECT_TRUE(is_season(3));
+  EXPECT_FALSE(is_season(4));
+  // Without actors every counted actor is defeated; a count above 0 needs that many.
+  EXPECT_TRUE(count_defeated_actors_check(1, 3, 0));
+  EXPECT_FALSE(count_defeated_actors_check(1, 3, 1));
+  EXPECT_FALSE(count_defeated_actors_check(4, 3, 0));
+  event_hooks.count_actors = [](int, int32_t, int* counted, int* defeated) {
+    *counted = 3;
+    *defeated = 2;
+  };
+  EXPECT_FALSE(count_defeated_actors_check(0, 0, 0));
+  EXPECT_TRUE(count_defeated_actors_check(0, 0, 2));
+  // Topic rules: the demo's global script shows topic 500 once quest bit 1 is set, until bit 2.
+  const datagen::EventScript global =
+      datagen::assemble_events(datagen::demo_event_source("global"), datagen::EventFileKind::global);
+  set_global_event_bytes(global.evt.data(), global.evt.size());
+  EXPECT_EQ(is_topic_available(500), 0);
+  set_bit(party.quest_bits, 1, true);
+  EXPECT_EQ(is_topic_available(500), 1);
+  set_bit(party.quest_bits, 2, true);
+  EXPECT_EQ(is_topic_available(500), 0);
+  EXPECT_EQ(is_topic_available(381), 2);  // no rule
+}
+
+TEST_F(EventsTest, RemovingAnItemFromTheParty) {
+  // Nobody carries it: nothing changes.
+  remove_party_item(200);
+  // The second member wears it: the equipment slot is emptied.
+  Player& p = party.players[1];
+  p.items[130].id = 200;
+  p.equipment[3] = 131;
+  remove_party_item(200);
+  EXPECT_EQ(p.items[130].id, 0);
+  EXPECT_EQ(p.equipment[3], 0);
+  // The cursor comes first.
+  party.cursor_item.id = 201;
+  p.items[0].id = 201;
+  p.inventory_grid[0] = 1;
+  remove_party_item(201);
+  EXPECT_EQ(party.cursor_item.id, 0);
+  EXPECT_EQ(p.items[0].id, 201);
+  remove_party_item(201);
+  EXPECT_EQ(p.items[0].id, 0);
+  EXPECT_EQ(p.inventory_grid[0], 0);
+}
+
+}  // namespace
