@@ -69,10 +69,11 @@ Billboard* make_outdoor_billboard(const SpriteFrame& frame, int32_t x, int32_t y
   if (depth < 0x40000 || depth > int64_t{outdoor_renderer.view_distance} << 16) return nullptr;
   const int32_t line_of_sight = trig_tables.atan2(x - outdoor_camera.x, y - outdoor_camera.y);
   const int view = ((facing + 128 + 1024 - line_of_sight) >> 8) & 7;
-  const int64_t s = (int64_t{outdoor_renderer.focal_length} << 16) / depth;
+  // The scale and the offsets from the centre in 16.16 (the focal length made 16.16 first).
+  const int64_t s = (int64_t{outdoor_renderer.focal_length} << 32) / depth;
   const int64_t scale = (s * frame.scale) >> 16;
-  const int32_t sx = viewport.centre_x - static_cast<int32_t>((lateral * s + 0x8000) >> 16);
-  const int32_t sy = viewport.centre_y - static_cast<int32_t>((vertical * s + 0x8000) >> 16);
+  const int32_t sx = viewport.centre_x - static_cast<int32_t>((((lateral * s) >> 16) + 0x8000) >> 16);
+  const int32_t sy = viewport.centre_y - static_cast<int32_t>((((vertical * s) >> 16) + 0x8000) >> 16);
   if (decoration_wedge) {
     if (std::llabs(lateral) > 2 * std::llabs(depth)) return nullptr;
     const int sprite = frame.sprite_index[view];

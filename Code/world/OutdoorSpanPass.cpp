@@ -344,7 +344,9 @@ void draw_outdoor_spans(const OutdoorFrameTarget& target) {
   sky_polygon.normal[1] = 0;
   sky_polygon.normal[2] = -trig_tables.cos(outdoor_camera.pitch + 16);
   sky_polygon.distance = int64_t{512} << 16;
-  sky_polygon.texture_offset_u = sky_polygon.texture_offset_v = span_context.action_time * 224;
+  // The scroll wraps (only its position within the texture counts).
+  sky_polygon.texture_offset_u = sky_polygon.texture_offset_v =
+      static_cast<int32_t>(static_cast<uint32_t>(span_context.action_time) * 224u);
   sky_polygon.texture = sky;
   sky_polygon.ring_distance = outdoor_render_settings.mist_distance;
   const bool plain_only = full || !sky || !ground;

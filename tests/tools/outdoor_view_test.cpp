@@ -1,7 +1,7 @@
 // The software outdoor view on the generated maps: every view pixel drawn exactly once (spans tile
 // each line, no pixel keeps its sentinel) at many random poses; ground where a ray cast on the
 // height field meets the map and sky where nothing lies within reach; a frame without a sweep
-// equals a redraw at the same pose and time; the case tables of the texture-plane maths, the
+// equals a redraw at the same pose and time; trees stand on the ground as billboards; the case tables of the texture-plane maths, the
 // rings, the wedge, the mappers and the rasteriser's limits.
 //
 // With ORV_OUTDOOR_SHOTS=FOLDER the views at the fixed poses are written there as PPM pictures.
@@ -18,13 +18,17 @@
 
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
+#include "datagen/frame_tables.h"
+#include "datagen/sprites.h"
 #include "datagen/files.h"
 #include "datagen/lod.h"
 #include "datagen/odm.h"
 #include "datagen/outdoor_demo.h"
 #include "datagen/texture.h"
 #include "datagen/tiles.h"
+#include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
+#include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
@@ -61,8 +65,19 @@ class OutdoorViewTest : public engine_test::ShellTest {
     for (datagen::NamedEntry& e : datagen::make_demo_bitmaps()) bitmaps.push_back({e.name, std::move(e.entry), 0, 0});
     for (datagen::NamedEntry& e : datagen::make_tile_textures()) bitmaps.push_back({e.name, e.entry, 0, 0});
     for (datagen::NamedEntry& e : datagen::make_outdoor_textures()) bitmaps.push_back({e.name, e.entry, 0, 0});
+    for (int id : datagen::demo_sprite_palette_ids())
+      bitmaps.push_back({datagen::palette_entry_name(id), datagen::make_palette_entry(id, datagen::make_palette(id)), 0, 0});
     datagen::write_file(dir_ / "bitmaps.lod", datagen::make_data_archive({{"bitmaps", bitmaps}}));
     ASSERT_TRUE(bitmaps_archive.open_bitmaps("bitmaps.lod"));
+    // The decorations' sprites and frames.
+    std::vector<datagen::LodItem> sprites;
+    for (const datagen::NamedSprite& n : datagen::make_demo_sprites())
+      sprites.push_back({n.name, datagen::make_sprite_entry(n.name, n.sprite), 0, 0});
+    datagen::write_file(dir_ / "sprites.lod", datagen::make_data_archive({{"sprites08", sprites}}));
+    ASSERT_TRUE(sprite_archive.open("sprites.lod"));
+    frame_table_sprite_loader = [](const char* name, int palette) { return sprite_archive.load_sprite(name, palette); };
+    const datagen::Bytes frames = datagen::sprite_frame_image(datagen::demo_sprite_frames());
+    ASSERT_TRUE(sprite_frame_table.load_binary(frames.data(), frames.size()));
     const datagen::OdmMap demo = datagen::make_demo_map();
     const datagen::OdmMap bench = datagen::make_bench_map();
     std::vector<datagen::LodItem> icons = {
@@ -105,6 +120,12 @@ class OutdoorViewTest : public engine_test::ShellTest {
   void TearDown() override {
     map_kind = MAP_KIND_NONE;
     outdoor_map.release();
+    billboards.count = 0;
+    frame_table_sprite_loader = nullptr;
+    sprite_frame_table.release();
+    sprite_archive.release_range(0, LODSpriteArchive::kMaxSprites);
+    sprite_archive.release_level_sprites();
+    sprite_archive.file().close_and_free();
     indoor_level_hooks = {};
     decoration_descriptions.release();
     tile_table.release();
@@ -355,6 +376,42 @@ TEST_F(OutdoorViewTest, FixedPosesLookRight) {
     if (folder) write_ppm(std::string(folder) + "/outdoor-" + std::to_string(n) + ".ppm");
     ++n;
   }
+}
+
+TEST_F(OutdoorViewTest, TreesStandInTheViewAsBillboards) {
+  ini_settings.no_decorations = 0;
+  enter("out01.odm");
+  // The demo map's first tree, seen from 1500 units south of it, looking north.
+  int tree = -1;
+  for (int i = 0; i < outdoor_map.decoration_count() && tree < 0; ++i)
+    if (outdoor_map.decoration_name(i) == std::string("tree01")) tree = i;
+  ASSERT_GE(tree, 0);
+  int32_t at[3];
+  std::memcpy(at, outdoor_map.decoration_record(tree) + 4, 12);
+  const Pose p{at[0], at[1] - 1500, terrain_height_at(at[0], at[1] - 1500, nullptr, 1) + 160, 512, 0};
+  fill_sentinels();
+  render(p);
+  EXPECT_EQ(coverage_fault(), "");
+  ASSERT_GT(billboards.count, 0);
+  // Its pixels carry its object id and lie about the view's centre column, over its foot.
+  const uint16_t id = uint16_t(tree * 8 + 5);
+  int pixels = 0, lowest = -1, left = 640, right = -1;
+  for (int y = viewport.clip_y1; y <= viewport.clip_y2; ++y)
+    for (int x = viewport.clip_x1; x <= viewport.clip_x2; ++x)
+      if ((depth_[size_t(y) * 640 + size_t(x)] & 0xFFFF) == id) {
+        ++pixels;
+        lowest = std::max(lowest, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  EXPECT_GT(pixels, 200);
+  EXPECT_LE(left, viewport.centre_x);
+  EXPECT_GE(right, viewport.centre_x);
+  // The foot: the ground point's projection (depth 1500, 160 below the eye, plus the ground's rise).
+  const double foot = viewport.centre_y + double(outdoor_renderer.focal_length) * (p.z - at[2]) / 1500.0;
+  EXPECT_NEAR(lowest, foot, 12.0);
+  const char* folder = std::getenv("ORV_OUTDOOR_SHOTS");
+  if (folder) write_ppm(std::string(folder) + "/outdoor-tree.ppm");
 }
 
 // ---- case tables ----
