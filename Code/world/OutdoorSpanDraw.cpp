@@ -260,18 +260,8 @@ int subdivided(const Span& span, bool face, bool wavy) {
   m.shade = prepare_span_light(l, span, c.depth, p, gamma, backward ? 1 : 0, true);
   place(m, start, y);
 
-  // The pieces' lengths.
-  int32_t lengths[kSpanRows + 16];
-  int pieces = 0;
-  int32_t left = span.count;
-  if (!face && !wavy) {
-    const int32_t first = span.count >= piece ? piece - (x0 & (piece - 1)) : 0;
-    if (first > 0) lengths[pieces++] = std::min(first, left), left -= lengths[pieces - 1];
-  }
-  while (left > 0) {
-    lengths[pieces++] = std::min<int32_t>(left, piece);
-    left -= lengths[pieces - 1];
-  }
+  int32_t lengths[kMaxSpanPieces];
+  const int pieces = span_piece_lengths(x0, span.count, piece, !face && !wavy, lengths);
   const int32_t t = 2 * span_context.action_time;
   const int sh = 12 - mip;
   int32_t px = start;
@@ -306,6 +296,22 @@ int subdivided(const Span& span, bool face, bool wavy) {
 }
 
 }  // namespace
+
+int span_piece_lengths(int32_t x, int32_t count, int piece, bool aligned, int32_t* lengths) {
+  int pieces = 0;
+  int32_t left = std::clamp<int32_t>(count, 0, 640);
+  piece = std::max(piece, 1);
+  if (aligned && left >= piece) {
+    const int32_t first = std::min(piece - (x & (piece - 1)), left);
+    lengths[pieces++] = first;
+    left -= first;
+  }
+  while (left > 0) {
+    lengths[pieces++] = std::min<int32_t>(left, piece);
+    left -= lengths[pieces - 1];
+  }
+  return pieces;
+}
 
 // ---- the inner loops ----
 

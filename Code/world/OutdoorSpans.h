@@ -162,6 +162,11 @@ void span_loop_transparent_clamped(SpanMapState& m, SpanLightState& l);
 // Fills the light state for a depth (16.16) and returns the single shade table.
 const uint16_t* prepare_span_light(SpanLightState& light, const Span& span, int64_t depth,
                                    const OutdoorPolygon& polygon, int gamma, int direction, bool first_piece);
+// The pieces of a subdivided span of `count` pixels from x (at most 640): with `aligned` (terrain)
+// a span at least one piece long first runs to the next multiple of `piece`; then whole pieces and
+// the remainder. Returns the number of pieces; `lengths` holds kMaxSpanPieces.
+constexpr int kMaxSpanPieces = 648;
+int span_piece_lengths(int32_t x, int32_t count, int piece, bool aligned, int32_t* lengths);
 // The mip level of a depth against the terrain (false) or building (true) distances.
 int span_mip_level(int64_t depth, bool building);
 

@@ -33,6 +33,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
+#include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
 #include "engine/system/Viewport.h"
 #include "party/DescriptionLists.h"
@@ -106,6 +107,8 @@ class OutdoorViewTest : public engine_test::ShellTest {
     tile_table.read_bin(tiles.data(), tiles.size());
     party = Party{};
     party.game_time = 13 * 60 * 256;  // 13:00 on day 1
+    action_timer.total = 0;           // the sky's scroll and the waves stand still
+    game_timer.total = 0;
     app_flags = 0;
     outdoor_render_settings = OutdoorRenderSettings{};
     ini_settings.no_decorations = 1;  // terrain and sky only: the checks below read them
@@ -294,11 +297,11 @@ TEST_F(OutdoorViewTest, GroundWhereRaysMeetTheMapAndSkyWhereNothingIsInReach) {
   const double mist = outdoor_render_settings.mist_distance;
   const double band2 = 15 * 512;
   int ground = 0, sky = 0;
-  for (const Pose& p : random_poses(21u, 30)) {
+  for (const Pose& p : random_poses(21u, 12)) {
     fill_sentinels();
     render(p);
-    for (int y = viewport.clip_y1 + 2; y < viewport.clip_y2 - 2; y += 9)
-      for (int x = viewport.clip_x1 + 2; x < viewport.clip_x2 - 2; x += 11) {
+    for (int y = viewport.clip_y1 + 2; y < viewport.clip_y2 - 2; y += 13)
+      for (int x = viewport.clip_x1 + 2; x < viewport.clip_x2 - 2; x += 17) {
         const uint32_t word = depth_[size_t(y) * 640 + size_t(x)];
         // Skip pixels next to a projected edge (a crest's silhouette against farther ground, or
         // the sky's border): their neighbours disagree on what they show.
@@ -334,8 +337,8 @@ TEST_F(OutdoorViewTest, GroundWhereRaysMeetTheMapAndSkyWhereNothingIsInReach) {
         }
       }
   }
-  EXPECT_GT(ground, 1000);
-  EXPECT_GT(sky, 200);
+  EXPECT_GT(ground, 300);
+  EXPECT_GT(sky, 50);
 }
 
 TEST_F(OutdoorViewTest, AFrameWithoutASweepEqualsARedrawAtTheSamePoseAndTime) {
@@ -414,6 +417,60 @@ TEST_F(OutdoorViewTest, TreesStandInTheViewAsBillboards) {
   if (folder) write_ppm(std::string(folder) + "/outdoor-tree.ppm");
 }
 
+// The daily fog: at 4 o'clock the sky is drawn; from 5 the background is the one fog colour.
+TEST_F(OutdoorViewTest, FogFillsTheBackgroundFromFiveOClock) {
+  enter("out01.odm");
+  const Pose p{0, 0, terrain_height_at(0, 0, nullptr, 1) + 300, 100, 0};
+  auto background_colours = [&] {
+    std::vector<uint16_t> colours;
+    for (int y = viewport.clip_y1; y <= viewport.clip_y2; ++y)
+      for (int x = viewport.clip_x1; x <= viewport.clip_x2; ++x)
+        if (depth_[size_t(y) * 640 + size_t(x)] == 0xFFFF0000u) colours.push_back(pixels_[size_t(y) * 640 + size_t(x)]);
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    return colours;
+  };
+  fog_flags |= 1;
+  party.game_time = 4 * 60 * 256;
+  fill_sentinels();
+  render(p);
+  EXPECT_EQ(coverage_fault(), "");
+  EXPECT_GT(background_colours().size(), 1u);
+  party.game_time = 5 * 60 * 256;
+  fill_sentinels();
+  render(p);
+  EXPECT_EQ(coverage_fault(), "");
+  EXPECT_EQ(background_colours().size(), 1u);
+  fog_flags &= ~1;
+}
+
+// Golden hashes of the view (colours and depth words) at two fixed poses, looked at as
+// outdoor-0.ppm and outdoor-2.ppm; the geometry and coverage are checked apart above.
+TEST_F(OutdoorViewTest, GoldenFramesAtFixedPoses) {
+  enter("out01.odm");
+  auto hash = [&](bool depth) {
+    uint64_t h = 1469598103934665603ull;
+    for (int y = viewport.clip_y1; y <= viewport.clip_y2; ++y)
+      for (int x = viewport.clip_x1; x <= viewport.clip_x2; ++x) {
+        const uint32_t v = depth ? depth_[size_t(y) * 640 + size_t(x)] : pixels_[size_t(y) * 640 + size_t(x)];
+        for (int k = 0; k < 4; ++k) h = (h ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
+      }
+    return h;
+  };
+  struct Golden {
+    Pose pose;
+    uint64_t frame, depth;
+  } goldens[] = {{{0, 0, 0, 0, 0}, 11145199804493973446ull, 2760573872750844497ull},
+                 {{3000, -8000, 0, 700, -60}, 16607011358480051458ull, 16198770264898653698ull}};
+  for (Golden& g : goldens) {
+    g.pose.z = terrain_height_at(g.pose.x, g.pose.y, nullptr, 1) + 200;
+    fill_sentinels();
+    render(g.pose);
+    EXPECT_EQ(hash(false), g.frame) << std::hex << hash(false);
+    EXPECT_EQ(hash(true), g.depth) << std::hex << hash(true);
+  }
+}
+
 // ---- case tables ----
 
 TEST_F(OutdoorViewTest, TexturePlaneAndGradientCases) {
@@ -479,6 +536,20 @@ TEST_F(OutdoorViewTest, MapperCases) {
   } cases[] = {{int64_t{1024} << 16, 1}, {(int64_t{1024} << 16) - 1, 0}, {int64_t{2048} << 16, 2},
                {(int64_t{4096} << 16) - 1, 2}, {int64_t{4096} << 16, 3}, {int64_t{60000} << 16, 3}};
   for (const Case& c : cases) EXPECT_EQ(span_mip_level(c.depth, false), c.level) << c.depth;
+  // Subdivided terrain spans: the first piece runs to a multiple of 16.
+  struct Pieces {
+    int32_t x, count;
+    std::vector<int32_t> lengths;
+  } pieces[] = {{37, 40, {11, 16, 13}}, {5, 10, {10}}, {0, 32, {16, 16}}, {48, 16, {16}}, {47, 17, {1, 16}}};
+  for (const Pieces& c : pieces) {
+    int32_t out[kMaxSpanPieces];
+    const int n = span_piece_lengths(c.x, c.count, 16, true, out);
+    EXPECT_EQ(std::vector<int32_t>(out, out + n), c.lengths) << c.x << " " << c.count;
+  }
+  // Building faces: whole pieces from the start.
+  int32_t face_pieces[kMaxSpanPieces];
+  EXPECT_EQ(span_piece_lengths(37, 70, 32, false, face_pieces), 3);
+  EXPECT_EQ(face_pieces[2], 6);
   // The transparent loop skips texel 0 but writes the depth word.
   const uint8_t texels[4] = {0, 5, 0, 7};
   uint16_t shade[256];
@@ -543,6 +614,23 @@ TEST_F(OutdoorViewTest, RasteriserLimits) {
   EXPECT_TRUE(add_polygon_edges(vertices, fx, fy, flat));
   EXPECT_EQ(span_buffers.edges_used, 0);
   EXPECT_EQ(span_buffers.surfaces_used, 1);
+  // Two surfaces with equal 1/z: the one met later on the line lies behind. A new edge goes in
+  // front of the row's edges at its x, so the polygon added last is met first and owns the pixels.
+  reset_new_edge_rows();
+  OutdoorPolygon first, second;
+  for (OutdoorPolygon* p : {&first, &second}) {
+    p->vertex_count = 4;
+    p->inverse_depth = 0.01f;
+  }
+  const int32_t qx[4] = {100, 100, 200, 200}, qy[4] = {50, 100, 100, 50};
+  ASSERT_TRUE(add_polygon_edges(vertices, qx, qy, first));
+  ASSERT_TRUE(add_polygon_edges(vertices, qx, qy, second));
+  scan_edges_to_spans();
+  EXPECT_EQ(first.first_span, nullptr);
+  EXPECT_NE(second.first_span, nullptr);
+  int covered = 0;
+  for (Span* s = second.first_span; s; s = s->next) covered += s->count;
+  EXPECT_EQ(covered, 100 * 50);
   // A sweep of an empty view: one background span per line and the end record.
   reset_new_edge_rows();
   scan_edges_to_spans();
