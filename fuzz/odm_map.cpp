@@ -3,15 +3,22 @@
 // first section offset is 384 (right after the section table), else as a bare body. A map that is
 // taken is then walked the way the renderers, movement and collision walk it: every cell's run of
 // the object map, every facet's vertices, heights and steepness across the grid, shades, tiles
-// and reveal bits.
+// and reveal bits; and it is drawn by the software outdoor view at a few poses (every view pixel
+// must be drawn).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "engine/system/Settings.h"
+#include "engine/system/Viewport.h"
 #include "fuzz_support.h"
+#include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "world/OutdoorRenderer.h"
+#include "world/OutdoorSpans.h"
+#include "world/OutdoorTerrain.h"
 #include "world/Terrain.h"
 
 namespace {
@@ -47,6 +54,34 @@ void walk(COutdoorMap& map) {
   (void)sink;
 }
 
+// The map drawn at three poses over the hills; no view pixel may keep the sentinel.
+void draw(uint32_t seed) {
+  static std::vector<uint16_t> pixels(640 * 480);
+  static std::vector<uint32_t> depth(640 * 480);
+  alloc_span_buffers(true);
+  viewport.set_rect(8, 8, 468, 351);
+  view_settings = {8, 8, 468, 351};
+  outdoor_render_settings = OutdoorRenderSettings{};
+  build_terrain_detail_rings(10, 15, 25);
+  outdoor_renderer.setup_view();
+  reset_outdoor_polygon_list();
+  map_kind = MAP_KIND_OUTDOOR;
+  for (int i = 0; i < 3; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    outdoor_camera.x = int32_t(seed % 60000) - 30000;
+    outdoor_camera.y = int32_t((seed >> 7) % 60000) - 30000;
+    outdoor_camera.z = terrain_height_at(outdoor_camera.x, outdoor_camera.y, nullptr, 1) + 100 + int32_t(seed % 900);
+    outdoor_camera.yaw = int32_t(seed >> 21) & 2047;
+    outdoor_camera.pitch = int32_t(seed % 161) - 80;
+    std::fill(depth.begin(), depth.end(), 0x5A5A1234u);
+    render_outdoor_frame(true, {pixels.data(), 640, depth.data()});
+    for (int y = viewport.clip_y1; y <= viewport.clip_y2; ++y)
+      for (int x = viewport.clip_x1; x <= viewport.clip_x2; ++x)
+        if (depth[size_t(y) * 640 + size_t(x)] == 0x5A5A1234u) std::abort();
+  }
+  map_kind = MAP_KIND_NONE;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parsed = parse_odm_loose(data, size, file);
   else
     parsed = parse_odm_body(data, size, file);
-  if (parsed && outdoor_map.take(file)) walk(outdoor_map);
+  if (parsed && outdoor_map.take(file)) {
+    walk(outdoor_map);
+    draw(static_cast<uint32_t>(size));
+  }
   outdoor_map.reset();
   return 0;
 }

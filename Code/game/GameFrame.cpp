@@ -30,6 +30,7 @@
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
 #include "world/OutdoorCamera.h"
+#include "world/OutdoorRenderer.h"
 #include "world/Snowfall.h"
 
 GameFrameHooks game_frame_hooks;
@@ -135,8 +136,8 @@ void render_indoor_view() {
 
 void render_outdoor_view() {
   const bool redraw = (view_flags & kViewChanged) != 0 || (game && (game->flags & GAME_REDRAW) != 0);
-  trace("outdoor scene");
-  if (game_frame_hooks.run_outdoor_frame) game_frame_hooks.run_outdoor_frame(redraw);
+  trace(redraw ? "outdoor scene redraw" : "outdoor scene");
+  render_outdoor_frame(redraw);
   trace("particles");
   call(game_frame_hooks.draw_particles);
   trace("snowfall");

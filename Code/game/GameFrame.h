@@ -51,8 +51,6 @@ struct GameFrameHooks {
   std::function<void()> clear_event_frame_flag;
 
   // ---- 3D ----
-  // The outdoor frame driver with its redraw flag.
-  std::function<void(bool redraw)> run_outdoor_frame;
   std::function<void()> draw_particles;
   // Direct3D only: the decals and the lightmaps' second pass.
   std::function<void()> draw_decals;

@@ -129,8 +129,6 @@ struct GameHooks {
   std::function<void()> release_level_sprites;
   std::function<void()> rebuild_automap_palette;
   std::function<void(int zoom)> set_outdoor_minimap_zoom;
-  std::function<void()> apply_outdoor_view;         // the outdoor renderer's view set-up
-  std::function<void()> rebuild_terrain_rings;     // from the three grid bands
 };
 extern GameHooks game_hooks;
 

@@ -36,10 +36,11 @@
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "world/OutdoorRenderer.h"
+#include "world/OutdoorTerrain.h"
 
 char current_map_name[kMapNameSize] = {};
 int32_t current_map_index = 0;
-bool map_is_out15 = false;
 std::function<void(const char*)> game_loop_trace;
 
 namespace {
@@ -454,12 +455,12 @@ void apply_outdoor_settings() {
     s.shade_mist_distance = 4096;
     s.terrain_gamma = s.building_gamma = 0;
     s.wavy_water = true;
-    call(game_hooks.rebuild_terrain_rings);
+    build_terrain_detail_rings(s.grid_band1, s.grid_band2, s.grid_band3);
   } else {
     s.software_extra = false;
   }
   view_flags |= 0x0002;
   view_settings = {ini_settings.view_x1, ini_settings.view_y1, ini_settings.view_x2, ini_settings.view_y2};
   viewport.set_rect(view_settings.x1, view_settings.y1, view_settings.x2, view_settings.y2);
-  if (map_kind == MAP_KIND_OUTDOOR) call(game_hooks.apply_outdoor_view);
+  if (map_kind == MAP_KIND_OUTDOOR) outdoor_renderer.setup_view();
 }

@@ -14,11 +14,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/system/Shell.h"
+
 // The current or next map ("out01.odm", "d05.blv"); always terminated.
 constexpr int kMapNameSize = 20;
 extern char current_map_name[kMapNameSize];
 extern int32_t current_map_index;  // row of the map statistics, 0 when the map is not listed
-extern bool map_is_out15;
 
 
 

@@ -34,6 +34,7 @@
 #include "plat/window.h"
 #include "world/IndoorCamera.h"
 #include "world/LoadingScreen.h"
+#include "world/OutdoorShade.h"
 
 int32_t window_x = 0, window_y = 0;
 int32_t window_width = 640, window_height = 480;
@@ -172,6 +173,11 @@ void register_shell_services() {
   shell_hooks.release_cursor_clip = [] { plat::ClipCursor(nullptr); };
   shell_hooks.apply_outdoor_settings = apply_outdoor_settings;
   if (!display_hooks.request_full_redraw) display_hooks.request_full_redraw = [] { redraw_all = true; };
+  // The hardware path's outdoor colours and fog from the outdoor light model.
+  display_hooks.outdoor_shade = [](int level, float distance, bool flat, int billboard) {
+    return shade_color(level, 0, distance, flat, billboard);
+  };
+  display_hooks.outdoor_fog_factor = fog_factor;
 }
 
 void create_game() {

@@ -29,8 +29,12 @@
 #include "plat/msgbox.h"
 #include "plat/random.h"
 #include "world/LoadingScreen.h"
+#include "world/Core3D.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "world/OutdoorRenderer.h"
+#include "world/OutdoorSpans.h"
+#include "world/OutdoorTerrain.h"
 #include "world/Snowfall.h"
 #include "world/TileTable.h"
 
@@ -473,10 +477,12 @@ void fill_sky_objects() {
 
 }  // namespace
 
-void enter_outdoor_level(const char* map_name, int /*keep_span_buffers*/) {
+void enter_outdoor_level(const char* map_name, int keep_span_buffers) {
   const IndoorLevelHooks& hooks = indoor_level_hooks;
   if (!map_name) map_name = "";
-  // 1. The software rasteriser's buffers and the outdoor view come with the outdoor renderer.
+  // 1.
+  alloc_span_buffers(keep_span_buffers != 0);
+  outdoor_renderer.setup_view();
   snowfall.kind = 0;
   screen.ClearZBuffer();
   // 2-4.
@@ -520,10 +526,17 @@ void enter_outdoor_level(const char* map_name, int /*keep_span_buffers*/) {
   fill_sky_objects();
   std::memset(outdoor_map.name, 0, sizeof outdoor_map.name);
   std::memcpy(outdoor_map.name, map_name, strnlen(map_name, sizeof outdoor_map.name - 1));
-  // 12. The sun's direction comes with the time of day, the renderer's angles with the renderer.
+  // 12. The sun's direction comes with the time of day.
   snowfall.reset();
   outdoor_camera.yaw = party.yaw;
   outdoor_camera.pitch = party.pitch;
+  update_outdoor_view_angles();
+  outdoor_renderer.focal_length = std::max(1, static_cast<int32_t>(outdoor_camera.focal_length));
+  outdoor_renderer.reciprocal_focal_length = static_cast<int32_t>(outdoor_camera.inverse_focal_length);
+  core3d_outdoor_view.focal_length = outdoor_renderer.focal_length;
+  // 13.
+  reset_outdoor_polygon_list();
+  reset_water_texture_slots();
   // 14.
   if (shell_hooks.apply_outdoor_settings) shell_hooks.apply_outdoor_settings();
 }

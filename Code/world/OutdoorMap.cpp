@@ -15,6 +15,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
 #include "party/DescriptionLists.h"
+#include "world/OutdoorSpans.h"
 #include "world/TileTable.h"
 
 COutdoorMap outdoor_map;
@@ -314,6 +315,7 @@ void COutdoorMap::reset() {
 }
 
 int COutdoorMap::release() {
+  release_span_buffers();
   reset();
   return 1;
 }

@@ -322,6 +322,13 @@ class COutdoorMap {
   uint8_t visited_bits[kRevealBytes] = {};
   uint8_t seen_bits[kRevealBytes] = {};
 
+  // ---- the time of day (those of 13:00 until the clock drives them) ----
+  float darkness = 0.0f;                            // 1 at night, 0 in full day
+  int32_t sun_direction[3] = {0, 0, 0x10000};       // 16.16: (cos a, 0, sin a), towards the sun
+  int32_t sun_direction_negated[3] = {0, 0, -0x10000};
+  int32_t sun_level = 0;                            // 0 at 13:00 .. 20 at 5:00 and 21:00
+  int32_t sun_minute = -1;                          // the minute of the last sun update
+
   // ---- beside the record ----
   ODMModelBuffers model_buffers[kMaxModels] = {};
   uint8_t map_variables[kMapVariablesSize] = {};

@@ -54,6 +54,15 @@ int64_t floor_div(__int128 a, int64_t b) {
 
 float mist_distance() { return std::max(1.0f, static_cast<float>(outdoor_render_settings.mist_distance)); }
 
+// Whether b comes before a in the fixed order of edge ends (view position, then screen position).
+bool edge_order_swapped(const RenderVertex& a, const RenderVertex& b) {
+  if (a.depth != b.depth) return b.depth < a.depth;
+  if (a.lateral != b.lateral) return b.lateral < a.lateral;
+  if (a.vertical != b.vertical) return b.vertical < a.vertical;
+  if (a.screen_x != b.screen_x) return b.screen_x < a.screen_x;
+  return b.screen_y < a.screen_y;
+}
+
 // The near and far clips of the input list into the output list.
 template <bool kNear, bool kShade>
 int clip_work(int count) {
@@ -76,18 +85,23 @@ int clip_work(int count) {
       ++n;
     }
     if (in_a == in_b) continue;
-    const float t = (plane - a.depth) / (b.depth - a.depth);
+    // The cut is worked out from the edge's ends in one fixed order, so polygons sharing the edge
+    // (which walk it in opposite directions) cut it at the same point.
+    const bool swap = edge_order_swapped(a, b);
+    const RenderVertex& p0 = swap ? b : a;
+    const RenderVertex& p1 = swap ? a : b;
+    const float t = (plane - p0.depth) / (p1.depth - p0.depth);
     const RenderVertex& inner = in_a ? a : b;
     RenderVertex x = inner;
     x.depth = plane;
-    x.lateral = a.lateral + t * (b.lateral - a.lateral);
-    x.vertical = a.vertical + t * (b.vertical - a.vertical);
+    x.lateral = p0.lateral + t * (p1.lateral - p0.lateral);
+    x.vertical = p0.vertical + t * (p1.vertical - p0.vertical);
     x.inverse_depth = plane_inverse;
     if (kShade) {
-      x.set_user_float(a.user_float() + t * (b.user_float() - a.user_float()));
+      x.set_user_float(p0.user_float() + t * (p1.user_float() - p0.user_float()));
     } else {
-      x.u = a.u + t * (b.u - a.u);
-      x.v = a.v + t * (b.v - a.v);
+      x.u = p0.u + t * (p1.u - p0.u);
+      x.v = p0.v + t * (p1.v - p0.v);
     }
     if (x.depth == inner.depth && x.lateral == inner.lateral && x.vertical == inner.vertical) continue;
     if (n >= kClipCapacity) return 0;
@@ -324,11 +338,13 @@ int clip_work_to_view(int count) {
   const CViewport& vp = viewport;
   RenderVertex* in = clip_vertex_buffers.input;
   RenderVertex* out = clip_vertex_buffers.view[3];
+  // Polygons reach one past the right column and the bottom row: an edge there closes the last
+  // column and row, which are then drawn.
   const float left = float(vp.clip_x1), right = float(vp.clip_x2), top = float(vp.clip_y1),
               bottom = float(vp.clip_y2);
   bool all_inside = true;
   for (int i = 0; i < count && all_inside; ++i)
-    all_inside = in[i].screen_x >= left && in[i].screen_x <= right && in[i].screen_y >= top &&
+    all_inside = in[i].screen_x >= left && in[i].screen_x <= right + 1.0f && in[i].screen_y >= top &&
                  in[i].screen_y <= bottom + 1.0f;
   if (all_inside) {
     std::copy(in, in + count, out);
@@ -342,7 +358,7 @@ int clip_work_to_view(int count) {
     float edge;     // where an intersection is put
   };
   const Stage stages[4] = {{true, true, vp.clip_x1, left},
-                           {true, false, vp.clip_x2, right},
+                           {true, false, vp.clip_x2 + 1, right + 1.0f},
                            {false, true, vp.clip_y1, top},
                            {false, false, vp.clip_y2, bottom + 1.0f}};
   RenderVertex* src = in;
@@ -365,19 +381,22 @@ int clip_work_to_view(int count) {
         dst[m++] = a;
       }
       if (in_a == in_b) continue;
-      const float ca = st.on_x ? a.screen_x : a.screen_y, cb = st.on_x ? b.screen_x : b.screen_y;
-      const float t = (st.edge - ca) / (cb - ca);
+      const bool swap = edge_order_swapped(a, b);
+      const RenderVertex& p0 = swap ? b : a;
+      const RenderVertex& p1 = swap ? a : b;
+      const float c0 = st.on_x ? p0.screen_x : p0.screen_y, c1 = st.on_x ? p1.screen_x : p1.screen_y;
+      const float t = (st.edge - c0) / (c1 - c0);
       const RenderVertex& inner = in_a ? a : b;
       RenderVertex x = inner;
       if (st.on_x) {
         x.screen_x = st.edge;
-        x.screen_y = a.screen_y + t * (b.screen_y - a.screen_y);
+        x.screen_y = p0.screen_y + t * (p1.screen_y - p0.screen_y);
       } else {
         x.screen_y = st.edge;
-        x.screen_x = a.screen_x + t * (b.screen_x - a.screen_x);
+        x.screen_x = p0.screen_x + t * (p1.screen_x - p0.screen_x);
       }
-      x.inverse_depth = a.inverse_depth + t * (b.inverse_depth - a.inverse_depth);
-      x.set_user_float(a.user_float() + t * (b.user_float() - a.user_float()));
+      x.inverse_depth = p0.inverse_depth + t * (p1.inverse_depth - p0.inverse_depth);
+      x.set_user_float(p0.user_float() + t * (p1.user_float() - p0.user_float()));
       if (std::lrint(x.screen_x) == std::lrint(inner.screen_x) && std::lrint(x.screen_y) == std::lrint(inner.screen_y))
         continue;
       if (m >= kClipCapacity) return 0;
@@ -391,7 +410,7 @@ int clip_work_to_view(int count) {
   for (int i = 0; i < n; ++i) {
     RenderVertex& v = out[i];
     if (v.inverse_depth > 0.0f) v.depth = 1.0f / v.inverse_depth;
-    v.screen_x = std::clamp(v.screen_x, left, right);
+    v.screen_x = std::clamp(v.screen_x, left, right + 1.0f);
     v.screen_y = std::clamp(v.screen_y, top, bottom + 1.0f);
   }
   if (n >= 4) {

@@ -94,9 +94,11 @@ int clip_work_far_uv(int count);
 int clip_work_near_shade(int count);
 int clip_work_far_shade(int count);
 
-// Clips the projected input list (count vertices) to the clip rectangle of `viewport`. Result:
-// the count in view[3] (the input copied unchanged when nothing needed clipping), 0 when fewer
-// than 3 vertices remain.
+// Clips the projected input list (count vertices) to the clip rectangle of `viewport` widened by
+// one column on the right and one row at the bottom (an edge there closes the last column and
+// row). Result: the count in view[3] (the input copied unchanged when nothing needed clipping), 0
+// when fewer than 3 vertices remain. Every clip here cuts an edge from its ends in one fixed
+// order, so polygons sharing an edge cut it at the same point.
 int clip_work_to_view(int count);
 
 // Moves the nearer end of a view-space segment to depth 300 when the segment crosses it. False when

@@ -182,7 +182,6 @@ class GameFrameTest : public display_test::DisplayTest {
     h.draw_party_portraits = [this](bool r) { trace_log->push_back(r ? "> party portraits r" : "> party portraits"); };
     h.update_portrait_expressions = note("expressions");
     h.clear_event_frame_flag = note("event frame flag");
-    h.run_outdoor_frame = [this](bool redraw) { trace_log->push_back(redraw ? "> outdoor redraw" : "> outdoor"); };
     h.draw_particles = note("particles");
     h.draw_decals = note("decals");
     h.draw_lightmap_pass2 = note("lightmap pass 2");
@@ -226,8 +225,8 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
   };
   const Case cases[] = {
       {"outdoor, full redraw", MAP_KIND_OUTDOOR, true, false, false, false,
-       join(join({"highlight", "camera", "begin 3d", "restore held item", "outdoor scene",
-                  "> outdoor redraw", "particles", "> particles", "snowfall", "puffs", "end 3d", "begin 2d",
+       join(join({"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
+                  "particles", "> particles", "snowfall", "puffs", "end 3d", "begin 2d",
                   "status text", "hud frame", "> hud frame", "status bar", "minimap", "> minimap 488,16,625,133 changed",
                   "buff icons", "hired portraits", "> hired portraits", "party portraits", "> party portraits r",
                   "party bars", "> party bars", "active character"},
@@ -248,8 +247,8 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
         "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
         "cursor", "end 2d", "present"}},
       {"the force-scene flag draws it once", MAP_KIND_OUTDOOR, false, false, true, true,
-       {"highlight", "camera", "begin 3d", "restore held item", "outdoor scene",
-        "> outdoor redraw", "particles", "> particles", "snowfall", "puffs", "end 3d", "begin 2d",
+       {"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
+        "particles", "> particles", "snowfall", "puffs", "end 3d", "begin 2d",
         "status text", "hud blinkers", "> hud blinkers", "minimap", "> minimap 488,16,625,133 changed", "buff icons",
         "party portraits", "> party portraits", "party bars", "> party bars", "active character",
         "spell portrait overlays", "> spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
@@ -293,7 +292,7 @@ TEST_F(GameFrameTest, HardwarePathSteps) {
   force_scene_draw = true;
   action_timer.total = 15 << 2;  // (15 / 31) x 6 rounds to 3
   const std::vector<std::string> expected = {
-      "highlight", "camera", "begin 3d", "outdoor scene", "> outdoor redraw", "particles", "> particles",
+      "highlight", "camera", "begin 3d", "outdoor scene redraw", "particles", "> particles",
       "snowfall", "puffs", "decals", "> decals", "lightmap pass 2", "> lightmap pass 2", "end 3d",
       "begin 2d", "restore held item", "status text", "hud frame", "> hud frame",
       "status bar", "minimap", "> minimap 488,16,625,133 changed", "view key fill", "buff icons",
@@ -319,7 +318,9 @@ TEST_F(GameFrameTest, CameraAtThePartysEyesAndTheViewChangedBit) {
   party.pitch = 20;
   game_frame_hooks.party_eye = [] { return PartyEye{160, 100}; };
   std::vector<bool> redraws;
-  game_frame_hooks.run_outdoor_frame = [&](bool redraw) { redraws.push_back(redraw); };
+  game_frame_trace = [&](const char* step) {
+    if (std::string(step).rfind("outdoor scene", 0) == 0) redraws.push_back(std::string(step) == "outdoor scene redraw");
+  };
   draw_game_frame();
   EXPECT_EQ(outdoor_camera.x, 1000 - int32_t((int64_t{100} * trig_tables.cos(512)) >> 16));
   EXPECT_EQ(outdoor_camera.y, 1900);

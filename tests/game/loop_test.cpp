@@ -42,6 +42,8 @@
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
+#include "world/OutdoorRenderer.h"
+#include "world/OutdoorTerrain.h"
 
 namespace {
 
@@ -381,6 +383,31 @@ TEST_F(LoopTest, ViewSetUpFromTheIniCorners) {
   }
   view_settings = {};
   viewport = CViewport{};
+}
+
+// "gridband3" 30 reaches the terrain's rings: a view distance of 30 x 512 in graphics mode 1, the
+// fixed 20 x 512 in mode 0; the renderer's view is set up from the view rectangle.
+TEST_F(LoopTest, OutdoorSettingsReachTheTerrainRingsAndTheView) {
+  const IniSettings saved_ini = ini_settings;
+  const UserOptions saved_options = user_options;
+  ini_settings.grid_band1 = 10;
+  ini_settings.grid_band2 = 15;
+  ini_settings.grid_band3 = 30;
+  map_kind = MAP_KIND_OUTDOOR;
+  user_options.graphics_mode = 1;
+  apply_outdoor_settings();
+  EXPECT_EQ(outdoor_renderer.view_distance, 15360);
+  EXPECT_EQ(terrain_band3(), 30);
+  EXPECT_EQ(outdoor_renderer.field_of_view, 75);
+  EXPECT_GT(outdoor_renderer.focal_length, 0);
+  EXPECT_EQ(outdoor_renderer.reciprocal_focal_length, 0x10000 / outdoor_renderer.focal_length);
+  user_options.graphics_mode = 0;
+  apply_outdoor_settings();
+  EXPECT_EQ(outdoor_renderer.view_distance, 10240);
+  map_kind = MAP_KIND_NONE;
+  ini_settings = saved_ini;
+  user_options = saved_options;
+  outdoor_render_settings = OutdoorRenderSettings{};
 }
 
 TEST_F(LoopTest, OutdoorSettingsFromTheIniByGraphicsMode) {

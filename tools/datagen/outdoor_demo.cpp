@@ -308,6 +308,37 @@ OdmMap make_plain_map(const std::string& name, int base_height) {
   return map;
 }
 
+OdmMap make_bench_map() {
+  OdmMap map;
+  map.name = "outb1";
+  map.file_name = "outb1.odm";
+  map.sky = "plansky3";
+  map.ground = "grastyl";
+  map.tile_set_types = {0, 5, 4, 10};
+  std::vector<OdmGround> g(size_t(kGrid) * kGrid, OdmGround::grass);
+  for (int r = 0; r < kGrid; ++r)
+    for (int c = 0; c < kGrid; ++c) {
+      const double h = 90 + 45 * std::sin(c * 0.21) * std::cos(r * 0.17) + 30 * std::sin((c + 2 * r) * 0.09) +
+                       12 * std::cos(c * 0.7 + r * 0.3);
+      map.heights[size_t(r) * kGrid + size_t(c)] = uint8_t(std::clamp(int(std::lround(h)), 0, 255));
+      if (std::hypot(c - 90, r - 40) < 9) g[size_t(r) * kGrid + size_t(c)] = OdmGround::water;
+      else if (std::sin(c * 0.13) * std::sin(r * 0.11) > 0.55) g[size_t(r) * kGrid + size_t(c)] = OdmGround::dirt;
+    }
+  // The lake is level, below its shore.
+  for (int r = 28; r <= 52; ++r)
+    for (int c = 78; c <= 102; ++c)
+      if (std::hypot(c - 90, r - 40) < 10) map.heights[size_t(r) * kGrid + size_t(c)] = 30;
+  map.tiles = tile_bytes(g);
+  add_starts(map, 0, 0);
+  Lcg rng{991u};
+  for (int i = 0; i < 660; ++i) {
+    const int32_t x = int32_t(rng.next() % 60000) - 30000, y = int32_t(rng.next() % 60000) - 30000;
+    map.decorations.push_back(decoration(map, i % 11 == 0 ? "torch" : "tree01", x, y, 0, int16_t(rng.next() % 360)));
+  }
+  map.spawns.push_back({{2048, 2048, odm_ground_height(map, 2048, 2048)}, 1024, 3, 1});
+  return map;
+}
+
 std::vector<NamedEntry> make_outdoor_textures() {
   static const std::vector<NamedEntry> entries = [] {
     std::vector<NamedEntry> out;

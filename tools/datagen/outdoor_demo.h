@@ -32,6 +32,9 @@ std::vector<OdmGround> demo_map_grounds();
 // "Party Start" and the four side starts; `name` names it.
 OdmMap make_plain_map(const std::string& name, int base_height);
 
+// The hilly benchmark map "outb1.odm": steep rolling hills over the whole grid (few level cells,
+// many polygons), grass and dirt in patches, a lake, 600 trees and 60 torches, the starts.
+OdmMap make_bench_map();
 // Bitmaps entries: the two skies and the four water frames, with their palettes.
 std::vector<NamedEntry> make_outdoor_textures();
 

@@ -4,6 +4,7 @@
 
 uint32_t app_flags = 0;
 uint32_t dev_options = 0;
+bool map_is_out15 = false;
 bool use_definition_texts = false;
 bool skip_logo_movies = false;
 uint32_t cpu_mhz = 0;

@@ -38,6 +38,9 @@ constexpr uint32_t DEV_NO_DAMAGE = 0x10;
 
 extern uint32_t app_flags;
 extern uint32_t dev_options;
+// The current map is the special map "out15.odm" (set by the level load): the outdoor light model
+// fogs and tints it.
+extern bool map_is_out15;
 extern bool use_definition_texts;   // "-usedefs"
 extern bool skip_logo_movies;       // "-noanim"
 extern uint32_t cpu_mhz;            // rounded processor clock, measured once at entry

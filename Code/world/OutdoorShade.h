@@ -1,0 +1,53 @@
+// The outdoor light model as the drawers use it: light levels (0 brightest .. 31 black) and
+// palette rows of the software path for terrain and building spans and outdoor billboards, and the
+// shade colours and fog factors of the hardware path, from the time of day (`outdoor_map`'s
+// darkness and sun, `is_night`), the map's distance fog (`fog_flags`, `fog_start`, `fog_end`), the
+// special map "out15.odm", the party's light and the party's red flash.
+//
+// Owned by the 3D world. The span mappers, the sky, the plain fill, the billboard drawer
+// (OutdoorSpans.h, OutdoorBillboards.h) and the display's hardware faces (display_hooks, filled by
+// the outdoor frame driver) call it. The clock's side (darkness, sun, the daily fog) fills the
+// inputs; until it runs they are those of 13:00 without fog.
+//
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+struct OutdoorPolygon;
+struct Billboard;
+
+// 1 while the hour is below 5 or at least 21.
+extern bool is_night;
+// The party's red-flash countdown as the drawers see it (above 0 while the flash lasts): every
+// outdoor drawer then uses a palette's red table.
+extern int32_t party_red_flash;
+
+// The night light radius: power x 1024 while the party's light effect lasts, else 1024 (world
+// units).
+int32_t night_light_radius();
+
+struct ShadeLevels {
+  int32_t near = 0, far = 0;
+  bool red = false, fog = false;
+};
+// The light levels of a polygon at a 16.16 depth (negative: the polygon's ring distance).
+ShadeLevels polygon_shade_levels(int64_t depth, const OutdoorPolygon& polygon, int bias, bool flat);
+// The palette row of those levels (the texture's palette; the red table, the fog row or the shade
+// row).
+const uint16_t* palette_row_for_levels(const OutdoorPolygon& polygon, bool fog, int near, int far);
+const uint16_t* polygon_palette_row(const OutdoorPolygon& polygon, int64_t depth, int bias, bool flat);
+// The first row of the 32-row table those levels choose (shade, fog or red).
+const uint16_t* polygon_shade_tables(const OutdoorPolygon& polygon, bool fog, int near, int far);
+// The palette row of an outdoor billboard of palette `slot` at its depth key.
+const uint16_t* outdoor_billboard_palette_row(const Billboard& billboard, int slot, int32_t depth_key, int bias);
+
+// Table accessors (32 rows of 256 colours per slot); bit 1 of `flags` gives the red table.
+const uint16_t* red_table_of_slot(int slot);
+const uint16_t* fog_table_row(int slot, int level, uint32_t flags);
+const uint16_t* fog_table_of_slot(int slot, uint32_t flags);
+const uint16_t* shade_table_of_slot(int slot, uint32_t flags);
+
+// Hardware: the fog factor (alpha in the top byte) and the shade colour (0x00RRGGBB) of a light
+// level at a distance; `billboard` is an index of the frame's billboard list or -1.
+uint32_t fog_factor(float distance, bool flat);
+uint32_t shade_color(int level, int bias, float distance, bool flat, int billboard);
