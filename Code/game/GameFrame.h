@@ -53,12 +53,6 @@ struct GameFrameHooks {
   // ---- 3D ----
   // The outdoor frame driver with its redraw flag.
   std::function<void(bool redraw)> run_outdoor_frame;
-  std::function<void()> draw_particles;
-  // Direct3D only: the decals and the lightmaps' second pass.
-  std::function<void()> draw_decals;
-  std::function<void()> draw_lightmap_pass2;
-  // The spell effects' portrait overlays.
-  std::function<void()> draw_spell_portrait_overlays;
 
   // ---- interface ----
   std::function<void()> draw_hud_frame;

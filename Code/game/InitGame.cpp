@@ -39,6 +39,7 @@
 #include "plat/msgbox.h"
 #include "plat/random.h"
 #include "plat/window.h"
+#include "world/seffects.h"
 #include "world/TileTable.h"
 
 int32_t turn_speed = 0;
@@ -335,7 +336,7 @@ void init_resources() {
   // 8.
   create_game_interface();
   load_buff_icons();
-  call(game_hooks.preload_spell_effects);
+  if (game && game->spell_effects) game->spell_effects->preload();
   for (unsigned i = 0; i < 7; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "HDWTR%03u", i);
