@@ -419,7 +419,9 @@ float CSpellEffects::flash_factor() const {
   if (flash_left <= 0 || flash_duration <= 0) return 0.0f;
   const float t = static_cast<float>(flash_left) / static_cast<float>(flash_duration);
   float f = 1.0f - t * t;
-  if (f > 0.9f) f = 1.0f - (f - 0.9f) * 10.0f;
+  // Past 0.9 the factor falls back to 0 as the time runs out: (1 - f) x 9 meets 0.9 there, so the
+  // flash peaks at 0.9 without a jump.
+  if (f > 0.9f) f = (1.0f - f) * 9.0f;
   return f;
 }
 

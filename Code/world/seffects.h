@@ -73,7 +73,8 @@ class CSpellEffects : public ScreenEffects {
   // The end of a 3D frame: trails, the flash, the full-view animation.
   void draw_screen_effects() override;
   void draw_portrait_overlays();
-  // The blend factor of the flash now (0 when none runs).
+  // The blend factor of the flash now (0 when none runs): with t = time left / duration,
+  // f = 1 - t^2 rising to 0.9, then (1 - f) x 9 falling back to 0 at the end.
   float flash_factor() const;
 
   // Emitters (at the object's position).
