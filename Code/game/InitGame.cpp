@@ -258,6 +258,8 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
 
   // 12.
   bool opened = bitmaps_archive.open_bitmaps("data\\bitmaps.lod");
+  // World textures come from the hardware texture archive while the Direct3D renderer runs.
+  bitmaps_archive.set_hardware_enabled(true);
   if (opened) {
     const char* sprites = read_resolution_setting() != 0 ? "data\\spriteLO.lod" : "data\\sprites.lod";
     opened = sprite_archive.open(sprites);

@@ -32,6 +32,7 @@
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorDraw.h"
+#include "world/IndoorDrawD3D.h"
 #include "world/IndoorLevel.h"
 #include "world/LightmapBuilder.h"
 #include "world/MobileLightStack.h"
@@ -214,6 +215,64 @@ TEST_F(IndoorHardwareTest, TheLevelOnTheDeviceMatchesTheSoftwarePicture) {
     RecordProperty(std::string(p.name) + "_lit", b.describe());
   }
   lightmap_builder = nullptr;
+}
+
+// On the recording device: each facet's vertices carry the grey of its own sector's base light
+// (248 - 8 x level); a facet turned away from the eye is marked drawn and sends nothing.
+TEST_F(IndoorHardwareTest, FacetsTakeTheirSectorsGreyAndBackFacesAreSkipped) {
+  hardware_test::HardwareDisplay display(hardware_bitmaps_, {});
+  ASSERT_NE(screen.D3Drend, nullptr);
+  bitmaps_archive.set_hardware_enabled(true);
+  load_level();
+  core3d = &core_;
+  const Pose& p = kPoses[0];
+  viewport.hardware_path = true;
+  outdoor_camera.x = p.x, outdoor_camera.y = p.y, outdoor_camera.z = p.z;
+  outdoor_camera.yaw = p.yaw, outdoor_camera.pitch = p.pitch;
+  outdoor_camera.update_angles();
+  core_.update_view_matrix();
+  core_.update_frustum_planes();
+  prepare_indoor_scene(params(p, nullptr, nullptr));
+  mobile_lights.clear();
+  const int levels[2] = {3, 11};
+  int tested = 0;
+  screen.Begin3D();
+  for (int sector = 1; sector <= 2; ++sector) {
+    indoor_level.sectors[sector].base_light = int16_t(levels[sector - 1]);
+    int facet = -1;
+    for (int i = 0; i < indoor_view_list.facet_count && facet < 0; ++i) {
+      const int f = indoor_view_list.facets[i].facet;
+      const BLVFacet& fa = indoor_level.facets[f];
+      const BLVFacetExtra* extra =
+          fa.extra >= 0 && fa.extra < indoor_level.facet_extra_count ? &indoor_level.facet_extras[fa.extra] : nullptr;
+      if (fa.front_sector == sector && !fa.is_portal() && !(fa.attributes & (FACET_SKY | FACET_FLUID)) &&
+          (!extra || extra->light_level_offset == 0))
+        facet = f;
+    }
+    if (facet < 0) continue;
+    plat::d3d_clear_calls();
+    draw_facet_d3d(facet, nullptr, 4, nullptr);
+    const plat::D3DCall* draw = nullptr;
+    for (const plat::D3DCall& c : plat::d3d_calls())
+      if (c.name == "DrawPrimitive") draw = &c;
+    ASSERT_NE(draw, nullptr) << "facet " << facet;
+    const uint32_t c = uint32_t(248 - 8 * levels[sector - 1]);
+    for (const plat::D3DTLVERTEX& v : draw->vertices) EXPECT_EQ(v.color & 0xFFFFFF, c << 16 | c << 8 | c);
+    ++tested;
+  }
+  EXPECT_EQ(tested, 2);
+  int back = -1;
+  for (int i = 0; i < indoor_level.facet_count && back < 0; ++i)
+    if (!indoor_level.facets[i].is_portal() && indoor_level.facets[i].vertex_count >= 3 &&
+        core_.is_facet_back_facing(indoor_level, i))
+      back = i;
+  ASSERT_GE(back, 0);
+  indoor_level.facets[back].attributes &= ~FACET_DRAWN;
+  plat::d3d_clear_calls();
+  draw_facet_d3d(back, nullptr, 4, nullptr);
+  EXPECT_TRUE(indoor_level.facets[back].attributes & FACET_DRAWN);
+  for (const plat::D3DCall& c : plat::d3d_calls()) EXPECT_NE(c.name, "DrawPrimitive");
+  screen.End3D();
 }
 
 }  // namespace
