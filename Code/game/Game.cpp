@@ -13,6 +13,9 @@
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
 #include "world/Core3D.h"
+#include "world/LightmapBuilder.h"
+#include "world/ParticleSystem.h"
+#include "world/seffects.h"
 
 CGame* game = nullptr;
 uint64_t frame_counter = 0;
@@ -28,39 +31,68 @@ void created(const char* part) {
 }  // namespace
 
 CGame::CGame() {
-  lock_set = std::make_unique<CLockSet>();
-  created("lock set");
-  mouse = std::make_unique<CMouse>(*lock_set);
-  ::mouse = mouse.get();
-  created("mouse");
-  core3d = std::make_unique<CCore3D>();
-  ::core3d = core3d.get();
-  created("3D core");
-  keyboard = std::make_unique<CKeyboard>(*lock_set);
-  keyboard_facade = keyboard.get();
-  created("keyboard");
-  gamma_control = std::make_unique<CGammaControl>();
-  created("gamma control");
-  options |= GAME_OPTION_800;
-  flags = GAME_LIGHTMAP_FLAG | GAME_BLOOD_SPLATS;
-  options |= GAME_OPTION_DECAL_SOURCES;
-  nt_platform = os_version.is_nt();
-  shell_hooks.suspend_input = [this] { suspend_async_input(); };
-  shell_hooks.resume_input = [this] { resume_async_input(); };
-  shell_hooks.stop_cursor_drawing = [this] { mouse->hide(); };
+  try {
+    lock_set = std::make_unique<CLockSet>();
+    created("lock set");
+    particles = std::make_unique<CParticleSystem>();
+    ::particle_system = particles.get();
+    created("particle system");
+    mouse = std::make_unique<CMouse>(*lock_set);
+    ::mouse = mouse.get();
+    created("mouse");
+    lightmaps = std::make_unique<CLightmapBuilder>();
+    ::lightmap_builder = lightmaps.get();
+    created("lightmap builder");
+    spell_effects = std::make_unique<CSpellEffects>();
+    ::spell_effects = spell_effects.get();
+    screen.spell_screen_effects = spell_effects.get();
+    created("spell effects");
+    core3d = std::make_unique<CCore3D>();
+    ::core3d = core3d.get();
+    created("3D core");
+    keyboard = std::make_unique<CKeyboard>(*lock_set);
+    keyboard_facade = keyboard.get();
+    created("keyboard");
+    gamma_control = std::make_unique<CGammaControl>();
+    created("gamma control");
+    options |= GAME_OPTION_800;
+    flags = GAME_LIGHTMAP_FLAG | GAME_BLOOD_SPLATS;
+    options |= GAME_OPTION_DECAL_SOURCES;
+    nt_platform = os_version.is_nt();
+    ::decal_sources = &decal_sources;
+    shell_hooks.suspend_input = [this] { suspend_async_input(); };
+    shell_hooks.resume_input = [this] { resume_async_input(); };
+    shell_hooks.stop_cursor_drawing = [this] { mouse->hide(); };
+  } catch (...) {
+    // The parts made so far are deleted with the members; none stays published.
+    unpublish();
+    throw;
+  }
+}
+
+void CGame::unpublish() {
+  if (::decal_sources == &decal_sources) ::decal_sources = nullptr;
+  if (screen.spell_screen_effects == spell_effects.get()) screen.spell_screen_effects = nullptr;
+  if (::spell_effects == spell_effects.get()) ::spell_effects = nullptr;
+  if (::lightmap_builder == lightmaps.get()) ::lightmap_builder = nullptr;
+  if (::particle_system == particles.get()) ::particle_system = nullptr;
+  if (::core3d == core3d.get()) ::core3d = nullptr;
+  if (::mouse == mouse.get()) ::mouse = nullptr;
+  if (keyboard_facade == keyboard.get()) keyboard_facade = nullptr;
 }
 
 CGame::~CGame() {
+  unpublish();
   shell_hooks.suspend_input = nullptr;
   shell_hooks.resume_input = nullptr;
   shell_hooks.stop_cursor_drawing = nullptr;
   gamma_control.reset();
-  keyboard_facade = nullptr;
   keyboard.reset();
-  ::core3d = nullptr;
   core3d.reset();
-  ::mouse = nullptr;
+  spell_effects.reset();
+  lightmaps.reset();
   mouse.reset();
+  particles.reset();
   lock_set.reset();
 }
 
@@ -71,7 +103,13 @@ void CGame::start() {
 }
 
 bool CGame::update() {
+  // 1.
   ++frame_counter;
+  if (particles) particles->update();
+  // 3. The lightmap builder's and the decal projector's per-frame lists.
+  if (lightmaps) lightmaps->begin_frame();
+  poly_projector.begin_frame();
+  // 4.
   // Direct3D on an outdoor map: the display's fog takes the outdoor fog colour without its alpha.
   uint32_t argb = 0;
   if (viewport.hardware_path && display_hooks.outdoor_fog && display_hooks.outdoor_fog(&argb))
@@ -104,3 +142,5 @@ void CGame::suspend_async_input() {
 void CGame::resume_async_input() {
   if (keyboard && keyboard->uses_poller()) keyboard_async->resume();
 }
+
+void CGame::push_decal_sources() { ::push_decal_sources(); }

@@ -6,14 +6,16 @@
 // the intro, deleted at shutdown; `game` points to it while it exists. Main thread only; the lock
 // set it owns is shared with the input threads.
 //
-// Owned parts, in creation order (deleted in the reverse order): the lock set, the mouse object,
-// the 3D core, the keyboard facade and the gamma control. The other parts of the game object (the
-// particle system, the lightmap store, picking, the spell visual effects, the polygon clipper, the
+// Owned parts, in creation order (deleted in the reverse order): the lock set, the particle system,
+// the mouse object, the lightmap builder, the spell visual effects, the 3D core, the keyboard facade
+// and the gamma control. The other parts of the game object (picking, the polygon clipper, the
 // portal frustum builder, the movie-sequence player) join this list, in their places, as they are
 // built.
 //
-// While it exists its mouse, 3D core and keyboard facade are published as `mouse`, `core3d` and
-// `keyboard_facade` for the layers below, and it fills shell_hooks.suspend_input / resume_input
+// While it exists its particle system, mouse, lightmap builder, spell effects, 3D core, keyboard
+// facade and decal sources are published as `particle_system`, `mouse`, `lightmap_builder`,
+// `spell_effects`, `core3d`, `keyboard_facade` and `decal_sources` for the layers below (the
+// display draws the spell screen effects through `screen.spell_screen_effects`), and it fills shell_hooks.suspend_input / resume_input
 // (suspend_async_input and resume_async_input below) and shell_hooks.stop_cursor_drawing (the
 // mouse object's hide).
 #pragma once
@@ -21,18 +23,17 @@
 #include <functional>
 #include <memory>
 
+#include "world/PolyProjector.h"
+
 class CLockSet;
+class CParticleSystem;
+class CLightmapBuilder;
+class CSpellEffects;
 class CMouse;
 class CCore3D;
 class CKeyboard;
 class CGammaControl;
 
-// An entry of the light-source and decal-source lists.
-struct SourceEntry {
-  float x, y, z;
-  float red, green, blue;
-  float radius;
-};
 
 // flags bits.
 constexpr uint32_t GAME_REDRAW = 0x01;           // redraw the software view this frame
@@ -58,8 +59,11 @@ class CGame {
   // Attaches the gamma control to the display's primary surface (not on Windows NT), sets the
   // started flag and starts the pulse at the game timer's current tick.
   void start();
-  // The per-frame step; true.
+  // The per-frame step: the frame counter, the particles, the lightmap and decal lists emptied,
+  // the display's fog colour, the highlight pulse; true.
   bool update();
+  // Every decal source into the splat ring (position, radius, colour bytes).
+  void push_decal_sources();
   // The highlight pulse: rises from 0 to 1 over one second of the game timer and falls back over
   // the next; `pulse` is that value with Direct3D, else 0.5 + half of it.
   void update_pulse();
@@ -69,14 +73,13 @@ class CGame {
   void suspend_async_input();
   void resume_async_input();
 
-  // Test support: called after each owned part is made, with its name ("lock set", "mouse",
-  // "3D core", "keyboard", "gamma control"); it may throw, as a failing part would.
+  // Test support: called after each owned part is made, with its name ("lock set", "particle
+  // system", "mouse", "lightmap builder", "spell effects", "3D core", "keyboard", "gamma
+  // control"); it may throw, as a failing part would.
   static std::function<void(const char* part)> part_created;
 
-  SourceEntry light_sources[kMaxSources] = {};
-  int32_t light_source_count = 0;
-  SourceEntry decal_sources[kMaxSources] = {};
-  int32_t decal_source_count = 0;
+  SourceList light_sources;
+  SourceList decal_sources;
   uint64_t redraw_snapshot = 0;
   int32_t last_stationary_light_count = 0;
   bool started = false;
@@ -88,10 +91,17 @@ class CGame {
   bool nt_platform = false;  // recorded at construction for the display
 
   std::unique_ptr<CLockSet> lock_set;
+  std::unique_ptr<CParticleSystem> particles;
   std::unique_ptr<CMouse> mouse;
+  std::unique_ptr<CLightmapBuilder> lightmaps;
+  std::unique_ptr<CSpellEffects> spell_effects;
   std::unique_ptr<CCore3D> core3d;
   std::unique_ptr<CKeyboard> keyboard;
   std::unique_ptr<CGammaControl> gamma_control;
+
+ private:
+  // Withdraws every published part of this object.
+  void unpublish();
 };
 
 extern CGame* game;

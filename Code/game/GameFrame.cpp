@@ -29,9 +29,13 @@
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
+#include "world/LightmapBuilder.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorRenderer.h"
+#include "world/ParticleSystem.h"
+#include "world/PolyProjector.h"
 #include "world/Snowfall.h"
+#include "world/seffects.h"
 
 GameFrameHooks game_frame_hooks;
 LastDrawnView last_drawn_view;
@@ -129,7 +133,7 @@ void render_indoor_view() {
   render_game_indoor_scene();
   view_flags &= ~kViewChanged;
   trace("particles");
-  call(game_frame_hooks.draw_particles);
+  draw_particles();
   trace("puffs");
   puffs.update(game_timer.frame_delta);
 }
@@ -139,7 +143,7 @@ void render_outdoor_view() {
   trace(redraw ? "outdoor scene redraw" : "outdoor scene");
   render_outdoor_frame(redraw);
   trace("particles");
-  call(game_frame_hooks.draw_particles);
+  draw_particles();
   trace("snowfall");
   snowfall.update();
   trace("puffs");
@@ -284,9 +288,9 @@ void draw_game_frame() {
         render_outdoor_view();
       if (hardware()) {
         trace("decals");
-        call(game_frame_hooks.draw_decals);
+        poly_projector.draw();
         trace("lightmap pass 2");
-        call(game_frame_hooks.draw_lightmap_pass2);
+        if (lightmap_builder) lightmap_builder->draw_pass(2);
       }
     }
     trace("end 3d");
@@ -359,7 +363,7 @@ void draw_game_frame() {
   // 11. Overlays and animations.
   if (!movie) {
     trace("spell portrait overlays");
-    call(game_frame_hooks.draw_spell_portrait_overlays);
+    if (spell_effects) spell_effects->draw_portrait_overlays();
     trace("turn indicator");
     draw_turn_based_indicator();
     trace("torch and wizard eye");

@@ -51,12 +51,6 @@ struct GameFrameHooks {
   std::function<void()> clear_event_frame_flag;
 
   // ---- 3D ----
-  std::function<void()> draw_particles;
-  // Direct3D only: the decals and the lightmaps' second pass.
-  std::function<void()> draw_decals;
-  std::function<void()> draw_lightmap_pass2;
-  // The spell effects' portrait overlays.
-  std::function<void()> draw_spell_portrait_overlays;
 
   // ---- interface ----
   std::function<void()> draw_hud_frame;

@@ -78,7 +78,6 @@ struct GameHooks {
   std::function<void()> request_credits_redraw;
   std::function<void()> open_load_screen;
   std::function<void()> free_save_slot_thumbnails;
-  std::function<void()> preload_spell_effects;
   std::function<void()> load_turn_icons;            // CCombatState::load_turn_icons
   // The front end's other screens (party creation, the load list): true when the action was theirs.
   std::function<bool(int id, int param1, int param2)> front_end_action;
@@ -123,7 +122,6 @@ struct GameHooks {
   std::function<void(int kind)> begin_loading_screen;
   std::function<void()> advance_loading_screen;
   std::function<void()> end_loading_screen;
-  std::function<void()> reset_decals;
   std::function<bool(const char* path)> open_sprite_archive;
   std::function<void()> mark_sprite_archive;        // permanent mark at the sprite count
   std::function<void()> release_level_sprites;

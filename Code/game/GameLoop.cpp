@@ -32,6 +32,7 @@
 #include "plat/files.h"
 #include "plat/messages.h"
 #include "plat/random.h"
+#include "world/PolyProjector.h"
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
@@ -280,7 +281,7 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
   // 1.
   unload_level();
   step("load level");
-  call(game_hooks.reset_decals);
+  poly_projector.reset(false);
   step("loading screen");
   loading_screen.begin(loading_screen_kind, current_skin());
   // 2.

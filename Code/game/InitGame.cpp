@@ -40,6 +40,7 @@
 #include "plat/msgbox.h"
 #include "plat/random.h"
 #include "plat/window.h"
+#include "world/seffects.h"
 #include "world/TileTable.h"
 
 int32_t turn_speed = 0;
@@ -258,6 +259,8 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
 
   // 12.
   bool opened = bitmaps_archive.open_bitmaps("data\\bitmaps.lod");
+  // World textures come from the hardware texture archive while the Direct3D renderer runs.
+  bitmaps_archive.set_hardware_enabled(true);
   if (opened) {
     const char* sprites = read_resolution_setting() != 0 ? "data\\spriteLO.lod" : "data\\sprites.lod";
     opened = sprite_archive.open(sprites);
@@ -336,7 +339,7 @@ void init_resources() {
   // 8.
   create_game_interface();
   load_buff_icons();
-  call(game_hooks.preload_spell_effects);
+  if (game && game->spell_effects) game->spell_effects->preload();
   for (unsigned i = 0; i < 7; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "HDWTR%03u", i);

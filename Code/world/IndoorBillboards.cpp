@@ -8,6 +8,7 @@
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
+#include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
 #include "engine/system/TrigTables.h"
 #include "engine/system/Viewport.h"
@@ -18,7 +19,9 @@
 #include "world/IndoorLevel.h"
 #include "world/MobileLightStack.h"
 #include "world/OutdoorCamera.h"
+#include "world/ParticleSystem.h"
 #include "world/StationaryLightStack.h"
+#include "world/seffects.h"
 
 BillboardList billboards;
 BillboardHooks billboard_hooks;
@@ -48,6 +51,20 @@ uint32_t axis_distance(int32_t light, float at) {
 }
 
 }  // namespace
+
+void emit_decoration_fire(int32_t x, int32_t y, int32_t z) {
+  if (!particle_system) return;
+  ParticleParams p;
+  p.flags = PARTICLE_BITMAP | PARTICLE_DRIFT | PARTICLE_SPIN;  // 0x40C
+  p.colour = 0xFF3C1E;
+  p.x = static_cast<float>(x), p.y = static_cast<float>(y), p.z = static_cast<float>(z);
+  p.size = 1.0f;
+  p.life = 128 + (plat::crt_rand() & 0x80);
+  p.texture = spell_effects && spell_effects->effpar[0] >= 0
+                  ? spell_effects->effpar[0]
+                  : bitmaps_archive.load_texture("effpar01", LODTextureArchive::kNoPalette);
+  particle_system->add(p);
+}
 
 Billboard* make_billboard(const SpriteFrame& frame, int32_t x, int32_t y, int32_t z, int32_t facing, int index,
                           int kind, int sector, bool side_test) {
@@ -102,7 +119,7 @@ void collect_decoration_billboard(int decoration, int sector) {
   const DecorationDescription* look = decoration_descriptions.at(kind);
   if (!look) return;
   if (look->flags & DECORATION_KIND_EMIT_FIRE) {
-    if (billboard_hooks.emit_fire) billboard_hooks.emit_fire(at[0], at[1], at[2]);
+    emit_decoration_fire(at[0], at[1], at[2]);
     return;
   }
   if (look->flags & DECORATION_KIND_INVISIBLE) return;

@@ -48,8 +48,6 @@ struct BillboardList {
 extern BillboardList billboards;
 
 struct BillboardHooks {
-  // Starts the fire particle of a decoration at (x, y, z).
-  std::function<void(int32_t x, int32_t y, int32_t z)> emit_fire;
   // Turn-based combat: the action timer's total, used instead of the camera time. Unset: off.
   std::function<bool(int32_t* time)> turn_based_time;
 };
@@ -62,6 +60,9 @@ Billboard* make_billboard(const SpriteFrame& frame, int32_t x, int32_t y, int32_
                           int kind, int sector, bool side_test);
 
 void collect_decoration_billboard(int decoration, int sector);
+// The spark a fire-emitting decoration starts every frame it is in a visible sector: a drifting,
+// spinning "effpar01" particle of colour 0xFF3C1E living 128 or 256 ticks.
+void emit_decoration_fire(int32_t x, int32_t y, int32_t z);
 void billboard_light_levels();
 int billboard_light_level(const Billboard& billboard, int base);
 // Light level 0 (brightest) .. 31 at a point: the base plus every mobile light, the sector's

@@ -12,9 +12,11 @@
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorDraw.h"
+#include "world/IndoorDrawD3D.h"
 #include "world/IndoorLevel.h"
 #include "world/MobileLightStack.h"
 #include "world/OutdoorCamera.h"
+#include "world/PolyProjector.h"
 #include "world/PortalFrustum.h"
 
 IndoorCamera indoor_camera;
@@ -325,10 +327,8 @@ void draw_visible_facets(bool hardware) {
     const IndoorViewList::Entry& e = list.facets[i];
     const PortalViewNode& node = list.nodes[e.node];
     if (hardware) {
-      if (indoor_scene_hooks.draw_facet_d3d) {
-        const bool planes = node.frustum_source != -1;
-        indoor_scene_hooks.draw_facet_d3d(e.facet, planes ? node.planes : nullptr, planes ? node.corners : nullptr);
-      }
+      const bool planes = node.frustum_source != -1;
+      draw_facet_d3d(e.facet, planes ? node.planes : nullptr, 4, planes ? node.corners : nullptr);
     } else {
       indoor_camera.spans = &node.spans;
       draw_facet_software(e.facet);
@@ -355,7 +355,7 @@ void prepare_indoor_scene(const IndoorViewParams& params) {
     for (int k = 0; k < count && lists.decorations; ++k) collect_decoration_billboard(lists.decorations[k], s);
   }
   billboard_light_levels();
-  if (indoor_scene_hooks.push_decal_sources) indoor_scene_hooks.push_decal_sources();
+  push_decal_sources();
 }
 
 void render_indoor_scene(const IndoorViewParams& params) {

@@ -105,10 +105,6 @@ struct IndoorSceneHooks {
   // The billboard collectors of world objects and actors.
   std::function<void()> collect_object_billboards;
   std::function<void()> collect_actor_billboards;
-  // The game object's decal sources.
-  std::function<void()> push_decal_sources;
-  // The hardware facet drawer: facet, the node's planes and corners or null.
-  std::function<void(int facet, const CPlane3f* planes, const RenderVertex* corners)> draw_facet_d3d;
 };
 extern IndoorSceneHooks indoor_scene_hooks;
 

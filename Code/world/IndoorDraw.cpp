@@ -13,8 +13,7 @@
 #include "world/Core3D.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorLevel.h"
-#include "world/MobileLightStack.h"
-#include "world/StationaryLightStack.h"
+#include "world/LightmapBuilder.h"
 
 FacetSetup facet_setup;
 FacetDrawHooks facet_draw_hooks;
@@ -97,26 +96,6 @@ void convert_lights(const BLVFacet& f, bool as_floor) {
       l.v = static_cast<int32_t>(y);
     }
   }
-}
-
-void gather_light(const BLVFacet& f, int32_t x, int32_t y, int32_t z, int32_t radius, int r, int g, int b,
-                  bool front_only) {
-  FacetSetup& s = facet_setup;
-  if (s.light_count >= FacetSetup::kMaxLights || radius <= 0) return;
-  if (!(x > f.min_x - radius && x < f.max_x + radius && y > f.min_y - radius && y < f.max_y + radius &&
-        z > f.min_z - radius && z < f.max_z + radius))
-    return;
-  const int64_t distance =
-      (int64_t{f.normal_x_fixed} * x + int64_t{f.normal_y_fixed} * y + int64_t{f.normal_z_fixed} * z + f.distance_fixed) >> 16;
-  if (distance > radius || (front_only && distance < 0)) return;
-  FacetLight& l = s.lights[s.light_count];
-  l.radius = radius;
-  l.inverse_radius = 65536 / radius;
-  l.plane_distance = static_cast<int32_t>(distance);
-  l.red = r / 255.0f, l.green = g / 255.0f, l.blue = b / 255.0f;
-  l.flags = 0;
-  light_world[s.light_count][0] = x, light_world[s.light_count][1] = y, light_world[s.light_count][2] = z;
-  ++s.light_count;
 }
 
 struct LevelTexture {
@@ -259,29 +238,20 @@ void setup_facet_texturing(int facet, const LODTexture* texture) {
     s.gradient_u = extra->light_gradient_u, s.gradient_v = extra->light_gradient_v;
     s.gradient_origin_u = extra->gradient_origin_u, s.gradient_origin_v = extra->gradient_origin_v;
   }
-  const int front = f.front_sector;
-  const bool front_ok = indoor_level.sectors && front >= 0 && front < indoor_level.sector_count;
+  // The lights that reach the facet, from the one gathered list, and its base level.
   const int32_t offset = (extra && !(f.attributes & FACET_SKY)) ? extra->light_level_offset : 0;
-  s.base_light = ((front_ok ? indoor_level.sectors[front].base_light : 0) + offset) * 65536;
-
-  s.light_count = 0;
-  for (int i = 0; i < mobile_lights.count(); ++i) {
-    const MobileLight& l = mobile_lights[i];
-    gather_light(f, l.x, l.y, l.z, l.radius, l.red, l.green, l.blue, false);
-  }
-  if (front_ok) {
-    const int16_t* ids = indoor_level.sector_lists(front).lights;
-    const int count = indoor_level.sectors[front].lights.count;
-    for (int i = 0; i < count && ids; ++i) {
-      if (ids[i] < 0 || ids[i] >= indoor_level.light_count) continue;
-      const BLVLight& l = indoor_level.lights[ids[i]];
-      if (l.flags & LIGHT_OFF) continue;
-      gather_light(f, l.x, l.y, l.z, l.radius, l.red, l.green, l.blue, true);
-    }
-  }
-  for (int i = 0; i < stationary_lights.count(); ++i) {
-    const StationaryLight& l = stationary_lights[i];
-    gather_light(f, l.x, l.y, l.z, l.radius, l.red, l.green, l.blue, true);
+  CLightmapBuilder::gather_facet_lights(facet, offset);
+  s.base_light = gathered_lights.base_light;
+  s.light_count = std::min<int32_t>(gathered_lights.count, FacetSetup::kMaxLights);
+  for (int i = 0; i < s.light_count; ++i) {
+    const GatheredLight& g = gathered_lights.lights[i];
+    FacetLight& l = s.lights[i];
+    l.radius = g.radius;
+    l.inverse_radius = g.inverse_radius;
+    l.plane_distance = g.plane_distance;
+    l.red = g.red, l.green = g.green, l.blue = g.blue;
+    l.flags = 0;
+    light_world[i][0] = g.x, light_world[i][1] = g.y, light_world[i][2] = g.z;
   }
 
   convert_lights(f, false);

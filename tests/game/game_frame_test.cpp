@@ -182,10 +182,6 @@ class GameFrameTest : public display_test::DisplayTest {
     h.draw_party_portraits = [this](bool r) { trace_log->push_back(r ? "> party portraits r" : "> party portraits"); };
     h.update_portrait_expressions = note("expressions");
     h.clear_event_frame_flag = note("event frame flag");
-    h.draw_particles = note("particles");
-    h.draw_decals = note("decals");
-    h.draw_lightmap_pass2 = note("lightmap pass 2");
-    h.draw_spell_portrait_overlays = note("spell portrait overlays");
     h.draw_hud_frame = note("hud frame");
     h.draw_hud_blinkers = note("hud blinkers");
     h.draw_party_bars = note("party bars");
@@ -217,7 +213,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
     std::vector<std::string> expected;
   };
   const std::vector<std::string> tail_without_movie = {
-      "spell portrait overlays", "> spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
+      "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
       "expressions", "> expressions", "event frame flag", "> event frame flag"};
   auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -226,7 +222,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
   const Case cases[] = {
       {"outdoor, full redraw", MAP_KIND_OUTDOOR, true, false, false, false,
        join(join({"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
-                  "particles", "> particles", "snowfall", "puffs", "end 3d", "begin 2d",
+                  "particles", "snowfall", "puffs", "end 3d", "begin 2d",
                   "status text", "hud frame", "> hud frame", "status bar", "minimap", "> minimap 488,16,625,133 changed",
                   "buff icons", "hired portraits", "> hired portraits", "party portraits", "> party portraits r",
                   "party bars", "> party bars", "active character"},
@@ -234,7 +230,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
             {"redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d", "present"})},
       {"indoor, nothing to redraw", MAP_KIND_INDOOR, false, false, false, false,
        join(join({"highlight", "camera", "begin 3d", "restore held item", "indoor scene",
-                  "particles", "> particles", "puffs", "end 3d", "begin 2d",
+                  "particles", "puffs", "end 3d", "begin 2d",
                   "status text", "hud blinkers", "> hud blinkers", "minimap", "> minimap 488,16,625,133", "buff icons",
                   "party portraits", "> party portraits", "party bars", "> party bars", "active character"},
                  tail_without_movie),
@@ -243,15 +239,15 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
        {"highlight", "camera", "begin 3d", "restore held item", "end 3d", "begin 2d",
         "status text", "hud blinkers", "> hud blinkers", "minimap", "> minimap 488,16,625,133 changed", "buff icons",
         "party portraits", "> party portraits", "party bars", "> party bars", "active character",
-        "spell portrait overlays", "> spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
+        "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
         "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
         "cursor", "end 2d", "present"}},
       {"the force-scene flag draws it once", MAP_KIND_OUTDOOR, false, false, true, true,
        {"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
-        "particles", "> particles", "snowfall", "puffs", "end 3d", "begin 2d",
+        "particles", "snowfall", "puffs", "end 3d", "begin 2d",
         "status text", "hud blinkers", "> hud blinkers", "minimap", "> minimap 488,16,625,133 changed", "buff icons",
         "party portraits", "> party portraits", "party bars", "> party bars", "active character",
-        "spell portrait overlays", "> spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
+        "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
         "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
         "cursor", "end 2d", "present"}},
       {"a Smacker movie: no minimap, overlays or animations", MAP_KIND_OUTDOOR, false, true, false, false,
@@ -292,13 +288,12 @@ TEST_F(GameFrameTest, HardwarePathSteps) {
   force_scene_draw = true;
   action_timer.total = 15 << 2;  // (15 / 31) x 6 rounds to 3
   const std::vector<std::string> expected = {
-      "highlight", "camera", "begin 3d", "outdoor scene redraw", "particles", "> particles",
-      "snowfall", "puffs", "decals", "> decals", "lightmap pass 2", "> lightmap pass 2", "end 3d",
+      "highlight", "camera", "begin 3d", "outdoor scene redraw", "particles",
+      "snowfall", "puffs", "decals", "lightmap pass 2", "end 3d",
       "begin 2d", "restore held item", "status text", "hud frame", "> hud frame",
       "status bar", "minimap", "> minimap 488,16,625,133 changed", "view key fill", "buff icons",
       "hired portraits", "> hired portraits", "party portraits", "> party portraits r", "party bars",
-      "> party bars", "active character", "spell portrait overlays", "> spell portrait overlays",
-      "turn indicator", "torch and wizard eye", "windows", "expressions", "> expressions", "event frame flag",
+      "> party bars", "active character", "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows", "expressions", "> expressions", "event frame flag",
       "> event frame flag", "redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d",
       "present"};
   EXPECT_EQ(run_traced_frame(), expected);

@@ -16,6 +16,9 @@
 #include "game/Game.h"
 #include "plat/clock.h"
 #include "world/Core3D.h"
+#include "world/LightmapBuilder.h"
+#include "world/ParticleSystem.h"
+#include "world/seffects.h"
 
 namespace {
 
@@ -41,7 +44,8 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
   frame_counter = 0;
   {
     CGame g;
-    EXPECT_EQ(order, (std::vector<std::string>{"lock set", "mouse", "3D core", "keyboard", "gamma control"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"lock set", "particle system", "mouse", "lightmap builder",
+                                                "spell effects", "3D core", "keyboard", "gamma control"}));
     EXPECT_NE(g.lock_set, nullptr);
     ASSERT_NE(g.gamma_control, nullptr);
     EXPECT_EQ(g.gamma_control->gamma, 1.0f);
@@ -51,8 +55,8 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
     EXPECT_FALSE(g.keyboard->use_async);
     EXPECT_EQ(g.options, 0x0840u);
     EXPECT_EQ(g.flags, 0x24u);
-    EXPECT_EQ(g.light_source_count, 0);
-    EXPECT_EQ(g.decal_source_count, 0);
+    EXPECT_EQ(g.light_sources.count, 0);
+    EXPECT_EQ(g.decal_sources.count, 0);
     EXPECT_FALSE(g.started);
     EXPECT_TRUE(static_cast<bool>(shell_hooks.suspend_input));
     EXPECT_TRUE(static_cast<bool>(shell_hooks.resume_input));
@@ -85,7 +89,14 @@ TEST_F(GameTest, AFailingPartThrowsItsTextAndLeavesNothingBehind) {
     thrown = text;
   }
   EXPECT_EQ(thrown, "Could not make the part");
-  EXPECT_EQ(order, (std::vector<std::string>{"lock set", "mouse", "3D core"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"lock set", "particle system", "mouse", "lightmap builder",
+                                              "spell effects", "3D core"}));
+  // Nothing of the parts made stays published.
+  EXPECT_EQ(particle_system, nullptr);
+  EXPECT_EQ(lightmap_builder, nullptr);
+  EXPECT_EQ(spell_effects, nullptr);
+  EXPECT_EQ(screen.spell_screen_effects, nullptr);
+  EXPECT_EQ(core3d, nullptr);
   EXPECT_FALSE(static_cast<bool>(shell_hooks.suspend_input));
 }
 

@@ -1,11 +1,12 @@
 // The whole program on the hardware path ("Use D3D" 1, "D3D Device" 2: Mesa's software device
 // through EGL), headless: the title equals the software path's shot exactly, and New Game enters
 // the generated level "d01" with the interface around the 3D view as the software path draws it.
-// The 3D view shows what the device draws there: the frame cleared, the sorted list's billboards
-// (none in sight at the start), no facets yet (they come with the hardware facet drawing).
-// Skipped with the reason when the machine cannot render with OpenGL.
+// The 3D view shows what the device draws there: the level's facets with their lightmaps and the
+// sorted list's billboards, covering the view. With ORV_HARDWARE_SHOT_DIR set, both level shots
+// are copied there. Skipped with the reason when the machine cannot render with OpenGL.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,13 @@ TEST_F(HardwareRunTest, TitleEqualsTheSoftwareShotAndTheLevelIsEntered) {
       else view_lit += (b[0] | b[1] | b[2]) != 0;
     }
   EXPECT_EQ(differing, 0);
+  if (const char* keep = std::getenv("ORV_HARDWARE_SHOT_DIR")) {
+    std::error_code ec;
+    fs::copy_file(root_ / "sw-level.ppm", fs::path(keep) / "sw-level.ppm", fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(root_ / "hw-level.ppm", fs::path(keep) / "hw-level.ppm", fs::copy_options::overwrite_existing, ec);
+  }
+  // The facets cover the view (a few pixels of black texture aside).
+  EXPECT_GT(view_lit, 461 * 344 * 9 / 10);
   // The view is the device's picture, not the title's any more.
   EXPECT_FALSE(std::equal(hw.begin() + kPpmHeaderSize, hw.end(), hw_title.begin() + kPpmHeaderSize));
   RecordProperty("lit_view_pixels", view_lit);

@@ -593,10 +593,14 @@ TEST_F(IndoorViewTest, HardwareTraversalGivesNodesFrustumPlanes) {
   EXPECT_EQ(indoor_view_list.nodes[0].frustum_source, -1);
   for (int i = 1; i < indoor_view_list.node_count; ++i)
     EXPECT_EQ(indoor_view_list.nodes[i].frustum_source, indoor_view_list.nodes[i].entry_portal);
-  int drawn = 0;
-  indoor_scene_hooks.draw_facet_d3d = [&](int, const CPlane3f*, const RenderVertex*) { ++drawn; };
+  // Every facet of the list reaches the hardware facet drawer, which marks it drawn.
+  for (int i = 0; i < indoor_level.facet_count; ++i) indoor_level.facets[i].attributes &= ~FACET_DRAWN;
   draw_visible_facets(true);
-  EXPECT_EQ(drawn, indoor_view_list.facet_count);
+  std::set<int> listed, drawn;
+  for (int i = 0; i < indoor_view_list.facet_count; ++i) listed.insert(indoor_view_list.facets[i].facet);
+  for (int i = 0; i < indoor_level.facet_count; ++i)
+    if (indoor_level.facets[i].attributes & FACET_DRAWN) drawn.insert(i);
+  EXPECT_EQ(drawn, listed);
 }
 
 TEST_F(IndoorViewTest, FacetLightsAreCappedAtTwentyAndFadeToTheirRadius) {

@@ -14,6 +14,7 @@
 #include "datagen/game_frame_art.h"
 #include "datagen/game_tables.h"
 #include "datagen/grammar.h"
+#include "datagen/effect_textures.h"
 #include "datagen/hwl.h"
 #include "datagen/indoor_textures.h"
 #include "datagen/ini.h"
@@ -66,6 +67,8 @@ LodDirectory bitmaps_directory() {
   for (NamedEntry& e : make_demo_bitmaps()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The indoor level's sky and fluid textures with their palettes.
   for (NamedEntry& e : make_indoor_textures()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
+  // The visual effects' sparks, light falloff, splat and trails.
+  for (NamedEntry& e : make_effect_entries()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The ground tiles, the outdoor skies and the animated water.
   for (NamedEntry& e : make_tile_textures()) dir.items.push_back({e.name, e.entry, 0, 0});
   for (NamedEntry& e : make_outdoor_textures()) dir.items.push_back({e.name, e.entry, 0, 0});
@@ -176,6 +179,7 @@ Bytes hardware_bitmaps() {
   entries.push_back(hwl_texture("sky01", make_sky_texture()));
   entries.push_back(hwl_texture("lava01", make_lava_texture()));
   for (const NamedTexture& t : water_frames()) entries.push_back(hwl_texture(t.name, t.texture));
+  for (const NamedTexture& t : make_effect_textures()) entries.push_back(hwl_texture(t.name, t.texture));
   return make_hwl_archive(std::move(entries));
 }
 

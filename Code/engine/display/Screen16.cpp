@@ -366,12 +366,12 @@ void HiScreen16::End3D() {
     if (!D3Drend) return;
     call(display_hooks.end_3d);
     draw_sorted_polygons(*this);
-    call(display_hooks.spell_screen_effects);
+    if (spell_screen_effects) spell_screen_effects->draw_screen_effects();
     if (D3Drend->device) D3Drend->device->EndScene();
     return;
   }
   // The back buffer stays locked for the 2D phase, whose end unlocks it.
-  call(display_hooks.spell_screen_effects);
+  if (spell_screen_effects) spell_screen_effects->draw_screen_effects();
 }
 
 int HiScreen16::Present() {

@@ -41,7 +41,7 @@ struct HardwareSprite;
 class HiScreen16;
 
 // Steps the display takes in components above it or not built yet (the asynchronous mouse, the
-// spell effects, the frame composition, the game object, the outdoor renderer's light model). An
+// frame composition, the game object, the outdoor renderer's light model). An
 // unset hook means the component does not exist in this process and its step is skipped.
 struct DisplayHooks {
   // Asynchronous mouse (set while it exists): suspend/resume around surface restoring; its cursor
@@ -52,8 +52,6 @@ struct DisplayHooks {
   std::function<void()> mouse_end_present;
   // Hardware 3D phase: the game object's end-of-3D step, before the sorted list is drawn.
   std::function<void()> end_3d;
-  // Spell screen effects at the end of the 3D phase (both paths).
-  std::function<void()> spell_screen_effects;
   // Outdoor renderer: true on an outdoor map, with the fog colour (ARGB) in *argb.
   std::function<bool(uint32_t* argb)> outdoor_fog;
   // The outdoor light model of the hardware path: the shade colour (0x00RRGGBB) of a light level
@@ -146,16 +144,21 @@ class HiScreen16 {
   // The initial render and texture-stage states, right after the renderer opened.
   void SetInitialStates();
   // Opaque faces, drawn at once (faces of fewer than 3 vertices are ignored).
+  // With the face's light maps (`lightmaps` naming some), in passes: the vertex colours with
+  // depth writes off, the light maps added, the frame multiplied by the texture, outdoors with fog
+  // the fog laid over.
   void DrawOutdoorModelPolygon(int count, const ProjectedVertex* vertices, int light_level,
-                               plat::Direct3DTexture* texture);
+                               plat::Direct3DTexture* texture, FaceLightmaps* lightmaps = nullptr);
   void DrawTerrainPolygon(int count, const ProjectedVertex* vertices, int light_level, plat::Direct3DTexture* texture,
-                          bool translucent, bool clamp);
+                          bool translucent, bool clamp, FaceLightmaps* lightmaps = nullptr);
   void DrawSkyPolygon(int count, const ProjectedVertex* vertices, plat::Direct3DTexture* texture);
   void DrawIndoorSkyPolygon(int count, const ProjectedVertex* vertices, int face_light, int minimum_level,
                             plat::Direct3DTexture* texture);
   // Indoor texture coordinates in texels of a texture of this size.
+  // `colour` is the face's grey; with light maps it is the first pass's colour, to which they add.
   void DrawIndoorPolygon(int count, const ProjectedVertex* vertices, plat::Direct3DTexture* texture,
-                         int texture_width, int texture_height, uint32_t object_id, uint32_t colour);
+                         int texture_width, int texture_height, uint32_t object_id, uint32_t colour,
+                         FaceLightmaps* lightmaps = nullptr);
   // Into the sorted list: rotated particle quads (kind 1; indoors nothing nearer than 1.0),
   // billboards (kind 3 when translucent, else 0; indoors `colour` is the billboard's tint) and
   // light polygons (kind 2; `colour` with an alpha byte of 0 colours every vertex).
@@ -259,6 +262,9 @@ class HiScreen16 {
   int32_t water_textures[7] = {};
   int32_t water_frame = 0;
   int32_t water_texture = 0;
+  // The spell effects' end of the 3D phase (both paths), while the game object's spell effects
+  // exist.
+  ScreenEffects* spell_screen_effects = nullptr;
   void (HiScreen16::*present_callback)() = &HiScreen16::ComposeNothing;
 
  private:

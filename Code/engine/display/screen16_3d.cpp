@@ -200,6 +200,59 @@ uint32_t billboard_colour(uint32_t shade, uint32_t tint, bool tint_applies, bool
   return c;
 }
 
+// Steps 3.1 to 3.5 of a lit face with light maps, over the vertices in `immediate` (their
+// diffuse and specular already the face's): the vertex colours alone with depth writes off, the
+// face's light maps added, the frame multiplied by the texture, and outdoors with fog the fog laid
+// over. Every state change and draw is tested.
+void draw_lightmapped_face(int count, plat::Direct3DTexture* texture, FaceLightmaps& lightmaps, bool outdoor) {
+  plat::Direct3DDevice* d = device();
+  const bool fog = current->fog_on != 0;
+  // Indoor faces are drawn without clipping.
+  const plat::DWORD flags = outdoor ? kFanFlags : kFanFlags | plat::D3DDP_DONOTCLIP;
+  // 1. The vertex colours.
+  state(plat::D3DRENDERSTATE_ZWRITEENABLE, 0, __LINE__);
+  check(d->SetTextureStageState(0, plat::D3DTSS_ADDRESS, plat::D3DTADDRESS_WRAP), __LINE__);
+  if (fog) state(plat::D3DRENDERSTATE_FOGENABLE, 0, __LINE__);
+  check(d->SetTexture(0, nullptr), __LINE__);
+  check(d->DrawPrimitive(plat::D3DPT_TRIANGLEFAN, plat::D3DFVF_TLVERTEX, immediate, plat::DWORD(count), flags),
+        __LINE__);
+  // 2. The light maps, additively.
+  state(plat::D3DRENDERSTATE_CULLMODE, plat::D3DCULL_NONE, __LINE__);
+  lightmaps.draw_face_lightmaps();
+  // 3. The texture multiplies the frame.
+  for (int i = 0; i < count; ++i) immediate[i].color = 0xFFFFFFu;
+  check(d->SetTexture(0, texture), __LINE__);
+  check(d->SetTextureStageState(0, plat::D3DTSS_ADDRESS, plat::D3DTADDRESS_WRAP), __LINE__);
+  if (!fog) state(plat::D3DRENDERSTATE_ZWRITEENABLE, 1, __LINE__);
+  state(plat::D3DRENDERSTATE_ALPHABLENDENABLE, 1, __LINE__);
+  state(plat::D3DRENDERSTATE_SRCBLEND, plat::D3DBLEND_ZERO, __LINE__);
+  state(plat::D3DRENDERSTATE_DESTBLEND, plat::D3DBLEND_SRCCOLOR, __LINE__);
+  check(d->DrawPrimitive(plat::D3DPT_TRIANGLEFAN, plat::D3DFVF_TLVERTEX, immediate, plat::DWORD(count), flags),
+        __LINE__);
+  // 4. Outdoors with fog: the fog colour by each vertex's fog factor.
+  if (outdoor && fog) {
+    state(plat::D3DRENDERSTATE_ZWRITEENABLE, 1, __LINE__);
+    for (int i = 0; i < count; ++i) {
+      immediate[i].color = (immediate[i].specular & 0xFF000000u) | (current->fog_colour & 0xFFFFFF);
+      immediate[i].specular = 0;
+    }
+    check(d->SetTexture(0, nullptr), __LINE__);
+    state(plat::D3DRENDERSTATE_SRCBLEND, plat::D3DBLEND_INVSRCALPHA, __LINE__);
+    state(plat::D3DRENDERSTATE_DESTBLEND, plat::D3DBLEND_SRCALPHA, __LINE__);
+    check(d->DrawPrimitive(plat::D3DPT_TRIANGLEFAN, plat::D3DFVF_TLVERTEX, immediate, plat::DWORD(count), flags),
+          __LINE__);
+    state(plat::D3DRENDERSTATE_FOGENABLE, 1, __LINE__);
+    state(plat::D3DRENDERSTATE_FOGCOLOR, current->fog_colour & 0xFFFFFF, __LINE__);
+    state(plat::D3DRENDERSTATE_FOGTABLEMODE, plat::D3DFOG_NONE, __LINE__);
+  } else if (fog) {
+    state(plat::D3DRENDERSTATE_FOGENABLE, 1, __LINE__);
+  }
+  // 5.
+  state(plat::D3DRENDERSTATE_SRCBLEND, plat::D3DBLEND_ONE, __LINE__);
+  state(plat::D3DRENDERSTATE_DESTBLEND, plat::D3DBLEND_ZERO, __LINE__);
+  state(plat::D3DRENDERSTATE_ALPHABLENDENABLE, 0, __LINE__);
+}
+
 }  // namespace
 
 // ---- helpers ----
@@ -321,7 +374,7 @@ void HiScreen16::SetInitialStates() {
 }
 
 void HiScreen16::DrawOutdoorModelPolygon(int count, const ProjectedVertex* v, int light_level,
-                                         plat::Direct3DTexture* texture) {
+                                         plat::Direct3DTexture* texture, FaceLightmaps* lightmaps) {
   On on(this);
   if (!phase_open() || !fill_immediate(count, v)) return;
   for (int i = 0; i < count; ++i) {
@@ -332,6 +385,11 @@ void HiScreen16::DrawOutdoorModelPolygon(int count, const ProjectedVertex* v, in
     o.specular = fog_on ? outdoor_fog_factor(v[i].depth, false) : 0;
   }
   plat::Direct3DDevice* d = device();
+  if (lightmaps && lightmaps->face_has_lightmaps()) {
+    state(plat::D3DRENDERSTATE_CULLMODE, plat::D3DCULL_CW, __LINE__);
+    draw_lightmapped_face(count, texture, *lightmaps, true);
+    return;
+  }
   check(d->SetTextureStageState(0, plat::D3DTSS_ADDRESS, plat::D3DTADDRESS_WRAP), __LINE__);
   if (fog_on) {
     state(plat::D3DRENDERSTATE_ALPHABLENDENABLE, 1, __LINE__);
@@ -345,7 +403,7 @@ void HiScreen16::DrawOutdoorModelPolygon(int count, const ProjectedVertex* v, in
 }
 
 void HiScreen16::DrawTerrainPolygon(int count, const ProjectedVertex* v, int light_level, plat::Direct3DTexture* texture,
-                                    bool translucent, bool clamp) {
+                                    bool translucent, bool clamp, FaceLightmaps* lightmaps) {
   On on(this);
   if (!phase_open() || !fill_immediate(count, v)) return;
   for (int i = 0; i < count; ++i) {
@@ -356,6 +414,11 @@ void HiScreen16::DrawTerrainPolygon(int count, const ProjectedVertex* v, int lig
     o.specular = fog_on ? outdoor_fog_factor(v[i].depth, false) : 0;
   }
   plat::Direct3DDevice* d = device();
+  if (!translucent && lightmaps && lightmaps->face_has_lightmaps()) {
+    state(plat::D3DRENDERSTATE_CULLMODE, plat::D3DCULL_CW, __LINE__);
+    draw_lightmapped_face(count, texture, *lightmaps, true);
+    return;
+  }
   check(d->SetTextureStageState(0, plat::D3DTSS_ADDRESS, clamp ? plat::D3DTADDRESS_CLAMP : plat::D3DTADDRESS_WRAP),
         __LINE__);
   if (fog_on || translucent) {
@@ -414,7 +477,8 @@ void HiScreen16::DrawIndoorSkyPolygon(int count, const ProjectedVertex* v, int f
 }
 
 void HiScreen16::DrawIndoorPolygon(int count, const ProjectedVertex* v, plat::Direct3DTexture* texture,
-                                   int texture_width, int texture_height, uint32_t /*object_id*/, uint32_t colour) {
+                                   int texture_width, int texture_height, uint32_t /*object_id*/, uint32_t colour,
+                                   FaceLightmaps* lightmaps) {
   On on(this);
   if (!phase_open() || !fill_immediate(count, v)) return;
   const float tw = texture_width > 0 ? float(texture_width) : 1.0f;
@@ -429,6 +493,10 @@ void HiScreen16::DrawIndoorPolygon(int count, const ProjectedVertex* v, plat::Di
     o.tv = v[i].v / th;
   }
   plat::Direct3DDevice* d = device();
+  if (lightmaps && lightmaps->face_has_lightmaps()) {
+    draw_lightmapped_face(count, texture, *lightmaps, false);
+    return;
+  }
   check(d->SetTextureStageState(0, plat::D3DTSS_ADDRESS, plat::D3DTADDRESS_WRAP), __LINE__);
   if (fog_on) {
     state(plat::D3DRENDERSTATE_ALPHABLENDENABLE, 1, __LINE__);

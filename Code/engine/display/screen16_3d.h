@@ -9,8 +9,8 @@
 // Begin3D empties the list. Picking reads the list (sorted_polygon_count, the entries' vertices
 // and billboard indices).
 //
-// The light-mapped passes of the lit faces come with the lightmap builder: faces are drawn here
-// with their vertex colours and texture only. The outdoor light model (shade colours and fog
+// Lit faces with light maps are drawn in passes around the light maps of the face (FaceLightmaps,
+// the lightmap builder's first list). The outdoor light model (shade colours and fog
 // factors of the outdoor renderer) is reached through display_hooks.outdoor_shade and
 // outdoor_fog_factor; without them outdoor colours are the indoor grey of the light level and fog
 // factors opaque.
@@ -99,6 +99,28 @@ struct SortedPolygonVertex {
 };
 
 struct HardwareSprite;
+
+// The light maps of the face being drawn, as the lit-face draws see them (the lightmap builder of
+// the 3D world answers for its first list).
+class FaceLightmaps {
+ public:
+  virtual bool face_has_lightmaps() const = 0;
+  // Draws them additively over the face (the builder sets and restores its own states).
+  virtual void draw_face_lightmaps() = 0;
+
+ protected:
+  ~FaceLightmaps() = default;
+};
+
+// What the display draws at the end of every 3D phase (after the sorted list on the hardware path):
+// the spell effects' trails, flash and full-view animation.
+class ScreenEffects {
+ public:
+  virtual void draw_screen_effects() = 0;
+
+ protected:
+  ~ScreenEffects() = default;
+};
 
 // ---- colour helpers ----
 

@@ -283,7 +283,11 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
     steps.push_back("game end 3d");
     EXPECT_EQ(call_names().back(), "SetRenderState");  // the list is drawn after this step
   };
-  display_hooks.spell_screen_effects = [&] {
+  struct Effects : ScreenEffects {
+    std::function<void()> step;
+    void draw_screen_effects() override { step(); }
+  } effects;
+  effects.step = [&] {
     steps.push_back("effects");
     EXPECT_NE(call_names().back(), "EndScene");
   };
@@ -295,6 +299,7 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
     return true;
   };
   HiScreen16& s = make_display(1, 0);
+  s.spell_screen_effects = &effects;
   ASSERT_TRUE(s.InitFullscreen(make_window()));
   plat::d3d_clear_calls();
   num_sorted_polygons = 5;  // left from a frame before: the begin empties the list
@@ -323,6 +328,7 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
   EXPECT_EQ(calls.back().b, 0u);
   s.End3D();
   EXPECT_EQ(steps, (std::vector<std::string>{"game end 3d", "effects", "game end 3d", "effects"}));
+  s.spell_screen_effects = nullptr;
   steps.clear();
   s.Present();
   EXPECT_EQ(steps, (std::vector<std::string>{"cursor lock", "cursor unlock"}));

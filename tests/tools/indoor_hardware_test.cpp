@@ -1,0 +1,278 @@
+// The generated level "d01" drawn through the hardware path on the real machine's OpenGL device
+// (Mesa's llvmpipe, headless) and compared with the software picture of the same poses by the
+// block measure of DESIGN.md: with the lights off (no mobile, static or stationary light) the two
+// match; with the party's light on at least 90% of the blocks agree. Skipped with the reason when
+// the machine cannot render with OpenGL. With ORV_INDOOR_SHOT_DIR set, both pictures of every pose
+// are written there as PPM files.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datagen/blv.h"
+#include "datagen/effect_textures.h"
+#include "datagen/files.h"
+#include "datagen/hwl.h"
+#include "datagen/indoor_textures.h"
+#include "datagen/lod.h"
+#include "datagen/texture.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
+#include "engine/display/hardware_display.h"
+#include "engine/engine_fixture.h"
+#include "engine/system/MemoryManager.h"
+#include "engine/system/Viewport.h"
+#include "support/frame_compare.h"
+#include "world/Core3D.h"
+#include "world/IndoorBillboards.h"
+#include "world/IndoorCamera.h"
+#include "world/IndoorDraw.h"
+#include "world/IndoorDrawD3D.h"
+#include "world/IndoorLevel.h"
+#include "world/LightmapBuilder.h"
+#include "world/MobileLightStack.h"
+#include "world/OutdoorCamera.h"
+#include "world/StationaryLightStack.h"
+
+namespace {
+
+struct Pose {
+  const char* name;
+  int32_t x, y, z, yaw, pitch;
+};
+// The three poses of the software view's golden hashes.
+constexpr Pose kPoses[] = {{"hall_east", 200, 512, 160, 0, 0},
+                           {"lower_west", 2900, 700, 128, 1100, 0},
+                           {"hall_up", 300, 300, 300, 256, 100}};
+
+using Picture = std::vector<uint8_t>;  // 640 x 480 x RGB
+
+Picture from_565(const uint16_t* pixels, int pitch) {
+  Picture out(640 * 480 * 3);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint16_t p = pixels[y * pitch + x];
+      uint8_t* o = &out[(size_t(y) * 640 + size_t(x)) * 3];
+      o[0] = uint8_t((p >> 11) << 3), o[1] = uint8_t(((p >> 5) & 63) << 2), o[2] = uint8_t((p & 31) << 3);
+    }
+  return out;
+}
+
+void save(const Picture& picture, const std::string& name) {
+  const char* folder = std::getenv("ORV_INDOOR_SHOT_DIR");
+  if (!folder) return;
+  std::FILE* out = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
+  if (!out) return;
+  std::fprintf(out, "P6\n640 480\n255\n");
+  std::fwrite(picture.data(), 1, picture.size(), out);
+  std::fclose(out);
+}
+
+class IndoorHardwareTest : public engine_test::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    if (!memory_manager.initialised()) memory_manager.reserve(0);
+    viewport = CViewport{};
+    map_kind = MAP_KIND_INDOOR;
+    core3d_indoor_eye = IndoorEye{};
+    indoor_scene_hooks = {};
+    facet_draw_hooks = {};
+    facet_draw_hooks.tick_count = [] { return 0u; };
+    indoor_level_hooks = {};
+    std::vector<datagen::LodItem> items;
+    for (datagen::NamedEntry& e : datagen::make_demo_bitmaps()) items.push_back({e.name, std::move(e.entry), 0, 0});
+    for (datagen::NamedEntry& e : datagen::make_indoor_textures()) items.push_back({e.name, std::move(e.entry), 0, 0});
+    for (datagen::NamedEntry& e : datagen::make_effect_entries()) items.push_back({e.name, std::move(e.entry), 0, 0});
+    datagen::write_file(dir_ / "bitmaps.lod", datagen::make_data_archive({{"bitmaps", items}}));
+    for (const datagen::NamedTexture& t : datagen::make_demo_world_textures())
+      hardware_bitmaps_.push_back(datagen::hwl_texture(t.name, t.texture));
+    hardware_bitmaps_.push_back(datagen::hwl_texture("sky01", datagen::make_sky_texture()));
+    hardware_bitmaps_.push_back(datagen::hwl_texture("lava01", datagen::make_lava_texture()));
+    for (const datagen::NamedTexture& t : datagen::make_effect_textures())
+      hardware_bitmaps_.push_back(datagen::hwl_texture(t.name, t.texture));
+    palette_manager.reset();
+  }
+  void TearDown() override {
+    lightmap_builder = nullptr;
+    core3d = nullptr;
+    outdoor_camera = OutdoorCamera{};
+    mobile_lights.clear();
+    stationary_lights.clear();
+    indoor_level.release();
+    bitmaps_archive.release_all();
+    bitmaps_archive.set_hardware_enabled(false);
+    palette_manager.reset();
+    facet_draw_hooks = {};
+    viewport = CViewport{};
+    map_kind = MAP_KIND_NONE;
+    ShellTest::TearDown();
+  }
+
+  // The archive and the level read again (on the hardware path their textures are the device's).
+  void load_level() {
+    indoor_level.release();
+    bitmaps_archive.release_all();
+    ASSERT_TRUE(bitmaps_archive.open_bitmaps("bitmaps.lod"));
+    const datagen::Bytes body = datagen::make_blv_body(datagen::make_demo_level());
+    ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+    indoor_level.loaded = 1;
+  }
+
+  static IndoorViewParams params(const Pose& p, uint16_t* frame, uint32_t* depth) {
+    IndoorViewParams v;
+    v.eye_x = p.x, v.eye_y = p.y, v.eye_z = p.z, v.yaw = p.yaw, v.pitch = p.pitch;
+    v.frame_buffer = frame;
+    v.depth_buffer = depth;
+    return v;
+  }
+
+  // The scene of a pose; without lights every light stack and sector light list is emptied after
+  // the scene's preparation (which adds the party's light).
+  static void draw_scene(const IndoorViewParams& v, bool hardware, bool lights) {
+    prepare_indoor_scene(v);
+    if (!lights) {
+      mobile_lights.clear();
+      stationary_lights.clear();
+      for (int s = 0; s < indoor_level.sector_count; ++s) indoor_level.sectors[s].lights.count = 0;
+    }
+    if (indoor_camera.sector != 0) draw_visible_facets(hardware);
+    draw_indoor_billboards();
+  }
+
+  Picture software(const Pose& p, bool lights) {
+    viewport.hardware_path = false;
+    std::vector<uint16_t> frame(640 * 480, 0);
+    std::vector<uint32_t> depth(640 * 480, 0xFFFF0000u);
+    draw_scene(params(p, frame.data(), depth.data()), false, lights);
+    return from_565(frame.data(), 640);
+  }
+
+  Picture hardware(const Pose& p, bool lights) {
+    viewport.hardware_path = true;
+    // The frame's camera step: the eye, the core's view matrix and frustum. The core's projection
+    // scale (the hardware view's field of view is narrower, about 59 degrees) is set to the
+    // software camera's focal length, so that both pictures show the same field.
+    outdoor_camera.x = p.x, outdoor_camera.y = p.y, outdoor_camera.z = p.z;
+    outdoor_camera.yaw = p.yaw, outdoor_camera.pitch = p.pitch;
+    outdoor_camera.update_angles();
+    core_.update_view_matrix();
+    indoor_camera.setup(params(p, nullptr, nullptr), true);
+    core_.projection_scale = static_cast<float>(indoor_camera.focal_length >> 16);
+    core_.update_frustum_planes();
+    screen.Begin3D();
+    draw_scene(params(p, nullptr, nullptr), true, lights);
+    screen.End3D();
+    uint16_t* pixels = nullptr;
+    int pitch = 0;
+    EXPECT_TRUE(screen.LockBackBuffer(&pixels, &pitch));
+    if (!pixels) return Picture(640 * 480 * 3, 0);
+    Picture out = from_565(pixels, pitch);
+    screen.UnlockBackBuffer();
+    return out;
+  }
+
+  std::vector<datagen::HwlEntry> hardware_bitmaps_;
+  CCore3D core_;
+};
+
+TEST_F(IndoorHardwareTest, TheLevelOnTheDeviceMatchesTheSoftwarePicture) {
+  std::string why;
+  if (!plat::d3d_rendering_available(&why)) GTEST_SKIP() << "no OpenGL rendering: " << why;
+  // The software pictures first, from the 8-bit archive.
+  load_level();
+  std::vector<Picture> dark, lit;
+  for (const Pose& p : kPoses) {
+    dark.push_back(software(p, false));
+    lit.push_back(software(p, true));
+  }
+  // Then the device's, with the game object's lightmap builder.
+  hardware_test::HardwareDisplay display(hardware_bitmaps_, {}, hardware_test::HardwareDisplay::Machine::real);
+  ASSERT_NE(screen.D3Drend, nullptr);
+  bitmaps_archive.set_hardware_enabled(true);
+  load_level();
+  const std::unique_ptr<CLightmapBuilder> builder = std::make_unique<CLightmapBuilder>();
+  lightmap_builder = builder.get();
+  core3d = &core_;
+  for (size_t i = 0; i < std::size(kPoses); ++i) {
+    const Pose& p = kPoses[i];
+    const Picture off = hardware(p, false);
+    const Picture on = hardware(p, true);
+    save(dark[i], std::string(p.name) + "_sw_dark");
+    save(off, std::string(p.name) + "_hw_dark");
+    save(lit[i], std::string(p.name) + "_sw_lit");
+    save(on, std::string(p.name) + "_hw_lit");
+    const frame_compare::BlockComparison a = frame_compare::compare_view_blocks(dark[i], off, 640, 0, 0, 639, 479);
+    EXPECT_TRUE(a.matches()) << p.name << " without lights: " << a.describe();
+    const frame_compare::BlockComparison b = frame_compare::compare_view_blocks(lit[i], on, 640, 0, 0, 639, 479);
+    EXPECT_GE(b.share(), 0.90) << p.name << " with the party's light: " << b.describe();
+    RecordProperty(std::string(p.name) + "_dark", a.describe());
+    RecordProperty(std::string(p.name) + "_lit", b.describe());
+  }
+  lightmap_builder = nullptr;
+}
+
+// On the recording device: each facet's vertices carry the grey of its own sector's base light
+// (248 - 8 x level); a facet turned away from the eye is marked drawn and sends nothing.
+TEST_F(IndoorHardwareTest, FacetsTakeTheirSectorsGreyAndBackFacesAreSkipped) {
+  hardware_test::HardwareDisplay display(hardware_bitmaps_, {});
+  ASSERT_NE(screen.D3Drend, nullptr);
+  bitmaps_archive.set_hardware_enabled(true);
+  load_level();
+  core3d = &core_;
+  const Pose& p = kPoses[0];
+  viewport.hardware_path = true;
+  outdoor_camera.x = p.x, outdoor_camera.y = p.y, outdoor_camera.z = p.z;
+  outdoor_camera.yaw = p.yaw, outdoor_camera.pitch = p.pitch;
+  outdoor_camera.update_angles();
+  core_.update_view_matrix();
+  core_.update_frustum_planes();
+  prepare_indoor_scene(params(p, nullptr, nullptr));
+  mobile_lights.clear();
+  const int levels[2] = {3, 11};
+  int tested = 0;
+  screen.Begin3D();
+  for (int sector = 1; sector <= 2; ++sector) {
+    indoor_level.sectors[sector].base_light = int16_t(levels[sector - 1]);
+    int facet = -1;
+    for (int i = 0; i < indoor_view_list.facet_count && facet < 0; ++i) {
+      const int f = indoor_view_list.facets[i].facet;
+      const BLVFacet& fa = indoor_level.facets[f];
+      const BLVFacetExtra* extra =
+          fa.extra >= 0 && fa.extra < indoor_level.facet_extra_count ? &indoor_level.facet_extras[fa.extra] : nullptr;
+      if (fa.front_sector == sector && !fa.is_portal() && !(fa.attributes & (FACET_SKY | FACET_FLUID)) &&
+          (!extra || extra->light_level_offset == 0))
+        facet = f;
+    }
+    if (facet < 0) continue;
+    plat::d3d_clear_calls();
+    draw_facet_d3d(facet, nullptr, 4, nullptr);
+    const plat::D3DCall* draw = nullptr;
+    for (const plat::D3DCall& c : plat::d3d_calls())
+      if (c.name == "DrawPrimitive") draw = &c;
+    ASSERT_NE(draw, nullptr) << "facet " << facet;
+    const uint32_t c = uint32_t(248 - 8 * levels[sector - 1]);
+    for (const plat::D3DTLVERTEX& v : draw->vertices) EXPECT_EQ(v.color & 0xFFFFFF, c << 16 | c << 8 | c);
+    ++tested;
+  }
+  EXPECT_EQ(tested, 2);
+  int back = -1;
+  for (int i = 0; i < indoor_level.facet_count && back < 0; ++i)
+    if (!indoor_level.facets[i].is_portal() && indoor_level.facets[i].vertex_count >= 3 &&
+        core_.is_facet_back_facing(indoor_level, i))
+      back = i;
+  ASSERT_GE(back, 0);
+  indoor_level.facets[back].attributes &= ~FACET_DRAWN;
+  plat::d3d_clear_calls();
+  draw_facet_d3d(back, nullptr, 4, nullptr);
+  EXPECT_TRUE(indoor_level.facets[back].attributes & FACET_DRAWN);
+  for (const plat::D3DCall& c : plat::d3d_calls()) EXPECT_NE(c.name, "DrawPrimitive");
+  screen.End3D();
+}
+
+}  // namespace
