@@ -50,17 +50,17 @@ void take(const L& l, float plane_distance) {
 int gather_terrain_strip_lights(const TerrainStrip& strip, int kind) {
   GatheredLightList& list = gathered_lights;
   list.count = 0;
-  list.base_level = strip.light_level << 16;
+  list.base_light = strip.light_level << 16;
   if (kind != TERRAIN_STRIP_TRIANGLE && kind != TERRAIN_STRIP_QUAD) {
     CFatalException::report("Uknown strip type detected!", kSource, __LINE__);
     return 0;
   }
   float d = 0.0f;
-  for (int i = 0; i < mobile_lights.count() && list.count < GatheredLightList::kCapacity; ++i) {
+  for (int i = 0; i < mobile_lights.count() && list.count < GatheredLightList::kMaxLights; ++i) {
     const MobileLight& l = mobile_lights[i];
     if (reaches(strip, l.x, l.y, l.z, l.radius, true, &d)) take(l, d);
   }
-  for (int i = 0; i < stationary_lights.count() && list.count < GatheredLightList::kCapacity; ++i) {
+  for (int i = 0; i < stationary_lights.count() && list.count < GatheredLightList::kMaxLights; ++i) {
     const StationaryLight& l = stationary_lights[i];
     if (reaches(strip, l.x, l.y, l.z, l.radius, false, &d)) take(l, d);
   }

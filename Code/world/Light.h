@@ -17,6 +17,11 @@
 struct RenderVertex;
 struct OutdoorPolygon;
 
+// Light type bits.
+constexpr uint8_t LIGHT_TYPE_FIRST_LIST = 0x1;  // hardware: drawn with its facet (else in pass 2)
+constexpr uint8_t LIGHT_TYPE_ANGLE = 0x4;       // strength follows the angle to the surface
+constexpr uint8_t LIGHT_TYPE_CONSTANT = 0x8;    // constant strength
+
 struct GatheredLight {
   int32_t radius = 0;
   int32_t inverse_radius = 0;  // 65536 / radius
@@ -27,10 +32,10 @@ struct GatheredLight {
 };
 
 struct GatheredLightList {
-  static constexpr int kCapacity = 20;
+  static constexpr int kMaxLights = 20;
   int32_t count = 0;
-  GatheredLight lights[kCapacity];
-  int32_t base_level = 0;  // 16.16
+  GatheredLight lights[kMaxLights];
+  int32_t base_light = 0;  // 16.16
 };
 extern GatheredLightList gathered_lights;
 

@@ -14,7 +14,6 @@
 #include "world/PolygonClipper.h"
 #include "world/StationaryLightStack.h"
 
-GatheredLightList gathered_lights;
 CLightmapBuilder* lightmap_builder = nullptr;
 
 namespace {

@@ -20,32 +20,11 @@
 
 #include "engine/display/screen16_3d.h"
 #include "world/Geometry.h"
+#include "world/Light.h"
 #include "world/PolyProjector.h"
 
 struct BLVFacet;
 class CFacePlane;
-
-// Light type bits.
-constexpr uint8_t LIGHT_TYPE_FIRST_LIST = 0x1;  // drawn with its facet (else in pass 2)
-constexpr uint8_t LIGHT_TYPE_ANGLE = 0x4;       // strength follows the angle to the surface
-constexpr uint8_t LIGHT_TYPE_CONSTANT = 0x8;    // constant strength
-
-struct GatheredLight {
-  int32_t radius = 0;
-  int32_t inverse_radius = 0;  // 65536 / radius
-  int32_t x = 0, y = 0, z = 0;
-  float red = 0, green = 0, blue = 0;  // byte / 255
-  int32_t plane_distance = 0;          // from the polygon's plane, absolute
-  uint8_t type = 0;
-};
-
-struct GatheredLightList {
-  static constexpr int kMaxLights = 20;
-  int32_t count = 0;
-  GatheredLight lights[kMaxLights];
-  int32_t base_light = 0;  // 16.16
-};
-extern GatheredLightList gathered_lights;
 
 // A light source as the gathers test it.
 struct LightSource {

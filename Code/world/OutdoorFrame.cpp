@@ -133,7 +133,7 @@ void collect_outdoor_decorations() {
     const DecorationDescription* look = decoration_descriptions.at(kind);
     if (!look) continue;
     if (look->flags & DECORATION_KIND_EMIT_FIRE) {
-      if (billboard_hooks.emit_fire) billboard_hooks.emit_fire(at[0], at[1], at[2]);
+      emit_decoration_fire(at[0], at[1], at[2]);
       continue;
     }
     if (look->flags & (DECORATION_KIND_INVISIBLE | DECORATION_KIND_MARKER)) continue;
