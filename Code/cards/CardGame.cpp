@@ -20,6 +20,7 @@ CardGameSettings card_game_settings;
 CardTurnState card_turn;
 bool card_game_autoplay = false;
 int32_t card_game_forced_mode = -1;
+std::function<void(int player, int card, bool discarded)> card_game_trace;
 
 namespace {
 
@@ -330,6 +331,7 @@ bool card_game_play(int player, int position) {
   CardPlayer& p = card_players[player];
   const CardDefinition& c = card_definitions[p.hand[slot]];
   am_sound_event(23);
+  if (card_game_trace) card_game_trace(player, p.hand[slot], false);
   p.bricks -= c.cost[0];
   p.gems -= c.cost[1];
   p.beasts -= c.cost[2];
@@ -346,6 +348,7 @@ bool card_game_discard(int player, int position) {
   CardPlayer& p = card_players[player];
   if (!card_definitions[p.hand[slot]].discardable) return false;
   am_sound_event(22);
+  if (card_game_trace) card_game_trace(player, p.hand[slot], true);
   int target = 0;
   if (!card_turn.clear_requested && card_turn.clear_countdown == 0) {
     target = -1;

@@ -14,6 +14,7 @@
 // memory after a game. The drawing layer is am_dq.h.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "cards/CardTable.h"
 
@@ -126,6 +127,8 @@ extern CardTurnState card_turn;
 // waited for, read or drawn; -1 plays the tavern's opponent mode, 0-2 force one for both.
 extern bool card_game_autoplay;
 extern int32_t card_game_forced_mode;
+// Tests: called for every card played or discarded.
+extern std::function<void(int player, int card, bool discarded)> card_game_trace;
 
 // ---- the game ----
 
