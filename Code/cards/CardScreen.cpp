@@ -351,8 +351,9 @@ bool card_game_turn_frame(bool* again) {
   }
   // 5.
   if (card_turn.fly_in > 0) {
-    --card_turn.fly_in;
     card_turn.redraw = true;
+    // In place: a later action of the same turn does not fly it in again.
+    if (--card_turn.fly_in == 0) card_turn.newest_slot = -1;
   }
   step_clearing();
   if (card_turn.acted) {

@@ -25,6 +25,9 @@ TEST_F(CardScreenTest, ClicksWhileACardFliesInAreIgnored) {
   EXPECT_EQ(card_game_hand_count(0), 5);
   frame();
   EXPECT_EQ(card_turn.fly_in, 0);
+  // In place, it does not fly in again when the turn goes on (a must-discard or an extra play).
+  card_game_turn_begin();
+  EXPECT_EQ(card_turn.fly_in, 0);
   frame(CARD_EVENT_LEFT_CLICK);
   EXPECT_TRUE(card_turn.acted);
   EXPECT_EQ(card_turn.flight.card, 30);
