@@ -268,8 +268,8 @@ void draw_table_pass() {
   for (int side = 0; side < 2; ++side) {
     const CardPlayer& q = card_players[side];
     if (font_comic) {
-      char name[48];
-      std::snprintf(name, sizeof name, "%s%s", q.name, side == k ? "***" : "");
+      char name[sizeof q.name + 4];
+      std::snprintf(name, sizeof name, "%.*s%s", int(sizeof q.name - 1), q.name, side == k ? "***" : "");
       am_draw_text(font_comic, kNameX[side] - font_comic->text_width(name) / 2, 21, white(), name);
     }
     draw_number_centred(q.tower, kTowerTextX[side], 305);
