@@ -1,7 +1,7 @@
 // The services of components that the entry, the window procedure, the title menu and the game
 // loop call but that are built elsewhere: the game rules and saves (party, events, NPC tables,
 // saved games), creatures and the world simulation, the interface screens and the UI dispatcher,
-// the card game, and the engine and world parts that come with them (movies, the asynchronous
+// and the engine and world parts that come with them (movies, the asynchronous
 // mouse, picking, the frame composition, the loading screen,
 // decals, gamma, the sprite archive, the minimap).
 //
@@ -9,9 +9,6 @@
 // empty member means the component does not exist in this process yet, and the step is skipped
 // (a query then gives the answer of "nothing there": no movie playing, no level loaded, no sound).
 // Tests fill them to watch the order of the calls. Main thread only.
-//
-// Also the card game's input record and active flag, which the window procedure feeds and the
-// card game reads.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -82,9 +79,6 @@ struct GameHooks {
   // The front end's other screens (party creation, the load list): true when the action was theirs.
   std::function<bool(int id, int param1, int param2)> front_end_action;
 
-  // ---- card game ----
-  std::function<void()> card_game_run;
-
   // ---- movies ----
   std::function<void()> play_intro;                 // logos, intro and the title picture
   std::function<void(int movie)> play_movie;        // CShow::Run
@@ -129,19 +123,3 @@ struct GameHooks {
   std::function<void(int zoom)> set_outdoor_minimap_zoom;
 };
 extern GameHooks game_hooks;
-
-// The card game's input, written by the window procedure while `card_game_active` is set.
-struct CardGameInput {
-  int32_t key_pressed = 0;
-  int32_t typed_char = 0;
-  int32_t click_code = 0;  // 7 left down or double click, 3 left up, 8 right down or double, 4 right up
-  int32_t quit_flag1 = 0, quit_flag2 = 0, quit_step = 0, quit_direction = 0;
-  int32_t redraw = 0;
-  int32_t display_changed = 0;
-  int32_t mouse_x = 0, mouse_y = 0;
-  int32_t button_down[2] = {};
-};
-extern uint8_t card_game_active;
-extern CardGameInput card_game_input;
-void card_game_set_mouse_position(int x, int y);
-void card_game_set_mouse_button(int button, bool down);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cards/CardGame.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
@@ -203,8 +204,7 @@ bool run_frame(bool& first_frame) {
   // 4.
   if (card_game_active) {
     step("card game");
-    call(game_hooks.card_game_run);
-    screen.Present();
+    card_game_run();
     return true;
   }
   // 5.

@@ -13,6 +13,8 @@
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "cards/CardGame.h"
+#include "cards/am_dq.h"
 #include "game/FrontEnd.h"
 #include "game/Game.h"
 #include "game/GameHooks.h"
@@ -75,15 +77,11 @@ void on_key_down(plat::WPARAM vk) {
 
   // 2. The card game reads the keys itself.
   if (card_game_active) {
-    card_game_input.key_pressed = 1;
     int character = static_cast<int>(plat::MapVirtualKey(static_cast<plat::UINT>(vk), plat::MAPVK_VK_TO_CHAR));
     if (plat::GetKeyState(static_cast<int>(plat::VK_SHIFT)) & 0x8000) character = shifted_symbol(character);
-    card_game_input.typed_char = character;
+    card_game_note_key(character);
     if (vk == plat::VK_ESCAPE) {
-      card_game_input.quit_flag1 = 1;
-      card_game_input.quit_flag2 = 1;
-      card_game_input.quit_step = 2;
-      card_game_input.quit_direction = -2;
+      card_game_escape();
     } else if (vk == plat::VK_F3) {
       plat::SendMessage(main_window, plat::WM_COMMAND, COMMAND_SCREENSHOT, 0);
     } else if (vk == plat::VK_F4 && !ask(game_hooks.movie_open)) {
@@ -127,26 +125,22 @@ void feed_card_game(plat::UINT message, plat::WPARAM wparam, int x, int y) {
       card_game_set_mouse_button(1, (wparam & plat::MK_RBUTTON) != 0);
       break;
     case plat::WM_LBUTTONDOWN:
-      card_game_input.click_code = 7;
+    case plat::WM_LBUTTONDBLCLK:
+      card_game_set_mouse_event(CARD_EVENT_LEFT_CLICK);
       card_game_set_mouse_button(0, true);
       break;
     case plat::WM_LBUTTONUP:
-      card_game_input.click_code = 3;
+      card_game_set_mouse_event(CARD_EVENT_LEFT_UP);
       card_game_set_mouse_button(0, false);
       break;
-    case plat::WM_LBUTTONDBLCLK:
-      card_game_input.click_code = 7;
-      break;
     case plat::WM_RBUTTONDOWN:
-      card_game_input.click_code = 8;
+    case plat::WM_RBUTTONDBLCLK:
+      card_game_set_mouse_event(CARD_EVENT_RIGHT_CLICK);
       card_game_set_mouse_button(1, true);
       break;
     case plat::WM_RBUTTONUP:
-      card_game_input.click_code = 4;
+      card_game_set_mouse_event(CARD_EVENT_RIGHT_UP);
       card_game_set_mouse_button(1, false);
-      break;
-    case plat::WM_RBUTTONDBLCLK:
-      card_game_input.click_code = 8;
       break;
     default:
       break;
@@ -208,7 +202,7 @@ void on_paint(plat::HWND hwnd) {
   plat::PAINTSTRUCT paint{};
   plat::BeginPaint(hwnd, &paint);
   if (card_game_active) {
-    card_game_input.redraw = 1;
+    card_game_request_redraw();
     screen.Present();
   } else if ((screen.D3Drend || screen.IsSoftwareRequested()) && screen.HasSurfaces()) {
     screen.Present();
@@ -272,7 +266,7 @@ void activate_program() {
   app_flags &= ~APP_INACTIVE;
   call(game_hooks.resume_async_mouse);
   if (card_game_active) {
-    card_game_input.redraw = 1;
+    card_game_request_redraw();
   } else {
     if (app_flags & APP_GAME_TIMER_WAS_PAUSED)
       app_flags &= ~APP_GAME_TIMER_WAS_PAUSED;
@@ -359,7 +353,7 @@ plat::LRESULT MainWindowProc(plat::HWND hwnd, plat::UINT message, plat::WPARAM w
           return 0;
         case COMMAND_TOGGLE_FULLSCREEN:
           toggle_fullscreen();
-          if (card_game_active) card_game_input.display_changed = 1;
+          if (card_game_active) card_game_request_redraw();
           return 0;
         default:
           break;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/CardGame.h"
 #include "datagen/blv.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
@@ -100,7 +101,6 @@ class LoopTest : public engine_test::ShellTest {
              {&game_hooks.update_game_time, "party time"},
              {&game_hooks.update_actors, "update actors"},
              {&game_hooks.update_world, "update world"},
-             {&game_hooks.card_game_run, "run card game"},
              {&game_hooks.reset_actors_to_start, "actors to start"},
              {&game_hooks.cancel_spell_targeting, "cancel targeting"},
              {&game_hooks.clear_actor_fields, "clear actor fields"},
@@ -273,11 +273,19 @@ TEST_F(LoopTest, PausedTimerAndStandstillFrame) {
 }
 
 TEST_F(LoopTest, CardGameReplacesTheRestOfTheFrame) {
+  // A game the computer plays against itself, to its end within the one frame.
+  card_game_autoplay = true;
+  card_turn = CardTurnState{};
+  card_turn.house = 108;
+  card_game_new_game();
   card_game_active = 1;
   const std::vector<std::string> t = one_frame();
-  EXPECT_EQ(t.back(), "run card game");
+  card_game_autoplay = false;
+  EXPECT_EQ(t.back(), "card game");
   EXPECT_FALSE(contains(t, "game timer"));
-  card_game_active = 0;
+  EXPECT_EQ(card_game_active, 0);
+  EXPECT_TRUE(redraw_all);
+  EXPECT_NE(card_game_result(), CARD_WINNER_NONE);
 }
 
 TEST_F(LoopTest, MapNameIsBoundedByItsField) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cards/CardGame.h"
+#include "cards/am_dq.h"
 #include "engine/display/Screen16.h"
 #include "engine/engine_fixture.h"
 #include "engine/input/KeyBindings.h"
@@ -48,6 +50,7 @@ class WindowProcTest : public engine_test::ShellTest {
     main_state = MAIN_STATE_IN_GAME;
     card_game_active = 0;
     card_game_input = {};
+    card_turn = CardTurnState{};
     window_has_focus = true;
     ctrl_held = false;
     game_timer = CTimer{};
@@ -256,14 +259,16 @@ TEST_F(WindowProcTest, LeftClickWithoutAGameReachesTheInterface) {
 
 TEST_F(WindowProcTest, CardGameTakesKeysAndMouse) {
   card_game_active = 1;
+  card_turn = CardTurnState{};
   send(plat::WM_KEYDOWN, '1');
-  EXPECT_EQ(card_game_input.key_pressed, 1);
-  EXPECT_EQ(card_game_input.typed_char, '1');
+  EXPECT_EQ(card_game_input.event, CARD_EVENT_KEY);
+  EXPECT_EQ(card_game_input.key_char, '1');
+  EXPECT_FALSE(card_turn.game_over);
   send(plat::WM_KEYDOWN, plat::VK_ESCAPE);
-  EXPECT_EQ(card_game_input.quit_flag1, 1);
-  EXPECT_EQ(card_game_input.quit_flag2, 1);
-  EXPECT_EQ(card_game_input.quit_step, 2);
-  EXPECT_EQ(card_game_input.quit_direction, -2);
+  EXPECT_TRUE(card_turn.game_over);
+  EXPECT_TRUE(card_turn.quit);
+  EXPECT_EQ(card_turn.winner, CARD_WINNER_COMPUTER);
+  EXPECT_EQ(card_turn.reason, CARD_REASON_ESCAPE);
   EXPECT_TRUE(ui_action_queue.empty());
 
   struct Case {
@@ -273,9 +278,12 @@ TEST_F(WindowProcTest, CardGameTakesKeysAndMouse) {
   const Case cases[] = {{plat::WM_LBUTTONDOWN, 7}, {plat::WM_LBUTTONUP, 3},   {plat::WM_LBUTTONDBLCLK, 7},
                         {plat::WM_RBUTTONDOWN, 8}, {plat::WM_RBUTTONUP, 4},   {plat::WM_RBUTTONDBLCLK, 8}};
   for (const Case& c : cases) {
-    card_game_input.click_code = 0;
+    card_game_input.event = 0;
     send(c.message, 0, plat::MAKELPARAM(5, 6));
-    EXPECT_EQ(card_game_input.click_code, c.code) << c.message;
+    EXPECT_EQ(card_game_input.event, c.code) << c.message;
+    // A press or double click holds its button down, a release lets it go.
+    const int button = c.message >= plat::WM_RBUTTONDOWN ? 1 : 0;
+    EXPECT_EQ(card_game_input.button_down[button], c.code == 7 || c.code == 8 ? 1 : 0) << c.message;
   }
   send(plat::WM_MOUSEMOVE, plat::MK_RBUTTON, plat::MAKELPARAM(300, 200));
   EXPECT_EQ(card_game_input.mouse_x, 300);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "datagen/blv.h"
+#include "datagen/card_art.h"
 #include "datagen/description_lists.h"
 #include "datagen/entry.h"
 #include "datagen/events.h"
@@ -58,6 +59,9 @@ LodDirectory icons_directory() {
   dir.items.push_back({"out01", make_texture_entry("out01", make_map_overview(make_demo_map())), 0, 0});
   // The item kinds' pictures.
   for (const NamedTexture& t : make_item_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
+  // The tavern card game's table and its pieces.
+  dir.items.push_back({"layout.pcx", make_plain_entry("layout.pcx", make_pcx(make_card_layout())), 0, 0});
+  dir.items.push_back({"sprites.pcx", make_plain_entry("sprites.pcx", make_pcx(make_card_sprites())), 0, 0});
   return dir;
 }
 

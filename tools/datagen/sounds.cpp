@@ -373,6 +373,11 @@ std::vector<DemoSound> make_demo_sounds() {
   add("monster_fidget", 1003, "swap", false, make_pcm_wav(make_growl(kRate, 95, 0.8, 1003, 1), 8));
   // The torch's crackle, positional and looping.
   add("torch_crackle", 1200, "", true, make_adpcm_wav(make_crackle(kRate, 2.0, 1200)));
+  // The card game's 13 sounds, 120-132: resources fell and rose, damage, a card moves, producers
+  // fell and rose, the reshuffle, a tower rose, a wall rose, and the ones between.
+  for (uint32_t id = 120; id <= 132; ++id)
+    add(("card" + std::to_string(id)).c_str(), id, "", false,
+        id == 127 ? make_pcm_wav(make_crackle(kRate, 0.3, id)) : make_pcm_wav(make_tone(kRate, 300.0 + 40.0 * (id - 120), 0.08, 7000)));
   return s;
 }
 
