@@ -18,6 +18,7 @@
 #include "datagen/ini.h"
 #include "datagen/interface_art.h"
 #include "datagen/lod.h"
+#include "datagen/movies.h"
 #include "datagen/odm.h"
 #include "datagen/outdoor_demo.h"
 #include "datagen/pcx.h"
@@ -222,6 +223,8 @@ void write_game_folder(const std::filesystem::path& out) {
   // The sounds, and the music tracks as files.
   write_file(out / "Sounds" / "Audio.snd", make_demo_sound_archive());
   write_music(out);
+  // The movie archives (none when datagen was built without an encoder).
+  write_movie_archives(out);
   LodDirectory bitmaps = bitmaps_directory();
   add_water_textures(bitmaps);
   write_file(data / "bitmaps.lod", make_data_archive({bitmaps}, data_header("bitmaps for ORVEN")));
