@@ -12,6 +12,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
+#include "game/Show.h"
 #include "world/Core3D.h"
 
 CGame* game = nullptr;
@@ -36,6 +37,8 @@ CGame::CGame() {
   core3d = std::make_unique<CCore3D>();
   ::core3d = core3d.get();
   created("3D core");
+  show = std::make_unique<CShow>();
+  created("show");
   keyboard = std::make_unique<CKeyboard>(*lock_set);
   keyboard_facade = keyboard.get();
   created("keyboard");
@@ -57,6 +60,7 @@ CGame::~CGame() {
   gamma_control.reset();
   keyboard_facade = nullptr;
   keyboard.reset();
+  show.reset();
   ::core3d = nullptr;
   core3d.reset();
   ::mouse = nullptr;

@@ -7,10 +7,10 @@
 // set it owns is shared with the input threads.
 //
 // Owned parts, in creation order (deleted in the reverse order): the lock set, the mouse object,
-// the 3D core, the keyboard facade and the gamma control. The other parts of the game object (the
-// particle system, the lightmap store, picking, the spell visual effects, the polygon clipper, the
-// portal frustum builder, the movie-sequence player) join this list, in their places, as they are
-// built.
+// the 3D core, the movie-sequence player CShow, the keyboard facade and the gamma control. The
+// other parts of the game object (the particle system, the lightmap store, picking, the spell
+// visual effects, the polygon clipper, the portal frustum builder) join this list, in their
+// places, as they are built.
 //
 // While it exists its mouse, 3D core and keyboard facade are published as `mouse`, `core3d` and
 // `keyboard_facade` for the layers below, and it fills shell_hooks.suspend_input / resume_input
@@ -24,6 +24,7 @@
 class CLockSet;
 class CMouse;
 class CCore3D;
+class CShow;
 class CKeyboard;
 class CGammaControl;
 
@@ -70,7 +71,7 @@ class CGame {
   void resume_async_input();
 
   // Test support: called after each owned part is made, with its name ("lock set", "mouse",
-  // "3D core", "keyboard", "gamma control"); it may throw, as a failing part would.
+  // "3D core", "show", "keyboard", "gamma control"); it may throw, as a failing part would.
   static std::function<void(const char* part)> part_created;
 
   SourceEntry light_sources[kMaxSources] = {};
@@ -90,6 +91,7 @@ class CGame {
   std::unique_ptr<CLockSet> lock_set;
   std::unique_ptr<CMouse> mouse;
   std::unique_ptr<CCore3D> core3d;
+  std::unique_ptr<CShow> show;
   std::unique_ptr<CKeyboard> keyboard;
   std::unique_ptr<CGammaControl> gamma_control;
 };

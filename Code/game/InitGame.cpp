@@ -20,6 +20,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
+#include "engine/video/VideoPlayer.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameHooks.h"
@@ -299,6 +300,9 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
   if (!(app_flags & APP_NO_SOUND)) {
     sound_system.count_2d = ini_settings.mixer_channels;
     sound_system.startup(main_window);
+  } else {
+    // The movies play silently: their archives open without the sound system.
+    video_player.open_archives();
   }
 
   // 18.

@@ -41,7 +41,7 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
   frame_counter = 0;
   {
     CGame g;
-    EXPECT_EQ(order, (std::vector<std::string>{"lock set", "mouse", "3D core", "keyboard", "gamma control"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"lock set", "mouse", "3D core", "show", "keyboard", "gamma control"}));
     EXPECT_NE(g.lock_set, nullptr);
     ASSERT_NE(g.gamma_control, nullptr);
     EXPECT_EQ(g.gamma_control->gamma, 1.0f);

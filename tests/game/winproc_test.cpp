@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/video/video_fixture.h"
 #include "engine/display/Screen16.h"
 #include "engine/engine_fixture.h"
 #include "engine/input/KeyBindings.h"
@@ -188,11 +189,11 @@ TEST_F(WindowProcTest, KeysReachTheInterface) {
 }
 
 TEST_F(WindowProcTest, F4DuringAMovieAndOnAFullScreenOnlyDesktop) {
-  game_hooks.movie_open = [] { return true; };
+  video_test::open_null_movie();
   send(plat::WM_KEYDOWN, plat::VK_F4);
   EXPECT_EQ(message_box_window, nullptr);
 
-  game_hooks.movie_open = nullptr;
+  video_player.close();
   engine_test::ScopedGameTexts texts{{62, "Full screen only"}};
   app_flags |= APP_FULLSCREEN_ONLY;
   screen.windowed = 0;
