@@ -5,6 +5,7 @@
 #include "engine/input/Mouse.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "engine/video/VideoPlayer.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/TitleMenu.h"
@@ -55,12 +56,12 @@ void escape() {
   // 2.
   if (!(app_flags & APP_STARTED)) return;
   // 3.
-  call(game_hooks.request_movie_abort);
+  video_player.request_abort();
   request_redraw();
   // 4.
   if (main_state == MAIN_STATE_TITLE || main_state == MAIN_STATE_PARTY_CREATION || main_state == 7 ||
       (main_state == 8 && ui_state == UI_GAME)) {
-    if (ui_state == UI_TITLE) call(game_hooks.finish_interface_movie);
+    if (ui_state == UI_TITLE) video_player.finish_at_frame(video_player.frame_count());
     if (main_state == 7)
       set_main_state(MAIN_STATE_PARTY_CREATION);
     else if (main_state == 8)
@@ -76,10 +77,10 @@ void escape() {
     reload_front_end_background("title.pcx");
     set_main_state(MAIN_STATE_TITLE);
   } else if (ui_state == UI_TITLE) {
-    call(game_hooks.close_video);
+    video_player.close();
     return;
   } else if (ui_state == 27) {
-    call(game_hooks.escape_video_screen);
+    video_player.reset();
     return;
   }
   if (current_window) {

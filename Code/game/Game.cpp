@@ -12,6 +12,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
+#include "game/Show.h"
 #include "world/Core3D.h"
 #include "world/LightmapBuilder.h"
 #include "world/ParticleSystem.h"
@@ -50,6 +51,8 @@ CGame::CGame() {
     core3d = std::make_unique<CCore3D>();
     ::core3d = core3d.get();
     created("3D core");
+    show = std::make_unique<CShow>();
+    created("show");
     keyboard = std::make_unique<CKeyboard>(*lock_set);
     keyboard_facade = keyboard.get();
     created("keyboard");
@@ -88,6 +91,7 @@ CGame::~CGame() {
   shell_hooks.stop_cursor_drawing = nullptr;
   gamma_control.reset();
   keyboard.reset();
+  show.reset();
   core3d.reset();
   spell_effects.reset();
   lightmaps.reset();

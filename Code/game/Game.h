@@ -7,10 +7,10 @@
 // set it owns is shared with the input threads.
 //
 // Owned parts, in creation order (deleted in the reverse order): the lock set, the particle system,
-// the mouse object, the lightmap builder, the spell visual effects, the 3D core, the keyboard facade
-// and the gamma control. The other parts of the game object (picking, the polygon clipper, the
-// portal frustum builder, the movie-sequence player) join this list, in their places, as they are
-// built.
+// the mouse object, the lightmap builder, the spell visual effects, the 3D core, the movie-sequence
+// player CShow, the keyboard facade and the gamma control. The other parts of the game object
+// (picking, the polygon clipper, the portal frustum builder) join this list, in their places, as
+// they are built.
 //
 // While it exists its particle system, mouse, lightmap builder, spell effects, 3D core, keyboard
 // facade and decal sources are published as `particle_system`, `mouse`, `lightmap_builder`,
@@ -31,6 +31,7 @@ class CLightmapBuilder;
 class CSpellEffects;
 class CMouse;
 class CCore3D;
+class CShow;
 class CKeyboard;
 class CGammaControl;
 
@@ -74,7 +75,7 @@ class CGame {
   void resume_async_input();
 
   // Test support: called after each owned part is made, with its name ("lock set", "particle
-  // system", "mouse", "lightmap builder", "spell effects", "3D core", "keyboard", "gamma
+  // system", "mouse", "lightmap builder", "spell effects", "3D core", "show", "keyboard", "gamma
   // control"); it may throw, as a failing part would.
   static std::function<void(const char* part)> part_created;
 
@@ -96,6 +97,7 @@ class CGame {
   std::unique_ptr<CLightmapBuilder> lightmaps;
   std::unique_ptr<CSpellEffects> spell_effects;
   std::unique_ptr<CCore3D> core3d;
+  std::unique_ptr<CShow> show;
   std::unique_ptr<CKeyboard> keyboard;
   std::unique_ptr<CGammaControl> gamma_control;
 

@@ -15,6 +15,7 @@
 #include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
 #include "engine/system/Viewport.h"
+#include "engine/video/VideoPlayer.h"
 #include "game/Game.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
@@ -265,7 +266,7 @@ void draw_game_frame() {
     game->core3d->update_frustum_planes();
   }
   // 3. The 3D scene.
-  const bool movie = ask(game_hooks.movie_open);
+  const bool movie = video_player.is_open();
   if (!movie) {
     const LastDrawnView now{party.x, party.y, party.z, party.yaw, party.pitch, eye.eye_level};
     if (now.x != last_drawn_view.x || now.y != last_drawn_view.y || now.z != last_drawn_view.z ||
@@ -327,7 +328,7 @@ void draw_game_frame() {
     call(game_frame_hooks.draw_hud_blinkers);
   }
   // 7. Minimap; the view's colour key.
-  if (!ask(game_hooks.smacker_movie_open)) {
+  if (!video_player.smacker_open()) {
     trace("minimap");
     if (game_frame_hooks.draw_minimap) game_frame_hooks.draw_minimap(488, 16, 625, 133, (view_flags & kViewChanged) != 0);
   }

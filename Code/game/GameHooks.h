@@ -1,9 +1,8 @@
 // The services of components that the entry, the window procedure, the title menu and the game
 // loop call but that are built elsewhere: the game rules and saves (party, events, NPC tables,
 // saved games), creatures and the world simulation, the interface screens and the UI dispatcher,
-// and the engine and world parts that come with them (movies, the asynchronous
-// mouse, picking, the frame composition, the loading screen,
-// decals, gamma, the sprite archive, the minimap).
+// and the engine and world parts that come with them (the asynchronous mouse, picking, the frame
+// composition, the loading screen, decals, gamma, the sprite archive, the minimap).
 //
 // Owned by the shell. Each component fills its members when it is created or registered; an
 // empty member means the component does not exist in this process yet, and the step is skipped
@@ -71,7 +70,7 @@ struct GameHooks {
   std::function<int()> run_party_creation;          // 0 accepted, 1 left without a party
   std::function<void()> release_party_creation_font;
   std::function<void()> set_new_game_blinker;
-  std::function<void()> show_credits_screen;
+  std::function<void()> run_credits;               // the credits screen
   std::function<void()> request_credits_redraw;
   std::function<void()> open_load_screen;
   std::function<void()> free_save_slot_thumbnails;
@@ -79,26 +78,6 @@ struct GameHooks {
   // The front end's other screens (party creation, the load list): true when the action was theirs.
   std::function<bool(int id, int param1, int param2)> front_end_action;
 
-  // ---- movies ----
-  std::function<void()> play_intro;                 // logos, intro and the title picture
-  std::function<void(int movie)> play_movie;        // CShow::Run
-  std::function<bool()> movie_open;
-  std::function<bool()> movie_playing_full_screen;
-  std::function<bool()> movie_may_be_cut;
-  std::function<void()> request_movie_abort;
-  std::function<void()> close_video;
-  std::function<bool()> video_holds_music;          // the video player keeps the music off
-  std::function<bool()> smacker_movie_open;
-  std::function<void()> restart_house_movie;
-  std::function<void()> reopen_movie;
-  std::function<void()> reload_house_movie_picture;
-  std::function<void()> reset_bink_offset;
-  std::function<void()> finish_interface_movie;     // runs silently to its last frame, closes
-  std::function<void()> escape_video_screen;        // mode 27: abort flag, frame count, picture
-  // A due frame of an open house movie: restore the background under the held item, decode the
-  // frame (a Smacker movie into the drawing buffer), draw the held item. False when none is due.
-  std::function<bool()> house_movie_frame_due;
-  std::function<void()> draw_house_movie_frame;
 
   // ---- asynchronous mouse ----
   std::function<bool()> make_async_mouse;           // creates and resumes it; false when it failed

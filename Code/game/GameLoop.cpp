@@ -18,28 +18,31 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
+#include "engine/video/VideoPlayer.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameHooks.h"
 #include "game/LevelLoaders.h"
+#include "game/Show.h"
 #include "game/WinMain.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/Events.h"
+#include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "plat/files.h"
 #include "plat/messages.h"
 #include "plat/random.h"
-#include "world/PolyProjector.h"
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/OutdoorRenderer.h"
 #include "world/OutdoorTerrain.h"
+#include "world/PolyProjector.h"
 
 char current_map_name[kMapNameSize] = {};
 int32_t current_map_index = 0;
@@ -210,10 +213,12 @@ bool run_frame(bool& first_frame) {
   // 5.
   step("mouse clicks");
   call(game_hooks.deliver_mouse_clicks);
-  if (ask(game_hooks.house_movie_frame_due)) {
+  if (video_player.is_open() && video_player.mode == 1 && video_player.frame_due()) {
     step("house movie");
     screen.Begin2D();
-    call(game_hooks.draw_house_movie_frame);
+    restore_held_item_background();
+    if (video_player.smacker) video_player.show_house_frame();
+    draw_held_item();
     screen.End2D();
   }
   // 6.
@@ -364,8 +369,12 @@ void handle_party_defeat() {
   for (int slot = 0; slot < Party::kHiredNpcs; ++slot) party.clear_hired_npc(slot);
   call(game_hooks.dismiss_hired_npcs);
   // 2.
-  if (game_hooks.play_movie) game_hooks.play_movie(6);
-  if (ask(game_hooks.movie_open)) call(game_hooks.close_video);
+  if (game) {
+    game->show->play_lose_movie();
+  } else {
+    CShow().play_lose_movie();  // the sequences keep no state of their own
+  }
+  if (video_player.is_open()) video_player.close();
   // 3.
   if (shell_hooks.save_game) shell_hooks.save_game(0, 0);
   // 4.

@@ -20,6 +20,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
+#include "engine/video/VideoPlayer.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameHooks.h"
@@ -29,8 +30,8 @@
 #include "game/WindowProc.h"
 #include "interface/UiResources.h"
 #include "orvtext/orvtext.h"
-#include "party/Events.h"
 #include "party/DescriptionLists.h"
+#include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
@@ -40,8 +41,8 @@
 #include "plat/msgbox.h"
 #include "plat/random.h"
 #include "plat/window.h"
-#include "world/seffects.h"
 #include "world/TileTable.h"
+#include "world/seffects.h"
 
 int32_t turn_speed = 0;
 
@@ -303,6 +304,9 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
   if (!(app_flags & APP_NO_SOUND)) {
     sound_system.count_2d = ini_settings.mixer_channels;
     sound_system.startup(main_window);
+  } else {
+    // The movies play silently: their archives open without the sound system.
+    video_player.open_archives();
   }
 
   // 18.

@@ -22,8 +22,10 @@
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/GameSoundScene.h"
+#include "game/GameVideoShell.h"
 #include "game/InitGame.h"
 #include "game/LevelLoaders.h"
+#include "game/Show.h"
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
 #include "interface/UiResources.h"
@@ -120,14 +122,14 @@ bool dispatch_main_state() {
       call(game_hooks.release_party_creation_font);
       if (left != 0) return true;
       call(game_hooks.set_new_game_blinker);
-      if (game_hooks.play_movie) game_hooks.play_movie(4);
+      if (game) game->show->Run(4, false);
       call(game_hooks.start_new_game);
       game_loop();
       return false;
     }
     case MAIN_STATE_CREDITS:
       sound_system.stop_cd();
-      call(game_hooks.show_credits_screen);
+      if (game) game->show->show_credits_screen();
       return true;
     case MAIN_STATE_EXIT:
       loop_request = LOOP_QUIT;
@@ -168,6 +170,7 @@ void construct_global_objects() {
 
 void register_shell_services() {
   register_sound_scene();
+  register_video_shell();
   shell_hooks.shutdown = shutdown_steps;
   shell_hooks.toggle_fullscreen = toggle_fullscreen;
   shell_hooks.release_cursor_clip = [] { plat::ClipCursor(nullptr); };
@@ -309,14 +312,12 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE, const char* command_tail,
       const plat::RECT clip{325, 245, 326, 246};
       plat::ClipCursor(&clip);
     }
-    // 7. The intro loads the interface fonts before its caption and starts the title music;
-    // without one the entry does.
+    // 7. The sequence needs nothing of the game object but its place in it.
     load_interface_skin(1, false);
-    if (game_hooks.play_intro) {
-      game_hooks.play_intro();
+    if (game) {
+      game->show->show_intro_and_title();
     } else {
-      load_ui_fonts();
-      restart_title_music();
+      CShow().show_intro_and_title();
     }
     // 8.
     app_flags |= APP_STARTED;

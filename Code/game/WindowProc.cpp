@@ -1,5 +1,7 @@
 #include "game/WindowProc.h"
 
+#include "cards/CardGame.h"
+#include "cards/am_dq.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/GammaControl.h"
@@ -13,8 +15,7 @@
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
-#include "cards/CardGame.h"
-#include "cards/am_dq.h"
+#include "engine/video/VideoPlayer.h"
 #include "game/FrontEnd.h"
 #include "game/Game.h"
 #include "game/GameHooks.h"
@@ -57,7 +58,7 @@ void drop_topmost() {
 }
 
 void request_abort_of_cuttable_movie() {
-  if (ask(game_hooks.movie_may_be_cut)) call(game_hooks.request_movie_abort);
+  if (video_player.may_be_cut_short()) video_player.request_abort();
 }
 
 void pick(float depth, PickFilter a, PickFilter b, bool outline) {
@@ -84,7 +85,7 @@ void on_key_down(plat::WPARAM vk) {
       card_game_escape();
     } else if (vk == plat::VK_F3) {
       plat::SendMessage(main_window, plat::WM_COMMAND, COMMAND_SCREENSHOT, 0);
-    } else if (vk == plat::VK_F4 && !ask(game_hooks.movie_open)) {
+    } else if (vk == plat::VK_F4 && !video_player.is_open()) {
       plat::SendMessage(main_window, plat::WM_COMMAND, COMMAND_TOGGLE_FULLSCREEN, 0);
     }
     return;
@@ -109,7 +110,7 @@ void on_key_down(plat::WPARAM vk) {
       if (ui_state == UI_GAME || ui_state == UI_PARTY_CREATION) navigate_buttons(static_cast<uint32_t>(vk));
       break;
     case plat::VK_F4:
-      if (!ask(game_hooks.movie_open)) plat::SendMessage(main_window, plat::WM_COMMAND, COMMAND_TOGGLE_FULLSCREEN, 0);
+      if (!video_player.is_open()) plat::SendMessage(main_window, plat::WM_COMMAND, COMMAND_TOGGLE_FULLSCREEN, 0);
       break;
     default:
       break;
@@ -241,7 +242,7 @@ int shifted_symbol(int c) {
 void deactivate_program() {
   if (app_flags & APP_INACTIVE) return;
   window_has_focus = false;
-  if (ask(game_hooks.movie_playing_full_screen)) call(game_hooks.request_movie_abort);
+  if (video_player.playing_fullscreen) video_player.request_abort();
   call(game_hooks.suspend_async_mouse);
   drop_topmost();
   plat::ClipCursor(nullptr);
@@ -278,13 +279,13 @@ void activate_program() {
       action_timer.resume();
     if (keyboard_poller_in_use()) keyboard_async->resume();
     redraw_all = true;
-    if (ask(game_hooks.smacker_movie_open)) {
+    if (video_player.smacker_open()) {
       screen.RestoreFrontBuffer();
       screen.RestoreBackBuffer();
-      call(game_hooks.restart_house_movie);
+      video_player.rewind_house_movie();
     }
   }
-  if (sound_system.cd_present() && !ask(game_hooks.video_holds_music) && !ask(game_hooks.smacker_movie_open))
+  if (sound_system.cd_present() && !video_player.keep_cd_paused && !video_player.smacker_open())
     sound_system.resume_cd();
 }
 
@@ -331,7 +332,7 @@ plat::LRESULT MainWindowProc(plat::HWND hwnd, plat::UINT message, plat::WPARAM w
         deactivate_program();
       return 0;
     case plat::WM_WINDOWPOSCHANGED:
-      if (ask(game_hooks.movie_open)) call(game_hooks.reset_bink_offset);
+      video_player.reset_buffer_offset();
       break;
     case plat::WM_KEYDOWN:
       on_key_down(wparam);
@@ -428,7 +429,7 @@ void toggle_fullscreen() {
     icons_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
     object_descriptions.pack_colours();
     if (current_skin() >= 0) load_interface_skin(current_skin(), true);
-    call(game_hooks.reload_house_movie_picture);
+    video_player.reload_picture();
     if (main_state == MAIN_STATE_TITLE) reload_front_end_background("title.pcx");
     if (main_state == MAIN_STATE_PARTY_CREATION) reload_front_end_background("makeme.pcx");
     if (main_state == 8) call(game_hooks.request_credits_redraw);
@@ -448,7 +449,7 @@ void toggle_fullscreen() {
 
   // 9.
   plat::ShowCursor(1);
-  if (ask(game_hooks.movie_open)) call(game_hooks.reopen_movie);
+  if (video_player.is_open()) video_player.reopen();
   if (app_flags & APP_TOGGLE_GAME_TIMER_WAS_PAUSED)
     app_flags &= ~APP_TOGGLE_GAME_TIMER_WAS_PAUSED;
   else

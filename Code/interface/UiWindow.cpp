@@ -11,6 +11,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "engine/video/VideoPlayer.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
@@ -169,7 +170,7 @@ void run_cleanup(UiWindow& window) {
       cleanup_map_exit(window);
       return;
     case WINDOW_MAP_EXIT_VIDEO:
-      if (ui_hooks.close_house_video) ui_hooks.close_house_video();
+      if (video_player.is_open()) video_player.close();
       cleanup_map_exit(window);
       return;
     case WINDOW_EVENT_QUESTION:
@@ -540,7 +541,7 @@ bool ui_covers_view() {
     case UI_EVENT_QUESTION:
       return false;
     case UI_MAP_EXIT_VIDEO:
-      return ui_hooks.house_video_playing && ui_hooks.house_video_playing();
+      return video_player.is_open();
     default:
       return true;
   }

@@ -178,9 +178,6 @@ extern int32_t ui_state;  // UiState; 16 at start
 struct UiHooks {
   // Status line: a timed message for some seconds.
   std::function<void(const char* text, int seconds)> show_status_message;
-  // Video player: whether the house video plays; close it.
-  std::function<bool()> house_video_playing;
-  std::function<void()> close_house_video;
   // Sprite archive: open one more loading scope.
   std::function<void()> begin_sprite_scope;
   // Character screen: show a panel (100-103).

@@ -21,6 +21,7 @@
 #include "datagen/hwl.h"
 #include "datagen/ini.h"
 #include "datagen/lod.h"
+#include "datagen/movies.h"
 #include "datagen/odm.h"
 #include "datagen/outdoor_demo.h"
 #include "datagen/pcx.h"
@@ -374,6 +375,18 @@ std::vector<Bytes> ddm_seeds() {
   return out;
 }
 
+// Movie archives: two small movies (paletted with a palette change, 5-6-5 with sound), one
+// archive of a single movie, an empty one. Without an encoder only the empty one.
+std::vector<Bytes> movie_archive_seeds() {
+  std::vector<Bytes> out = {datagen::make_movie_archive({})};
+  if (!datagen::movie_encoder_available()) return out;
+  const Bytes rings = datagen::make_movie(datagen::make_ring_movie(24, 16, 4, 15, 0x3070C0, 0xC04020, 2, 0));
+  const Bytes bars = datagen::make_movie(datagen::make_bar_movie(16, 8, 3, 15, 440));
+  out.push_back(datagen::make_movie_archive({{"rings.smk", rings}, {"Bars.BIK", bars}}));
+  out.push_back(datagen::make_movie_archive({{"only.smk", rings}}));
+  return out;
+}
+
 // Sound archives: a few small sounds raw and packed, one archive of a single entry, an empty one.
 std::vector<Bytes> sound_archive_seeds() {
   const Bytes click = datagen::make_pcm_wav(datagen::make_click(8000, 1000, 0.01));
@@ -640,6 +653,7 @@ int main(int argc, char** argv) {
              Target{"ddm_state", ".bin", ddm_seeds()},
              Target{"tile_table", ".def", tile_table_seeds()},
              Target{"sound_archive", ".snd", sound_archive_seeds()},
+             Target{"movie_archive", ".vid", movie_archive_seeds()},
              Target{"sound_list", ".bin", sound_list_seeds()},
              Target{"wav", ".wav", wav_seeds()},
              Target{"blv_frames", ".blv", blv_frames_seeds()},

@@ -21,6 +21,8 @@
 #include "engine/display/display_fixture.h"
 #include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
+#include "engine/video/VideoPlayer.h"
+#include "engine/video/video_fixture.h"
 #include "game/GameFrame.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
@@ -144,8 +146,7 @@ class GameFrameTest : public display_test::DisplayTest {
   static void reset_frame_state() {
     game_frame_hooks = {};
     game_frame_trace = nullptr;
-    game_hooks.movie_open = nullptr;
-    game_hooks.smacker_movie_open = nullptr;
+    video_player.close();
     party.init_static();
     party.eye_level = 160;  // as start-up writes it from the ini file
     active_player = 0;
@@ -263,10 +264,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
     redraw_all = c.redraw;
     force_scene_draw = c.force;
     ui_state = c.covered ? UI_GAME_MENU : UI_GAME;
-    if (c.movie) {
-      game_hooks.movie_open = [] { return true; };
-      game_hooks.smacker_movie_open = [] { return true; };
-    }
+    if (c.movie) video_test::open_null_movie();
     EXPECT_EQ(run_traced_frame(), c.expected);
     EXPECT_EQ(view_flags & 2u, 0u);  // cleared at the end of every frame
     EXPECT_FALSE(redraw_all);

@@ -45,7 +45,7 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
   {
     CGame g;
     EXPECT_EQ(order, (std::vector<std::string>{"lock set", "particle system", "mouse", "lightmap builder",
-                                                "spell effects", "3D core", "keyboard", "gamma control"}));
+                                                "spell effects", "3D core", "show", "keyboard", "gamma control"}));
     EXPECT_NE(g.lock_set, nullptr);
     ASSERT_NE(g.gamma_control, nullptr);
     EXPECT_EQ(g.gamma_control->gamma, 1.0f);

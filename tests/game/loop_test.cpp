@@ -486,7 +486,7 @@ class DefeatTest : public LoopTest {
     view_flags = 0x0204 | 0x0001;
     loop_request = LOOP_DEFEAT;
     plat::crt_srand(7);
-    game_hooks.play_movie = [this](int movie) { trace.push_back("movie " + std::to_string(movie)); };
+    boxes.clear();
     character_hooks.play_reaction = [this](Player& player, int reaction) {
       trace.push_back("reaction " + std::to_string(player.slot_number()) + " " + std::to_string(reaction));
     };
@@ -534,7 +534,10 @@ class DefeatTest : public LoopTest {
     EXPECT_EQ(active_player, 1);
     EXPECT_EQ(loop_request, LOOP_NONE);
     EXPECT_STREQ(current_map_name, at.map);
-    EXPECT_TRUE(contains(trace, "movie 6"));
+    // The defeat movie was asked for (no movie archive is open here, so the player says so).
+    bool lose_movie = false;
+    for (const auto& b : boxes) lose_movie = lose_movie || b.text == "Can't load file - anims\\losegame.smk";
+    EXPECT_TRUE(lose_movie);
     EXPECT_TRUE(contains(trace, "actors to start"));
     EXPECT_TRUE(contains(trace, "status defeated 2"));
     // Every condition is gone, so each member can act: one of them, at random, speaks.

@@ -77,14 +77,16 @@ class OrvRunTest : public ::testing::Test {
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     const std::string exe = (game_ / "orv").string();
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
+    for (std::string& a : args_) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, game_.c_str());
     const std::string log_path = (root_ / log).string();
     posix_spawn_file_actions_addopen(&actions, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
     return pid;
@@ -116,6 +118,9 @@ class OrvRunTest : public ::testing::Test {
   }
 
   fs::path root_, game_, run_;
+  // The program's command-line switches. By default "-noanim": no full-screen movie plays, so a
+  // script's first frames are the title's; the movie tests clear it.
+  std::vector<std::string> args_ = {"-noanim"};
   // Further NAME=value settings of the program's environment (replacing inherited ones).
   std::vector<std::string> extra_env_;
 };

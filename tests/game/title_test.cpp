@@ -27,19 +27,21 @@
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "engine/video/VideoPlayer.h"
 #include "game/FrontEnd.h"
 #include "game/Game.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
+#include "game/Show.h"
 #include "game/TitleMenu.h"
 #include "game/WinMain.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
-#include "party/Events.h"
 #include "party/DescriptionLists.h"
+#include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
@@ -397,6 +399,68 @@ TEST_F(TitleTest, EscapeAndTheLoadScreenFromTheTitle) {
   const UiWindow& top = ui_windows[ui_window_stack[ui_window_top] - 1];
   EXPECT_EQ(top.kind, WINDOW_FEEDBACK);
   EXPECT_EQ(top.feedback_button, credits);
+}
+
+// The play time and score of a finished game: ticks from 9:00 of the first day, 368640 ticks a
+// day; the score divides the experience by the play days, at least one.
+TEST(WinScreenSummary, PlayTimeAndScore) {
+  struct Case {
+    int64_t ticks, experience;
+    uint64_t days, years, months, days_of_month, score;
+  };
+  constexpr int64_t kDay = 368640, kStart = 138240;
+  for (const Case& c : {Case{kStart + 300 * kDay, 3000000, 300, 0, 10, 20, 10000},
+                        Case{kStart + 300 * kDay - 1, 3000000, 299, 0, 10, 19, 10033},
+                        Case{kStart, 1234, 0, 0, 0, 0, 1234}, Case{kStart + kDay, 1234, 1, 0, 0, 1, 1234},
+                        Case{kStart + 336 * kDay, 8000000000, 336, 1, 0, 0, 23809523}}) {
+    const int64_t experience[4] = {c.experience / 4, c.experience / 4, c.experience / 4, c.experience - 3 * (c.experience / 4)};
+    const ::WinScreenSummary s = summarise_game(c.ticks, experience);
+    EXPECT_EQ(s.days, c.days) << c.ticks;
+    EXPECT_EQ(s.years, c.years) << c.ticks;
+    EXPECT_EQ(s.months, c.months) << c.ticks;
+    EXPECT_EQ(s.days_of_month, c.days_of_month) << c.ticks;
+    EXPECT_EQ(s.score, c.score) << c.ticks;
+  }
+}
+
+// The end screen in-process: drawn, saved as "ORV_Win.Pcx", and left by a typed character, which
+// posts action 197.
+TEST_F(TitleTest, TheWinScreenSumsUpTheGameAndWaitsForAKey) {
+  start_up();
+  party.quest_bits[(99 - 1) / 8] |= 0x80 >> ((99 - 1) % 8);
+  party.game_time = 138240 + int64_t{300} * 368640;
+  const char* names[4] = {"Ariel", "Borin", "Cass", "Dorn"};
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(party.players[i].name, sizeof party.players[i].name, "%s", names[i]);
+    party.players[i].level = static_cast<int16_t>(10 + i);
+    party.players[i].experience = 750000;
+  }
+  ui_action_queue.clear();
+  const fs::path shot = folder_ / "win.ppm";
+  const plat::ScriptParseResult script = plat::parse_script("wait 2\nshot " + shot.string() + "\nwait 4\nkey A\nwait 1000\n");
+  ASSERT_TRUE(script.ok);
+  plat::start_scripted_run(std::make_unique<plat::ScriptRunner>(script.commands), true);
+  CShow().show_win_screen();
+  plat::start_scripted_run(nullptr, false);
+  ASSERT_EQ(ui_action_queue.count, 1);
+  EXPECT_EQ(ui_action_queue.entries[0].id, 197);
+  EXPECT_TRUE(app_flags & APP_STARTED);
+  EXPECT_FALSE(video_player.keep_cd_paused);
+  ASSERT_TRUE(fs::exists(folder_ / "ORV_Win.Pcx"));
+  // The saved screen is the shown one: a picture with the texts over it.
+  PCXImage saved;
+  const std::vector<uint8_t> pcx = read_file(folder_ / "ORV_Win.Pcx");
+  ASSERT_EQ(saved.load_memory(pcx.data(), pcx.size(), PCXImage::kModeHeap), PCXImage::kDone);
+  EXPECT_EQ(saved.width, 640);
+  EXPECT_EQ(saved.height, 480);
+  saved.release();
+  const std::vector<uint8_t> frame = read_file(shot);
+  ASSERT_EQ(frame.size(), size_t{640 * 480 * 3 + 15});
+  // The score line at y 60 + 338 in the text area (x 75 to 543) holds bright text pixels.
+  int bright = 0;
+  for (int y = 398; y < 412; ++y)
+    for (int x = 75; x < 544; ++x) bright += frame[15 + (size_t(y) * 640 + x) * 3] > 0xE0;
+  EXPECT_GT(bright, 20);
 }
 
 }  // namespace

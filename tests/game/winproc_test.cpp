@@ -19,6 +19,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "engine/video/video_fixture.h"
 #include "game/Game.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
@@ -191,11 +192,11 @@ TEST_F(WindowProcTest, KeysReachTheInterface) {
 }
 
 TEST_F(WindowProcTest, F4DuringAMovieAndOnAFullScreenOnlyDesktop) {
-  game_hooks.movie_open = [] { return true; };
+  video_test::open_null_movie();
   send(plat::WM_KEYDOWN, plat::VK_F4);
   EXPECT_EQ(message_box_window, nullptr);
 
-  game_hooks.movie_open = nullptr;
+  video_player.close();
   engine_test::ScopedGameTexts texts{{62, "Full screen only"}};
   app_flags |= APP_FULLSCREEN_ONLY;
   screen.windowed = 0;

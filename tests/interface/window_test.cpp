@@ -2,16 +2,22 @@
 // feedback, the message box, the built-in window kinds and the view-cover rule.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/engine_fixture.h"
 #include "engine/input/KeyBindings.h"
+#include "engine/video/VideoPlayer.h"
+#include "engine/video/video_fixture.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
 #include "plat/keys.h"
+#include "plat/movie.h"
 #include "ui_fixture.h"
 
 namespace {
+
+using video_test::open_null_movie;
 
 using ui_test::UiTest;
 
@@ -467,14 +473,14 @@ TEST_F(WindowKinds, MapExitKeepsPicturesItDidNotLoad) {
   open_icons();
   const int slot = icons_archive.load_texture("BUTTESC2", 2);  // someone else's
   UiWindow* w = open_window(0, 0, 640, 480, WINDOW_MAP_EXIT_VIDEO, 0, 0, "Go?");
-  int video_closed = 0;
-  ui_hooks.close_house_video = [&] { ++video_closed; };
+  open_null_movie();
   EXPECT_EQ(ui_state, UI_MAP_EXIT_VIDEO);
   EXPECT_EQ(w->button_at(0)->click_action, ACTION_MAP_EXIT_VIDEO_CANCEL);
   EXPECT_STREQ(w->button_at(0)->label, "text 34");
   for (int i = 1; i < 4; ++i) EXPECT_EQ(w->button_at(i)->click_action, ACTION_MAP_EXIT_VIDEO_GO) << i;
   close_window(w);
-  EXPECT_EQ(video_closed, 1);
+  EXPECT_FALSE(video_player.is_open());  // the house movie closed with the window
+  EXPECT_EQ(plat::movie_open_count(), 0);
   EXPECT_TRUE(icons_archive.texture(slot).in_use());
   EXPECT_EQ(icons_archive.count(), 1);
 }
@@ -587,9 +593,10 @@ TEST(UiCoversView, ByMode) {
     ui_state = c.state;
     EXPECT_EQ(ui_covers_view(), c.covers) << c.state;
   }
-  ui_hooks.house_video_playing = [] { return true; };
+  open_null_movie();
   ui_state = UI_MAP_EXIT_VIDEO;
   EXPECT_TRUE(ui_covers_view());
+  video_player.close();
   ui_hooks = {};
   ui_state = saved;
 }

@@ -7,6 +7,7 @@
 #include "datagen/blv.h"
 #include "datagen/card_art.h"
 #include "datagen/description_lists.h"
+#include "datagen/effect_textures.h"
 #include "datagen/entry.h"
 #include "datagen/events.h"
 #include "datagen/files.h"
@@ -15,12 +16,12 @@
 #include "datagen/game_frame_art.h"
 #include "datagen/game_tables.h"
 #include "datagen/grammar.h"
-#include "datagen/effect_textures.h"
 #include "datagen/hwl.h"
 #include "datagen/indoor_textures.h"
 #include "datagen/ini.h"
 #include "datagen/interface_art.h"
 #include "datagen/lod.h"
+#include "datagen/movies.h"
 #include "datagen/odm.h"
 #include "datagen/outdoor_demo.h"
 #include "datagen/pcx.h"
@@ -233,6 +234,8 @@ void write_game_folder(const std::filesystem::path& out) {
   // The sounds, and the music tracks as files.
   write_file(out / "Sounds" / "Audio.snd", make_demo_sound_archive());
   write_music(out);
+  // The movie archives (none when datagen was built without an encoder).
+  write_movie_archives(out);
   LodDirectory bitmaps = bitmaps_directory();
   add_water_textures(bitmaps);
   write_file(data / "bitmaps.lod", make_data_archive({bitmaps}, data_header("bitmaps for ORVEN")));

@@ -10,6 +10,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
+#include "engine/video/VideoPlayer.h"
 #include "plat/random.h"
 #include "plat/registry.h"
 
@@ -208,13 +209,15 @@ void CSoundSystem::startup(plat::HWND main_window) {
   saved_cd_volume = cd ? plat::AIL_redbook_volume(cd) : 0;
   set_master_volume(volume_for_step(user_options.sound_level, 128));
   if (cd) plat::AIL_redbook_set_volume(cd, volume_for_step(user_options.music_level, 64));
-  // 12. The video archives are opened by the video player.
+  // 12.
   archive.open("Sounds\\Audio.snd");
+  video_player.open_archives();
 }
 
 void CSoundSystem::shutdown() {
   if (!started) return;
-  // 1. The video archives are closed by the video player.
+  // 1.
+  video_player.close_archives();
   // 2-3.
   stop_all();
   for (int i = 0; i < count_2d; ++i) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "datagen/files.h"
+#include "datagen/movies.h"
 #include "datagen/sounds.h"
 #include "engine/engine_fixture.h"
 #include "engine/sound/Sound.h"
@@ -92,6 +93,9 @@ inline void reset_sound_system() {
 // The demo archive as "Sounds\Audio.snd" in the current folder, and the demo list.
 inline void write_demo_sounds() {
   datagen::write_file("Sounds/Audio.snd", datagen::make_demo_sound_archive());
+  // The start-up opens the movie archives too: empty ones, so that no box tells of them missing.
+  datagen::write_file("anims/velcor7.vid", datagen::make_movie_archive({}));
+  datagen::write_file("anims/tarnis7.vid", datagen::make_movie_archive({}));
   const datagen::Bytes image = datagen::make_dsounds_bin(datagen::demo_sound_list());
   ASSERT_TRUE(sound_list.from_file(image.data(), image.size()));
 }
