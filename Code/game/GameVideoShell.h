@@ -1,8 +1,9 @@
 // The video player's view of the shell (engine/video/VideoPlayer.h VideoShell): the interface
-// state `ui_state` and the front-end action dispatcher that runs inside the movie loop.
+// state `ui_state` and the front-end action dispatcher that runs inside the movie loop; and the
+// event command's full-screen movie (event_hooks.play_movie).
 //
 // Owned by the shell, which installs it as `video_shell` when the program starts.
 #pragma once
 
-// Installs the shell's steps as video_shell.
+// Installs the shell's steps as video_shell and the event movie.
 void register_video_shell();
