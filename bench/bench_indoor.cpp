@@ -5,7 +5,9 @@
 // whole facet drawing (set-up, projection, spans, pixels), the billboards (light levels and
 // drawing) and the whole frame. Each reports "ratio" (stage time / the time of a memset of the
 // 640 x 480 frame), "cyc_px" (processor cycles of the stage per pixel of the view), the visible
-// facets and the billboards.
+// facets and the billboards. The peer: the same poses of "d01" drawn through the hardware path on
+// the machine's OpenGL device (Mesa's llvmpipe when headless), each frame read back into memory,
+// timed against the same memset ("ratio"); skipped when the machine cannot render with OpenGL.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -23,8 +25,10 @@
 
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
+#include "datagen/effect_textures.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
+#include "datagen/hwl.h"
 #include "datagen/indoor_textures.h"
 #include "datagen/lod.h"
 #include "datagen/sprites.h"
@@ -33,14 +37,23 @@
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
+#include "engine/system/Settings.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
 #include "party/DescriptionLists.h"
+#include "plat/backend.h"
+#include "plat/d3d.h"
+#include "plat/registry.h"
+#include "plat/window.h"
 #include "ratio_counters.h"
+#include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorDraw.h"
+#include "world/IndoorDrawD3D.h"
 #include "world/IndoorLevel.h"
+#include "world/LightmapBuilder.h"
 #include "world/OutdoorCamera.h"
 
 namespace {
@@ -210,11 +223,119 @@ void BM_WholeFrame(benchmark::State& state) {
   run(state, [](const IndoorViewParams& p) { render_indoor_scene(p); });
 }
 
+// The hardware path's set-up, made once when the peer first runs (the benchmarks before it keep
+// the 8-bit archive): the hardware textures, a headless window, the real machine's device (slot 2),
+// the archive reopened with device textures and "d01" loaded again.
+struct DeviceScene {
+  bool ready = false;
+  std::string why;
+  CCore3D core;
+  CLightmapBuilder builder;
+
+  DeviceScene() {
+    if (!plat::d3d_rendering_available(&why)) return;
+    std::vector<datagen::HwlEntry> bitmaps;
+    for (const datagen::NamedTexture& t : datagen::make_demo_world_textures())
+      bitmaps.push_back(datagen::hwl_texture(t.name, t.texture));
+    bitmaps.push_back(datagen::hwl_texture("sky01", datagen::make_sky_texture()));
+    bitmaps.push_back(datagen::hwl_texture("lava01", datagen::make_lava_texture()));
+    for (const datagen::NamedTexture& t : datagen::make_effect_textures())
+      bitmaps.push_back(datagen::hwl_texture(t.name, t.texture));
+    std::filesystem::create_directories("data");
+    datagen::write_file("data/d3dbitmap.hwl", datagen::make_hwl_archive(bitmaps));
+    plat::set_backend(plat::make_headless_backend());
+    plat::reset_window_system();
+    plat::set_d3d_machine(nullptr);
+    plat::WNDCLASS wc{};
+    wc.lpfnWndProc = plat::DefWindowProc;
+    wc.lpszClassName = "BenchIndoor";
+    plat::RegisterClass(&wc);
+    plat::HWND window = plat::CreateWindow("BenchIndoor", "bench", plat::WS_CAPTION, 0, 0, 640, 480, nullptr,
+                                           nullptr, nullptr, nullptr);
+    plat::ShowWindow(window, plat::SW_SHOW);
+    plat::registry_use_memory();
+    registry_write_dword("Use D3D", 1);
+    registry_write_dword("D3D Device", 2);
+    screen.ReadSettings();
+    screen.InitWindowed(window);
+    if (!screen.D3Drend) {
+      why = "the OpenGL device could not be opened";
+      return;
+    }
+    viewport.hardware_path = true;
+    bitmaps_archive.release_all();
+    bitmaps_archive.set_hardware_enabled(true);
+    if (!bitmaps_archive.open_bitmaps("bitmaps.lod")) return;
+    scene().loaded = -1;
+    if (!scene().use_level(0)) return;
+    core3d = &core;
+    lightmap_builder = &builder;
+    ready = true;
+  }
+};
+
+// One frame of the hardware path with its read-back: the camera step, the scene (facets with
+// lightmaps and billboards) between Begin3D and End3D, and the back buffer locked and copied.
+void BM_DevicePeer(benchmark::State& state) {
+  static DeviceScene device;
+  if (!device.ready) {
+    state.SkipWithError(("no OpenGL rendering: " + device.why).c_str());
+    return;
+  }
+  const Pose& pose = kPoses[state.range(0)];
+  state.SetLabel(std::string(pose.name) + " (device)");
+  Scene& s = scene();
+  IndoorViewParams v = params(pose);
+  v.frame_buffer = nullptr, v.depth_buffer = nullptr;
+  const auto frame = [&] {
+    outdoor_camera.x = pose.x, outdoor_camera.y = pose.y, outdoor_camera.z = pose.z;
+    outdoor_camera.yaw = pose.yaw, outdoor_camera.pitch = pose.pitch;
+    outdoor_camera.update_angles();
+    device.core.update_view_matrix();
+    indoor_camera.setup(v, true);
+    device.core.projection_scale = static_cast<float>(indoor_camera.focal_length >> 16);
+    device.core.update_frustum_planes();
+    screen.Begin3D();
+    prepare_indoor_scene(v);
+    if (indoor_camera.sector != 0) draw_visible_facets(true);
+    draw_indoor_billboards();
+    screen.End3D();
+    uint16_t* pixels = nullptr;
+    int pitch = 0;
+    if (screen.LockBackBuffer(&pixels, &pitch) && pixels) {
+      for (int y = 0; y < 480; ++y) std::memcpy(&s.frame[size_t(y) * 640], pixels + size_t(y) * size_t(pitch), 640 * 2);
+      screen.UnlockBackBuffer();
+    }
+  };
+  frame();  // the first frame of a pose uploads textures and builds the device's state: untimed
+  using Clock = std::chrono::steady_clock;
+  Clock::duration floor_time{}, op_time{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    std::memset(s.frame.data(), 0x5A, s.frame.size() * 2);
+    benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
+    frame();
+    benchmark::ClobberMemory();
+    op_time += Clock::now() - t1;
+    floor_time += t1 - t0;
+  }
+  report_ratio(state, floor_time, op_time);
+  state.counters["facets"] = indoor_view_list.facet_count;
+  // The share of the view the read-back frame covers (not black): a blank device shows here.
+  double covered = 0;
+  for (int y = kY1; y <= kY2; ++y)
+    for (int x = kX1; x <= kX2; ++x) covered += s.frame[size_t(y) * 640 + size_t(x)] != 0;
+  state.counters["covered"] = covered / kViewPixels;
+}
+
 constexpr int kLastPose = int(sizeof kPoses / sizeof kPoses[0]) - 1;
 BENCHMARK(BM_Traversal)->DenseRange(0, kLastPose);
 BENCHMARK(BM_FacetSetup)->DenseRange(0, kLastPose);
 BENCHMARK(BM_FacetDrawing)->DenseRange(0, kLastPose);
 BENCHMARK(BM_Billboards)->DenseRange(0, kLastPose);
 BENCHMARK(BM_WholeFrame)->DenseRange(0, kLastPose);
+// Last: it turns the archive to device textures. The poses of "d01" only.
+BENCHMARK(BM_DevicePeer)->DenseRange(0, 2);
 
 }  // namespace

@@ -37,7 +37,9 @@
 #include "world/LightmapBuilder.h"
 #include "world/MobileLightStack.h"
 #include "world/OutdoorCamera.h"
+#include "world/ParticleSystem.h"
 #include "world/StationaryLightStack.h"
+#include "world/seffects.h"
 
 namespace {
 
@@ -100,6 +102,7 @@ class IndoorHardwareTest : public engine_test::ShellTest {
   }
   void TearDown() override {
     lightmap_builder = nullptr;
+    particle_system = nullptr;
     core3d = nullptr;
     outdoor_camera = OutdoorCamera{};
     mobile_lights.clear();
@@ -153,11 +156,11 @@ class IndoorHardwareTest : public engine_test::ShellTest {
     return from_565(frame.data(), 640);
   }
 
-  Picture hardware(const Pose& p, bool lights) {
+  // The frame's camera step: the eye, the core's view matrix and frustum. The core's projection
+  // scale (the hardware view's field of view is narrower, about 59 degrees) is set to the software
+  // camera's focal length, so that both pictures show the same field.
+  void look(const Pose& p) {
     viewport.hardware_path = true;
-    // The frame's camera step: the eye, the core's view matrix and frustum. The core's projection
-    // scale (the hardware view's field of view is narrower, about 59 degrees) is set to the
-    // software camera's focal length, so that both pictures show the same field.
     outdoor_camera.x = p.x, outdoor_camera.y = p.y, outdoor_camera.z = p.z;
     outdoor_camera.yaw = p.yaw, outdoor_camera.pitch = p.pitch;
     outdoor_camera.update_angles();
@@ -165,6 +168,10 @@ class IndoorHardwareTest : public engine_test::ShellTest {
     indoor_camera.setup(params(p, nullptr, nullptr), true);
     core_.projection_scale = static_cast<float>(indoor_camera.focal_length >> 16);
     core_.update_frustum_planes();
+  }
+
+  Picture hardware(const Pose& p, bool lights) {
+    look(p);
     screen.Begin3D();
     draw_scene(params(p, nullptr, nullptr), true, lights);
     screen.End3D();
@@ -273,6 +280,123 @@ TEST_F(IndoorHardwareTest, FacetsTakeTheirSectorsGreyAndBackFacesAreSkipped) {
   EXPECT_TRUE(indoor_level.facets[back].attributes & FACET_DRAWN);
   for (const plat::D3DCall& c : plat::d3d_calls()) EXPECT_NE(c.name, "DrawPrimitive");
   screen.End3D();
+}
+
+// On the recording device: a lit facet in view gets lightmaps; the same facet as sky gets none, nor
+// does it with the eye turned away (outside the frustum nothing is built or drawn).
+TEST_F(IndoorHardwareTest, OnlyFacetsInViewAndNotTheSkyGetLightmaps) {
+  hardware_test::HardwareDisplay display(hardware_bitmaps_, {});
+  ASSERT_NE(screen.D3Drend, nullptr);
+  bitmaps_archive.set_hardware_enabled(true);
+  load_level();
+  core3d = &core_;
+  const std::unique_ptr<CLightmapBuilder> builder = std::make_unique<CLightmapBuilder>();
+  lightmap_builder = builder.get();
+  const Pose& p = kPoses[0];
+  look(p);
+  prepare_indoor_scene(params(p, nullptr, nullptr));
+  int facet = -1;
+  for (int i = 0; i < indoor_view_list.facet_count && facet < 0; ++i) {
+    const int f = indoor_view_list.facets[i].facet;
+    const BLVFacet& fa = indoor_level.facets[f];
+    if (!fa.is_portal() && !(fa.attributes & (FACET_SKY | FACET_FLUID)) && !core_.is_facet_back_facing(indoor_level, f))
+      facet = f;
+  }
+  ASSERT_GE(facet, 0);
+  BLVFacet& f = indoor_level.facets[facet];
+  // A light in the facet's plane, at the middle of its vertices.
+  int32_t middle[3] = {0, 0, 0};
+  for (int i = 0; i < f.vertex_count; ++i) {
+    const BLVVertex& v = indoor_level.vertices[indoor_level.facet_lists(facet).vertex_ids[i]];
+    middle[0] += v.x, middle[1] += v.y, middle[2] += v.z;
+  }
+  for (int32_t& m : middle) m /= f.vertex_count;
+  mobile_lights.clear();
+  stationary_lights.clear();
+  for (int s = 0; s < indoor_level.sector_count; ++s) indoor_level.sectors[s].lights.count = 0;
+  ASSERT_TRUE(mobile_lights.add(middle[0], middle[1], middle[2], f.front_sector, 300, 255, 255, 255, 5));
+  struct Case {
+    const char* what;
+    uint32_t extra_attributes;
+    int32_t turn;
+    bool lit;
+    bool drawn;
+  };
+  const Case cases[] = {{"in view", 0, 0, true, true},
+                        {"sky", FACET_SKY, 0, false, true},
+                        {"behind the eye", 0, 1024, false, false}};
+  screen.Begin3D();
+  for (const Case& c : cases) {
+    look({p.name, p.x, p.y, p.z, (p.yaw + c.turn) & 2047, p.pitch});
+    const uint32_t saved = f.attributes;
+    f.attributes |= c.extra_attributes;
+    builder->begin_facet();
+    plat::d3d_clear_calls();
+    draw_facet_d3d(facet, nullptr, 4, nullptr);
+    f.attributes = saved;
+    EXPECT_EQ(builder->first_count > 0, c.lit) << c.what;
+    bool drawn = false;
+    for (const plat::D3DCall& call : plat::d3d_calls()) drawn |= call.name == "DrawPrimitive";
+    EXPECT_EQ(drawn, c.drawn) << c.what;
+  }
+  screen.End3D();
+  lightmap_builder = nullptr;
+}
+
+// On the device: a party's fire sphere hides the object's sprite and adds 10 sparks; a frame takes
+// four spheres, the fifth is dropped (its sprite still hidden). The software path draws the sprite.
+// The trail lines of a frame are one line list of at most 100 lines.
+TEST_F(IndoorHardwareTest, SpheresAndTrailLinesHaveTheirLimits) {
+  hardware_test::HardwareDisplay display(hardware_bitmaps_, {});
+  ASSERT_NE(screen.D3Drend, nullptr);
+  bitmaps_archive.set_hardware_enabled(true);
+  load_level();
+  core3d = &core_;
+  const Pose& p = kPoses[0];
+  look(p);
+  prepare_indoor_scene(params(p, nullptr, nullptr));
+  const std::unique_ptr<CParticleSystem> particles = std::make_unique<CParticleSystem>();
+  particle_system = particles.get();
+  const std::unique_ptr<CSpellEffects> effects = std::make_unique<CSpellEffects>();
+  SpellEffectObject o;
+  o.kind = 1051;
+  o.x = float(p.x + 400), o.y = float(p.y), o.z = float(p.z);
+  o.sector = indoor_camera.sector;
+  o.age = 10, o.lifetime = 100;
+  o.owner_kind = 4;  // the party
+  screen.Begin3D();
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(effects->update_object_effect(o), 0) << i;
+    EXPECT_EQ(effects->sphere_count, std::min(i, 4));
+    EXPECT_EQ(particles->live_count(), 10 * std::min(i, 4));
+  }
+  viewport.hardware_path = false;
+  EXPECT_EQ(effects->update_object_effect(o), 1);
+  viewport.hardware_path = true;
+  struct Case {
+    int added, lines;
+  };
+  for (const Case c : {Case{99, 99}, Case{150, 100}}) {
+    particles->clear();
+    ParticleParams t;
+    t.flags = PARTICLE_BITMAP | PARTICLE_TRAIL;
+    t.x = o.x, t.y = o.y, t.z = o.z;
+    t.life = 1000;
+    t.texture = -1;
+    for (int i = 0; i < c.added; ++i) particles->add(t);
+    plat::d3d_clear_calls();
+    draw_particles();
+    EXPECT_EQ(particles->line_count(), c.lines) << c.added;
+    int lists = 0;
+    for (const plat::D3DCall& call : plat::d3d_calls())
+      if (call.name == "DrawPrimitive" && call.a == plat::D3DPT_LINELIST) {
+        ++lists;
+        EXPECT_EQ(call.vertices.size(), size_t(2 * c.lines));
+      }
+    EXPECT_EQ(lists, 1) << c.added;
+  }
+  screen.End3D();
+  particle_system = nullptr;
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Lights, lightmaps, particles, splats, the sphere mesh and the spell effects: the lightmap
 // builder's squares, intensities, welding and list limits; the particle system's life, fading,
 // capacity, pause and drift; the splat ring and its fading; the sphere's mesh and its clip of the
-// working triangle; trail and flash limits and an effect that lights its object.
+// working triangle; trail and flash limits, an effect that lights its object and the portrait
+// overlays of spells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "datagen/frame_tables.h"
+#include "engine/data/FrameTables.h"
+#include "engine/system/MemoryManager.h"
 #include "engine/system/Timer.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorLevel.h"
@@ -316,6 +320,29 @@ TEST_F(EffectsTest, TrailsFlashAndObjectLights) {
   effects.emit_trail_sparks(o, 0xFFFFFF, 0);
   EXPECT_EQ(slot, 1);
   EXPECT_EQ(scale_colour(0x80FF4000u, 0.5f), 0x40802000u);
+}
+
+// Spell 56 puts the healing animation "spheal1" over its portrait; spell 57, which has none, clears
+// the slot; another portrait keeps its own.
+TEST_F(EffectsTest, PortraitOverlaysFollowTheirSpells) {
+  if (!memory_manager.initialised()) memory_manager.reserve(0);
+  const datagen::Bytes table = datagen::icon_frame_image(
+      {{"zapp", "zappa", true, 3}, {"spheal1", "spheal1a", true, 2}, {"spheal1", "spheal1b", false, 2}});
+  ASSERT_TRUE(icon_frame_table.fromFile(table.data(), table.size()));
+  const int animation = icon_frame_table.findIcon("spheal1");
+  ASSERT_GT(animation, 0);
+  CSpellEffects effects;
+  effects.start_portrait_overlay(56, 2);
+  effects.start_portrait_overlay(56, 3);
+  EXPECT_EQ(effects.overlays[2].spell, 56);
+  EXPECT_EQ(effects.overlays[2].animation, animation);
+  EXPECT_EQ(effects.overlays[2].duration, icon_frame_table.frames[animation].total * 8);
+  EXPECT_GT(effects.overlays[2].duration, 0);
+  effects.start_portrait_overlay(57, 2);
+  EXPECT_EQ(effects.overlays[2].spell, 0);
+  EXPECT_EQ(effects.overlays[2].animation, 0);
+  EXPECT_EQ(effects.overlays[3].spell, 56);
+  icon_frame_table.release();
 }
 
 }  // namespace
