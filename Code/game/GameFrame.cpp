@@ -249,7 +249,7 @@ void draw_game_frame() {
   // 1. Highlight pulsing.
   trace("highlight");
   if (game) {
-    if (ask(game_frame_hooks.perception_beats_map))
+    if (party.perception_beats_map(current_map_index))
       game->flags |= GAME_HIGHLIGHT_PULSE;
     else
       game->flags &= ~GAME_HIGHLIGHT_PULSE;

@@ -39,8 +39,6 @@ struct PartyEye {
 
 struct GameFrameHooks {
   // ---- party rules ----
-  // The party's best perception reaches twice the map's rating (the highlight pulsing).
-  std::function<bool()> perception_beats_map;
   // The party's eye level and camera offset. Unset: the party's eye level and no offset.
   std::function<PartyEye()> party_eye;
   // Portraits: the followers', the party's (with the full-redraw flag) and the expressions' advance.

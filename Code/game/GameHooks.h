@@ -27,7 +27,6 @@ struct GameHooks {
   std::function<void()> load_npc_tables;            // NPCTable::load
   std::function<void()> free_npc_tables;            // NPCTable::free
   std::function<void()> free_archive_buffers;       // the working and games archives' buffers
-  std::function<void(int reset)> update_event_timers;
   std::function<void(int force)> expire_status_message;
 
   // ---- party, game and level state ----
@@ -38,8 +37,6 @@ struct GameHooks {
   std::function<void()> load_game;                  // the slot chosen on the load screen
   std::function<void()> load_party_portraits;
   std::function<void()> release_party_voices;
-  std::function<void()> update_game_time;
-  std::function<void()> init_map_events;            // the map's start-up events
   std::function<void(bool from_saved_game)> load_indoor_level;
   std::function<void(bool from_saved_game, int keep_party)> load_outdoor_level;
   std::function<void()> prepare_level_actors;

@@ -33,6 +33,7 @@
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
+#include "party/PartyTime.h"
 #include "plat/files.h"
 #include "plat/messages.h"
 #include "plat/random.h"
@@ -227,7 +228,7 @@ bool run_frame(bool& first_frame) {
   step("action timer");
   action_timer.update();
   step("event timers");
-  if (game_hooks.update_event_timers) game_hooks.update_event_timers(0);
+  update_event_timers(false);
   step("status message");
   if (game_hooks.expire_status_message) game_hooks.expire_status_message(0);
   if (action_timer.paused && !game_timer.paused) action_timer.resume();
@@ -236,7 +237,7 @@ bool run_frame(bool& first_frame) {
   if (!game_timer.paused && loop_request == LOOP_NONE) {
     if (!game_timer.paused2) {
       step("game time");
-      call(game_hooks.update_game_time);
+      update_game_time();
     }
     if (app_flags & APP_SKIP_WORLD_STEP) {
       app_flags &= ~APP_SKIP_WORLD_STEP;
@@ -323,7 +324,7 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
     call(game_hooks.clear_actor_fields);
   // 8.
   clear_event_context();
-  call(game_hooks.init_map_events);
+  init_map_events(map_kind == MAP_KIND_INDOOR ? indoor_level.location.time_stamp : outdoor_map.location.time_stamp);
   loading_screen.step();
   loading_screen.end();
   std::fflush(nullptr);

@@ -236,7 +236,7 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
 
   // 8.
   game_timer.start();
-  if (game_hooks.update_event_timers) game_hooks.update_event_timers(1);
+  update_event_timers(true);
   if (game_hooks.expire_status_message) game_hooks.expire_status_message(1);
   create_game();
   mouse = game ? game->mouse.get() : nullptr;

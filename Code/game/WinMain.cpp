@@ -30,11 +30,15 @@
 #include "game/WindowProc.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/CharacterHooks.h"
+#include "party/Events.h"
 #include "party/ItemTable.h"
+#include "party/Party.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
 #include "plat/window.h"
 #include "world/IndoorCamera.h"
+#include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorShade.h"
 
@@ -115,7 +119,14 @@ bool dispatch_main_state() {
       if (!set_current_map_name(ini_settings.start_map))
         fatal_error("The start map \"%s\" of teq.ini is longer than %d characters.", ini_settings.start_map,
                     kMapNameSize - 1);
-      if (game_hooks.create_default_party) game_hooks.create_default_party(0);
+      if (game_hooks.create_default_party) {
+        game_hooks.create_default_party(0);
+      } else {
+        // Until the default party is made, its members start with their maximum hit points (with
+        // none they would die in the first frame's party time step).
+        for (Player& p : party.players)
+          if (p.hit_points <= 0) p.hit_points = p.get_max_health();
+      }
       call(game_hooks.open_party_creation);
       // Without a party-creation screen the default party is accepted as it is.
       const int left = game_hooks.run_party_creation ? game_hooks.run_party_creation() : 0;
@@ -181,6 +192,13 @@ void register_shell_services() {
     return shade_color(level, 0, distance, flat, billboard);
   };
   display_hooks.outdoor_fog_factor = fog_factor;
+  // Party time: no defeat while the rest screen is open; a long rest resets the monsters.
+  character_hooks.rest_screen_open = [] { return ui_state == UI_REST; };
+  indoor_level_hooks.event_is_hint_only = event_is_hint_only;
+  indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
+  character_hooks.reset_actors_to_start = [] {
+    if (game_hooks.reset_actors_to_start) game_hooks.reset_actors_to_start();
+  };
 }
 
 void create_game() {

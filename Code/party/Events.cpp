@@ -13,6 +13,7 @@
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
+#include "party/PartyTime.h"
 #include "party/TextTable.h"
 #include "plat/random.h"
 #include "world/IndoorLevel.h"
@@ -525,7 +526,7 @@ Flow play_movie(Run& run, const uint8_t* r) {
   } else if (same_word(name, "arbiter evil")) {
     if (event_hooks.set_party_alignment) event_hooks.set_party_alignment(2);
   } else if (same_word(name, "pcout01")) {
-    if (event_hooks.advance_game_minutes) event_hooks.advance_game_minutes(10080);
+    advance_game_minutes(10080);
     party.rest_and_recover();
     party.days_without_rest = 0;
   }

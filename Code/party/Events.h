@@ -102,6 +102,23 @@ struct EventTimer {
 constexpr int kEventTimerCapacity = 100;
 extern EventTimer event_timers[kEventTimerCapacity];
 extern int32_t event_timer_count;
+// The game time of the last timer update (not saved).
+extern int64_t event_timers_last_update;
+
+// After a level load (its actors and objects set up): makes the map's sounds resident, runs its
+// map-load events (no windows) and sets up its timers. `level_time_stamp`: the game time the
+// level's state was last saved, 0 for a level never left; a calendar timer without interval on
+// a level left a day or more ago (or never) is due at once. More than 100 timer markers: the
+// rest are left out and logged.
+void init_map_events(int64_t level_time_stamp);
+// Once a frame (not while the game timer is paused): counts the half-minutes of game time since
+// the last update and runs the timers that are due, at most once each. `reset` (start-up) only
+// takes the current time as the last update.
+void update_event_timers(bool reset);
+// The facet event is a hint followed by a stop (a mouse-over text only).
+bool event_is_hint_only(int event_id);
+// Decoration kinds that run global event 380 + their event byte when clicked.
+bool is_interactive_decoration(int kind);
 
 // ---- the interpreter ----
 
@@ -297,8 +314,6 @@ struct EventHooks {
   std::function<void(int spell, int mastery, int skill, int32_t from_x, int32_t from_y, int32_t from_z,
                      int32_t to_x, int32_t to_y, int32_t to_z)>
       event_cast_spell;
-  // Party time: lets game minutes pass.
-  std::function<void(int minutes)> advance_game_minutes;
 
   // ---- actors ----
   std::function<void(int32_t actor, uint32_t bits, int on)> set_actor_flags;

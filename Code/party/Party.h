@@ -344,11 +344,21 @@ struct Player {
   void set_variable(int variable, int32_t value);
   void add_variable(int variable, int32_t value);
   void subtract_variable(int variable, int32_t value);
+
+  // Recovery (PartyTime.cpp). reduce_recovery: the recovery falls by the ticks plus the vampiric
+  // items' percentage of them; true while some is left, else it becomes 0 and, when no member is
+  // active, the next ready one becomes active. set_recovery: at least the ticks (negative count as
+  // 0); the active member passes the turn on unless a spell waits for its target.
+  bool reduce_recovery(int32_t ticks);
+  void set_recovery(int32_t ticks);
 };
 static_assert(sizeof(Player) == 6972 && alignof(Player) == 4);
 
 // Party flag word (`Party::flags`) bits.
 constexpr uint32_t PARTY_FLAG_WORLD_CHANGED = 0x2;  // rebuild facet/decoration/light lists, minimap
+constexpr uint32_t PARTY_FLAG_UNDER_WATER = 0x4;
+constexpr uint32_t PARTY_FLAG_ON_WATER = 0x80;      // walking on water
+constexpr uint32_t PARTY_FLAG_BURNING = 0x200;
 
 // The party and the game state it carries (90680 bytes).
 struct Party {
@@ -470,6 +480,12 @@ struct Party {
   // animation and plays sound 200.
   void set_gold(int32_t n);
   void take_gold(int32_t n);
+
+  // Who acts next (PartyTime.cpp): slot 1-4, or 0 when no member is ready.
+  int next_ready_player();
+  // The best perception among the members who can act is at least twice the map's perception
+  // difficulty; false for map number 0 or above 76.
+  bool perception_beats_map(int map_number) const;
 };
 static_assert(sizeof(Party) == Party::kSize && alignof(Party) == 4);
 

@@ -74,6 +74,8 @@ class LoopTest : public engine_test::ShellTest {
     reset_ui_windows();
     ui_action_queue.clear();
     party = Party{};
+    // A living party: members without hit points would die in the frame's party step.
+    for (Player& p : party.players) p.hit_points = 10;
     loop_request = LOOP_NONE;
     main_state = MAIN_STATE_TITLE;
     map_kind = MAP_KIND_NONE;
@@ -99,7 +101,6 @@ class LoopTest : public engine_test::ShellTest {
              {&game_hooks.process_key_actions, "keys"},
              {&game_hooks.process_ui_actions, "dispatch"},
              {&game_hooks.deliver_mouse_clicks, "clicks"},
-             {&game_hooks.update_game_time, "party time"},
              {&game_hooks.update_actors, "update actors"},
              {&game_hooks.update_world, "update world"},
              {&game_hooks.reset_actors_to_start, "actors to start"},
@@ -110,7 +111,6 @@ class LoopTest : public engine_test::ShellTest {
     sound_trace = [this](const char* operation, int32_t) {
       if (std::strcmp(operation, "play") != 0) trace.push_back(operation);
     };
-    game_hooks.update_event_timers = [this](int reset) { trace.push_back("event timers " + std::to_string(reset)); };
     game_hooks.expire_status_message = [this](int force) { trace.push_back("expire " + std::to_string(force)); };
   }
   void TearDown() override {
@@ -192,8 +192,8 @@ TEST_F(LoopTest, OneFrameRunsItsStepsInOrder) {
   EXPECT_FALSE(first);
   const std::vector<std::string> expected = {
       "game update", "mouse hover", "hover", "key actions", "keys", "ui actions", "dispatch",
-      "mouse clicks", "clicks", "game timer", "action timer", "event timers", "event timers 0",
-      "status message", "expire 0", "game time", "party time", "actors", "update actors", "world",
+      "mouse clicks", "clicks", "game timer", "action timer", "event timers",
+      "status message", "expire 0", "game time", "actors", "update actors", "world",
       "update world", "sound", "update sound", "draw", "draw game frame"};
   EXPECT_EQ(trace, expected);
   EXPECT_TRUE(frame_redrawn_whole);  // the first frame of a level
@@ -241,7 +241,7 @@ TEST_F(LoopTest, FrameActionByLoopRequest) {
     EXPECT_EQ(t.back(), c.action) << c.request;
     EXPECT_EQ(loop_request, c.after) << c.request;
     // The party's time and the world move only while nothing is requested.
-    EXPECT_EQ(contains(t, "party time"), c.request == LOOP_NONE) << c.request;
+    EXPECT_EQ(contains(t, "game time"), c.request == LOOP_NONE) << c.request;
   }
   // A pending map change changes the level in place and clears the request.
   loop_request = LOOP_CHANGE_MAP;
@@ -256,7 +256,7 @@ TEST_F(LoopTest, FrameActionByLoopRequest) {
 TEST_F(LoopTest, PausedTimerAndStandstillFrame) {
   game_timer.pause();
   std::vector<std::string> t = one_frame();
-  EXPECT_FALSE(contains(t, "party time"));
+  EXPECT_FALSE(contains(t, "game time"));
   EXPECT_FALSE(contains(t, "update actors"));
   EXPECT_EQ(t.back(), "draw game frame");
   // The action timer follows the game timer back.
@@ -267,7 +267,7 @@ TEST_F(LoopTest, PausedTimerAndStandstillFrame) {
 
   app_flags |= APP_SKIP_WORLD_STEP;
   t = one_frame();
-  EXPECT_TRUE(contains(t, "party time"));
+  EXPECT_TRUE(contains(t, "game time"));
   EXPECT_FALSE(contains(t, "update actors"));
   EXPECT_FALSE(contains(t, "update world"));
   EXPECT_EQ(app_flags & APP_SKIP_WORLD_STEP, 0u);
