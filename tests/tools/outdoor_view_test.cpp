@@ -681,6 +681,29 @@ TEST_F(OutdoorViewTest, AFaceFartherOnTheLeftIsDrawnRightToLeft) {
   span_context = SpanDrawContext{};
 }
 
+// The sun and the normals come from the map file: a sun far from unit length (or a normal that
+// is not a number) still gives light levels in range, 0..31 and, on the hardware, 0..40.
+TEST_F(OutdoorViewTest, TerrainLightStaysInRangeWithAnyStoredSun) {
+  enter("out01.odm");
+  ASSERT_GT(terrain_normal_count, 0);
+  const int32_t saved[3] = {outdoor_map.sun_direction[0], outdoor_map.sun_direction[1], outdoor_map.sun_direction[2]};
+  const int n = std::min(terrain_normal_count, 64);
+  for (const int32_t v : {INT32_MAX, INT32_MIN, 0x10000}) {
+    for (int i = 0; i < 3; ++i) outdoor_map.sun_direction[i] = v;
+    for (int i = 0; i < n; ++i) {
+      const int level = terrain_light_level(i), hardware = terrain_light_level_d3d(i);
+      EXPECT_TRUE(level >= 0 && level <= 31) << v << " " << i << " " << level;
+      EXPECT_TRUE(hardware >= 0 && hardware <= 40) << v << " " << i << " " << hardware;
+    }
+  }
+  const float kept = terrain_normals[0];
+  terrain_normals[0] = std::nanf("");
+  EXPECT_EQ(terrain_light_level(0), 31);
+  EXPECT_EQ(terrain_light_level_d3d(0), 20);
+  terrain_normals[0] = kept;
+  for (int i = 0; i < 3; ++i) outdoor_map.sun_direction[i] = saved[i];
+}
+
 TEST_F(OutdoorViewTest, MapperCases) {
   outdoor_render_settings.terrain_mip[0] = 1024;
   outdoor_render_settings.terrain_mip[1] = 2048;
