@@ -35,8 +35,6 @@ constexpr size_t kKeptBlock = 131072;
 constexpr size_t kNormalMapWords = 32768;
 constexpr uint32_t kMaxNormals = 65536;
 constexpr uint32_t kMaxModelVertices = 65536;  // facets index vertices with 16 bits
-constexpr size_t kTextureNameField = 10;
-constexpr size_t kDecorationNameField = 32;
 constexpr const char* kVersion = "TEQ Outdoor v1.00";
 
 template <class T>

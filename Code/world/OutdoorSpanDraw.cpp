@@ -24,7 +24,6 @@ SpanDrawContext span_context;
 
 namespace {
 
-constexpr uint32_t kEmptyDepth = 0xFFFF0000u;
 constexpr int kTerrainPiece = 16, kTerrainPieceShift = 4;
 constexpr int64_t kFaceFarDepth = 0x40000000;
 

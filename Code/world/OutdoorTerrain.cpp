@@ -98,11 +98,15 @@ void drop_polygon() { --outdoor_polygon_count; }
 
 bool normal_valid(int index) { return index >= 0 && index < terrain_normal_count && terrain_normals; }
 
-// n . sun with the triangle's upward normal (floats) and the sun (16.16).
+// n . sun with the triangle's upward normal (floats) and the sun (16.16). Both come from the map
+// file unchecked, so the product is kept to -1..1 (not a number counts as 0): a unit normal and a
+// unit sun never leave that range, and the light levels stay in theirs.
 double sun_dot(int normal_index) {
   const float* n = terrain_normals + size_t(normal_index) * 3;
   const int32_t* s = outdoor_map.sun_direction;
-  return (double(n[0]) * s[0] + double(n[1]) * s[1] + double(n[2]) * s[2]) / 65536.0;
+  const double d = (double(n[0]) * s[0] + double(n[1]) * s[1] + double(n[2]) * s[2]) / 65536.0;
+  if (std::isnan(d)) return 0.0;
+  return std::clamp(d, -1.0, 1.0);
 }
 
 // The cell of a strip: its polygons' shared inputs.

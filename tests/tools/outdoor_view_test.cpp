@@ -1,8 +1,9 @@
 // The software outdoor view on the generated maps: every view pixel drawn exactly once (spans tile
 // each line, no pixel keeps its sentinel) at many random poses; ground where a ray cast on the
 // height field meets the map and sky where nothing lies within reach; a frame without a sweep
-// equals a redraw at the same pose and time; trees stand on the ground as billboards; the case tables of the texture-plane maths, the
-// rings, the wedge, the mappers and the rasteriser's limits.
+// equals a redraw at the same pose and time; trees stand on the ground as billboards; the case
+// tables of the texture-plane maths, the rings, the wedge's octants, the polygon and billboard
+// lists' capacities, the mappers (a face drawn from its nearer end) and the rasteriser's limits.
 //
 // With ORV_OUTDOOR_SHOTS=FOLDER the views at the fixed poses are written there as PPM pictures.
 #include <gtest/gtest.h>
@@ -524,6 +525,183 @@ TEST_F(OutdoorViewTest, RingsAndViewDistance) {
   EXPECT_EQ(outdoor_renderer.view_distance, 127 * 512);
   build_terrain_detail_rings(30, 20, 10);
   EXPECT_EQ(terrain_band3(), 30);
+}
+
+// Octants: yaw / 256, a new one exactly at 256 x k, 2047 still the seventh. Looking east or west
+// the strips are columns, looking north or south rows, drawn from the camera's line outwards; the polygon list shows
+// it as the order of the cells' lines.
+TEST_F(OutdoorViewTest, OctantsTurnAtMultiplesOf256) {
+  enter("out01.odm");
+  struct Case {
+    int32_t yaw;
+    bool columns;
+    int direction;  // the line's step from one strip to the next: outwards from the camera's cell
+  } cases[] = {{0, true, 1},      {255, true, 1},    {256, false, -1},  {511, false, -1},  {512, false, -1},
+               {767, false, -1},  {768, true, -1},   {1023, true, -1},  {1024, true, -1},  {1279, true, -1},
+               {1280, false, 1},  {1535, false, 1},  {1536, false, 1},  {1791, false, 1},  {1792, true, 1},
+               {2047, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaw);
+    render({0, 0, terrain_height_at(0, 0, nullptr, 1) + 300, c.yaw, 0});
+    int lines = 0, last = -1, wrong = 0, across_changes = 0, last_across = -1;
+    for (int i = 0; i < outdoor_polygon_count; ++i) {
+      const OutdoorPolygon& p = outdoor_polygons[i];
+      if (p.kind != OUTDOOR_POLYGON_TERRAIN) continue;
+      const int line = c.columns ? p.cell_column : p.cell_row_plus1 - 1;
+      const int across = c.columns ? p.cell_row_plus1 - 1 : p.cell_column;
+      if (last >= 0 && line != last) {
+        ++lines;
+        if ((line - last > 0 ? 1 : -1) != c.direction) ++wrong;
+      } else if (last >= 0 && across != last_across) {
+        ++across_changes;
+      }
+      last = line;
+      last_across = across;
+    }
+    EXPECT_GT(lines, 5);
+    EXPECT_GT(across_changes, 2 * lines);
+    EXPECT_EQ(wrong, 0);
+  }
+  // A yaw above 2047 draws no terrain.
+  outdoor_camera.yaw = 2048;
+  begin_outdoor_polygon_list();
+  draw_terrain();
+  EXPECT_EQ(outdoor_polygon_count, 0);
+  EXPECT_EQ(outdoor_renderer.strips_drawn, 0);
+}
+
+// The polygon list holds 1999: with 1998 taken (by buildings, say) the terrain's first cell takes
+// the 1999th and the next cell ends the strip and the pass; with 1999 taken no cell gets one.
+TEST_F(OutdoorViewTest, ThePolygonListHolds1999) {
+  enter("out01.odm");
+  const Pose p{0, 0, terrain_height_at(0, 0, nullptr, 1) + 300, 300, 0};
+  render(p);
+  ASSERT_GT(outdoor_polygon_count, 2);
+  const int full_strips = outdoor_renderer.strips_drawn;
+  const OutdoorPolygon first = outdoor_polygons[0];
+  ASSERT_EQ(first.kind, OUTDOOR_POLYGON_TERRAIN);
+
+  outdoor_frame_hooks.render_buildings = [] { outdoor_polygon_count = kMaxOutdoorPolygons - 1; };
+  render(p);
+  EXPECT_EQ(outdoor_polygon_count, kMaxOutdoorPolygons);
+  const OutdoorPolygon& last = outdoor_polygons[kMaxOutdoorPolygons - 1];
+  EXPECT_EQ(last.kind, OUTDOOR_POLYGON_TERRAIN);
+  EXPECT_EQ(last.cell_column, first.cell_column);
+  EXPECT_EQ(last.cell_row_plus1, first.cell_row_plus1);
+  EXPECT_EQ(last.normal_index, first.normal_index);
+  const int capped_strips = outdoor_renderer.strips_drawn;
+  EXPECT_LT(capped_strips, full_strips);
+
+  outdoor_frame_hooks.render_buildings = [] {
+    outdoor_polygon_count = kMaxOutdoorPolygons;
+    outdoor_polygons[kMaxOutdoorPolygons - 1].cell_column = 0xAB;
+  };
+  render(p);
+  EXPECT_EQ(outdoor_polygon_count, kMaxOutdoorPolygons);
+  EXPECT_EQ(outdoor_polygons[kMaxOutdoorPolygons - 1].cell_column, 0xAB);
+  EXPECT_LE(outdoor_renderer.strips_drawn, capped_strips);
+  outdoor_frame_hooks = {};
+}
+
+// The billboard list holds 500: a visible decoration is the 500th, the next one is refused.
+TEST_F(OutdoorViewTest, TheBillboardListHolds500) {
+  ini_settings.no_decorations = 0;
+  enter("out01.odm");
+  int tree = -1;
+  for (int i = 0; i < outdoor_map.decoration_count() && tree < 0; ++i)
+    if (outdoor_map.decoration_name(i) == std::string("tree01")) tree = i;
+  ASSERT_GE(tree, 0);
+  int32_t at[4];
+  std::memcpy(at, outdoor_map.decoration_record(tree) + 4, 16);
+  render({at[0], at[1] - 1500, terrain_height_at(at[0], at[1] - 1500, nullptr, 1) + 160, 512, 0});
+  ASSERT_GT(billboards.count, 0);
+  const SpriteFrame& frame = *billboards.entries[0].frame;
+  billboards.count = BillboardList::kCapacity - 1;
+  const Billboard* b = make_outdoor_billboard(frame, at[0], at[1], at[2], at[3], tree, BILLBOARD_DECORATION, true);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b, &billboards.entries[BillboardList::kCapacity - 1]);
+  EXPECT_EQ(billboards.count, BillboardList::kCapacity);
+  EXPECT_EQ(make_outdoor_billboard(frame, at[0], at[1], at[2], at[3], tree, BILLBOARD_DECORATION, true), nullptr);
+  EXPECT_EQ(billboards.count, BillboardList::kCapacity);
+  // The collector stops at a full list as well.
+  collect_outdoor_decorations();
+  EXPECT_EQ(billboards.count, BillboardList::kCapacity);
+  billboards.count = BillboardList::kCapacity - 1;
+  collect_outdoor_decorations();
+  EXPECT_EQ(billboards.count, BillboardList::kCapacity);
+  billboards.count = 0;
+}
+
+// A building face is drawn from its nearer end in pieces of its subdivision: a face whose left end
+// is farther runs right to left, so its whole pieces sit at the right and the remainder at the left
+// (each piece's depth word is its far end's depth); the mirror image runs left to right.
+TEST_F(OutdoorViewTest, AFaceFartherOnTheLeftIsDrawnRightToLeft) {
+  enter("out01.odm");
+  place({0, 0, 0, 0, 0});
+  update_outdoor_view_angles();
+  LODTexture& texture = bitmaps_archive.texture(outdoor_map.ground_texture);
+  ASSERT_NE(texture.pixels, nullptr);
+  TexturePlane plane;
+  plane.set_outdoor(0x10000, 0, 0, 0, 0x10000, 0);
+  span_context.target = target();
+  for (const int lateral : {-0x4CCC, 0x4CCC}) {
+    SCOPED_TRACE(lateral);
+    OutdoorPolygon p;
+    p.kind = OUTDOOR_POLYGON_FACE;
+    p.texture = &texture;
+    p.texture_plane = &plane;
+    p.normal[0] = 0xB333;  // 0.7 forward, 0.3 across
+    p.normal[1] = lateral;
+    p.distance = -(int64_t{1000} << 16);
+    p.subdivision_length = 32;
+    p.subdivision_shift = 5;
+    p.object_id = 77;
+    Span s;
+    s.polygon = &p;
+    s.start_x = int16_t(viewport.centre_x - 35);
+    s.y = int16_t(viewport.centre_y);
+    s.count = 70;
+    fill_sentinels();
+    ASSERT_EQ(face_span_subdivided(s), 1);
+    const uint32_t* row = depth_.data() + size_t(s.y) * 640;
+    std::vector<int> runs;
+    for (int x = s.start_x; x < s.start_x + s.count; ++x) {
+      ASSERT_EQ(row[x] & 0xFFFF, 77u) << x;
+      if (x == s.start_x || (row[x] >> 16) != (row[x - 1] >> 16))
+        runs.push_back(1);
+      else
+        ++runs.back();
+    }
+    EXPECT_EQ(row[s.start_x - 1], kSentinelDepth);
+    EXPECT_EQ(row[s.start_x + s.count], kSentinelDepth);
+    const bool left_farther = (row[s.start_x] >> 16) > (row[s.start_x + s.count - 1] >> 16);
+    EXPECT_EQ(left_farther, lateral < 0);
+    EXPECT_EQ(runs, left_farther ? std::vector<int>({6, 32, 32}) : std::vector<int>({32, 32, 6}));
+  }
+  span_context = SpanDrawContext{};
+}
+
+// The sun and the normals come from the map file: a sun far from unit length (or a normal that
+// is not a number) still gives light levels in range, 0..31 and, on the hardware, 0..40.
+TEST_F(OutdoorViewTest, TerrainLightStaysInRangeWithAnyStoredSun) {
+  enter("out01.odm");
+  ASSERT_GT(terrain_normal_count, 0);
+  const int32_t saved[3] = {outdoor_map.sun_direction[0], outdoor_map.sun_direction[1], outdoor_map.sun_direction[2]};
+  const int n = std::min(terrain_normal_count, 64);
+  for (const int32_t v : {INT32_MAX, INT32_MIN, 0x10000}) {
+    for (int i = 0; i < 3; ++i) outdoor_map.sun_direction[i] = v;
+    for (int i = 0; i < n; ++i) {
+      const int level = terrain_light_level(i), hardware = terrain_light_level_d3d(i);
+      EXPECT_TRUE(level >= 0 && level <= 31) << v << " " << i << " " << level;
+      EXPECT_TRUE(hardware >= 0 && hardware <= 40) << v << " " << i << " " << hardware;
+    }
+  }
+  const float kept = terrain_normals[0];
+  terrain_normals[0] = std::nanf("");
+  EXPECT_EQ(terrain_light_level(0), 31);
+  EXPECT_EQ(terrain_light_level_d3d(0), 20);
+  terrain_normals[0] = kept;
+  for (int i = 0; i < 3; ++i) outdoor_map.sun_direction[i] = saved[i];
 }
 
 TEST_F(OutdoorViewTest, MapperCases) {

@@ -11,7 +11,6 @@ namespace datagen {
 namespace {
 
 constexpr int kGrid = 128;
-constexpr size_t kHeaderSize = 176;
 constexpr size_t kKeptBlock = 131072;
 constexpr int kRevealBytes = 968;
 constexpr int kChestSize = 5324;
