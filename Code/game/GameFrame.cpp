@@ -72,8 +72,6 @@ void call(const std::function<void()>& hook) {
   if (hook) hook();
 }
 
-bool ask(const std::function<bool()>& hook) { return hook && hook(); }
-
 bool hardware() { return screen.use_d3d != 0 && screen.D3Drend != nullptr; }
 
 bool party_buff_active(int buff) { return party.effects[buff].expiry > 0; }

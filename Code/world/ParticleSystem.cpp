@@ -20,7 +20,6 @@ CParticleSystem* particle_system = nullptr;
 namespace {
 
 constexpr int32_t kNearDepth = 0x40000;        // 4.0
-constexpr int32_t kFarDepth = 0x1F400000;      // 8000.0
 
 bool hardware() { return viewport.hardware_path && screen.D3Drend; }
 
