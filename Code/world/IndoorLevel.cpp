@@ -409,7 +409,7 @@ void CIndoorLevel::derive_hint_bits() {
     BLVFacet& f = facets[i];
     const int event = facet_extras[f.extra].event_id;
     if (event == 0) continue;
-    const bool hint = indoor_level_hooks.event_is_hint_only && indoor_level_hooks.event_is_hint_only(event);
+    const bool hint = event_is_hint_only(event);
     if (hint)
       f.attributes |= FACET_HINT_ONLY;
     else

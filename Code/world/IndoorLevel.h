@@ -325,8 +325,6 @@ struct IndoorLevelHooks {
   // Unset: texture_frame_table.
   std::function<int(const char* name)> find_animation;
   std::function<void(int animation)> load_animation_textures;
-  // Events: whether the event only shows a hint. Unset: no.
-  std::function<bool(int event_id)> event_is_hint_only;
   // Loading screen: one step of the bar.
   std::function<void()> loading_step;
   // The world's decoration array (kMaxDecorations records) and its count. Unset: the level keeps

@@ -15,6 +15,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
 #include "party/DescriptionLists.h"
+#include "party/Events.h"
 #include "world/OutdoorSpans.h"
 #include "world/TileTable.h"
 
@@ -469,7 +470,7 @@ void COutdoorMap::derive_hint_bits() {
     for (int i = 0; i < models[m].facet_count; ++i) {
       ODMFacet& f = model_buffers[m].facets[i];
       if (f.event_id == 0) continue;
-      const bool hint = indoor_level_hooks.event_is_hint_only && indoor_level_hooks.event_is_hint_only(f.event_id);
+      const bool hint = event_is_hint_only(f.event_id);
       if (hint)
         f.attributes |= FACET_HINT_ONLY;
       else

@@ -13,6 +13,7 @@
 
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
+#include "datagen/events.h"
 #include "datagen/files.h"
 #include "datagen/game_folder.h"
 #include "datagen/lod.h"
@@ -22,6 +23,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
 #include "party/DescriptionLists.h"
+#include "party/Events.h"
 #include "world/IndoorLevel.h"
 
 namespace {
@@ -104,6 +106,8 @@ class IndoorLevelTest : public engine_test::ShellTest {
     plat::sound_use_backend(plat::SoundBackend::automatic);
     indoor_level.release();
     indoor_level_hooks = {};
+    set_map_event_bytes(nullptr, 0, nullptr, 0, "");
+    index_map_events();
     decoration_descriptions.release();
     games_.close_and_free();
     save_.close_and_free();
@@ -116,7 +120,10 @@ class IndoorLevelTest : public engine_test::ShellTest {
       auto [it, added] = textures_.try_emplace(name, int(textures_.size()));
       return it->second;
     };
-    indoor_level_hooks.event_is_hint_only = [](int event) { return event == 1; };
+    // The map's script: event 1 only shows a hint.
+    const datagen::EventScript script = datagen::assemble_events("event 1\n0 hint 0\n1 stop\n", datagen::EventFileKind::map);
+    set_map_event_bytes(script.evt.data(), script.evt.size(), script.str.data(), script.str.size(), "t01");
+    index_map_events();
     indoor_level_hooks.loading_step = [this] { ++steps_; };
     indoor_level_hooks.take_chests = [this](int32_t n, const uint8_t*) { chests_ = n; };
     indoor_level_hooks.games_archive = &games_;

@@ -18,6 +18,7 @@
 
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
+#include "datagen/events.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
 #include "datagen/lod.h"
@@ -35,6 +36,7 @@
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "party/DescriptionLists.h"
+#include "party/Events.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "world/OutdoorCamera.h"
@@ -151,6 +153,8 @@ class OutdoorMapTest : public engine_test::ShellTest {
   void TearDown() override {
     outdoor_map.reset();
     indoor_level_hooks = {};
+    set_map_event_bytes(nullptr, 0, nullptr, 0, "");
+    index_map_events();
     decoration_descriptions.release();
     map_stats = MapStats{};
     sound_trace = nullptr;
@@ -218,7 +222,10 @@ class OutdoorMapTest : public engine_test::ShellTest {
     // The demo decoration kinds: a map's decorations take theirs by name.
     const Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
-    indoor_level_hooks.event_is_hint_only = [](int event) { return event == 1; };
+    // The map's script: event 1 only shows a hint.
+    const datagen::EventScript script = datagen::assemble_events("event 1\n0 hint 0\n1 stop\n", datagen::EventFileKind::map);
+    set_map_event_bytes(script.evt.data(), script.evt.size(), script.str.data(), script.str.size(), "t01");
+    index_map_events();
     indoor_level_hooks.take_chests = [this](int32_t n, const uint8_t*) { chests_ = n; };
     indoor_level_hooks.take_actors = [this](int32_t n, const uint8_t*) { actors_ = n; };
     sound_trace = [this](const char* operation, int32_t id) {
