@@ -260,24 +260,7 @@ bool CLightmapBuilder::build_light_polygon(const GatheredLight& light, const CFa
   clipper.clip_to_polygon(polygon, count, normal, map.vertices, &n_count);
   if (n_count <= 0) return true;
   weld(map.vertices, n_count, polygon, count);
-  const CCore3D& core = indoor_core();
-  core.transform_to_view(map.vertices, n_count);
-  core.project(map.vertices, n_count, false);
-  if (clip_flags & kClip) {
-    if (map_kind != MAP_KIND_OUTDOOR) {
-      CFatalException::report("Lightpoly builder native indoor clipping not implemented", kSource, __LINE__);
-    } else if (clip_flags & (kClipNear | kClipFar)) {
-      int clipped = 0;
-      if (clip_flags & kClipNear)
-        core.clip_near(map.vertices, n_count, scratch_, &clipped, kScratchVertices);
-      else
-        core.clip_far(map.vertices, n_count, scratch_, &clipped, kScratchVertices);
-      clipped = std::min(clipped, ProjectedPolygon::kMaxVertices);
-      core.project_outdoor_vertices(clipped, map.vertices, scratch_, &n_count);
-    } else {
-      CFatalException::report("Undefined clip flag specified", kSource, __LINE__);
-    }
-  }
+  project_surface_polygon(map.vertices, &n_count, clip_flags, scratch_, kScratchVertices, kSource);
   map.vertex_count = n_count;
   if (n_count <= 0) return true;
   // The record after the last counted one is the spare in which further lightmaps of a full list

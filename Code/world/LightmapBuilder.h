@@ -58,7 +58,8 @@ class CLightmapBuilder : public FaceLightmaps {
   static constexpr int kScratchVertices = 256;
   static constexpr const char* kTexture = "effpar03";
   // Clip flags of build_for_facet (outdoor polygons only).
-  static constexpr int kClip = 0x1, kClipNear = 0x2, kClipFar = 0x4;
+  static constexpr int kClip = CPolyProjector::kClip, kClipNear = CPolyProjector::kClipNear,
+                       kClipFar = CPolyProjector::kClipFar;
 
   CLightmapBuilder();
   virtual ~CLightmapBuilder();

@@ -36,6 +36,27 @@ bool in_box(float x, float y, float z, float r, float min_x, float max_x, float 
 
 }  // namespace
 
+void project_surface_polygon(RenderVertex* vertices, int* count, int clip_flags, RenderVertex* work,
+                             int work_capacity, const char* source) {
+  const CCore3D& core = indoor_core();
+  core.transform_to_view(vertices, *count);
+  core.project(vertices, *count, false);
+  if (!(clip_flags & CPolyProjector::kClip)) return;
+  if (map_kind != MAP_KIND_OUTDOOR) {
+    CFatalException::report("Lightpoly builder native indoor clipping not implemented", source, __LINE__);
+  } else if (clip_flags & (CPolyProjector::kClipNear | CPolyProjector::kClipFar)) {
+    int clipped = 0;
+    if (clip_flags & CPolyProjector::kClipNear)
+      core.clip_near(vertices, *count, work, &clipped, work_capacity);
+    else
+      core.clip_far(vertices, *count, work, &clipped, work_capacity);
+    clipped = std::min(clipped, ProjectedPolygon::kMaxVertices);
+    core.project_outdoor_vertices(clipped, vertices, work, count);
+  } else {
+    CFatalException::report("Undefined clip flag specified", source, __LINE__);
+  }
+}
+
 // ---- splats ----
 
 float Splat::fade_factor() const {
@@ -211,24 +232,7 @@ bool CPolyProjector::build_decal(Splat& s, uint32_t attributes, const float norm
     decal.vertex_count = 0;
     return false;
   }
-  const CCore3D& core = indoor_core();
-  core.transform_to_view(decal.vertices, n_count);
-  core.project(decal.vertices, n_count, false);
-  if (clip_flags & kClip) {
-    if (map_kind != MAP_KIND_OUTDOOR) {
-      CFatalException::report("Lightpoly builder native indoor clipping not implemented", kSource, __LINE__);
-    } else if (clip_flags & (kClipNear | kClipFar)) {
-      int clipped = 0;
-      if (clip_flags & kClipNear)
-        core.clip_near(decal.vertices, n_count, work_, &clipped, kWorkVertices);
-      else
-        core.clip_far(decal.vertices, n_count, work_, &clipped, kWorkVertices);
-      clipped = std::min(clipped, ProjectedPolygon::kMaxVertices);
-      core.project_outdoor_vertices(clipped, decal.vertices, work_, &n_count);
-    } else {
-      CFatalException::report("Undefined clip flag specified", kSource, __LINE__);
-    }
-  }
+  project_surface_polygon(decal.vertices, &n_count, clip_flags, work_, kWorkVertices, kSource);
   decal.vertex_count = n_count;
   if (n_count <= 0) return false;
   next_decal = next_decal + 1 >= kMaxDecals ? 0 : next_decal + 1;

@@ -129,6 +129,12 @@ class CPolyProjector {
 extern CPolyProjector poly_projector;
 
 // An entry of the game object's light-source and decal-source lists.
+// Moves a polygon lying on a surface into view space and onto the screen; when the clip flags ask
+// (outdoors only), clips it at the near or far plane through the work buffer. `count` becomes the
+// vertices left; `source` names the caller in error reports. Shared by decals and lightmaps.
+void project_surface_polygon(RenderVertex* vertices, int* count, int clip_flags, RenderVertex* work,
+                             int work_capacity, const char* source);
+
 struct SourceEntry {
   float x, y, z;
   float red, green, blue;  // 0..255
