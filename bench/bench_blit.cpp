@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_setup.h"
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/PcxWriter.h"
@@ -24,11 +25,7 @@ namespace {
 
 // The display reads its settings when it is built; keep them out of the user's settings store.
 // (This file's static initialisers run before the library's.)
-[[maybe_unused]] const bool settings_in_temp = [] {
-  const auto path = std::filesystem::temp_directory_path() / "orv-bench-registry.txt";
-  setenv("ORV_REGISTRY", path.c_str(), 0);
-  return true;
-}();
+[[maybe_unused]] const bool settings_in_temp = bench::settings_in_temp_folder();
 
 constexpr int W = 640, H = 480;
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench_setup.h"
 #include "cards/CardGame.h"
 #include "cards/am_dq.h"
 #include "datagen/card_art.h"
@@ -30,12 +31,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool settings_in_temp = [] {
-  const auto path = std::filesystem::temp_directory_path() / "orv-bench-registry.txt";
-  setenv("ORV_REGISTRY", path.c_str(), 0);
-  setenv("ORV_BACKEND", "headless", 1);
-  return true;
-}();
+[[maybe_unused]] const bool settings_in_temp = bench::settings_in_temp_folder(true);
 
 constexpr int W = 640, H = 480;
 

@@ -19,10 +19,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#endif
-
+#include "bench_setup.h"
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
 #include "datagen/effect_textures.h"
@@ -58,26 +55,14 @@
 
 namespace {
 
-[[maybe_unused]] const bool settings_in_temp = [] {
-  const auto path = std::filesystem::temp_directory_path() / "orv-bench-registry.txt";
-  setenv("ORV_REGISTRY", path.c_str(), 0);
-  return true;
-}();
+[[maybe_unused]] const bool settings_in_temp = bench::settings_in_temp_folder();
 
-// The game's view rectangle (inclusive) and horizon.
-constexpr int32_t kX1 = 8, kY1 = 8, kX2 = 468, kY2 = 351;
-constexpr double kViewPixels = double(kX2 - kX1 + 1) * double(kY2 - kY1 + 1);
-
-uint64_t cycles() {
-#if defined(__x86_64__) || defined(__i386__)
-  return __rdtsc();
-#else
-  // No cycle counter at hand: nanoseconds stand in for cycles.
-  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count());
-#endif
-}
+using bench::cycles;
+using bench::kViewPixels;
+using bench::kX1;
+using bench::kX2;
+using bench::kY1;
+using bench::kY2;
 
 struct Scene {
   std::vector<uint16_t> frame = std::vector<uint16_t>(640 * 480);
