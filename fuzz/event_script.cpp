@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "party/Events.h"
 #include "party/Party.h"
+#include "party/StatusLine.h"
 #include "plat/process.h"
 #include "plat/random.h"
 
@@ -25,8 +26,6 @@ void answer_seams() {
   event_hooks.open_chest = [](int chest) { return chest & 1; };
   event_hooks.npc_record = [](int npc) { return npc >= 0 && npc <= 500 ? &npcs[npc] : nullptr; };
   event_hooks.npc_text = [](int n) { return n >= 0 && n < 1000 ? "text" : nullptr; };
-  event_hooks.status_text = [] { return "answer"; };
-  event_hooks.status_message_showing = [] { return false; };
   event_hooks.count_actors = [](int kind, int32_t id, int* counted, int* defeated) {
     *counted = kind + (id & 3);
     *defeated = id & 1;
@@ -43,6 +42,7 @@ void run_all(const EventFile& file, int allow_ui) {
     event_start_step = 0;
     run_event(id, 0, allow_ui);
     event_start_step = 1;  // a resumed question
+    set_status_line_text("answer");
     run_event(id, 0, allow_ui);
     event_start_step = 0;
   }

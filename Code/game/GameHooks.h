@@ -27,7 +27,6 @@ struct GameHooks {
   std::function<void()> load_npc_tables;            // NPCTable::load
   std::function<void()> free_npc_tables;            // NPCTable::free
   std::function<void()> free_archive_buffers;       // the working and games archives' buffers
-  std::function<void(int force)> expire_status_message;
 
   // ---- party, game and level state ----
   std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
@@ -44,7 +43,6 @@ struct GameHooks {
   std::function<void()> clear_level_party_value;    // the party value load_level clears
   std::function<void()> dismiss_hired_npcs;         // the hired marks of the NPC table
   std::function<void()> note_party_defeat;          // the defeat counter and the party byte
-  std::function<void(const char* text, int seconds)> show_status_message;
 
   // ---- creatures and the world ----
   std::function<void()> clear_party_move_queue;

@@ -34,6 +34,7 @@
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
+#include "party/StatusLine.h"
 #include "plat/files.h"
 #include "plat/messages.h"
 #include "plat/random.h"
@@ -45,7 +46,6 @@
 #include "world/OutdoorTerrain.h"
 #include "world/PolyProjector.h"
 
-char current_map_name[kMapNameSize] = {};
 int32_t current_map_index = 0;
 std::function<void(const char*)> game_loop_trace;
 
@@ -105,12 +105,6 @@ void pause_timers() {
 }
 
 }  // namespace
-
-bool set_current_map_name(const char* name) {
-  if (!name || std::strlen(name) >= sizeof current_map_name) return false;
-  std::snprintf(current_map_name, sizeof current_map_name, "%s", name);
-  return true;
-}
 
 bool current_map_is_out15() { return same_name(current_map_name, "out15.odm"); }
 
@@ -230,7 +224,7 @@ bool run_frame(bool& first_frame) {
   step("event timers");
   update_event_timers(false);
   step("status message");
-  if (game_hooks.expire_status_message) game_hooks.expire_status_message(0);
+  expire_status_message(false);
   if (action_timer.paused && !game_timer.paused) action_timer.resume();
   if (game_timer.paused2 && !party.turn_based) game_timer.resume2();
   // 7.
@@ -420,7 +414,7 @@ void handle_party_defeat() {
     const int chosen = able[plat::crt_rand() % count];
     player_slots[chosen]->play_reaction(99);
   }
-  if (game_hooks.show_status_message) game_hooks.show_status_message(shell_game_text(524), 2);
+  show_status_message(shell_game_text(524), 2);
   loop_request = LOOP_NONE;
 }
 

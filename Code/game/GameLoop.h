@@ -16,16 +16,10 @@
 
 #include "engine/system/Shell.h"
 
-// The current or next map ("out01.odm", "d05.blv"); always terminated.
-constexpr int kMapNameSize = 20;
-extern char current_map_name[kMapNameSize];
+// current_map_name and set_current_map_name live in the shell's shared state (Shell.h).
 extern int32_t current_map_index;  // row of the map statistics, 0 when the map is not listed
 
 
-
-// Copies a map name into current_map_name; false (and the name unchanged) when it does not fit
-// its 20-byte field.
-bool set_current_map_name(const char* name);
 
 void game_loop();
 // One frame iteration; false when the loop must leave (loop_request 1, 3, 4 or 7). `first_frame`

@@ -35,6 +35,7 @@
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
+#include "party/StatusLine.h"
 #include "plat/clock.h"
 #include "plat/cp1251.h"
 #include "plat/files.h"
@@ -237,7 +238,7 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
   // 8.
   game_timer.start();
   update_event_timers(true);
-  if (game_hooks.expire_status_message) game_hooks.expire_status_message(1);
+  expire_status_message(true);
   create_game();
   mouse = game ? game->mouse.get() : nullptr;
 

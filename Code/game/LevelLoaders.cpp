@@ -12,6 +12,7 @@
 #include "game/GameLoop.h"
 #include "party/DescriptionLists.h"
 #include "party/Itemdata.h"
+#include "party/EventWorld.h"
 #include "party/Party.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
@@ -44,7 +45,7 @@ uint32_t today() {
 
 }  // namespace
 
-void load_indoor(bool /*from_saved_game*/) {
+void load_indoor(bool from_saved_game) {
   // The level swaps its name's extension in place: a buffer of its own size.
   char name[CIndoorLevel::kFileNameSize] = {};
   std::snprintf(name, sizeof name, "%s", current_map_name);
@@ -74,7 +75,13 @@ void load_indoor(bool /*from_saved_game*/) {
     decoration_descriptions.load_sprites(kind);
   }
   map_kind = MAP_KIND_INDOOR;
-  if (indoor_level.find_sector(party.x, party.y, party.z) == 0) place_party_at_level_start();
+  if (!from_saved_game) {
+    party.x = party.y = party.z = 0;
+    party.yaw = party.pitch = 0;
+    party.fall_start_z = party.speed_z = 0;
+    place_party_at_start(pending_start_kind);
+  }
+  pending_start_kind = 0;
   view_flags |= 0x0002;
   // The map's music (its row of the map table).
   sound_system.play_map_cd_track();
@@ -83,36 +90,7 @@ void load_indoor(bool /*from_saved_game*/) {
 void load_outdoor(bool from_saved_game, int keep_span_buffers) {
   map_kind = MAP_KIND_OUTDOOR;
   enter_outdoor_level(current_map_name, keep_span_buffers);
-  if (!from_saved_game) place_party_at_outdoor_start();
+  if (!from_saved_game) place_party_at_start(pending_start_kind);
+  pending_start_kind = 0;
   view_flags |= 0x0002;
-}
-
-bool place_party_at_outdoor_start() {
-  const int start = outdoor_map.find_decoration("Party Start");
-  if (start < 0) return false;
-  const uint8_t* d = outdoor_map.decoration_record(start);
-  int32_t x, y, z, yaw;
-  int16_t degrees;
-  std::memcpy(&x, d + DECORATION_X, 4);
-  std::memcpy(&y, d + DECORATION_Y, 4);
-  std::memcpy(&z, d + DECORATION_Z, 4);
-  std::memcpy(&yaw, d + DECORATION_YAW, 4);
-  std::memcpy(&degrees, d + DECORATION_DEGREES, 2);
-  party.x = x;
-  party.y = y;
-  party.z = z;
-  party.yaw = yaw != 0 ? (yaw & 2047) : (degrees * 512 / 90) & 2047;
-  party.pitch = 0;
-  return true;
-}
-
-bool place_party_at_level_start() {
-  if (!indoor_level.loaded || !indoor_level.sectors || indoor_level.sector_count < 2) return false;
-  const BLVSector& first = indoor_level.sectors[1];
-  party.x = (int32_t{first.min_x} + first.max_x) / 2;
-  party.y = (int32_t{first.min_y} + first.max_y) / 2;
-  party.z = first.min_z;
-  party.yaw = 0;
-  party.pitch = 0;
-  return true;
 }

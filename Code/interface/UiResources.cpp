@@ -21,8 +21,6 @@ UiWindow* main_screen_window = nullptr;
 MainScreenButtons main_screen_buttons;
 int32_t book_blinkers[3] = {};
 
-char status_text[kStatusTextSize] = {};
-int64_t status_text_expiry = 0;
 char hint_text[kStatusTextSize] = {};
 bool status_redraw = false;
 
@@ -303,11 +301,6 @@ void set_status_text(const char* text) {
   }
   copy_bounded(hint_text, text);
   cut_to_width(hint_text, kStatusTextWidth);
-}
-
-void set_timed_status_text(const char* text, int64_t expiry) {
-  copy_bounded(status_text, text);
-  status_text_expiry = expiry;
 }
 
 void draw_status_text() {

@@ -6,10 +6,11 @@
 // create_game_interface and load_interface_skin(1, false); a loaded game, a new game, the event
 // scripts and a display-mode change load a skin again in place. The frame composition draws the
 // status line (draw_status_text each frame, draw_status_bar on a full redraw); the hover code sets
-// the hint (set_status_text); the timed messages come from the status-line messages of the event
-// code (set_timed_status_text).
+// the hint (set_status_text); the timed messages come from the event code's show_status_message.
 #pragma once
 #include <cstdint>
+
+#include "party/StatusLine.h"
 
 struct LODTexture;
 class PCXImage;
@@ -106,10 +107,7 @@ uint16_t status_colour();
 uint16_t status_shadow_colour();
 
 // ---- status line ----
-constexpr int kStatusTextSize = 200;
-constexpr int kStatusTextWidth = 450;  // pixels, in the "lucida" font
-extern char status_text[kStatusTextSize];  // the timed message
-extern int64_t status_text_expiry;         // when it ends; 0 = no timed message
+// The timed message (status_text, status_text_expiry) is the event code's (party/StatusLine.h).
 extern char hint_text[kStatusTextSize];    // the hover hint
 extern bool status_redraw;                 // redraw the line even with both texts empty
 
@@ -117,7 +115,5 @@ extern bool status_redraw;                 // redraw the line even with both tex
 // timed message runs only that message is cut to 450 pixels; otherwise the text (at most 199
 // characters) becomes the hint, cut from its end to 450 pixels.
 void set_status_text(const char* text);
-// A timed message (at most 199 characters) until `expiry`; an expiry of 0 ends it.
-void set_timed_status_text(const char* text, int64_t expiry);
 void draw_status_text();
 void draw_status_bar();

@@ -15,6 +15,7 @@
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
+#include "party/StatusLine.h"
 #include "plat/keys.h"
 
 UiWindow ui_windows[kMaxUiWindows];
@@ -90,7 +91,7 @@ void request_redraw() {
 }
 
 void show_status(int game_text, int seconds) {
-  if (ui_hooks.show_status_message) ui_hooks.show_status_message(shell_game_text(game_text), seconds);
+  show_status_message(shell_game_text(game_text), seconds);
 }
 
 // Kinds 17 and 26: the question's buttons, ending with the two picture buttons' targets.

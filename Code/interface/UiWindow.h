@@ -176,8 +176,6 @@ extern int32_t ui_state;  // UiState; 16 at start
 // The seams through which windows reach components built elsewhere. An empty hook means the
 // component does not exist yet and the step is skipped.
 struct UiHooks {
-  // Status line: a timed message for some seconds.
-  std::function<void(const char* text, int seconds)> show_status_message;
   // Sprite archive: open one more loading scope.
   std::function<void()> begin_sprite_scope;
   // Character screen: show a panel (100-103).

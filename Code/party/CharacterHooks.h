@@ -18,9 +18,6 @@ struct CharacterHooks {
   std::function<void(Player& player, int reaction)> play_reaction;  // Player::play_reaction
   std::function<void()> update_portrait_expressions;
 
-  // ---- status line ----
-  std::function<void(const char* text, int seconds)> show_status_message;
-
   // ---- NPC data ----
   std::function<bool(int profession)> party_has_npc_profession;
   std::function<bool()> is_familiar_npc_in_party;

@@ -12,6 +12,7 @@
 #include "party/CharacterHooks.h"
 #include "party/CharacterRules.h"
 #include "party/Itemdata.h"
+#include "party/StatusLine.h"
 
 using namespace character_rules;
 
@@ -274,7 +275,7 @@ int resistance_slot(int attribute) {
 void play_sound(int sound_id) { sound_system.play_sound(sound_id, 0, 0, -1, 0, 0, 0, 0); }
 
 void show_status(const char* text, int seconds) {
-  if (character_hooks.show_status_message) character_hooks.show_status_message(text, seconds);
+  show_status_message(text, seconds);
 }
 
 }  // namespace character_rules

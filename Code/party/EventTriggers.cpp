@@ -127,6 +127,12 @@ void update_event_timers(bool reset) {
     return;
   }
   if (game_timer.paused) return;
+  // Game time earlier than the last update (a game loaded from before it): count from now on,
+  // or the timers would wait for the time they already saw.
+  if (party.game_time < event_timers_last_update) {
+    event_timers_last_update = party.game_time;
+    return;
+  }
   const int64_t elapsed = (party.game_time - event_timers_last_update) >> 7;
   if (elapsed <= 0) return;
   event_timers_last_update = party.game_time;

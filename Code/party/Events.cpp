@@ -12,7 +12,9 @@
 #include "party/Houses.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
+#include "party/EventWorld.h"
 #include "party/Party.h"
+#include "party/StatusLine.h"
 #include "party/PartyTime.h"
 #include "party/TextTable.h"
 #include "plat/random.h"
@@ -419,7 +421,7 @@ bool same_answer(const char* typed, const char* answer) {
 void copy_text(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
 void show_status(const char* text, int seconds) {
-  if (text && event_hooks.show_status_message) event_hooks.show_status_message(text, seconds);
+  if (text) show_status_message(text, seconds);
 }
 
 const char* npc_text(int32_t n) { return event_hooks.npc_text ? event_hooks.npc_text(n) : nullptr; }
@@ -488,7 +490,7 @@ Flow move_party(Run& run, const uint8_t* r) {
                             teleport_target.pitch | teleport_target.speed_z;
   if (!this_map) {
     loading_screen.kind = run.global ? 1 : 2;
-    if (event_hooks.request_map_change) event_hooks.request_map_change(map, 0);
+    request_map_change(map, 0);
     run.sent_away = true;
     if (event_hooks.inside_house && event_hooks.inside_house()) {
       if (loop_request == LOOP_CHANGE_MAP && event_hooks.leave_house_for_map_change)
@@ -537,11 +539,11 @@ Flow ask_question(Run& run, const uint8_t* r) {
   if (event_start_step == 0) {
     const char* question = map_event_text(s32(r, 5));
     if (!question) return Flow::next;
-    if (event_hooks.set_status_text) event_hooks.set_status_text(question);
+    set_status_line_text(question);
     if (event_hooks.open_event_question_window) event_hooks.open_event_question_window(run.event_id, run.step, 26);
     return Flow::end;
   }
-  const char* typed = event_hooks.status_text ? event_hooks.status_text() : nullptr;
+  const char* typed = status_text;
   if (same_answer(typed, map_event_text(s32(r, 9))) || same_answer(typed, map_event_text(s32(r, 13)))) {
     run.jump_to = u8(r, 17);
     return Flow::jump;
@@ -676,13 +678,13 @@ Flow execute(Run& run, const uint8_t* r) {
         log_refused("texture name", run, name);
         return Flow::next;
       }
-      if (event_hooks.set_facet_texture) event_hooks.set_facet_texture(s32(r, 5), name);
+      set_facet_texture(s32(r, 5), name);
       return Flow::next;
     }
     case EVENT_PLAY_MOVIE:
       return play_movie(run, r);
     case EVENT_SET_DECORATION_STATE:
-      if (event_hooks.set_decoration_state) event_hooks.set_decoration_state(s32(r, 5), u8(r, 9), text_at(r, 10));
+      set_decoration_state(s32(r, 5), u8(r, 9), text_at(r, 10));
       return Flow::next;
     case EVENT_TEST_VARIABLE: {
       const int count = variable_members(run, members);
@@ -694,7 +696,7 @@ Flow execute(Run& run, const uint8_t* r) {
       return Flow::next;
     }
     case EVENT_SET_DOOR_STATE:
-      if (event_hooks.set_door_state) event_hooks.set_door_state(u8(r, 5), u8(r, 6));
+      set_door_state(u8(r, 5), u8(r, 6));
       return Flow::next;
     case EVENT_ADD_TO_VARIABLE: {
       const int variable = u16(r, 5);
@@ -743,7 +745,7 @@ Flow execute(Run& run, const uint8_t* r) {
       return Flow::next;
     }
     case EVENT_SET_FACET_FLAGS:
-      if (event_hooks.set_facet_flags) event_hooks.set_facet_flags(s32(r, 5), u32(r, 9), u8(r, 13));
+      set_facet_flags(s32(r, 5), u32(r, 9), u8(r, 13));
       return Flow::next;
     case EVENT_SET_ACTOR_FLAGS:
       if (event_hooks.set_actor_flags) event_hooks.set_actor_flags(s32(r, 5), u32(r, 9), u8(r, 13));
@@ -762,7 +764,7 @@ Flow execute(Run& run, const uint8_t* r) {
     case EVENT_SET_MESSAGE_TEXT:
       return set_message_text(run, r);
     case EVENT_SET_LIGHT_STATE:
-      if (event_hooks.set_light_state) event_hooks.set_light_state(s32(r, 5), u8(r, 9));
+      set_light_state(s32(r, 5), u8(r, 9));
       return Flow::next;
     case EVENT_WAIT_FOR_PLAYER:
       if (event_hooks.open_event_question_window) event_hooks.open_event_question_window(run.event_id, run.step + 1, 33);
@@ -878,7 +880,7 @@ void run_event(int event_id, int32_t activator, int allow_ui) {
   event_stop_requested = 0;
   event_activator = activator;
   if (event_id == 0) {
-    if (!event_hooks.status_message_showing || !event_hooks.status_message_showing()) show_status(game_text(kTextNothingHere), 2);
+    show_default_status_message();
     return;
   }
   Run run;

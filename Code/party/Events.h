@@ -113,7 +113,8 @@ extern int64_t event_timers_last_update;
 void init_map_events(int64_t level_time_stamp);
 // Once a frame (not while the game timer is paused): counts the half-minutes of game time since
 // the last update and runs the timers that are due, at most once each. `reset` (start-up) only
-// takes the current time as the last update.
+// takes the current time as the last update; so does a game time earlier than the last update
+// (a loaded game).
 void update_event_timers(bool reset);
 // The facet event is a hint followed by a stop (a mouse-over text only).
 bool event_is_hint_only(int event_id);
@@ -291,26 +292,16 @@ constexpr int kTextGold = 500, kTextFood = 501, kTextFoodFound = 502, kTextGoldL
 // ---- what the scripts reach in components built elsewhere ----
 
 struct EventHooks {
-  // ---- status line, dialogs and world actions ----
-  // The status line: shows a text for some seconds; whether a timed message is showing; the
-  // line's text, which the question window shows and the player's typed answer replaces.
-  std::function<void(const char* text, int seconds)> show_status_message;
-  std::function<bool()> status_message_showing;
-  std::function<void(const char* text)> set_status_text;
-  std::function<const char*()> status_text;
+  // ---- dialogs ----
   // The transition dialog of a map change, and the question window (kind 26 a typed answer, 33
-  // press a key); each resumes the event afterwards.
+  // press a key); each resumes the event afterwards. These windows live in the interface, a layer
+  // above: its event dialogs fill the two members when they are registered at start-up
+  // (register_event_dialogs), as the interface registers its window kinds.
   std::function<void(int house, int icon, int32_t x, int32_t y, int32_t z, int32_t yaw, int32_t pitch,
                      int32_t speed_z, const char* map_name)>
       open_transition_dialog;
   std::function<void(int event_id, int step, int kind)> open_event_question_window;
-  // World actions on the level (facet groups, decorations, lights, doors) and the map change.
-  std::function<void(int32_t group, const char* texture)> set_facet_texture;
-  std::function<void(int32_t group, int visible, const char* kind_name)> set_decoration_state;
-  std::function<void(int32_t light, int on)> set_light_state;
-  std::function<void(int32_t group, uint32_t bits, int on)> set_facet_flags;
-  std::function<void(int door, int action)> set_door_state;
-  std::function<void(const char* map_name, int start_kind)> request_map_change;
+  // ---- spells cast from a point (the spell queue's objects and the party buffs) ----
   std::function<void(int spell, int mastery, int skill, int32_t from_x, int32_t from_y, int32_t from_z,
                      int32_t to_x, int32_t to_y, int32_t to_z)>
       event_cast_spell;

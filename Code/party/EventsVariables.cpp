@@ -16,6 +16,7 @@
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
+#include "party/StatusLine.h"
 #include "plat/random.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
@@ -298,7 +299,7 @@ void make_lich(Player& p, int m) {
 void amount_message(int text, uint32_t amount) {
   char line[200];
   _snprintfex(line, sizeof line, game_text(text), amount);
-  if (event_hooks.show_status_message) event_hooks.show_status_message(line, 2);
+  show_status_message(line, 2);
   redraw_all = true;
 }
 

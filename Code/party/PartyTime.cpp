@@ -10,6 +10,7 @@
 #include "party/Events.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
+#include "party/StatusLine.h"
 #include "plat/random.h"
 
 GameDate party_clock_fields;
@@ -36,8 +37,7 @@ bool beyond_saving(const Player& p) {
 }
 
 void show_status(int text, int seconds) {
-  if (character_hooks.show_status_message && text >= 0 && text < kGlobalTextCount && global_text[text])
-    character_hooks.show_status_message(global_text[text], seconds);
+  if (text >= 0 && text < kGlobalTextCount && global_text[text]) show_status_message(global_text[text], seconds);
 }
 
 void refresh_clock() {

@@ -36,6 +36,7 @@
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/Party.h"
+#include "party/StatusLine.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "plat/random.h"
@@ -111,7 +112,6 @@ class LoopTest : public engine_test::ShellTest {
     sound_trace = [this](const char* operation, int32_t) {
       if (std::strcmp(operation, "play") != 0) trace.push_back(operation);
     };
-    game_hooks.expire_status_message = [this](int force) { trace.push_back("expire " + std::to_string(force)); };
   }
   void TearDown() override {
     unload_level();
@@ -193,7 +193,7 @@ TEST_F(LoopTest, OneFrameRunsItsStepsInOrder) {
   const std::vector<std::string> expected = {
       "game update", "mouse hover", "hover", "key actions", "keys", "ui actions", "dispatch",
       "mouse clicks", "clicks", "game timer", "action timer", "event timers",
-      "status message", "expire 0", "game time", "actors", "update actors", "world",
+      "status message", "game time", "actors", "update actors", "world",
       "update world", "sound", "update sound", "draw", "draw game frame"};
   EXPECT_EQ(trace, expected);
   EXPECT_TRUE(frame_redrawn_whole);  // the first frame of a level
@@ -507,13 +507,14 @@ class DefeatTest : public LoopTest {
     character_hooks.play_reaction = [this](Player& player, int reaction) {
       trace.push_back("reaction " + std::to_string(player.slot_number()) + " " + std::to_string(reaction));
     };
-    game_hooks.show_status_message = [this](const char* text, int seconds) {
+    status_message_trace = [this](const char* text, int seconds) {
       trace.push_back(std::string("status ") + text + " " + std::to_string(seconds));
     };
     clear_teleport_target();
   }
   void TearDown() override {
     character_hooks = {};
+    status_message_trace = nullptr;
     LoopTest::TearDown();
   }
   engine_test::ScopedGameTexts texts_{{524, "defeated"}};

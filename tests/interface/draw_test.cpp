@@ -533,14 +533,14 @@ TEST_F(StatusLine, TestTextAndEmptyTextsAreIgnored) {
 
 TEST_F(StatusLine, AHintDoesNotReplaceATimedMessage) {
   const std::string long_text(200, 'x');
-  set_timed_status_text(long_text.c_str(), 5000);
-  EXPECT_EQ(std::strlen(status_text), 199u);
-  set_status_text("hover");
-  EXPECT_STREQ(hint_text, "");
-  // The timed message itself is cut to 450 pixels.
+  show_status_message(long_text.c_str(), 5);
+  // The timed message is cut to 450 pixels as it is shown.
+  EXPECT_LT(std::strlen(status_text), 199u);
   EXPECT_LE(font_lucida->text_width(status_text), 450);
   EXPECT_GT(font_lucida->text_width((std::string(status_text) + "x").c_str()), 450);
-  set_timed_status_text("", 0);
+  set_status_text("hover");
+  EXPECT_STREQ(hint_text, "");
+  expire_status_message(true);
   set_status_text("hover");
   EXPECT_STREQ(hint_text, "hover");
 }
@@ -578,7 +578,7 @@ TEST_F(StatusLine, DrawingTheLine) {
   for (int x = 0; x < left; ++x)
     for (int y = 357; y < 357 + 16; ++y) EXPECT_NE(at(x, y), status_colour()) << x << "," << y;
   // A timed message is shown in its place.
-  set_timed_status_text("zz", 10);
+  show_status_message("zz", 10);
   clear();
   draw_status_bar();
   const int timed_left = 11 + font_lucida->center_x(450, "zz");

@@ -24,6 +24,7 @@
 #include "engine/system/Timer.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiWindow.h"
+#include "party/StatusLine.h"
 
 namespace ui_test {
 
@@ -75,6 +76,8 @@ class UiTest : public engine_test::ShellTest {
   void TearDown() override {
     reset_ui_windows();
     ui_hooks = {};
+    status_message_trace = nullptr;
+    status_text_expiry = 0;
     sound_trace = {};
     mouse = nullptr;
     for (int kind = 1; kind < 256; ++kind) set_window_kind_handlers(kind, {});

@@ -529,7 +529,7 @@ TEST_F(WindowKinds, SpellAndItemTargeting) {
     if (std::strcmp(operation, "stop sounds") == 0) calls.push_back("stop");
   };
   test_mouse_.initialised = true;  // shapes change without a window
-  ui_hooks.show_status_message = [&](const char* text, int s) {
+  status_message_trace = [&](const char* text, int s) {
     calls.push_back(std::string(text) + " for " + std::to_string(s));
   };
   ui_hooks.begin_sprite_scope = [&] { calls.push_back("sprites"); };

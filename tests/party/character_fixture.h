@@ -17,6 +17,7 @@
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
+#include "party/StatusLine.h"
 #include "party/tables_fixture.h"
 #include "plat/random.h"
 
@@ -40,7 +41,7 @@ class CharacterTest : public tables_test::TablesTest {
     character_hooks.play_reaction = [this](Player& p, int reaction) {
       trace.push_back("reaction " + std::to_string(p.slot_number()) + " " + std::to_string(reaction));
     };
-    character_hooks.show_status_message = [this](const char* text, int seconds) {
+    status_message_trace = [this](const char* text, int seconds) {
       trace.push_back(std::string("status ") + text + " " + std::to_string(seconds));
     };
     character_hooks.party_has_npc_profession = [this](int profession) {
@@ -60,6 +61,8 @@ class CharacterTest : public tables_test::TablesTest {
   }
   void TearDown() override {
     sound_trace = nullptr;
+    status_message_trace = nullptr;
+    status_text_expiry = 0;
     character_hooks = {};
     party.init_static();
     active_player = 0;

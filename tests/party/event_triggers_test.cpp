@@ -28,10 +28,6 @@ class EventTriggersTest : public engine_test::ShellTest {
     global_event_source = EVENT_SOURCE_MAP;
     event_start_step = 0;
     std::memset(map_variables, 0, sizeof map_variables);
-    event_hooks.set_light_state = [this](int32_t light, int on) {
-      trace.push_back("light " + std::to_string(light) + " " + std::to_string(on) + " at " +
-                      std::to_string(party.game_time));
-    };
     game_timer.paused = 0;
   }
   void TearDown() override {
@@ -51,20 +47,23 @@ class EventTriggersTest : public engine_test::ShellTest {
     party.game_time += ticks;
     update_event_timers(false);
   }
-  std::vector<std::string> trace;
+  // Runs of the timers' events: each adds 1 to map variable 0 (123).
+  static size_t fired() { return map_variables[0]; }
 };
 
 TEST_F(EventTriggersTest, MapLoadRunsFromItsStep) {
   load_map(
       "event 7\n"
-      "0 set_light_state 1 1\n"
+      "0 set_variable 123 1\n"
       "5 on_map_load\n"
-      "6 set_light_state 2 1\n"
+      "6 set_variable 124 1\n"
       "7 stop\n"
       "event 8\n"
-      "0 set_light_state 3 1\n");
+      "0 set_variable 125 1\n");
   init_map_events(0);
-  EXPECT_EQ(trace, std::vector<std::string>{"light 2 1 at 0"});
+  EXPECT_EQ(map_variables[0], 0);
+  EXPECT_EQ(map_variables[1], 1);
+  EXPECT_EQ(map_variables[2], 0);
   EXPECT_EQ(event_start_step, 0);
   EXPECT_EQ(event_timer_count, 0);
 }
@@ -73,7 +72,7 @@ TEST_F(EventTriggersTest, IntervalTimerFiresOncePerUpdateAndRestarts) {
   load_map(
       "event 1\n"
       "0 interval_timer 0 0 0 0 0 0 4\n"
-      "1 set_light_state 1 1\n");
+      "1 add_to_variable 123 1\n");
   party.game_time = at(0, 10);
   update_event_timers(true);
   init_map_events(0);
@@ -84,27 +83,48 @@ TEST_F(EventTriggersTest, IntervalTimerFiresOncePerUpdateAndRestarts) {
   EXPECT_EQ(event_timers[0].countdown, 4);
   advance(1);  // one half-minute
   EXPECT_EQ(event_timers[0].countdown, 3);
-  EXPECT_TRUE(trace.empty());
+  EXPECT_TRUE(fired() == 0);
   // A frame of 10 half-minutes: one run, the countdown restarts at 4 (no surplus kept).
   advance(10 * 128);
-  EXPECT_EQ(trace.size(), 1u);
+  EXPECT_EQ(fired(), 1u);
   EXPECT_EQ(event_timers[0].countdown, 4);
   advance(3 * 128);
-  EXPECT_EQ(trace.size(), 1u);
+  EXPECT_EQ(fired(), 1u);
   advance(128);
-  EXPECT_EQ(trace.size(), 2u);
+  EXPECT_EQ(fired(), 2u);
   // A paused game timer stops them.
   game_timer.paused = 1;
   advance(100 * 128);
   game_timer.paused = 0;
-  EXPECT_EQ(trace.size(), 2u);
+  EXPECT_EQ(fired(), 2u);
+}
+
+TEST_F(EventTriggersTest, AGameFromBeforeTheLastUpdateCountsFromItsOwnTime) {
+  load_map(
+      "event 1\n"
+      "0 interval_timer 0 0 0 0 0 0 4\n"
+      "1 add_to_variable 123 1\n");
+  party.game_time = at(5, 10);
+  update_event_timers(true);
+  init_map_events(0);
+  advance(2 * 128);
+  // A game saved two days earlier is loaded: its timers are set up again and count from its time.
+  party.game_time = at(3, 10);
+  index_map_events();
+  init_map_events(0);
+  update_event_timers(false);
+  EXPECT_EQ(event_timers_last_update, at(3, 10));
+  advance(3 * 128);
+  EXPECT_EQ(event_timers[0].countdown, 1);
+  advance(128);
+  EXPECT_EQ(fired(), 1u);
 }
 
 TEST_F(EventTriggersTest, CalendarTimerCatchUp) {
   const std::string script =
       "event 1\n"
       "0 calendar_timer 0 0 0 9 0 0 0\n"
-      "1 set_light_state 1 1\n";
+      "1 add_to_variable 123 1\n";
   const struct Case {
     const char* what;
     int64_t left_at;  // 0: never left
@@ -116,13 +136,13 @@ TEST_F(EventTriggersTest, CalendarTimerCatchUp) {
       {"left 2 hours ago", at(10, 10), false},
   };
   for (const Case& c : cases) {
-    trace.clear();
+    map_variables[0] = 0;
     load_map(script);
     party.game_time = at(10, 12);
     update_event_timers(true);
     init_map_events(c.left_at);
     advance(128);
-    EXPECT_EQ(trace.size(), c.at_once ? 1u : 0u) << c.what;
+    EXPECT_EQ(fired(), c.at_once ? 1u : 0u) << c.what;
     if (!c.at_once) {
       EXPECT_EQ(event_timers[0].next_time, at(11, 9)) << c.what;
     }
@@ -133,15 +153,15 @@ TEST_F(EventTriggersTest, DailyTimerIsDueTheNextDay) {
   load_map(
       "event 1\n"
       "0 calendar_timer 0 0 0 6 0 0 0\n"
-      "1 set_light_state 1 1\n");
+      "1 add_to_variable 123 1\n");
   party.game_time = at(3, 5);
   update_event_timers(true);
   init_map_events(at(3, 4));  // left an hour ago
   EXPECT_EQ(event_timers[0].next_time, at(4, 6));
   advance(at(4, 5, 59) - party.game_time);
-  EXPECT_TRUE(trace.empty());
+  EXPECT_TRUE(fired() == 0);
   advance(kTicksPerMinute);
-  EXPECT_EQ(trace.size(), 1u);
+  EXPECT_EQ(fired(), 1u);
   EXPECT_EQ(event_timers[0].next_time, at(5, 6));
 }
 
@@ -149,22 +169,22 @@ TEST_F(EventTriggersTest, CalendarTimerBehindCatchesUpThenKeepsItsPeriod) {
   load_map(
       "event 1\n"
       "0 calendar_timer 0 0 0 6 0 0 0\n"
-      "1 set_light_state 1 1\n");
+      "1 add_to_variable 123 1\n");
   party.game_time = at(20, 8);
   update_event_timers(true);
   init_map_events(at(20, 7));
   event_timers[0].next_time = at(18, 8);  // two days in the past
   advance(128);
-  ASSERT_EQ(trace.size(), 1u);
+  ASSERT_EQ(fired(), 1u);
   EXPECT_EQ(event_timers[0].next_time, int64_t{party.game_time});  // raised to this update's time
   advance(128);
-  EXPECT_EQ(trace.size(), 2u);
+  EXPECT_EQ(fired(), 2u);
   const int64_t second = party.game_time;
   EXPECT_EQ(event_timers[0].next_time, second - 128 + kTicksPerDay);
   advance(kTicksPerDay - 256);
-  EXPECT_EQ(trace.size(), 2u);
+  EXPECT_EQ(fired(), 2u);
   advance(128);
-  EXPECT_EQ(trace.size(), 3u);
+  EXPECT_EQ(fired(), 3u);
 }
 
 TEST_F(EventTriggersTest, WeeklyMonthlyYearlyKeepTheirPosition) {
@@ -196,8 +216,8 @@ TEST_F(EventTriggersTest, HintOnlyFacets) {
   load_map(
       "str 0 \"Door\"\n"
       "event 1\n0 hint 0\n1 stop\n"
-      "event 2\n0 hint 0\n1 set_light_state 1 1\n2 stop\n"
-      "event 3\n0 set_light_state 1 1\n1 stop\n"
+      "event 2\n0 hint 0\n1 add_to_variable 123 1\n2 stop\n"
+      "event 3\n0 add_to_variable 123 1\n1 stop\n"
       "event 4\n0 hint 0\n");
   EXPECT_TRUE(event_is_hint_only(1));
   EXPECT_FALSE(event_is_hint_only(2));

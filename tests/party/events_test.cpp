@@ -8,10 +8,12 @@
 
 #include "datagen/events.h"
 #include "engine/engine_fixture.h"
+#include "engine/system/Shell.h"
 #include "engine/system/GameText.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/Party.h"
+#include "party/StatusLine.h"
 #include "plat/cp1251.h"
 #include "plat/random.h"
 
@@ -40,25 +42,23 @@ class EventsTest : public engine_test::ShellTest {
     clear_teleport_target();
     std::memset(map_variables, 0, sizeof map_variables);
     // Every seam records its call.
-    event_hooks.show_status_message = [this](const char* text, int seconds) {
+    status_message_trace = [this](const char* text, int seconds) {
       trace.push_back("status " + std::string(text) + " " + std::to_string(seconds));
     };
-    event_hooks.set_door_state = [this](int door, int action) { note("door", {door, action}); };
-    event_hooks.set_facet_texture = [this](int32_t group, const char* name) {
-      trace.push_back("texture " + std::to_string(group) + " " + name);
-    };
-    event_hooks.set_light_state = [this](int32_t light, int on) { note("light", {light, on}); };
     event_hooks.open_event_question_window = [this](int id, int step, int kind) { note("question", {id, step, kind}); };
-    event_hooks.request_map_change = [this](const char* map, int start) {
-      trace.push_back("map " + std::string(map) + " " + std::to_string(start));
+    // A map change saves the game before it leaves the current map.
+    set_current_map_name("d01.blv");
+    shell_hooks.save_game = [this](int autosave, int skip_state) {
+      trace.push_back("save " + std::to_string(autosave) + " " + std::to_string(skip_state) + " from " +
+                      current_map_name);
     };
-    event_hooks.set_status_text = [this](const char* text) { status_line = text; };
-    event_hooks.status_text = [this] { return status_line.c_str(); };
     event_hooks.party_gain_gold = [this](int32_t amount, int mode) { note("gain gold", {amount, mode}); };
     character_hooks.play_reaction = [this](Player& p, int reaction) { note("reaction", {p.slot_number(), reaction}); };
     character_hooks.start_portrait_overlay = [this](int effect, int slot) { note("portrait", {effect, slot}); };
   }
   void TearDown() override {
+    status_message_trace = nullptr;
+    status_text_expiry = 0;
     event_hooks = {};
     character_hooks = {};
     set_map_event_bytes(nullptr, 0, nullptr, 0, "none");
@@ -91,7 +91,6 @@ class EventsTest : public engine_test::ShellTest {
   }
 
   std::vector<std::string> trace;
-  std::string status_line;
 };
 
 // A UTF-8 text in the game's code page.
@@ -245,12 +244,13 @@ raw 0 99 1 2 3
       {0, {"status nothing 2"}},
   };
   for (const auto& c : cases) {
+    expire_status_message(true);
     trace.clear();
     run_event(c.event, 0, 1);
     EXPECT_EQ(trace, c.trace) << c.event;
   }
   // Id 0 while a timed message shows changes nothing.
-  event_hooks.status_message_showing = [] { return true; };
+  show_status_message("shown", 5);
   trace.clear();
   run_event(0, 0, 1);
   EXPECT_TRUE(trace.empty());
@@ -291,14 +291,14 @@ event 5
 4 set_variable 125 1
 )");
   run_event(5, 0, 1);
-  EXPECT_EQ(status_line, plat_text("Пароль?"));
+  EXPECT_EQ(std::string(status_text), plat_text("Пароль?"));
   EXPECT_EQ(trace, (std::vector<std::string>{"question 5 1 26"}));
   EXPECT_EQ(map_variables[0], 1);
   EXPECT_EQ(map_variables[2], 0);
   // Resumed at the question's step with answers typed in the other case.
   for (const char* typed : {"ЁжИК", "hEDGEHOG", "wrong"}) {
     std::memset(map_variables, 0, 4);
-    status_line = plat_text(typed);
+    set_status_line_text(plat_text(typed).c_str());
     event_start_step = 1;
     run_event(5, 0, 1);
     event_start_step = 0;
@@ -338,7 +338,10 @@ event 3
   run_event(1, 0, 1);
   EXPECT_EQ(map_variables[0], 1);
   EXPECT_EQ(map_variables[1], 1);  // the leave event sent the party away again: no second leave run
-  EXPECT_EQ(trace, (std::vector<std::string>{"map d02.blv 0", "map d03.blv 0"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"save 1 0 from d01.blv", "save 1 0 from d02.blv"}));
+  EXPECT_STREQ(current_map_name, "d03.blv");
+  EXPECT_EQ(loop_request, LOOP_CHANGE_MAP);
+  loop_request = LOOP_NONE;
   EXPECT_EQ(teleport_target.x, 1);
   EXPECT_EQ(teleport_target.yaw, 4);
   EXPECT_NE(teleport_target.pending, 0);
@@ -368,8 +371,8 @@ TEST_F(EventsTest, AMoveOnThisMapPlacesTheParty) {
 }
 
 TEST_F(EventsTest, ARunDuringAScanIsRefused) {
-  load_map("event 1\n0 set_door_state 1 2\n1 set_variable 123 1\nevent 2\n0 set_variable 124 1\n");
-  event_hooks.set_door_state = [](int, int) { run_event(2, 0, 1); };
+  load_map("event 1\n0 set_expression 1 2\n1 set_variable 123 1\nevent 2\n0 set_variable 124 1\n");
+  event_hooks.set_expression = [](int, int) { run_event(2, 0, 1); };
   run_event(1, 0, 1);
   EXPECT_EQ(map_variables[0], 1);
   EXPECT_EQ(map_variables[1], 0);
@@ -434,16 +437,12 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
     return 1;
   };
   event_hooks.set_expression = [this](int m, int e) { note("expression", {m, e}); };
-  event_hooks.set_decoration_state = [this](int32_t g, int v, const char* name) {
-    trace.push_back("decoration " + std::to_string(g) + " " + std::to_string(v) + " " + name);
-  };
   event_hooks.summon_monsters = [this](int a, int b, int c, int32_t x, int32_t y, int32_t z, int32_t g, int32_t n) {
     note("summon", {a, b, c, x, y, z, g, n});
   };
   event_hooks.event_cast_spell = [this](int s, int m, int k, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
                                         int32_t f) { note("spell", {s, m, k, a, b, c, d, e, f}); };
   event_hooks.start_conversation = [this](int npc) { note("talk", {npc}); };
-  event_hooks.set_facet_flags = [this](int32_t g, uint32_t b, int on) { note("facet flags", {g, int(b), on}); };
   event_hooks.set_actor_flags = [this](int32_t a, uint32_t b, int on) { note("actor flags", {a, int(b), on}); };
   event_hooks.spawn_world_objects = [this](int32_t k, int32_t x, int32_t y, int32_t z, int32_t v, int n, int r) {
     note("spawn", {k, x, y, z, v, n, r});
@@ -473,19 +472,14 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
       {"open_chest 3", {"chest 3"}},
       {"open_chest 20", {}},
       {"set_expression 2 7", {"expression 2 7"}},
-      {"set_door_state 4 1", {"door 4 1"}},
-      {"set_facet_texture 3 \"wood01\"", {"texture 3 wood01"}},
       {"set_facet_texture 3 \"abcdefghijklmnop\"", {}},
-      {"set_decoration_state 2 1 \"0\"", {"decoration 2 1 0"}},
       {"summon_monsters 1 2 3 4 5 6 7 8", {"summon 1 2 3 4 5 6 7 8"}},
       {"cast_spell 6 2 3 1 2 3 4 5 6", {"spell 6 2 3 1 2 3 4 5 6"}},
       {"cast_spell 100 2 3 1 2 3 4 5 6", {}},
       {"talk_to_npc 17", {"talk 17"}},
       {"talk_to_npc 501", {}},
-      {"set_facet_flags 3 8 1", {"facet flags 3 8 1"}},
       {"set_actor_flags 3 8 0", {"actor flags 3 8 0"}},
       {"show_text 0", {"status zero 2"}},
-      {"set_light_state 2 1", {"light 2 1"}},
       {"wait_for_player", {"question 1 1 33"}},
       {"spawn_objects 1 2 3 4 5 6 1", {"spawn 1 2 3 4 5 6 1"}},
       {"set_group_news 50 7", {"news 50 7"}},

@@ -1,5 +1,8 @@
 #include "engine/system/Shell.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "plat/process.h"
 
 uint32_t app_flags = 0;
@@ -14,6 +17,13 @@ plat::HWND main_window = nullptr;
 ShellHooks shell_hooks;
 int32_t main_state = MAIN_STATE_TITLE;
 int32_t loop_request = LOOP_NONE;
+char current_map_name[kMapNameSize] = {};
+
+bool set_current_map_name(const char* name) {
+  if (!name || std::strlen(name) >= sizeof current_map_name) return false;
+  std::snprintf(current_map_name, sizeof current_map_name, "%s", name);
+  return true;
+}
 uint32_t view_flags = 0;
 bool redraw_all = false;
 

@@ -75,6 +75,14 @@ constexpr int32_t LOOP_REDRAW_2D = 9;
 
 extern int32_t loop_request;
 
+// The current or next map ("out01.odm", "d05.blv"); always terminated. The level load reads it;
+// the start-up, the defeat and the event scripts' map change set it.
+constexpr int kMapNameSize = 20;
+extern char current_map_name[kMapNameSize];
+// Copies a map name into current_map_name; false (and the name unchanged) when it does not fit
+// its 20-byte field.
+bool set_current_map_name(const char* name);
+
 // Bit 0x0002: the view changed this frame; 0x0080 animates the "spell27" buff icon; the defeat
 // clears 0x0004 and 0x0200; a level change sets the word to 2.
 extern uint32_t view_flags;
