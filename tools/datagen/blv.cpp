@@ -785,13 +785,15 @@ BlvLevel make_demo_level() {
   b.weld();
   b.outline();
 
-  // Lights, a decoration and a monster spawn point.
+  // Lights (the hall's is light 0, which its script switches), decorations and a monster spawn
+  // point. The party starts in the middle of the hall, facing east down the corridor.
   b.level.lights.push_back({{512, 512, 448}, 1024, 255, 240, 200, 5, 0});
   b.level.lights.push_back({{2560, 512, 200}, 640, 200, 200, 255, 5, 0});
   b.level.sectors[kHall].lights = {0};
   b.level.sectors[kLower].lights = {1};
   b.level.decorations.push_back({"torch", {128, 128, 0}, 0, 0, 0});
-  b.level.sectors[kHall].decorations = {0};
+  b.level.decorations.push_back({"Party Start", {512, 512, 0}, 0, 0, 0});
+  b.level.sectors[kHall].decorations = {0, 1};
   b.level.spawns.push_back({{2560, 256, 0}, 256, 3, 1});
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];

@@ -128,7 +128,8 @@ Bytes make_dlv_body(const BlvLevel& level);
 // The generated level "d01.blv": a hall with a sunken pit, a corridor closed by a door, and a
 // lower and an upper room joined by a shaft. Its sectors: 1 hall, 2 corridor, 3 lower room,
 // 4 upper room, 5 pit. The door's faces run event 1 (the door, "d01.evt"), the hall's south wall
-// (at y 0, facing north) is the wall panel: event 2, facet group 1.
+// (at y 0, facing north) is the wall panel: event 2, facet group 1. Its light 0 lights the hall;
+// a "Party Start" in the hall's middle (512, 512, 0), facing east, is where a new game begins.
 BlvLevel make_demo_level();
 // The benchmark's larger level: twelve rooms of 1280 x 1280 x 512 in a grid of four columns
 // (along +x) by three rows (along +y), each opening into its neighbours through doorways of
