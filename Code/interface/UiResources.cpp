@@ -25,6 +25,10 @@ char hint_text[kStatusTextSize] = {};
 bool status_redraw = false;
 
 namespace {
+bool timed_drawn = false;  // the last drawing of the line showed a timed message
+}  // namespace
+
+namespace {
 
 // Skins in number order 0, 1, 2 (skin 1 is the one loaded at start-up).
 constexpr const char* kSkinTextures[3][SKIN_TEXTURE_COUNT] = {
@@ -288,6 +292,7 @@ void release_interface_resources() {
   for (PCXImage& picture : state.pictures) picture.release();
   for (int& slot : state.slots) slot = -1;
   state.skin = -1;
+  timed_drawn = false;
   main_screen_window = nullptr;
   main_screen_buttons = {};
 }
@@ -304,7 +309,11 @@ void set_status_text(const char* text) {
 }
 
 void draw_status_text() {
-  if (!hint_text[0] && status_text_expiry == 0 && !status_redraw) return;
+  // A timed message that has ended is drawn over once more (with the hint, or empty), or it
+  // would stay on the line.
+  const bool ended = timed_drawn && status_text_expiry == 0;
+  timed_drawn = status_text_expiry != 0;
+  if (!hint_text[0] && status_text_expiry == 0 && !status_redraw && !ended) return;
   status_redraw = false;
   draw_status_line(status_text_expiry != 0 ? status_text : hint_text);
 }

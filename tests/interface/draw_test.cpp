@@ -583,6 +583,18 @@ TEST_F(StatusLine, DrawingTheLine) {
   draw_status_bar();
   const int timed_left = 11 + font_lucida->center_x(450, "zz");
   EXPECT_GT(timed_left, left);
+  // Once the message has ended the line is drawn over one more time, without it; then it is left.
+  hint_text[0] = 0;
+  draw_status_text();
+  expire_status_message(true);
+  clear();
+  draw_status_text();
+  EXPECT_EQ(at(0, 352), skin_picture(SKIN_STATUS_BACKGROUND)->pixels[0]);
+  for (int x = 11; x < 11 + 450; ++x)
+    for (int y = 357; y < 357 + 16; ++y) EXPECT_NE(at(x, y), status_colour()) << x << "," << y;
+  clear();
+  draw_status_text();
+  EXPECT_TRUE(untouched_outside(0, 0, 0, 0));
 }
 
 }  // namespace
