@@ -28,6 +28,7 @@
 #include "game/Show.h"
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
+#include "interface/EventDialogs.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
@@ -198,6 +199,8 @@ void register_shell_services() {
   character_hooks.reset_actors_to_start = [] {
     if (game_hooks.reset_actors_to_start) game_hooks.reset_actors_to_start();
   };
+  // The event scripts' dialogs.
+  register_event_dialogs();
 }
 
 void create_game() {

@@ -327,6 +327,12 @@ struct EventHooks {
   // ---- party gold gain ----
   std::function<void(int32_t amount, int mode)> party_gain_gold;
 
+  // ---- texts of the transition dialog and the question window ----
+  // The transition text of a house value ("trans.txt"), null when none (the NPC texts).
+  std::function<const char*(int house)> transition_text;
+  // The open conversation's text (`topic_text`), null when none (the house screens).
+  std::function<const char*()> conversation_text;
+
   // ---- conversations and NPCs ----
   // The per-game NPC record 0-500 and its name; null when absent.
   std::function<NPCRecord*(int npc)> npc_record;

@@ -379,6 +379,57 @@ void animation_frames(Art& art, const std::string& name, bool eye, const Skin& s
   }
 }
 
+// The event dialogs' right panel "evt02" (one per skin: "evt02-b", "evt02", "evt02-c"): a metal
+// plate 163 x 480 with a dark well behind the transition icon and a paler one for the text.
+void event_dialog_background(Art& art, const Skin& s, const std::string& dash) {
+  Image img(163, 480);
+  metal_fill(img, 0, 0, 163, 480, s);
+  bevel(img, 0, 0, 163, 480, s.metal, s.metal_light, s.metal_dark, 3);
+  well(img, 38, 32, 87, 87, s);
+  img.fill_rect(6, 130, 151, 300, s.panel);
+  img.frame_rect(6, 130, 151, 300, 2, s.metal_dark);
+  art.texture("evt02" + dash, img);
+}
+
+// The transition icons, 63 x 73: five numbered gates, stairs up, a trap, the outside, a door and
+// a secret door.
+void transition_icons(Art& art) {
+  const Skin& s = kSkins[1];
+  const Rgb sky{110, 150, 210}, grass{60, 130, 50}, wood{130, 80, 40}, stone{120, 120, 125}, dark{20, 16, 12};
+  for (int k = 1; k <= 5; ++k) {
+    Image img(63, 73, stone);
+    img.fill_rect(14, 14, 35, 59, dark);  // the gate's opening
+    for (int i = 0; i < k; ++i) img.fill_disc(10 + i * 11, 6, 3, s.accent);
+    art.texture(std::string("ticon0") + char('0' + k), img);
+  }
+  {
+    Image img(63, 73, dark);
+    for (int step = 0; step < 6; ++step) img.fill_rect(step * 10, 73 - (step + 1) * 12, 63 - step * 10, 12, stone);
+    art.texture("istairup", img);
+  }
+  {
+    Image img(63, 73, stone);
+    for (int t = 8; t < 55; ++t) {
+      img.fill_rect(t, 12 + t, 3, 3, {200, 30, 20});
+      img.fill_rect(62 - t, 12 + t, 3, 3, {200, 30, 20});
+    }
+    art.texture("itrap", img);
+  }
+  {
+    Image img(63, 73, sky);
+    img.fill_rect(0, 44, 63, 29, grass);
+    img.fill_disc(46, 16, 8, {250, 230, 120});
+    art.texture("outside", img);
+  }
+  for (int secret = 0; secret < 2; ++secret) {
+    Image img(63, 73, stone);
+    img.fill_rect(12, 8, 39, 65, secret ? stone : wood);
+    img.frame_rect(12, 8, 39, 65, 2, secret ? Rgb{90, 90, 95} : dark);
+    img.fill_disc(44, 42, 3, secret ? Rgb{90, 90, 95} : s.accent);
+    art.texture(secret ? "isecdoor" : "idoor", img);
+  }
+}
+
 void shared_pictures(Art& art) {
   const Skin& s = kSkins[1];
   // Compass directions: an arrow in each of the eight directions, north first, clockwise.
@@ -471,6 +522,9 @@ std::vector<NamedEntry> make_interface_art() {
     animation_frames(art, std::string("torch") + s.upper, false, s);
   }
   art.texture("parchment", parchment());
+  for (int skin = 0; skin < 3; ++skin)
+    event_dialog_background(art, kSkins[skin], skin == 1 ? "" : std::string("-") + kSkins[skin].lower);
+  transition_icons(art);
   shared_pictures(art);
   return std::move(art.entries);
 }

@@ -1,0 +1,55 @@
+// The modal dialogs that event scripts open and that resume their event afterwards: the
+// transition dialog of a map change (window kind 26), the travel dialog at the edge of an outdoor
+// map (kind 17) and the question window (kind 19: a typed answer, or a press-a-key pause).
+//
+// Owned by the interface. register_event_dialogs (start-up) registers the three kinds' drawing
+// and hands the event code its two openers (event_hooks.open_transition_dialog and
+// open_event_question_window: the event code lies a layer below). The dispatcher opens the travel
+// dialog when the party crosses the map's edge and answers the two map dialogs (their go and stay
+// actions); Escape closes them through close_map_dialog. The question window closes itself when
+// its entry ends. Main thread only.
+#pragma once
+#include <cstdint>
+
+struct UiWindow;
+
+// The transition icons by number (0 none, 1-5 "ticon01"-"ticon05", 6 "istairup", 7 "itrap",
+// 8 "outside", 9 "idoor", 10 "isecdoor"); "" for 0 and numbers outside the list.
+const char* transition_icon_name(int icon);
+// The 1-based position of a map name in the special dungeon list (without regard to case), 0 none.
+int dungeon_entry_index(const char* map_name);
+
+// What the open transition dialog remembers: the move, the target map, the house value.
+struct TransitionState {
+  int32_t x = 0, y = 0, z = 0, yaw = 0, pitch = 0, speed_z = 0;
+  char map_name[20] = {};
+  int32_t house = 0;  // the house byte, or the special dungeon's list position
+  int32_t icon = 0;
+};
+extern TransitionState transition_state;
+
+// Opcode 6's dialog: remembers the move, pauses the game timer, stops the sounds, loads the
+// background and the icon, and opens a full-screen window of kind 26 titled by the maps.
+void open_transition_dialog(int house, int icon, int32_t x, int32_t y, int32_t z, int32_t yaw, int32_t pitch,
+                            int32_t speed_z, const char* map_name);
+void draw_transition_dialog(UiWindow& window);
+// The edge of an outdoor map: pauses the game timer and opens a full-screen window of kind 17.
+void open_travel_dialog();
+void draw_travel_dialog(UiWindow& window);
+// The days of the journey across the edge as adjacent_outdoor_map last left them, less the
+// travelling NPCs' professions (5: 1, 6: 2, 7: 3, 44: 1), at least 1.
+int travel_days();
+// Closes the open transition or travel dialog (Escape, or the stay action): releases its
+// pictures and resumes the game timer.
+void close_map_dialog();
+
+// The question window: nothing while one is open. Both game timers pause; the event, its resume
+// step and global_event_source are remembered. Kind 26 asks for a typed answer (the question is
+// in status_text); 33 (and 0, the townsperson's news) waits for any key.
+void open_event_question_window(int event_id, int step, int kind);
+void draw_event_question_window(UiWindow& window);
+// Closes the window and resumes the remembered event from its step (the answer in status_text).
+void close_event_question_window();
+
+// Registers the three kinds' drawing and the event code's openers.
+void register_event_dialogs();

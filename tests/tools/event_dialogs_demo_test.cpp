@@ -1,0 +1,219 @@
+// The event scripts' dialogs drawn from the demo game folder on the headless software display: the
+// transition dialog (kind 26), the travel dialog (kind 17) and the question window with a typed
+// answer (kind 19, 26) and as a press-a-key pause (33). Each frame is hash-checked with the fonts
+// replaced by one built in the test (the demo folder's fonts follow the build machine's FreeType),
+// and its pieces are checked where they belong. With ORV_DIALOG_SHOTS=DIR the frames are also
+// written there as PPM files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datagen/entry.h"
+#include "datagen/files.h"
+#include "datagen/font.h"
+#include "datagen/font_entries.h"
+#include "datagen/game_folder.h"
+#include "datagen/lod.h"
+#include "engine/data/Font.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
+#include "engine/display/display_fixture.h"
+#include "engine/display/pixel_hash.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
+#include "interface/EventDialogs.h"
+#include "interface/UiDraw.h"
+#include "interface/UiResources.h"
+#include "interface/UiWindow.h"
+#include "party/Events.h"
+#include "party/Itemdata.h"
+#include "party/Party.h"
+#include "party/StatusLine.h"
+#include "plat/backend.h"
+#include "world/OutdoorCamera.h"
+
+namespace {
+
+using engine_test::hash_pixels16;
+
+// A font made here (as the game frame's demo test makes its own): line height 14, every
+// character 33-255 a glyph of width 3 + c % 4 with a character-dependent pattern of holes and a
+// shadow column; a blank is 4 wide.
+datagen::FontImage test_font() {
+  datagen::FontImage f;
+  f.first = 32;
+  f.last = 255;
+  f.line_height = 14;
+  for (int c = 32; c <= 255; ++c) {
+    datagen::FontGlyph& g = f.glyphs[size_t(c)];
+    g.width = c == ' ' ? 4 : 3 + c % 4;
+    g.left = c == ' ' ? 0 : 1;
+    g.right = c == ' ' ? 0 : 1;
+    g.pixels.assign(size_t(g.width) * 14, 0);
+    if (c == ' ') continue;
+    for (int y = 2; y < 12; ++y)
+      for (int x = 0; x < g.width; ++x)
+        g.pixels[size_t(y) * size_t(g.width) + size_t(x)] =
+            x == g.width - 1 ? datagen::kFontShadow
+            : (x * 7 + y * 3 + c) % 5 != 0 ? uint8_t(datagen::kFontBodyFirst + y * datagen::kFontBodyLevels / 14)
+                                           : 0;
+  }
+  return f;
+}
+
+class EventDialogsDemoTest : public display_test::DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    datagen::write_game_folder(dir_ / "game");
+    std::filesystem::current_path(dir_ / "game");
+    screen.use_d3d = 0;
+    ASSERT_TRUE(screen.InitWindowed(make_window()));
+    ASSERT_TRUE(icons_archive.open_icons("data\\icons.lod"));
+    ASSERT_TRUE(events_archive.open_icons("data\\events.lod"));
+    load_global_text();
+    map_stats.load();
+    load_ui_fonts();
+    const datagen::Bytes data = datagen::make_font_data(test_font());
+    datagen::write_file(dir_ / "game" / "testfont.lod",
+                        datagen::make_data_archive({{"icons",
+                                                     {{"FONTPAL", datagen::make_fontpal_entry(), 0, 0},
+                                                      {"test.fnt", datagen::make_plain_entry("test.fnt", data), 0, 0}}}}));
+    ASSERT_TRUE(test_fonts.open_icons("testfont.lod"));
+    test_fonts.set_pixel_format(5, 6, 5);
+    for (Font** font : {&font_arrus, &font_lucida, &font_create, &font_smallnum, &font_comic}) {
+      delete *font;
+      *font = Font::load(test_fonts, "test.fnt", {"FONTPAL"});
+    }
+    create_game_interface();
+    load_interface_skin(1, false);
+    register_event_dialogs();
+    party.init_static();
+    ui_state = UI_GAME;
+    map_kind = MAP_KIND_NONE;
+    game_timer.paused = 0;
+    set_current_map_name("d01.blv");
+    clock_.set_ms(1700);  // the caret is not shown at this time
+  }
+  void TearDown() override {
+    event_hooks = {};
+    event_message_text[0] = 0;
+    status_text[0] = 0;
+    status_text_expiry = 0;
+    key_bindings.end_text_entry(0);
+    for (int kind : {WINDOW_MAP_EXIT, WINDOW_MAP_EXIT_VIDEO, WINDOW_EVENT_QUESTION}) set_window_kind_handlers(kind, {});
+    release_interface_resources();
+    reset_ui_windows();
+    ui_state = UI_TITLE;
+    icons_archive.release_all();
+    icons_archive.file().close_and_free();
+    events_archive.release_all();
+    events_archive.file().close_and_free();
+    screen.ReleaseDevices();
+    screen.windowed = 1;
+    DisplayTest::TearDown();
+  }
+
+  // Draws the open windows over black and presents the frame.
+  plat::Frame frame(const char* name) {
+    screen.Begin2D();
+    screen.FillRect(0, 0, 640, 480, 0);
+    draw_windows();
+    screen.End2D();
+    screen.Present();
+    plat::Frame f = last_frame();
+    if (const char* dir = std::getenv("ORV_DIALOG_SHOTS"))
+      EXPECT_TRUE(plat::write_ppm((std::string(dir) + "/" + name + ".ppm").c_str(), f));
+    return f;
+  }
+  static int lit(const plat::Frame& f, int x, int y, int w, int h) {
+    int n = 0;
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) n += f.pixels[size_t(j) * 640 + size_t(i)] != 0;
+    return n;
+  }
+
+  LODTextureArchive test_fonts;
+};
+
+TEST_F(EventDialogsDemoTest, TransitionDialog) {
+  party.flags = 0;
+  open_transition_dialog(0, 9, 100, 200, 300, 512, 0, 0, "out01.odm");
+  EXPECT_EQ(ui_state, UI_MAP_EXIT_VIDEO);
+  EXPECT_EQ(game_timer.paused, 1);
+  ASSERT_EQ(ui_window_top, 1);
+  const UiWindow& w = ui_windows[ui_window_stack[1] - 1];
+  EXPECT_EQ(w.kind, WINDOW_MAP_EXIT_VIDEO);
+  // House 0 on a map that is no special dungeon: "leave" with the current map's table name.
+  EXPECT_NE(w.text.find(map_stats.maps[map_stats.find_by_file_name("d01.blv")].name), std::string::npos) << w.text;
+  EXPECT_EQ(transition_state.x, 100);
+  const plat::Frame f = frame("transition");
+  EXPECT_EQ(lit(f, 0, 0, 476, 480), 0);  // the view is left alone (the YES button reaches x 476)
+  EXPECT_EQ(lit(f, 521, 38, 63, 73), 63 * 73);        // the icon "idoor"
+  EXPECT_EQ(lit(f, 476, 451, 75, 29), 75 * 29);       // the two buttons
+  EXPECT_EQ(lit(f, 556, 451, 75, 29), 75 * 29);
+  EXPECT_GT(lit(f, 483, 140, 152, 180), 200);         // the question, in the text box
+  EXPECT_EQ(hash_pixels16(f.pixels), 0xb2a0a61e054bb456ull);
+  close_map_dialog();
+  EXPECT_EQ(ui_window_top, 0);
+  EXPECT_EQ(ui_state, UI_GAME);
+  EXPECT_EQ(game_timer.paused, 0);
+}
+
+TEST_F(EventDialogsDemoTest, TravelDialog) {
+  set_current_map_name("out03.odm");
+  party.x = 23000;  // past the east edge: "out02.odm", 5 days
+  open_travel_dialog();
+  EXPECT_EQ(ui_state, UI_MAP_EXIT);
+  const plat::Frame f = frame("travel");
+  EXPECT_EQ(travel_days(), 5);
+  EXPECT_EQ(lit(f, 0, 0, 476, 480), 0);
+  EXPECT_EQ(lit(f, 521, 38, 63, 73), 63 * 73);  // the icon "outside"
+  EXPECT_GT(lit(f, 483, 140, 152, 180), 200);
+  EXPECT_EQ(hash_pixels16(f.pixels), 0x7c9cf54484fb91f4ull);
+  close_map_dialog();
+  EXPECT_EQ(ui_window_top, 0);
+}
+
+TEST_F(EventDialogsDemoTest, QuestionWindows) {
+  for (int kind : {EVENT_ASK_QUESTION, EVENT_WAIT_FOR_PLAYER}) {
+    std::snprintf(event_message_text, sizeof event_message_text, "%s", "A voice from the wall speaks.");
+    set_status_line_text("Password?");
+    open_event_question_window(5, 1, kind);
+    ASSERT_EQ(ui_window_top, 1);
+    EXPECT_EQ(ui_state, UI_EVENT_QUESTION);
+    EXPECT_EQ(game_timer.paused, 1);
+    EXPECT_EQ(action_timer.paused, 1);
+    // A second window does not open.
+    open_event_question_window(5, 1, kind);
+    EXPECT_EQ(ui_window_top, 1);
+    key_bindings.on_char('a');
+    key_bindings.on_char('b');
+    const plat::Frame f = frame(kind == EVENT_ASK_QUESTION ? "question-typed" : "question-key");
+    // The message in its frame above the bottom panel, the bottom panel.
+    EXPECT_GT(lit(f, 8, 300, 460, 47), 2000);
+    EXPECT_GT(lit(f, 0, 352, 640, 20), 5000);
+    if (kind == EVENT_ASK_QUESTION) {
+      // The question and the typed text stay; the window waits.
+      EXPECT_EQ(ui_window_top, 1);
+      EXPECT_GT(lit(f, 13, 357, 80, 14), 50);
+      EXPECT_EQ(hash_pixels16(f.pixels), 0xd2167952533ab864ull);
+      key_bindings.end_text_entry(ENTRY_STATE_ACCEPTED);
+      frame("question-answered");
+      EXPECT_STREQ(status_text, "ab");
+    } else {
+      // Any key ends the pause at once: the line is cleared and the window closes.
+      EXPECT_STREQ(status_text, "");
+      EXPECT_EQ(hash_pixels16(f.pixels), 0x9b5d0f25c84b86b2ull);
+    }
+    EXPECT_EQ(ui_window_top, 0);
+    EXPECT_EQ(game_timer.paused, 0);
+  }
+}
+
+}  // namespace
