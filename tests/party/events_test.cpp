@@ -296,13 +296,14 @@ event 5
   EXPECT_EQ(map_variables[0], 1);
   EXPECT_EQ(map_variables[2], 0);
   // Resumed at the question's step with answers typed in the other case.
-  for (const char* typed : {"ЁжИК", "hEDGEHOG", "wrong"}) {
+  // An empty line (also what a cancelled entry leaves) matches neither answer.
+  for (const char* typed : {"ЁжИК", "hEDGEHOG", "wrong", ""}) {
     std::memset(map_variables, 0, 4);
     set_status_line_text(plat_text(typed).c_str());
     event_start_step = 1;
     run_event(5, 0, 1);
     event_start_step = 0;
-    const bool right = std::string(typed) != "wrong";
+    const bool right = std::string(typed) != "wrong" && typed[0] != 0;
     EXPECT_EQ(map_variables[2], right ? 1 : 0) << typed;
     EXPECT_EQ(map_variables[1], right ? 0 : 1) << typed;
     EXPECT_EQ(map_variables[0], 0) << typed;
