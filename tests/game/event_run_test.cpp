@@ -57,11 +57,11 @@ bool same_rect(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int
 TEST_F(EventRunTest, TimersGreetThenSwitchTheHallsLightWithTheirTexts) {
   // The game timer counts 128 ticks a second and a headless frame takes about 8 ms of the virtual
   // clock: the greeting (due at once) shows at the first update, half a game minute (128 ticks,
-  // some 100 frames) in; the light switches every two game minutes (512 ticks, some 500 frames);
-  // each text shows for 2 seconds (some 250 frames).
+  // some 100 frames) in; the light switches every game minute (256 ticks, some 250 frames); each
+  // text shows for 2 seconds (some 250 frames) unless the next one replaces it.
   const fs::path greeting = root_ / "greeting.ppm", off = root_ / "off.ppm", on = root_ / "on.ppm";
-  ASSERT_EQ(run("wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 200\nshot " + greeting.string() +
-                "\nwait 450\nshot " + off.string() + "\nwait 500\nshot " + on.string() + "\nquit\n"),
+  ASSERT_EQ(run("wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 180\nshot " + greeting.string() +
+                "\nwait 200\nshot " + off.string() + "\nwait 250\nshot " + on.string() + "\nquit\n"),
             0)
       << log();
   const std::vector<uint8_t> g = read_bytes(greeting), a = read_bytes(off), b = read_bytes(on);
