@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "creatures/Doors.h"
+#include "creatures/PartyMovement.h"
 #include "engine/data/LODFile.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
@@ -67,6 +69,8 @@ void load_indoor(bool /*from_saved_game*/) {
       fatal_error("Out of memory loading indoor level");
   }
   app_flags &= ~APP_LOADING_SAVED_LEVEL;
+  // The map's door sounds; every door set up at the position its state names.
+  prepare_doors(row);
   // The sprites of every decoration's kind.
   for (int i = 0; i < indoor_level.decoration_count(); ++i) {
     int16_t kind = 0;
@@ -75,6 +79,7 @@ void load_indoor(bool /*from_saved_game*/) {
   }
   map_kind = MAP_KIND_INDOOR;
   if (indoor_level.find_sector(party.x, party.y, party.z) == 0) place_party_at_level_start();
+  reset_party_movement();
   view_flags |= 0x0002;
   // The map's music (its row of the map table).
   sound_system.play_map_cd_track();
@@ -84,6 +89,7 @@ void load_outdoor(bool from_saved_game, int keep_span_buffers) {
   map_kind = MAP_KIND_OUTDOOR;
   enter_outdoor_level(current_map_name, keep_span_buffers);
   if (!from_saved_game) place_party_at_outdoor_start();
+  reset_party_movement();
   view_flags |= 0x0002;
 }
 
