@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <limits>
 
+#include "creatures/Actor.h"
 #include "engine/system/FixedPoint.h"
 #include "engine/system/Timer.h"
+#include "party/DescriptionLists.h"
 #include "party/Party.h"
+#include "world/OutdoorCamera.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorMap.h"
 #include "world/Terrain.h"
@@ -334,6 +337,63 @@ bool collide_cylinder(int32_t x, int32_t y, int32_t z, int32_t radius, int32_t h
 
 void collide_party(bool always) {
   collide_cylinder(party.x, party.y, party.z, 2 * party.radius, party.height, 4, always ? 0 : 1);
+}
+
+Decoration* level_decoration(int index) {
+  if (index < 0 || index >= level_decoration_count()) return nullptr;
+  uint8_t* record = map_kind == MAP_KIND_OUTDOOR ? outdoor_map.decoration_record(index) : indoor_level.decoration_record(index);
+  return reinterpret_cast<Decoration*>(record);
+}
+
+int32_t level_decoration_count() {
+  return map_kind == MAP_KIND_OUTDOOR ? outdoor_map.decoration_count() : indoor_level.decoration_count();
+}
+
+namespace {
+
+void collide_decoration(int index) {
+  const Decoration* d = level_decoration(index);
+  if (!d || (d->flags & DECORATION_HIDDEN)) return;
+  const DecorationDescription* kind = decoration_descriptions.at(d->kind);
+  if (!kind || (kind->flags & 0x1)) return;
+  collide_cylinder(d->x, d->y, d->z, kind->radius, kind->height, decoration_object_id(index), 1);
+}
+
+}  // namespace
+
+void collide_decorations_indoor() {
+  const CollisionState& c = collision_state;
+  if (!level_ready() || c.sector <= 0 || c.sector >= indoor_level.sector_count) return;
+  const BLVSector& s = indoor_level.sectors[c.sector];
+  const BLVSectorLists& lists = indoor_level.sector_lists(c.sector);
+  if (!lists.decorations) return;
+  for (int k = 0; k < s.decorations.count; ++k) collide_decoration(lists.decorations[k]);
+}
+
+void collide_decorations_outdoor(int column, int row) {
+  if (!COutdoorMap::on_grid(column, row) || !outdoor_map.object_map || !outdoor_map.id_list) return;
+  for (uint32_t i = outdoor_map.object_map[row * 128 + column]; i < uint32_t(outdoor_map.id_count); ++i) {
+    const uint16_t id = outdoor_map.id_list[i];
+    if (id == 0) break;
+    if (object_id_kind(id) == OBJECT_ID_DECORATION) collide_decoration(object_id_index(id));
+  }
+}
+
+int collide_actor(int slot, int32_t radius_override) {
+  if (slot < 0 || slot >= actor_count) return 0;
+  const Actor& a = actors[slot];
+  switch (a.ai_state) {
+    case ACTOR_REMOVED:
+    case ACTOR_DYING:
+    case ACTOR_DEAD:
+    case ACTOR_DISABLED:
+    case ACTOR_SUMMONED:
+      return 0;
+    default:
+      break;
+  }
+  const int32_t radius = radius_override ? radius_override : a.radius;
+  return collide_cylinder(a.x, a.y, a.z, radius, a.height, actor_object_id(slot), 1) ? 1 : 0;
 }
 
 // ---- floors ----

@@ -62,6 +62,11 @@ void collide_facets_indoor(bool skip_not_floor_facets);
 void collide_facets_outdoor();
 // 1 when the sweep is complete; 0 when it crossed into a new sector (run the tests again).
 int cross_portals();
+// The decorations of the sweep's sector (indoors) or of the terrain cell (column, row) outdoors.
+void collide_decorations_indoor();
+void collide_decorations_outdoor(int column, int row);
+// The actor in `slot` (its radius, or `radius_override` when not 0). 1 when it lies across the path.
+int collide_actor(int slot, int32_t radius_override);
 // The party's cylinder (twice the party radius wide, the party height high). `always`: also when
 // the contact lies behind the start (a < 1).
 void collide_party(bool always);
@@ -70,6 +75,11 @@ void collide_party(bool always);
 // True when the cylinder lies across the path.
 bool collide_cylinder(int32_t x, int32_t y, int32_t z, int32_t radius, int32_t height, int32_t id,
                       int32_t min_along);
+
+// The level's decoration `index` as a record (indoors or outdoors by map_kind); null outside.
+struct Decoration;
+Decoration* level_decoration(int index);
+int32_t level_decoration_count();
 
 // Floors. Each gives the height and sets *facet (may be null) to the facet of the answer (-1
 // none; outdoors model x 64 + facet for a model floor, else 0).

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "creatures/Actor.h"
 #include "creatures/Collision.h"
 #include "creatures/Doors.h"
+#include "creatures/TriggerDecorations.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/FixedPoint.h"
 #include "engine/system/Settings.h"
@@ -318,8 +320,10 @@ void move_party_indoor() {
     if (c.prepare(0)) break;
     for (int k = 0; k < kMaxPasses; ++k) {
       collide_facets_indoor(false);
+      collide_decorations_indoor();
       if (cross_portals()) break;
     }
+    for (int a = 0; a < actor_count; ++a) collide_actor(a, 0);
     party_sector = c.sector;
     if (c.hit_distance >= c.move_distance) {
       party.x = c.end_x, party.y = c.end_y, party.z = c.end_z - c.radius - 1;
@@ -343,7 +347,7 @@ void move_party_indoor() {
     } else if (kind == 3) {
       party.effects[PARTY_BUFF_INVISIBILITY].reset();
     } else if (kind == 5) {
-      slide_round(party.x, party.y, vx, vy);
+      if (const Decoration* d = level_decoration(index)) slide_round(d->x, d->y, vx, vy);
     }
     vx = fixed_mul(vx, kFriction), vy = fixed_mul(vy, kFriction), vz = fixed_mul(vz, kFriction);
   }
@@ -438,6 +442,8 @@ void move_party_outdoor() {
     c.velocity_x = vx, c.velocity_y = vy, c.velocity_z = vz;
     if (c.prepare(0)) break;
     collide_facets_outdoor();
+    collide_decorations_outdoor(COutdoorMap::world_to_cell_x(party.x), COutdoorMap::world_to_cell_y(party.y) - 1);
+    for (int a = 0; a < actor_count; ++a) collide_actor(a, 0);
     if (c.hit_distance >= c.move_distance) {
       party.x = c.end_x, party.y = c.end_y, party.z = c.end_z - c.radius - 1;
       break;
@@ -458,7 +464,7 @@ void move_party_outdoor() {
     } else if (kind == 3) {
       party.effects[PARTY_BUFF_INVISIBILITY].reset();
     } else if (kind == 5) {
-      slide_round(party.x, party.y, vx, vy);
+      if (const Decoration* d = level_decoration(index)) slide_round(d->x, d->y, vx, vy);
     }
     vx = fixed_mul(vx, kFriction), vy = fixed_mul(vy, kFriction), vz = fixed_mul(vz, kFriction);
   }
@@ -515,9 +521,11 @@ void update_world() {
   if (map_kind == MAP_KIND_INDOOR) {
     move_party_indoor();
     update_doors();
+    update_trigger_decorations();
   } else if (map_kind == MAP_KIND_OUTDOOR) {
     move_party_outdoor();
     map_edge();
+    update_trigger_decorations();
   }
   if (world_update_hooks.process_attack_queue) world_update_hooks.process_attack_queue();
 }

@@ -6,6 +6,7 @@
 
 #include "creatures/Doors.h"
 #include "creatures/PartyMovement.h"
+#include "creatures/TriggerDecorations.h"
 #include "engine/data/LODFile.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
@@ -80,6 +81,7 @@ void load_indoor(bool /*from_saved_game*/) {
   map_kind = MAP_KIND_INDOOR;
   if (indoor_level.find_sector(party.x, party.y, party.z) == 0) place_party_at_level_start();
   reset_party_movement();
+  find_event_trigger_decorations();
   view_flags |= 0x0002;
   // The map's music (its row of the map table).
   sound_system.play_map_cd_track();
@@ -90,6 +92,7 @@ void load_outdoor(bool from_saved_game, int keep_span_buffers) {
   enter_outdoor_level(current_map_name, keep_span_buffers);
   if (!from_saved_game) place_party_at_outdoor_start();
   reset_party_movement();
+  find_event_trigger_decorations();
   view_flags |= 0x0002;
 }
 
