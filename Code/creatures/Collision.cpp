@@ -459,6 +459,34 @@ int32_t get_indoor_floor_z(int32_t x, int32_t y, int32_t z, int sector, int* fac
   return heights[best];
 }
 
+namespace {
+
+// Over a horizontal opening of `sector` (a floor-kind portal holding the point): the floor of the
+// sector below it. The sector lookup counts such an opening as the floor of the sector above, so
+// a point a little above a pit's bottom is found in the room over the pit.
+int32_t floor_below_opening(int32_t x, int32_t y, int32_t z, int* sector, int* facet) {
+  const BLVSector& s = indoor_level.sectors[*sector];
+  const BLVSectorLists& lists = indoor_level.sector_lists(*sector);
+  for (int k = 0; k < s.portals.count; ++k) {
+    const int id = lists.portals[k];
+    const BLVFacet& f = indoor_level.facets[id];
+    if (f.kind != POLYGON_FLOOR || f.normal_z_fixed <= 0) continue;
+    if (x < f.min_x || x > f.max_x || y < f.min_y || y > f.max_y) continue;
+    if (!point_in_indoor_facet_moved(id, x, y, z, true)) continue;
+    const int below = other_side(f, *sector);
+    if (below <= 0 || below >= indoor_level.sector_count) continue;
+    const int32_t floor = get_indoor_floor_z(x, y, z, below, facet);
+    if (floor != kNoFloor) {
+      *sector = below;
+      return floor;
+    }
+  }
+  if (facet) *facet = -1;
+  return kNoFloor;
+}
+
+}  // namespace
+
 int32_t get_floor_z_any_sector(int32_t x, int32_t y, int32_t z, int* sector, int* facet) {
   int32_t floor = get_indoor_floor_z(x, y, z, *sector, facet);
   if (floor != kNoFloor && floor - z <= 50) return floor;
@@ -467,7 +495,9 @@ int32_t get_floor_z_any_sector(int32_t x, int32_t y, int32_t z, int* sector, int
     if (facet) *facet = -1;
     return kNoFloor;
   }
-  return get_indoor_floor_z(x, y, z, *sector, facet);
+  floor = get_indoor_floor_z(x, y, z, *sector, facet);
+  if (floor == kNoFloor) floor = floor_below_opening(x, y, z, sector, facet);
+  return floor;
 }
 
 int32_t get_floor_z_nearby(int32_t x, int32_t y, int32_t z, int* sector, int* facet) {

@@ -285,6 +285,12 @@ void move_party_indoor() {
   }
   last_valid_x = party.x, last_valid_y = party.y, last_valid_z = party.z;
   party_sector = sector;
+  // A floor above the feet (found within 45 of them) lifts the party onto it: steps and the
+  // edge of a pit. A sideways sweep never touches a floor it moves along.
+  if (party.z < floor) {
+    party.z = floor;
+    if (party.speed_z < 0) party.speed_z = 0;
+  }
   // 2-3. The fall, in the air, the floor's event.
   track_fall(floor);
   Motion m;
