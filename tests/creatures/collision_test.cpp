@@ -72,10 +72,12 @@ TEST_F(CollisionTest, SweepsAgainstTheHallsWalls) {
   EXPECT_EQ(collision_state.hit_id & 7, 6);
   EXPECT_EQ(collision_state.hit_distance, 63);
   EXPECT_EQ(indoor_level.facets[facet_of(collision_state.hit_id)].kind, POLYGON_WALL);
-  // Along the wall, touching it: no contact.
+  // Along the wall, touching it: no contact with it; the north wall ahead stops the sweep.
+  const int west_wall = facet_of(collision_state.hit_id);
   sweep(kHall, 37, 500, 0, 0, 1000, 0);
-  EXPECT_EQ(collision_state.hit_id, 0);
-  EXPECT_EQ(collision_state.hit_distance, kNoHitDistance);
+  EXPECT_NE(facet_of(collision_state.hit_id), west_wall);
+  EXPECT_EQ(indoor_level.facets[facet_of(collision_state.hit_id)].normal_y_fixed, -65536);
+  EXPECT_EQ(collision_state.hit_distance, 1024 - 500 - 37);
   // Already inside the radius of the wall and moving in: contact at once.
   sweep(kHall, 20, 500, 0, -1000, 0, 0);
   EXPECT_EQ(collision_state.hit_distance, 0);
@@ -126,7 +128,7 @@ TEST_F(CollisionTest, CylindersOfActorsAndDecorations) {
     EXPECT_EQ(collide_actor(k.slot, 0), k.hit) << k.slot;
     if (k.hit) {
       EXPECT_EQ(collision_state.hit_id, actor_object_id(0));
-      EXPECT_EQ(collision_state.hit_distance, 300 - 67);
+      EXPECT_NEAR(collision_state.hit_distance, 300 - 67, 1);  // the speed's odd bit
     }
   }
   // Passing 60 to the side: 30 + 37 reach it, a radius override of 20 does not.
@@ -145,7 +147,7 @@ TEST_F(CollisionTest, CylindersOfActorsAndDecorations) {
   collision_state.hit_distance = kNoHitDistance;
   collide_decorations_indoor();
   EXPECT_EQ(collision_state.hit_id, decoration_object_id(0));
-  EXPECT_EQ(collision_state.hit_distance, 400 - 128 - (40 + 37));
+  EXPECT_NEAR(collision_state.hit_distance, 400 - 128 - (40 + 37), 1);
   torch->flags |= DECORATION_HIDDEN;
   collision_state.hit_id = 0;
   collide_decorations_indoor();

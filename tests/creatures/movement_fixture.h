@@ -12,6 +12,7 @@
 #include "creatures/PartyMovement.h"
 #include "creatures/TriggerDecorations.h"
 #include "datagen/blv.h"
+#include "datagen/bytes.h"
 #include "datagen/description_lists.h"
 #include "datagen/events.h"
 #include "engine/engine_fixture.h"
@@ -38,11 +39,15 @@ class LevelTest : public engine_test::ShellTest {
     indoor_level_hooks = {};
     indoor_level_hooks.load_texture = [](const char*) { return 0; };
     indoor_level.own_decoration_count = 0;
-    const Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
+    const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
-    const Bytes body = datagen::make_blv_body(datagen::make_demo_level());
+    const datagen::BlvLevel level = datagen::make_demo_level();
+    const datagen::Bytes body = datagen::make_blv_body(level);
     ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
     indoor_level.loaded = 1;
+    // The pristine state after its 40-byte header: facet attributes, decorations' flags, doors.
+    const datagen::Bytes state = datagen::make_dlv_body(level);
+    ASSERT_TRUE(indoor_level.apply_state(state.data() + 40, state.size() - 40, nullptr));
     map_kind = MAP_KIND_INDOOR;
     use_script(datagen::demo_event_source("d01"));
     party = Party{};

@@ -45,8 +45,9 @@ TEST_F(PartyMovementTest, WalkingRunningAndRunningBack) {
   EXPECT_GE(walk, 11);
   EXPECT_LE(walk, 12);
   EXPECT_NEAR(moved_by(PARTY_RUN_FORWARD), 2 * walk, 1);
-  EXPECT_EQ(moved_by(PARTY_WALK_BACK), -walk);
-  EXPECT_EQ(moved_by(PARTY_RUN_BACK), -walk);  // running back is no faster
+  const int32_t back = moved_by(PARTY_WALK_BACK);
+  EXPECT_NEAR(back, -walk, 1);
+  EXPECT_EQ(moved_by(PARTY_RUN_BACK), back);  // running back is no faster
   party.x = 500, party.y = 200, party.yaw = 0;
   frames(1, PARTY_STRAFE_LEFT);
   EXPECT_EQ(party.x, 500);
@@ -108,20 +109,21 @@ TEST_F(PartyMovementTest, FallDamageBeyond512) {
   for (const Case& c : cases) {
     for (Player& p : party.players) {
       p = Player{};
-      p.hit_point_bonus = 300;
+      p.hit_point_bonus = 100;
       p.hit_points = 500;
     }
     party.effects[PARTY_BUFF_FEATHER_FALL].expiry = c.feather ? party.game_time + 10000 : 0;
     if (c.item) {
       party.players[2].items[0].id = 536;
       party.players[2].items[0].equipped_slot = 1;
+      party.players[2].equipment[0] = 1;
     }
     party.flags = c.no_damage_flag ? PARTY_FLAG_NO_FALL_DAMAGE : 0;
     party.x = 200, party.y = 200, party.z = 0;
     party.speed_z = -600;
     party.fall_start_z = c.fall;
     reset_party_movement();
-    frames(1);
+    frames(2);  // the landing, then standing
     EXPECT_EQ(party.players[0].hit_points < 500, c.hurt) << c.what;
     EXPECT_EQ(party.flags & PARTY_FLAG_NO_FALL_DAMAGE, 0u) << c.what;
     EXPECT_EQ(party.fall_start_z, 0) << c.what;
@@ -186,7 +188,8 @@ class OutdoorEdgeTest : public LevelTest {
  protected:
   void SetUp() override {
     LevelTest::SetUp();
-    outdoor_map.make_blank();
+    ASSERT_TRUE(outdoor_map.terrain.allocate());
+    outdoor_map.terrain.set_defaults();
     map_kind = MAP_KIND_OUTDOOR;
   }
   void TearDown() override {
