@@ -232,5 +232,63 @@ TEST_F(OutdoorEdgeTest, TheMapEdge) {
   }
 }
 
+
+// One building of two facets over (0..512, 0..512): facet 0 a ceiling at 600, facet 1 a floor at
+// 300 (facet 0 of model 0 would read as "no model").
+TEST_F(OutdoorEdgeTest, ModelFloorsAndCeilings) {
+  ODMVertex vertices[8];
+  for (int i = 0; i < 8; ++i)
+    vertices[i] = {(i % 4 == 1 || i % 4 == 2) ? 512 : 0, (i % 4 >= 2) ? 512 : 0, i < 4 ? 600 : 300};
+  ODMFacet facets[2] = {};
+  for (int f = 0; f < 2; ++f) {
+    ODMFacet& x = facets[f];
+    x.kind = f == 0 ? POLYGON_CEILING : POLYGON_FLOOR;
+    x.attributes = FACET_PLANE_XY;
+    x.vertex_count = 4;
+    for (int k = 0; k < 4; ++k) x.vertex_ids[k] = uint16_t(f * 4 + k);
+    x.normal_z = f == 0 ? -65536 : 65536;
+    x.distance = f == 0 ? 600 * 65536 : -300 * 65536;
+    x.min_x = 0, x.max_x = 512, x.min_y = 0, x.max_y = 512;
+    x.min_z = x.max_z = int16_t(f == 0 ? 600 : 300);
+  }
+  ODMModel model{};
+  model.facet_count = 2;
+  model.min_x = 0, model.max_x = 512, model.min_y = 0, model.max_y = 512, model.min_z = 300, model.max_z = 600;
+  outdoor_map.models = &model;
+  outdoor_map.model_count = 1;
+  outdoor_map.buffers(0).vertices = vertices;
+  outdoor_map.buffers(0).facets = facets;
+  struct Case {
+    int32_t x, y, z;
+    int32_t floor;
+    int facet;
+  };
+  for (const Case& c : {Case{100, 100, 350, 300, 1}, Case{100, 100, 200, 0, 0}, Case{1000, 1000, 350, 0, 0}}) {
+    int fluid = -1, facet = -1;
+    EXPECT_EQ(get_outdoor_floor_z(c.x, c.y, c.z, 192, 0, &fluid, &facet), c.floor) << c.z;
+    EXPECT_EQ(facet, c.facet) << c.z;
+    EXPECT_EQ(fluid, 0);
+  }
+  facets[1].attributes |= FACET_FLUID;
+  int fluid = 0;
+  get_outdoor_floor_z(100, 100, 350, 192, 0, &fluid, nullptr);
+  EXPECT_EQ(fluid, 1);
+  int facet = -1;
+  EXPECT_EQ(get_outdoor_ceiling_z(100, 100, 350, &facet), 600);
+  EXPECT_EQ(get_outdoor_ceiling_z(1000, 100, 350, &facet), 10000);
+  // On a building's floor the ground kind is 2.
+  EXPECT_EQ(outdoor_map.terrain_kind_under_party(100, 100, 350), 2);
+  // Standing on the floor, walking: the party stays on it.
+  party.x = 100, party.y = 100, party.z = 300, party.yaw = 0;
+  party_map_name = "out01.odm";
+  reset_party_movement();
+  frames(10, PARTY_WALK_FORWARD);
+  EXPECT_EQ(party.z, 300);
+  EXPECT_GT(party.x, 150);
+  outdoor_map.models = nullptr;
+  outdoor_map.model_count = 0;
+  outdoor_map.buffers(0) = {};
+}
+
 }  // namespace
 }  // namespace movement_test
