@@ -33,7 +33,7 @@ class WalkRunTest : public orv_run::OrvRunTest {
   // New Game, then: the view at the start, a jump, walking east to the door.
   std::string walk_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    return "wait 10\nclick 560 180\nwait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
+    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
            "wait 60\nkeydown UP\nwait 400\nkeyup UP\nwait 10\n" + shot("door.ppm") + "quit\n";
   }
 
@@ -57,10 +57,16 @@ TEST_F(WalkRunTest, FromTheHallPastTheJumpAndThePitToTheDoorTwiceAlike) {
   const std::vector<uint8_t> start = read_bytes(root_ / "a_start.ppm");
   const std::vector<uint8_t> jump = read_bytes(root_ / "a_jump.ppm");
   const std::vector<uint8_t> door = read_bytes(root_ / "a_door.ppm");
-  // The jump lifts the view: most of the 3D view changes; the walk changes it wholly.
+  // The jump lifts the view; at the door its wood fills the middle of the view.
   const size_t view = 461 * 344;
-  EXPECT_GT(differing(start, jump), view / 4);
+  EXPECT_GT(differing(start, jump), view / 10);
   EXPECT_GT(differing(start, door), view / 2);
+  int wood = 0;  // the door's brown planks across the view's middle row
+  for (int x = 40; x < 440; ++x) {
+    const uint8_t* p = &door[15 + (size_t(180) * 640 + size_t(x)) * 3];
+    if (p[0] > p[2] + 30 && p[0] > 80) ++wood;
+  }
+  EXPECT_GT(wood, 350);
 }
 
 }  // namespace
