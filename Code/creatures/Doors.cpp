@@ -119,7 +119,7 @@ int32_t door_offset(int index) {
 }
 
 void update_doors() {
-  if (!indoor_level.loaded || !indoor_level.doors) return;
+  if (!indoor_level.loaded || !indoor_level.doors_ready()) return;
   const int sound = door_sound_for_map_row(door_map_row);
   for (int i = 0; i < indoor_level.door_count; ++i) {
     BLVDoor& d = indoor_level.doors[i];
@@ -162,7 +162,7 @@ void prepare_doors(int map_row) {
   const int sound = door_sound_for_map_row(map_row);
   sound_list.load_sound(sound, false);
   sound_list.load_sound(sound + 1, false);
-  if (!indoor_level.loaded || !indoor_level.doors) return;
+  if (!indoor_level.loaded || !indoor_level.doors_ready()) return;
   for (int i = 0; i < indoor_level.door_count; ++i) {
     BLVDoor& d = indoor_level.doors[i];
     if (d.flags & DOOR_START_OPENING) {

@@ -460,6 +460,8 @@ class CIndoorLevel {
   const BLVFacetLists& facet_lists(int facet) const { return facet_lists_[static_cast<size_t>(facet)]; }
   const BLVSectorLists& sector_lists(int sector) const { return sector_lists_[static_cast<size_t>(sector)]; }
   const BLVDoorLists& door_lists(int door) const { return door_lists_[static_cast<size_t>(door)]; }
+  // The door records and their lists are taken (from the level's state): door_lists(0..door_count - 1) exist.
+  bool doors_ready() const { return doors && door_lists_.size() == static_cast<size_t>(door_count); }
   // Outline record i is marked seen in the seen bits.
   bool outline_seen_bit(int i) const { return (seen_outline[i >> 3] & (0x80 >> (i & 7))) != 0; }
 

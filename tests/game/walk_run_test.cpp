@@ -30,11 +30,11 @@ class WalkRunTest : public orv_run::OrvRunTest {
     std::ofstream(game_ / "teq.ini", std::ios::binary) << ini;
   }
 
-  // New Game, then: the view at the start, a jump, walking east to the door.
+  // New Game, then: the view at the start, a jump, running east to the door.
   std::string walk_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
     return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
-           "wait 60\nkeydown UP\nwait 400\nkeyup UP\nwait 10\n" + shot("door.ppm") + "quit\n";
+           "wait 30\nkeydown SHIFT\nkeydown UP\nwait 200\nkeyup UP\nkeyup SHIFT\nwait 5\n" + shot("door.ppm") + "quit\n";
   }
 
   size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
