@@ -4,18 +4,26 @@
 // two ways: the software path whole (portal traversal, facets with one texture, sky and fluid
 // facets, billboards) in the game's view rectangle and in the whole screen, and the hardware
 // path's traversal (portal frustums). A level's frame must end, within its bounds, whatever the
-// level holds.
+// level holds. Then the world steps a few frames with the party walking, jumping and turning
+// from the middle of the first sector and every door moving: they end too (a door facet whose
+// plane overflows ends the game with the door error, which the harness catches).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "creatures/Doors.h"
+#include "creatures/PartyMovement.h"
 #include "datagen/files.h"
 #include "datagen/lod.h"
 #include "datagen/texture.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
+#include "party/Party.h"
+#include "plat/process.h"
+#include "world/OutdoorCamera.h"
 #include "fuzz_support.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorDraw.h"
@@ -73,6 +81,31 @@ void draw_frames(const uint8_t* data, size_t size) {
   }
 }
 
+void world_frames() {
+  map_kind = MAP_KIND_INDOOR;
+  party = Party{};
+  party.set_defaults();
+  party.height = 192;
+  if (indoor_level.sector_count > 1) {
+    const BLVSector& s = indoor_level.sectors[1];
+    party.x = (s.min_x + s.max_x) / 2, party.y = (s.min_y + s.max_y) / 2, party.z = s.min_z;
+  }
+  reset_party_movement();
+  for (int d = 0; d < indoor_level.door_count; ++d) indoor_level.doors[d].state = DOOR_OPENING;
+  game_timer.frame_delta = 8;
+  game_timer.frame_delta_fixed = 8 * 512;
+  const int32_t commands[] = {PARTY_RUN_FORWARD, PARTY_JUMP, PARTY_TURN_LEFT, PARTY_STRAFE_RIGHT, PARTY_WALK_BACK};
+  plat::throw_on_exit();
+  try {
+    for (int i = 0; i < 20; ++i) {
+      party_move_queue.push(commands[i % 5]);
+      update_world();
+    }
+  } catch (const plat::ExitRequested&) {
+  }
+  map_kind = MAP_KIND_NONE;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (taken) {
     indoor_level.loaded = 1;
     draw_frames(data, size);
+    world_frames();
     // The next input reuses the fixed buffers.
     indoor_level.loaded = 0;
   }

@@ -77,7 +77,6 @@ bool hardware() { return screen.use_d3d != 0 && screen.D3Drend != nullptr; }
 bool party_buff_active(int buff) { return party.effects[buff].expiry > 0; }
 
 PartyEye party_eye() {
-  if (game_frame_hooks.party_eye) return game_frame_hooks.party_eye();
   return PartyEye{party.eye_level, 0};
 }
 

@@ -39,8 +39,6 @@ struct PartyEye {
 
 struct GameFrameHooks {
   // ---- party rules ----
-  // The party's eye level and camera offset. Unset: the party's eye level and no offset.
-  std::function<PartyEye()> party_eye;
   // Portraits: the followers', the party's (with the full-redraw flag) and the expressions' advance.
   std::function<void()> draw_hired_npc_portraits;
   std::function<void(bool redraw)> draw_party_portraits;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cards/CardGame.h"
+#include "creatures/PartyMovement.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
@@ -25,6 +26,7 @@
 #include "game/LevelLoaders.h"
 #include "game/Show.h"
 #include "game/WinMain.h"
+#include "interface/KeyActions.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
@@ -145,7 +147,7 @@ void game_loop() {
   for (;;) {
     // 3.1
     if (!ui_action_queue.empty()) ui_action_queue.cut();
-    call(game_hooks.clear_party_move_queue);
+    party_move_queue.clear();
     end_turn_based(0);
     // 3.2-3.3
     load_level(from_save, 1);
@@ -196,7 +198,7 @@ bool run_frame(bool& first_frame) {
   step("mouse hover");
   call(game_hooks.update_mouse_hover);
   step("key actions");
-  call(game_hooks.process_key_actions);
+  process_key_actions();
   step("ui actions");
   call(game_hooks.process_ui_actions);
   // 4.
@@ -239,7 +241,7 @@ bool run_frame(bool& first_frame) {
       step("actors");
       call(game_hooks.update_actors);
       step("world");
-      call(game_hooks.update_world);
+      update_world();
     }
   }
   // 8.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "creatures/PartyMovement.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/LODFile.h"
 #include "engine/data/PaletteManager.h"
@@ -313,6 +314,8 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
   // 18.
   app_flags |= APP_STARTED;
   turn_speed = turn_speed_from_setting(user_options.turn_delta, cpu_mhz);
+  party_turn_step = turn_speed;
+  party_map_name = current_map_name;
   return true;
 }
 

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "creatures/Doors.h"
+#include "creatures/PartyMovement.h"
+#include "creatures/TriggerDecorations.h"
 #include "engine/data/LODFile.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
@@ -68,6 +71,8 @@ void load_indoor(bool from_saved_game) {
       fatal_error("Out of memory loading indoor level");
   }
   app_flags &= ~APP_LOADING_SAVED_LEVEL;
+  // The map's door sounds; every door set up at the position its state names.
+  prepare_doors(row);
   // The sprites of every decoration's kind.
   for (int i = 0; i < indoor_level.decoration_count(); ++i) {
     int16_t kind = 0;
@@ -82,6 +87,8 @@ void load_indoor(bool from_saved_game) {
     place_party_at_start(pending_start_kind);
   }
   pending_start_kind = 0;
+  reset_party_movement();
+  find_event_trigger_decorations();
   view_flags |= 0x0002;
   // The map's music (its row of the map table).
   sound_system.play_map_cd_track();
@@ -92,5 +99,7 @@ void load_outdoor(bool from_saved_game, int keep_span_buffers) {
   enter_outdoor_level(current_map_name, keep_span_buffers);
   if (!from_saved_game) place_party_at_start(pending_start_kind);
   pending_start_kind = 0;
+  reset_party_movement();
+  find_event_trigger_decorations();
   view_flags |= 0x0002;
 }

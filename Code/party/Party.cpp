@@ -143,11 +143,11 @@ void Party::init_static() {
 void Party::set_defaults() {
   field_0000 = 25;
   height = 120;
-  figure_0014 = 37;
+  radius = 37;
   figure_0018 = 25;
   walk_speed = 384;
-  figure_0020 = 90;
-  figure_0024 = 5;
+  turn_rate = 90;
+  jump_strength = 5;
   figure_0028 = 0;
   x = y = z = 0;
   yaw = 0;

@@ -379,12 +379,12 @@ struct Party {
   int32_t height = 0;                     // 0x0008: 120 by the defaults
   int32_t eye_level_copy = 0;             // 0x000C: read by the actors' attacks; 160 for a new game
   int32_t height_copy = 0;                // 0x0010
-  int32_t figure_0014 = 0;                // movement figures: 37,
-  int32_t figure_0018 = 0;                //   25,
+  int32_t radius = 0;                     // 0x0014: collision radius, 37 by the defaults
+  int32_t figure_0018 = 0;                // 0x0018: 25 by the defaults
   int32_t walk_speed = 0;                 // 0x001C: 384 by the defaults
-  int32_t figure_0020 = 0;                //   90,
-  int32_t figure_0024 = 0;                //   5
-  int32_t figure_0028 = 0;                //   and 0 by the defaults
+  int32_t turn_rate = 0;                  // 0x0020: degrees a second, 90 by the defaults
+  int32_t jump_strength = 0;              // 0x0024: 5 by the defaults
+  int32_t figure_0028 = 0;                // 0x0028: 0 by the defaults
   int64_t game_time = 0;                  // 0x002C: ticks, 256 per game minute
   int64_t last_regeneration_time = 0;     // 0x0034
   int64_t bounty_change_time[kTownHalls] = {};  // 0x003C: by house id - 102
@@ -401,7 +401,8 @@ struct Party {
   uint8_t reserved_06DC[4] = {};
   int32_t speed_x = 0, speed_y = 0;             // 0x06E0: the party's speed (units a second)
   int32_t speed_z = 0;                          // 0x06E8: vertical speed, cleared by the defaults
-  int32_t movement_state[4] = {};               // 0x06EC-0x06F8
+  int32_t last_event_facet = 0;                 // 0x06EC: the facet whose touch or floor event ran last
+  int32_t movement_state[3] = {};               // 0x06F0-0x06F8
   int32_t next_hazard_damage_time = 0;          // 0x06FC: drowning or burning
   int32_t fall_start_z = 0;                     // 0x0700: highest z of the current fall
   int32_t flying = 0;                           // 0x0704

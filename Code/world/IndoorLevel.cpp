@@ -1,6 +1,7 @@
 #include "world/IndoorLevel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -320,6 +321,8 @@ bool CIndoorLevel::take_doors(const BLVDoor* records, const uint8_t* dd) {
   };
   for (int d = 0; d < door_count; ++d) {
     const BLVDoor& door = records[d];
+    // Each vertex of a door has its rest position.
+    if (door.position_count != door.vertex_count) return false;
     for (int k = 0; k < door.vertex_count; ++k)
       if (!valid_id(id_at(size_t(k)), vertex_count)) return false;
     offset += size_t(door.vertex_count) * 2;
@@ -353,6 +356,14 @@ bool CIndoorLevel::take_doors(const BLVDoor* records, const uint8_t* dd) {
       l.texture_u[k] = extra.texture_u;
       l.texture_v[k] = extra.texture_v;
     }
+    // Both ends of the slide keep every vertex in the 16-bit range.
+    const int32_t direction[3] = {door.direction_x, door.direction_y, door.direction_z};
+    const int16_t* rest[3] = {l.x, l.y, l.z};
+    for (int k = 0; k < door.vertex_count; ++k)
+      for (int axis = 0; axis < 3; ++axis) {
+        const int64_t end = rest[axis][k] + ((int64_t{direction[axis]} * door.move_length) >> 16);
+        if (end < INT16_MIN || end > INT16_MAX) return false;
+      }
   }
   return true;
 }

@@ -119,6 +119,19 @@ constexpr uint32_t FACET_HINT_ONLY = 0x00100000;
 constexpr uint32_t FACET_SKY = 0x00400000;
 constexpr uint32_t FACET_MIRROR_U = 0x00800000;
 constexpr uint32_t FACET_MIRROR_V = 0x01000000;
+// Movement, doors and events (DESIGN.md has the table of every facet bit).
+constexpr uint32_t FACET_ACTOR_TOUCH_EVENT = 0x00000008;   // an actor's touch runs the event
+constexpr uint32_t FACET_ALIGN_LEFT = 0x00001000;          // door textures: u from the smallest u
+constexpr uint32_t FACET_ALIGN_RIGHT = 0x00008000;         //   u from the largest u + the width
+constexpr uint32_t FACET_ALIGN_BOTTOM = 0x00020000;        //   v from the largest v + the height
+constexpr uint32_t FACET_MOVING_TEXTURE = 0x00040000;      //   the texture slides with the door
+constexpr uint32_t FACET_PARTY_TOUCH_EVENT = 0x00080000;   // the party's touch runs the event
+constexpr uint32_t FACET_HARD_FLOOR = 0x00200000;          // footsteps of the second kind
+constexpr uint32_t FACET_CLICKABLE = 0x02000000;           // a click runs the event
+constexpr uint32_t FACET_FLOOR_EVENT = 0x04000000;         // arriving on the floor runs the event
+constexpr uint32_t FACET_NO_WALKING_MONSTERS = 0x08000000; // walking actors turn away
+constexpr uint32_t FACET_HAZARD_FLOOR = 0x40000000;        // lava and the like
+constexpr uint32_t FACET_ALIGN_TOP = 0x80000000;           // door textures: v from the smallest v
 
 // Polygon kinds.
 constexpr uint8_t POLYGON_WALL = 1;
@@ -357,10 +370,6 @@ struct IndoorLevelHooks {
   std::function<void()> init_interactive_decorations;
   // Events: whether a click on a decoration kind runs a global event. Unset: no.
   std::function<bool(int kind)> is_interactive_decoration;
-  // Movement: the floor under a point outdoors (terrain or a model's floor) for a body of the
-  // given height; `on_water` and `model_facet` as the floor probe sets them. Unset: the terrain.
-  std::function<int(int32_t x, int32_t y, int32_t z, int32_t height, int* on_water, int* model_facet)>
-      outdoor_floor_z;
   // Interface: member 1-4, or every member (0), wears item 604 as body armour. Unset: no.
   std::function<bool(int member)> party_wears_item_604;
 };
@@ -451,6 +460,8 @@ class CIndoorLevel {
   const BLVFacetLists& facet_lists(int facet) const { return facet_lists_[static_cast<size_t>(facet)]; }
   const BLVSectorLists& sector_lists(int sector) const { return sector_lists_[static_cast<size_t>(sector)]; }
   const BLVDoorLists& door_lists(int door) const { return door_lists_[static_cast<size_t>(door)]; }
+  // The door records and their lists are taken (from the level's state): door_lists(0..door_count - 1) exist.
+  bool doors_ready() const { return doors && door_lists_.size() == static_cast<size_t>(door_count); }
   // Outline record i is marked seen in the seen bits.
   bool outline_seen_bit(int i) const { return (seen_outline[i >> 3] & (0x80 >> (i & 7))) != 0; }
 

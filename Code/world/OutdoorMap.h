@@ -42,6 +42,7 @@
 #include <functional>
 #include <vector>
 
+#include "creatures/Actor.h"
 #include "world/IndoorLevel.h"
 #include "world/Terrain.h"
 
@@ -139,8 +140,7 @@ struct OutdoorTileSet {
 constexpr size_t DECORATION_KIND = 0, DECORATION_FLAGS = 2, DECORATION_X = 4, DECORATION_Y = 8,
                  DECORATION_Z = 12, DECORATION_YAW = 16, DECORATION_COG = 20, DECORATION_EVENT = 22,
                  DECORATION_DEGREES = 26, DECORATION_EVENT_SLOT = 28;
-constexpr uint16_t DECORATION_TRIGGERED = 0x0008;  // on a start marker: the state is unusable
-constexpr uint16_t DECORATION_HIDDEN = 0x0020;
+// DECORATION_TRIGGERED and DECORATION_HIDDEN: the decoration record's flags (creatures/Actor.h).
 constexpr uint16_t DECORATION_QUEST_ONLY = 0x0040;
 
 // A map file as read, checked and not yet taken into the map.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "creatures/Collision.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/display/Screen16.h"
 #include "engine/system/MemoryManager.h"
@@ -231,10 +232,7 @@ bool COutdoorMap::is_cell_seen(int x, int y) const { return reveal_bit(seen_bits
 int COutdoorMap::terrain_kind_under_party(int32_t x, int32_t y, int32_t z) const {
   if (view_flags & 0x0008) return 2;
   int on_water = 0, model_facet = 0;
-  if (indoor_level_hooks.outdoor_floor_z)
-    indoor_level_hooks.outdoor_floor_z(x, y, z, party.height, &on_water, &model_facet);
-  else
-    terrain_height_at(x, y, &on_water, 0);
+  get_outdoor_floor_z(x, y, z, party.height, 0, &on_water, &model_facet);
   if (model_facet != 0 || on_water) return 2;
   const int byte = tile_byte_at_cell(world_to_cell_x(x), world_to_cell_y(y) - 1);
   switch (tile_table.record(tile_set_base(byte)).type) {

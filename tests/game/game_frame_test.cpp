@@ -307,16 +307,16 @@ TEST_F(GameFrameTest, CameraAtThePartysEyesAndTheViewChangedBit) {
   party.x = 1000;
   party.y = 2000;
   party.z = 50;
-  party.yaw = 512;  // facing +y: the camera sits 100 behind, at y 1900
+  party.yaw = 512;  // facing +y
   party.pitch = 20;
-  game_frame_hooks.party_eye = [] { return PartyEye{160, 100}; };
+  party.eye_level = 160;
   std::vector<bool> redraws;
   game_frame_trace = [&](const char* step) {
     if (std::string(step).rfind("outdoor scene", 0) == 0) redraws.push_back(std::string(step) == "outdoor scene redraw");
   };
   draw_game_frame();
-  EXPECT_EQ(outdoor_camera.x, 1000 - int32_t((int64_t{100} * trig_tables.cos(512)) >> 16));
-  EXPECT_EQ(outdoor_camera.y, 1900);
+  EXPECT_EQ(outdoor_camera.x, 1000);
+  EXPECT_EQ(outdoor_camera.y, 2000);
   EXPECT_EQ(outdoor_camera.z, 210);
   EXPECT_EQ(outdoor_camera.yaw, 512);
   EXPECT_EQ(outdoor_camera.pitch, 20);
@@ -328,8 +328,7 @@ TEST_F(GameFrameTest, CameraAtThePartysEyesAndTheViewChangedBit) {
   EXPECT_EQ(redraws, (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(last_drawn_view.yaw, 520);
   EXPECT_EQ(last_drawn_view.eye_level, 160);
-  // Without the party's eye hook the party record's eye level is used.
-  game_frame_hooks.party_eye = nullptr;
+  // The party record's eye level follows at once.
   party.eye_level = 170;
   draw_game_frame();
   EXPECT_EQ(outdoor_camera.z, 50 + 170);

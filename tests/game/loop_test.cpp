@@ -99,11 +99,9 @@ class LoopTest : public engine_test::ShellTest {
     // Every component the frame reaches records its call.
     for (auto [hook, name] : std::initializer_list<std::pair<std::function<void()>*, const char*>>{
              {&game_hooks.update_mouse_hover, "hover"},
-             {&game_hooks.process_key_actions, "keys"},
              {&game_hooks.process_ui_actions, "dispatch"},
              {&game_hooks.deliver_mouse_clicks, "clicks"},
              {&game_hooks.update_actors, "update actors"},
-             {&game_hooks.update_world, "update world"},
              {&game_hooks.reset_actors_to_start, "actors to start"},
              {&game_hooks.cancel_spell_targeting, "cancel targeting"},
              {&game_hooks.clear_actor_fields, "clear actor fields"},
@@ -191,10 +189,10 @@ TEST_F(LoopTest, OneFrameRunsItsStepsInOrder) {
   EXPECT_TRUE(run_frame(first));
   EXPECT_FALSE(first);
   const std::vector<std::string> expected = {
-      "game update", "mouse hover", "hover", "key actions", "keys", "ui actions", "dispatch",
+      "game update", "mouse hover", "hover", "key actions", "ui actions", "dispatch",
       "mouse clicks", "clicks", "game timer", "action timer", "event timers",
       "status message", "game time", "actors", "update actors", "world",
-      "update world", "sound", "update sound", "draw", "draw game frame"};
+      "sound", "update sound", "draw", "draw game frame"};
   EXPECT_EQ(trace, expected);
   EXPECT_TRUE(frame_redrawn_whole);  // the first frame of a level
 }
@@ -269,7 +267,7 @@ TEST_F(LoopTest, PausedTimerAndStandstillFrame) {
   t = one_frame();
   EXPECT_TRUE(contains(t, "game time"));
   EXPECT_FALSE(contains(t, "update actors"));
-  EXPECT_FALSE(contains(t, "update world"));
+  EXPECT_FALSE(contains(t, "world"));
   EXPECT_EQ(app_flags & APP_SKIP_WORLD_STEP, 0u);
 }
 

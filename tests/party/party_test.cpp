@@ -159,11 +159,11 @@ TEST(PartyRecord, ProgramStartDefaults) {
   EXPECT_EQ(p->field_0000, 25);
   EXPECT_EQ(p->height, 120);
   EXPECT_EQ(p->height_copy, 0);
-  EXPECT_EQ(p->figure_0014, 37);
+  EXPECT_EQ(p->radius, 37);
   EXPECT_EQ(p->figure_0018, 25);
   EXPECT_EQ(p->walk_speed, 384);
-  EXPECT_EQ(p->figure_0020, 90);
-  EXPECT_EQ(p->figure_0024, 5);
+  EXPECT_EQ(p->turn_rate, 90);
+  EXPECT_EQ(p->jump_strength, 5);
   EXPECT_EQ(p->figure_0028, 0);
   EXPECT_EQ(p->x, 0);
   EXPECT_EQ(p->speed_z, 0);

@@ -299,12 +299,7 @@ TEST_F(TerrainTest, GroundKindUnderTheParty) {
   view_flags = 0x0008;
   EXPECT_EQ(outdoor_map.terrain_kind_under_party(100, 100, 0), 2);
   view_flags = 0;
-  indoor_level_hooks.outdoor_floor_z = [](int32_t, int32_t, int32_t, int32_t, int* water, int* facet) {
-    *water = 0;
-    *facet = 7;
-    return 300;
-  };
-  EXPECT_EQ(outdoor_map.terrain_kind_under_party(100, 100, 300), 2);
+  // A building's floor: the movement tests (a model under the point).
 }
 
 TEST(OutdoorColours, NearestPaletteIndexOfTheMeanColour) {

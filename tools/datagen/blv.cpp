@@ -264,7 +264,8 @@ void write_decorations(ByteWriter& w, const BlvLevel& level) {
     w.s32(d.direction);
     w.s16(0);  // cog
     w.s16(d.event_id);
-    w.zeros(8);
+    w.s16(d.trigger_radius);
+    w.zeros(6);
   }
 }
 
@@ -765,6 +766,8 @@ BlvLevel make_demo_level() {
   for (int f : {door_west, door_east}) {
     b.mark_moving(f);
     b.level.facets[size_t(f)].event_id = 1;
+    // The party's touch and a click both run the door's event.
+    b.level.facets[size_t(f)].attributes |= 0x80000 | 0x2000000;
     b.level.sectors[kCorridor].walls.push_back(f);
     b.level.sectors[kCorridor].facets.push_back(f);
   }
@@ -794,6 +797,11 @@ BlvLevel make_demo_level() {
   b.level.decorations.push_back({"torch", {128, 128, 0}, 0, 0, 0});
   b.level.decorations.push_back({"Party Start", {512, 512, 0}, 0, 0, 0});
   b.level.sectors[kHall].decorations = {0, 1};
+  // An event trigger by the pit, set off by the party (flag 0x1); listed in no sector, so that it
+  // neither blocks nor draws.
+  BlvDecoration trigger{"Event Trigger", {512, 512, 0}, 0, 0x1, 7};
+  trigger.trigger_radius = 160;
+  b.level.decorations.push_back(trigger);
   b.level.spawns.push_back({{2560, 256, 0}, 256, 3, 1});
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];

@@ -73,6 +73,7 @@ struct BlvDecoration {
   int32_t direction = 0;
   uint16_t flags = 0;
   int16_t event_id = 0;
+  int16_t trigger_radius = 0;  // "Event Trigger" decorations: the reach of the trigger
 };
 
 struct BlvDoor {

@@ -1,0 +1,90 @@
+#include "interface/KeyActions.h"
+
+#include "creatures/PartyMovement.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/input/Keyboard.h"
+#include "engine/system/Timer.h"
+#include "interface/UiWindow.h"
+#include "party/Party.h"
+#include "plat/keys.h"
+#include "world/OutdoorCamera.h"
+#include "world/Snowfall.h"
+
+namespace {
+
+bool triggered(CKeyboard& keyboard, int action) {
+  const uint32_t key = key_bindings.key(action);
+  if (key == 0) return false;
+  return key_bindings.on_press[action] ? keyboard.was_key_pressed(key) : keyboard.is_key_down(key);
+}
+
+bool held(int vk) { return (plat::GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+}  // namespace
+
+void process_key_actions() {
+  if (!keyboard_facade) return;
+  CKeyboard& keyboard = *keyboard_facade;
+  keyboard.begin_frame();
+  const bool shift = keyboard.is_shift_down();
+  if (shift != always_run) party_movement_flags |= PARTY_MOVE_RUNNING;
+  else party_movement_flags &= ~PARTY_MOVE_RUNNING;
+  const bool running = (party_movement_flags & PARTY_MOVE_RUNNING) != 0;
+
+  if (game_timer.paused) {
+    // A screen is open: every key is still asked so that presses made meanwhile are consumed.
+    for (int action = 0; action < kKeyActionCount; ++action) triggered(keyboard, action);
+    keyboard.end_frame();
+    return;
+  }
+  const bool in_game = ui_state == 0;
+  const bool real_time = party.turn_based == 0;
+  const bool outdoors = map_kind == MAP_KIND_OUTDOOR;
+  for (int action = 0; action < kKeyActionCount; ++action) {
+    if (!triggered(keyboard, action)) continue;
+    switch (action) {
+      case KEY_ACTION_FORWARD:
+        if (in_game) party_move_queue.push(running ? PARTY_RUN_FORWARD : PARTY_WALK_FORWARD);
+        break;
+      case KEY_ACTION_BACKWARD:
+        if (in_game) party_move_queue.push(running ? PARTY_RUN_BACK : PARTY_WALK_BACK);
+        break;
+      case KEY_ACTION_LEFT:
+      case KEY_ACTION_RIGHT: {
+        if (!in_game) break;
+        const bool left = action == KEY_ACTION_LEFT;
+        if (held(plat::VK_CONTROL))
+          party_move_queue.push(left ? PARTY_STRAFE_LEFT : PARTY_STRAFE_RIGHT);
+        else if (left)
+          party_move_queue.push(running ? PARTY_FAST_TURN_LEFT : PARTY_TURN_LEFT);
+        else
+          party_move_queue.push(running ? PARTY_FAST_TURN_RIGHT : PARTY_TURN_RIGHT);
+        if (outdoors) snowfall.shift(left ? 10 : -10);
+        break;
+      }
+      case KEY_ACTION_JUMP:
+        if (in_game && real_time) party_move_queue.push(PARTY_JUMP);
+        break;
+      case KEY_ACTION_LOOK_UP: party_move_queue.push(PARTY_LOOK_UP); break;
+      case KEY_ACTION_LOOK_DOWN: party_move_queue.push(PARTY_LOOK_DOWN); break;
+      case KEY_ACTION_CENTRE_VIEW: party_move_queue.push(PARTY_CENTRE_VIEW); break;
+      case KEY_ACTION_FLY_UP:
+        if (in_game) party_move_queue.push(PARTY_FLY_UP);
+        break;
+      case KEY_ACTION_FLY_DOWN:
+        if (in_game) party_move_queue.push(PARTY_FLY_DOWN);
+        break;
+      case KEY_ACTION_LAND:
+        if (in_game) party_move_queue.push(PARTY_LAND);
+        break;
+      case KEY_ACTION_STEP_LEFT:
+        if (in_game) party_move_queue.push(PARTY_STRAFE_LEFT);
+        break;
+      case KEY_ACTION_STEP_RIGHT:
+        if (in_game) party_move_queue.push(PARTY_STRAFE_RIGHT);
+        break;
+      default: break;
+    }
+  }
+  keyboard.end_frame();
+}

@@ -1,0 +1,294 @@
+// The party's movement in "d01" and at an outdoor map's edge: the command queue, turning,
+// walking and running, jumps, falls and their damage, touch events, trigger decorations.
+#include <cstdlib>
+
+#include "creatures/movement_fixture.h"
+#include "world/OutdoorMap.h"
+
+namespace movement_test {
+namespace {
+
+using PartyMovementTest = LevelTest;
+
+TEST(PartyMoveQueue, HoldsThirtyCommandsOldestFirst) {
+  PartyMoveQueue q;
+  for (int i = 1; i <= 31; ++i) q.push(i);
+  EXPECT_EQ(q.count, 30);
+  for (int i = 1; i <= 30; ++i) EXPECT_EQ(q.pop(), i);
+  EXPECT_EQ(q.pop(), 0);  // the 31st was dropped
+  EXPECT_EQ(q.count, 0);
+}
+
+TEST_F(PartyMovementTest, TurnSteps) {
+  struct Case {
+    int32_t step, command, yaw;
+  };
+  // Smooth turning: 1024 x 90 / 180 x 4/128 s = 16 a command, twice that for the fast turns.
+  const Case cases[] = {{0, PARTY_TURN_LEFT, 16},        {0, PARTY_FAST_TURN_LEFT, 32}, {0, PARTY_TURN_RIGHT, 2032},
+                        {64, PARTY_TURN_LEFT, 64},       {64, PARTY_FAST_TURN_RIGHT, 1984},
+                        {128, PARTY_TURN_RIGHT, 1920},   {128, PARTY_FAST_TURN_LEFT, 128}};
+  for (const Case& c : cases) {
+    party.yaw = 0;
+    party_turn_step = c.step;
+    frames(1, c.command);
+    EXPECT_EQ(party.yaw, c.yaw) << c.step << " " << c.command;
+  }
+}
+
+TEST_F(PartyMovementTest, WalkingRunningAndRunningBack) {
+  auto moved_by = [&](int32_t command) {
+    party.x = 500, party.y = 200, party.z = 0, party.yaw = 0;
+    frames(1, command);
+    return party.x - 500;
+  };
+  const int32_t walk = moved_by(PARTY_WALK_FORWARD);
+  EXPECT_GE(walk, 11);
+  EXPECT_LE(walk, 12);
+  EXPECT_NEAR(moved_by(PARTY_RUN_FORWARD), 2 * walk, 1);
+  const int32_t back = moved_by(PARTY_WALK_BACK);
+  EXPECT_NEAR(back, -walk, 1);
+  EXPECT_EQ(moved_by(PARTY_RUN_BACK), back);  // running back is no faster
+  party.x = 500, party.y = 200, party.yaw = 0;
+  frames(1, PARTY_STRAFE_LEFT);
+  EXPECT_EQ(party.x, 500);
+  EXPECT_GT(party.y, 200);  // to the left of facing +x is +y
+  EXPECT_EQ(party.z, 0);
+}
+
+TEST_F(PartyMovementTest, WalkingIntoTheHallsCornerStaysInside) {
+  party.x = 100, party.y = 100, party.yaw = 1024 + 256;  // towards the south-west corner
+  frames(200, PARTY_RUN_FORWARD);
+  EXPECT_GE(party.x, 36);
+  EXPECT_GE(party.y, 36);
+  EXPECT_LE(party.x, 100);
+  EXPECT_EQ(party.z, 0);
+}
+
+TEST_F(PartyMovementTest, JumpsNeedStrengthAndTheFloorWithinSix) {
+  struct Case {
+    int32_t strength, height, speed_z;
+    bool jumps;
+  };
+  const Case cases[] = {{5, 0, 0, true}, {0, 0, 0, false}, {5, 6, 0, true}, {5, 7, 0, false}, {5, 6, 10, false}};
+  for (const Case& c : cases) {
+    party.x = 200, party.y = 200, party.z = c.height;
+    party.speed_z = c.speed_z;
+    party.jump_strength = c.strength;
+    reset_party_movement();
+    frames(1, PARTY_JUMP);
+    EXPECT_EQ(party.speed_z > 100, c.jumps) << c.strength << " " << c.height << " " << c.speed_z;
+  }
+  // A jump rises and comes down on the floor again.
+  party.z = 0;
+  party.speed_z = 0;
+  party.jump_strength = 5;
+  frames(1, PARTY_JUMP);
+  int32_t top = 0;
+  for (int i = 0; i < 200; ++i) {
+    frames(1);
+    top = std::max(top, party.z);
+  }
+  EXPECT_GT(top, 40);
+  EXPECT_GE(party.z, 0);  // landing puts the feet 1 above the floor
+  EXPECT_LE(party.z, 1);
+  EXPECT_EQ(party.speed_z, 0);
+}
+
+TEST_F(PartyMovementTest, FallDamageBeyond512) {
+  EXPECT_EQ(party_fall_damage(200, 512), 40);
+  EXPECT_EQ(party_fall_damage(209, 513), 40);  // trunc(20.9) x 513 / 256
+  struct Case {
+    const char* what;
+    int32_t fall;
+    bool feather, item, no_damage_flag;
+    bool hurt;
+  };
+  const Case cases[] = {{"512", 512, false, false, false, false},   {"513", 513, false, false, false, true},
+                        {"feather fall", 2000, true, false, false, false}, {"item 536", 2000, false, true, false, false},
+                        {"flag 0x100", 2000, false, false, true, false}};
+  for (const Case& c : cases) {
+    for (Player& p : party.players) {
+      p = Player{};
+      p.hit_point_bonus = 100;
+      p.hit_points = 500;
+    }
+    party.effects[PARTY_BUFF_FEATHER_FALL].expiry = c.feather ? party.game_time + 10000 : 0;
+    if (c.item) {
+      party.players[2].items[0].id = 536;
+      party.players[2].items[0].equipped_slot = 1;
+      party.players[2].equipment[0] = 1;
+    }
+    party.flags = c.no_damage_flag ? PARTY_FLAG_NO_FALL_DAMAGE : 0;
+    party.x = 200, party.y = 200, party.z = 0;
+    party.speed_z = -600;
+    party.fall_start_z = c.fall;
+    reset_party_movement();
+    frames(2);  // the landing, then standing
+    EXPECT_EQ(party.players[0].hit_points < 500, c.hurt) << c.what;
+    EXPECT_EQ(party.flags & PARTY_FLAG_NO_FALL_DAMAGE, 0u) << c.what;
+    EXPECT_EQ(party.fall_start_z, 0) << c.what;
+  }
+}
+
+TEST_F(PartyMovementTest, IntoThePitAndOut) {
+  // East from the hall's west side over the pit: the party drops 32 and climbs out beyond it.
+  party.x = 300, party.y = 512, party.yaw = 0;
+  int32_t lowest = 0;
+  while (party.x < 700) {
+    frames(1, PARTY_WALK_FORWARD);
+    lowest = std::min(lowest, party.z);
+    ASSERT_LT(party.z, 10);
+  }
+  EXPECT_GE(lowest, -32);
+  EXPECT_LE(lowest, -31);
+  EXPECT_EQ(party.z, 0);
+}
+
+TEST_F(PartyMovementTest, TouchingTheDoorRunsItsEventOnce) {
+  std::vector<std::pair<int, int>> calls;
+  event_hooks.set_door_state = [&](int door, int action) { calls.push_back({door, action}); };
+  party.x = 1400, party.y = 512, party.yaw = 0;
+  frames(40, PARTY_WALK_FORWARD);
+  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 2}}));
+  EXPECT_LE(party.x, 1536 - 37);
+  EXPECT_GE(party.x, 1536 - 40);
+}
+
+TEST_F(PartyMovementTest, TriggerDecorations) {
+  use_script("event 7\n0 add_to_variable 123 1\n1 stop\n");
+  find_event_trigger_decorations();
+  ASSERT_EQ(event_trigger_decoration_count, 1);
+  Decoration* trigger = level_decoration(event_trigger_decorations[0]);
+  ASSERT_NE(trigger, nullptr);
+  EXPECT_EQ(trigger->event_id, 7);
+  EXPECT_EQ(trigger->trigger_radius, 160);
+  map_variables[0] = 0;
+  party.x = 512, party.y = 400, party.z = 0;
+  update_trigger_decorations();
+  EXPECT_EQ(map_variables[0], 1);
+  // Radius 0 never fires.
+  trigger->trigger_radius = 0;
+  party.x = trigger->x, party.y = trigger->y, party.z = trigger->z;
+  update_trigger_decorations();
+  EXPECT_EQ(map_variables[0], 1);
+  // Two actors inside an actor trigger: twice in the frame; the party no longer counts.
+  trigger->trigger_radius = 100;
+  trigger->flags = DECORATION_TRIGGER_BY_ACTOR;
+  actor_count = 3;
+  for (int i = 0; i < 3; ++i) {
+    actors[i] = Actor{};
+    actors[i].x = static_cast<int16_t>(trigger->x + (i == 2 ? 500 : 10 * i));
+    actors[i].y = static_cast<int16_t>(trigger->y);
+  }
+  update_trigger_decorations();
+  EXPECT_EQ(map_variables[0], 3);
+}
+
+class OutdoorEdgeTest : public LevelTest {
+ protected:
+  void SetUp() override {
+    LevelTest::SetUp();
+    ASSERT_TRUE(outdoor_map.terrain.allocate());
+    outdoor_map.terrain.set_defaults();
+    map_kind = MAP_KIND_OUTDOOR;
+  }
+  void TearDown() override {
+    outdoor_map.reset();
+    world_update_hooks = {};
+    party_map_name = nullptr;
+    LevelTest::TearDown();
+  }
+};
+
+TEST_F(OutdoorEdgeTest, TheMapEdge) {
+  int travels = 0;
+  world_update_hooks.open_travel_dialog = [&] { ++travels; };
+  struct Case {
+    const char* map;
+    int32_t x, y;
+    uint32_t flags;
+    int32_t x_after, y_after;
+    int travel;
+  };
+  const Case cases[] = {
+      {"blank.odm", 22529, 0, 0, 22528, 0, 0},          // no neighbouring map: held at the edge
+      {"out01.odm", 22529, 0, 0, 22528, 0, 0},          // a map without neighbours: held
+      {"out02.odm", 22528, 0, 0, 22528, 0, 0},          // on the edge: inside
+      {"out02.odm", 0, -22600, 0, 0, -22600, 1},        // a neighbour: the travel dialog
+      {"out02.odm", 0, -22600, PARTY_FLAG_BURNING, 0, -22528, 0},  // on a hazard: held
+  };
+  for (const Case& c : cases) {
+    travels = 0;
+    party_map_name = c.map;
+    party.x = c.x, party.y = c.y, party.z = 0;
+    party.speed_z = 0;
+    party.flags = c.flags;
+    reset_party_movement();
+    party.flags = c.flags;
+    update_world();
+    EXPECT_EQ(party.x, c.x_after) << c.map << " " << c.x << " " << c.y;
+    EXPECT_EQ(party.y, c.y_after) << c.map << " " << c.x << " " << c.y;
+    EXPECT_EQ(travels, c.travel) << c.map << " " << c.x << " " << c.y;
+  }
+}
+
+
+// One building of two facets over (0..512, 0..512): facet 0 a ceiling at 600, facet 1 a floor at
+// 300 (facet 0 of model 0 would read as "no model").
+TEST_F(OutdoorEdgeTest, ModelFloorsAndCeilings) {
+  ODMVertex vertices[8];
+  for (int i = 0; i < 8; ++i)
+    vertices[i] = {(i % 4 == 1 || i % 4 == 2) ? 512 : 0, (i % 4 >= 2) ? 512 : 0, i < 4 ? 600 : 300};
+  ODMFacet facets[2] = {};
+  for (int f = 0; f < 2; ++f) {
+    ODMFacet& x = facets[f];
+    x.kind = f == 0 ? POLYGON_CEILING : POLYGON_FLOOR;
+    x.attributes = FACET_PLANE_XY;
+    x.vertex_count = 4;
+    for (int k = 0; k < 4; ++k) x.vertex_ids[k] = uint16_t(f * 4 + k);
+    x.normal_z = f == 0 ? -65536 : 65536;
+    x.distance = f == 0 ? 600 * 65536 : -300 * 65536;
+    x.min_x = 0, x.max_x = 512, x.min_y = 0, x.max_y = 512;
+    x.min_z = x.max_z = int16_t(f == 0 ? 600 : 300);
+  }
+  ODMModel model{};
+  model.facet_count = 2;
+  model.min_x = 0, model.max_x = 512, model.min_y = 0, model.max_y = 512, model.min_z = 300, model.max_z = 600;
+  outdoor_map.models = &model;
+  outdoor_map.model_count = 1;
+  outdoor_map.buffers(0).vertices = vertices;
+  outdoor_map.buffers(0).facets = facets;
+  struct Case {
+    int32_t x, y, z;
+    int32_t floor;
+    int facet;
+  };
+  for (const Case& c : {Case{100, 100, 350, 300, 1}, Case{100, 100, 200, 0, 0}, Case{1000, 1000, 350, 0, 0}}) {
+    int fluid = -1, facet = -1;
+    EXPECT_EQ(get_outdoor_floor_z(c.x, c.y, c.z, 192, 0, &fluid, &facet), c.floor) << c.z;
+    EXPECT_EQ(facet, c.facet) << c.z;
+    EXPECT_EQ(fluid, 0);
+  }
+  facets[1].attributes |= FACET_FLUID;
+  int fluid = 0;
+  get_outdoor_floor_z(100, 100, 350, 192, 0, &fluid, nullptr);
+  EXPECT_EQ(fluid, 1);
+  int facet = -1;
+  EXPECT_EQ(get_outdoor_ceiling_z(100, 100, 350, &facet), 600);
+  EXPECT_EQ(get_outdoor_ceiling_z(1000, 100, 350, &facet), 10000);
+  // On a building's floor the ground kind is 2.
+  EXPECT_EQ(outdoor_map.terrain_kind_under_party(100, 100, 350), 2);
+  // Standing on the floor, walking: the party stays on it.
+  party.x = 100, party.y = 100, party.z = 300, party.yaw = 0;
+  party_map_name = "out01.odm";
+  reset_party_movement();
+  frames(10, PARTY_WALK_FORWARD);
+  EXPECT_EQ(party.z, 300);
+  EXPECT_GT(party.x, 150);
+  outdoor_map.models = nullptr;
+  outdoor_map.model_count = 0;
+  outdoor_map.buffers(0) = {};
+}
+
+}  // namespace
+}  // namespace movement_test
