@@ -48,12 +48,12 @@ void for_each_group_facet(int32_t group, Indoor indoor, Outdoor outdoor) {
 }
 
 // The level's decorations as stored records (kind at 0, flags at 2, position, yaw, group...).
-int32_t decoration_count() {
+int32_t level_decoration_count() {
   if (indoors()) return indoor_level.decoration_count();
   if (outdoors()) return outdoor_map.decoration_count();
   return 0;
 }
-uint8_t* decoration_record(int i) {
+uint8_t* level_decoration_record(int i) {
   return indoors() ? indoor_level.decoration_record(i) : outdoor_map.decoration_record(i);
 }
 
@@ -103,8 +103,8 @@ void set_facet_texture(int32_t group, const char* name) {
 
 void set_decoration_state(int32_t group, int visible, const char* kind_name) {
   const bool new_kind = kind_name && kind_name[0] && std::strcmp(kind_name, "0") != 0;
-  for (int32_t i = 0; i < decoration_count(); ++i) {
-    uint8_t* d = decoration_record(i);
+  for (int32_t i = 0; i < level_decoration_count(); ++i) {
+    uint8_t* d = level_decoration_record(i);
     if (read<int16_t>(d, DECORATION_COG) != group) continue;
     if (new_kind) {
       const int16_t kind = static_cast<int16_t>(decoration_descriptions.find_by_name(kind_name));
@@ -190,8 +190,8 @@ void place_party_at_start(int kind) {
   if (kind < 0 || kind > 4) return;
   const int start_kind = decoration_descriptions.find_by_name(kNames[kind]);
   if (start_kind == 0) return;
-  for (int32_t i = 0; i < decoration_count(); ++i) {
-    const uint8_t* d = decoration_record(i);
+  for (int32_t i = 0; i < level_decoration_count(); ++i) {
+    const uint8_t* d = level_decoration_record(i);
     if (read<int16_t>(d, DECORATION_KIND) != start_kind) continue;
     party.x = read<int32_t>(d, DECORATION_X);
     party.y = read<int32_t>(d, DECORATION_Y);
