@@ -205,8 +205,8 @@ extern int32_t current_map_actor_set;
 constexpr uint16_t DECORATION_TRIGGER_BY_PARTY = 0x01;
 constexpr uint16_t DECORATION_TRIGGER_BY_ACTOR = 0x02;
 constexpr uint16_t DECORATION_TRIGGER_BY_OBJECT = 0x04;
-constexpr uint16_t DECORATION_TRIGGERED = 0x08;      // its event ran; on a start marker: state unusable
-constexpr uint16_t DECORATION_HIDDEN = 0x20;         // not drawn, ignored by collision and floor queries
+constexpr uint16_t DECORATION_FLAG_TRIGGERED = 0x08;     // its event ran; on a start marker: state unusable
+constexpr uint16_t DECORATION_FLAG_HIDDEN = 0x20;       // not drawn, ignored by collision and floor queries
 constexpr uint16_t DECORATION_QUEST_SHOWN = 0x40;    // shown only under the quest condition
 
 struct Decoration {
