@@ -1,6 +1,6 @@
 // Fuzz target: the saved map state reader. The input is a map body (u32 length, then the body)
 // followed by a saved state entry (packed header and body); the state is checked against the map
-// and taken when it is usable, with and without kept reveal bits.
+// and taken when it is usable, with and without kept reveal bits; its actors run a few frames.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,13 +8,22 @@
 
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
+#include "datagen/description_lists.h"
 #include "engine/system/Timer.h"
 #include "fuzz_support.h"
+#include "party/DescriptionLists.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
+  // The demo races, so that the actors of a state are taken (an actor without a race is removed)
+  // and think in the frames below.
+  static const bool races = [] {
+    const datagen::Bytes image = datagen::monster_race_list_image(datagen::demo_monster_races());
+    return monster_races.load_bin(image.data(), image.size());
+  }();
+  (void)races;
   indoor_level_hooks = {};
   indoor_level_hooks.take_world_objects = [](int32_t count, const uint8_t* records, bool) {
     volatile uint8_t sink = count ? records[size_t(count) * CIndoorLevel::kWorldObjectSize - 1] : 0;

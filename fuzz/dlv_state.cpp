@@ -1,6 +1,6 @@
 // Fuzz target: the saved level state reader. The input is a level body (u32 length, then the
 // body) followed by a saved state entry (packed header and body); the state is merged into the
-// level when the level is taken.
+// level when the level is taken, and the actors that came with it run a few frames.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,13 +8,22 @@
 
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
+#include "datagen/description_lists.h"
 #include "engine/system/Timer.h"
 #include "fuzz_support.h"
+#include "party/DescriptionLists.h"
 #include "world/OutdoorCamera.h"
 #include "world/IndoorLevel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
+  // The demo races, so that the actors of a state are taken (an actor without a race is removed)
+  // and think in the frames below.
+  static const bool races = [] {
+    const datagen::Bytes image = datagen::monster_race_list_image(datagen::demo_monster_races());
+    return monster_races.load_bin(image.data(), image.size());
+  }();
+  (void)races;
   indoor_level_hooks = {};
   indoor_level_hooks.load_texture = [](const char*) { return 0; };
   indoor_level_hooks.take_chests = [](int32_t count, const uint8_t* records) {

@@ -396,6 +396,9 @@ void prepare_loaded_actors(const char* map_name, bool map_listed) {
       a.ai_state = ACTOR_DISABLED;
       continue;
     }
+    // A stored sector the level does not have is looked up from the position.
+    if (indoor_level.sectors && (a.sector <= 0 || a.sector >= indoor_level.sector_count))
+      a.sector = static_cast<int16_t>(indoor_level.find_sector(a.x, a.y, a.z));
     if (d26 && a.monster.id >= 73 && a.monster.id <= 75)
       a.ai_state = ACTOR_REMOVED;
     else

@@ -216,7 +216,7 @@ Bytes actor_record(const DemoActor& a) {
   w.zeros(6);  // velocity
   w.u16(uint32_t(a.yaw));
   w.s16(0);  // pitch
-  w.s16(0);  // sector: found when it moves
+  w.s16(a.sector);
   w.s16(0);  // action length
   w.s16(a.x), w.s16(a.y), w.s16(a.z);
   w.zeros(6);
@@ -243,10 +243,11 @@ Bytes actor_record(const DemoActor& a) {
 }
 
 std::vector<DemoActor> demo_level_actors() {
-  // Flag 0x80000: hostile to the party whatever the table says.
-  return {{"Гоблин", 1, 2700, 700, 0, 1024, 0x80000, 0, 0},
-          {"Гоблин-лучник", 3, 2900, 300, 0, 1024, 0x80000, 0, 0},
-          {"Горожанин", 115, 300, 800, 0, 1536, 0, 0, 0}};
+  // Flag 0x80000: hostile to the party whatever the table says. The townsperson stands in the
+  // hall before the party's start, facing it.
+  return {{"Гоблин", 1, 2700, 700, 0, 1024, 3, 0x80000, 0, 0},
+          {"Гоблин-лучник", 3, 2900, 300, 0, 1024, 3, 0x80000, 0, 0},
+          {"Горожанин", 115, 800, 560, 0, 1024, 1, 0, 0, 0}};
 }
 
 }  // namespace datagen

@@ -37,6 +37,7 @@ struct DemoActor {
   std::string name;
   int monster_id = 0;
   int x = 0, y = 0, z = 0, yaw = 0;
+  int sector = 0;
   uint32_t flags = 0;
   int npc_id = 0;
   uint32_t group = 0;
