@@ -155,8 +155,8 @@ Bytes monster_info_bytes(const DemoMonster& m) {
   w.u8(uint32_t(m.ai_type));
   w.u8(uint32_t(m.hostility));
   w.u8(0);
-  w.u8(0);  // special attack
-  w.u8(0);
+  w.u8(0);  // special attack: none, strength 1
+  w.u8(1);
   w.u8(uint32_t(m.attack1_kind));
   w.u8(uint32_t(m.attack1_count));
   w.u8(uint32_t(m.attack1_sides));
