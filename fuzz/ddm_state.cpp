@@ -1,21 +1,30 @@
 // Fuzz target: the saved map state reader. The input is a map body (u32 length, then the body)
 // followed by a saved state entry (packed header and body); the state is checked against the map
-// and taken when it is usable, with and without kept reveal bits.
+// and taken when it is usable, with and without kept reveal bits; its actors run a few frames.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
+#include "datagen/description_lists.h"
+#include "engine/system/Timer.h"
 #include "fuzz_support.h"
+#include "party/DescriptionLists.h"
+#include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
+  // The demo races, so that the actors of a state are taken (an actor without a race is removed)
+  // and think in the frames below.
+  static const bool races = [] {
+    const datagen::Bytes image = datagen::monster_race_list_image(datagen::demo_monster_races());
+    return monster_races.load_bin(image.data(), image.size());
+  }();
+  (void)races;
   indoor_level_hooks = {};
-  indoor_level_hooks.take_actors = [](int32_t count, const uint8_t* records) {
-    volatile uint8_t sink = count ? records[size_t(count) * CIndoorLevel::kActorSize - 1] : 0;
-    (void)sink;
-  };
   indoor_level_hooks.take_world_objects = [](int32_t count, const uint8_t* records, bool) {
     volatile uint8_t sink = count ? records[size_t(count) * CIndoorLevel::kWorldObjectSize - 1] : 0;
     (void)sink;
@@ -43,8 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool keep = state.size() % 2 == 0;
       outdoor_map.take_state(checked, keep ? kept : nullptr, keep ? kept : nullptr);
       for (int i = 0; i < outdoor_map.decoration_count(); ++i) outdoor_map.decoration_record(i)[2] ^= 1;
+      // A few frames of the actors that came with the state, among the map's models.
+      map_kind = MAP_KIND_OUTDOOR;
+      action_timer.frame_delta = 16;
+      for (int frame = 0; frame < 4; ++frame) update_actors();
+      map_kind = MAP_KIND_NONE;
     }
   }
+  actor_count = 0;
   outdoor_map.reset();
   return 0;
 }

@@ -53,10 +53,12 @@ constexpr int32_t member_aim_id(int32_t member) { return member * 8 + OBJECT_ID_
 
 // Actor flag bits.
 constexpr uint32_t ACTOR_UNPROVOKED = 0x4;             // cleared when the actor is provoked
+constexpr uint32_t ACTOR_ON_SCREEN = 0x8;              // written by the billboard collector
 constexpr uint32_t ACTOR_IN_TURN_ORDER = 0x80;
 constexpr uint32_t ACTOR_ACTIVE = 0x400;               // member of this frame's active list
 constexpr uint32_t ACTOR_NEARBY = 0x4000;
 constexpr uint32_t ACTOR_AWARE = 0x8000;
+constexpr uint32_t ACTOR_HIDDEN = 0x10000;             // not of this level's actor set
 constexpr uint32_t ACTOR_FLEEING_HIT = 0x20000;        // hit while fleeing: flee rules no longer apply
 constexpr uint32_t ACTOR_WEIGHING_ATTACK = 0x40000;    // cleared each time the AI weighs an attack
 constexpr uint32_t ACTOR_HOSTILE = 0x80000;            // hostile to the party whatever the table says
@@ -205,8 +207,8 @@ extern int32_t current_map_actor_set;
 constexpr uint16_t DECORATION_TRIGGER_BY_PARTY = 0x01;
 constexpr uint16_t DECORATION_TRIGGER_BY_ACTOR = 0x02;
 constexpr uint16_t DECORATION_TRIGGER_BY_OBJECT = 0x04;
-constexpr uint16_t DECORATION_TRIGGERED = 0x08;      // its event ran; on a start marker: state unusable
-constexpr uint16_t DECORATION_HIDDEN = 0x20;         // not drawn, ignored by collision and floor queries
+constexpr uint16_t DECORATION_FLAG_TRIGGERED = 0x08;     // its event ran; on a start marker: state unusable
+constexpr uint16_t DECORATION_FLAG_HIDDEN = 0x20;       // not drawn, ignored by collision and floor queries
 constexpr uint16_t DECORATION_QUEST_SHOWN = 0x40;    // shown only under the quest condition
 
 struct Decoration {

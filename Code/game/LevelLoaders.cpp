@@ -7,6 +7,8 @@
 #include "creatures/Doors.h"
 #include "creatures/PartyMovement.h"
 #include "creatures/TriggerDecorations.h"
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
 #include "engine/data/LODFile.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
@@ -70,6 +72,10 @@ void load_indoor(bool from_saved_game) {
     default:
       fatal_error("Out of memory loading indoor level");
   }
+  current_map_actor_set = indoor_level.state_header.actor_set;
+  map_kind = MAP_KIND_INDOOR;
+  // A level entered anew puts its actors back where they started.
+  if (!(app_flags & APP_LOADING_SAVED_LEVEL)) reset_actors_to_start();
   app_flags &= ~APP_LOADING_SAVED_LEVEL;
   // The map's door sounds; every door set up at the position its state names.
   prepare_doors(row);
@@ -79,7 +85,8 @@ void load_indoor(bool from_saved_game) {
     std::memcpy(&kind, indoor_level.decoration_record(i), sizeof kind);
     decoration_descriptions.load_sprites(kind);
   }
-  map_kind = MAP_KIND_INDOOR;
+  // The actors: those of the other actor set hidden, the others' sprites loaded.
+  prepare_loaded_actors(current_map_name, row != 0);
   if (!from_saved_game) {
     party.x = party.y = party.z = 0;
     party.yaw = party.pitch = 0;

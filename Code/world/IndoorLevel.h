@@ -340,15 +340,10 @@ struct IndoorLevelHooks {
   std::function<void(int animation)> load_animation_textures;
   // Loading screen: one step of the bar.
   std::function<void()> loading_step;
-  // The world's decoration array (kMaxDecorations records) and its count. Unset: the level keeps
-  // them itself (own_decorations).
-  uint8_t* decorations = nullptr;
-  int32_t* decoration_count = nullptr;
-  // Records taken from a level state (counts already checked): actors (836 bytes each), world
-  // objects (112 bytes each; the owner sets their kinds from their items; `from_file` is true for
-  // the loose form, which sets every object's kind), chests (5324 bytes each). Unset: dropped.
-  // (The map variables go to the event code's take_map_variables.)
-  std::function<void(int32_t count, const uint8_t* records)> take_actors;
+  // Records taken from a level state (counts already checked): world objects (112 bytes each;
+  // the owner sets their kinds from their items; `from_file` is true for the loose form, which
+  // sets every object's kind), chests (5324 bytes each). Unset: dropped. (The actors go to the
+  // creatures' take_actors, the map variables to the event code's take_map_variables.)
   std::function<void(int32_t count, const uint8_t* records, bool from_file)> take_world_objects;
   std::function<void(int32_t count, const uint8_t* records)> take_chests;
 
@@ -357,12 +352,10 @@ struct IndoorLevelHooks {
   std::function<void()> cancel_party_comment;
   // Saves: frees the level's own archive image and reads it again.
   std::function<void()> reload_level_lod;
-  // Creatures: every actor back to its start, the temporary world objects removed (skipped while
-  // a saved game is loaded); the outdoor fix-ups of world objects and actors.
-  std::function<void()> reset_actors_to_start;
+  // Creatures: the temporary world objects removed (skipped while a saved game is loaded); the
+  // outdoor fix-up of world objects. (The actors' reset and fix-up are called directly.)
   std::function<void()> remove_temporary_objects;
   std::function<void()> fix_up_outdoor_objects;
-  std::function<void(int map_row)> fix_up_outdoor_actors;
   // Spawning, on a respawn: a spawn point's monster group (kind 3) or treasure (any other kind),
   // then the event bytes of the interactive decorations.
   std::function<void(int map_row, const SpawnPoint& point)> spawn_actors_at_point;
@@ -446,7 +439,7 @@ class CIndoorLevel {
   // The id of the sector holding the point, 0 when none.
   int find_sector(int32_t x, int32_t y, int32_t z) const;
 
-  // Decorations as the level holds them (the world's array when hooked, else its own).
+  // The world's decorations (creatures/Actor.h) as bytes.
   int32_t decoration_count() const;
   uint8_t* decoration_record(int index);
   const uint8_t* decoration_record(int index) const;
@@ -493,10 +486,6 @@ class CIndoorLevel {
   LevelStateHeader state_header = {};
   LocationInfo location = {};
   uint8_t seen_outline[kSeenBytes] = {};
-
-  // Decorations when no world array is hooked.
-  std::vector<uint8_t> own_decorations;
-  int32_t own_decoration_count = 0;
 
  private:
   uint32_t header_word(int offset) const;

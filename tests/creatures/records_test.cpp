@@ -94,7 +94,7 @@ TEST(CreatureRecords, RecordsSurviveAByteCopy) {
 
   Decoration d;
   d.kind = 12;
-  d.flags = DECORATION_TRIGGERED | DECORATION_HIDDEN;
+  d.flags = DECORATION_FLAG_TRIGGERED | DECORATION_FLAG_HIDDEN;
   d.event_id2 = 20;
   d.sound_countdown = 640;
   Decoration e;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "datagen/description_lists.h"
+#include "datagen/monsters.h"
 #include "engine/display/PixelFormat.h"
 #include "party/DescriptionLists.h"
 #include "party/Itemdata.h"
@@ -390,9 +391,20 @@ TEST_F(MonsterTableTest, RowIdsChooseTheRowsAndStayInTheTable) {
   EXPECT_EQ(monster_stats.infos[4].id, 0);  // the load ended at the bad id
   EXPECT_NE(error_log().find("monsters.txt: monster id 265 outside 1-264"), std::string::npos) << error_log();
 
-  // The demo table holds its headers only; the placed monsters likewise.
+  // The demo table holds the demo monsters (the last id 117), and the copy an actor of the demo
+  // level carries is what the reader makes of the row; the placed monsters hold their header only.
   monster_stats.load(tables_test::bytes_of(datagen::monsters_table()));
-  EXPECT_EQ(monster_stats.count, 1);
+  EXPECT_EQ(monster_stats.count, 118);
+  for (const datagen::DemoMonster& m : datagen::demo_monsters()) {
+    const datagen::Bytes copy = datagen::monster_info_bytes(m);
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(&monster_stats.infos[m.id]);
+    for (size_t i = 0; i < copy.size(); ++i) EXPECT_EQ(row[i], copy[i]) << "monster " << m.id << " byte " << i;
+  }
+  EXPECT_EQ(monster_stats.infos[2].spell1, 46);
+  EXPECT_EQ(monster_stats.infos[2].spell1_skill, 0x40 | 2);
+  EXPECT_EQ(monster_stats.infos[3].attack1_missile, 1);
+  EXPECT_EQ(monster_stats.infos[4].movement, 5);
+  EXPECT_EQ(monster_stats.infos[115].hostility, 0);
   monster_stats.load_placement_names(tables_test::bytes_of(datagen::placed_monsters_table()));
   EXPECT_EQ(monster_stats.placement_names[0], nullptr);
   EXPECT_EQ(monster_stats.placement_count, 31);
