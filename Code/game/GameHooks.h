@@ -49,7 +49,6 @@ struct GameHooks {
   // ---- creatures and the world ----
   std::function<void()> clear_party_move_queue;
   std::function<void(int with_sound)> end_turn_based_combat;  // the engine clears the flag
-  std::function<void()> clear_world_object_fields;  // the field load_level clears in every slot
   std::function<void()> clear_actor_fields;         // the fields cleared on "d10.blv", "d11.blv"
   std::function<void()> update_actors;
   std::function<void()> update_world;

@@ -331,12 +331,10 @@ struct IndoorLevelHooks {
   // them itself (own_decorations).
   uint8_t* decorations = nullptr;
   int32_t* decoration_count = nullptr;
-  // Records taken from a level state (counts already checked): actors (836 bytes each), world
-  // objects (112 bytes each; the owner sets their kinds from their items; `from_file` is true for
-  // the loose form, which sets every object's kind), chests (5324 bytes each). Unset: dropped.
-  // (The map variables go to the event code's take_map_variables.)
+  // Records taken from a level state (counts already checked): actors (836 bytes each), chests
+  // (5324 bytes each). Unset: dropped. (The world objects go to take_world_objects of the world
+  // object pool, the map variables to the event code's take_map_variables.)
   std::function<void(int32_t count, const uint8_t* records)> take_actors;
-  std::function<void(int32_t count, const uint8_t* records, bool from_file)> take_world_objects;
   std::function<void(int32_t count, const uint8_t* records)> take_chests;
 
   // ---- what the outdoor map's entry asks of components built elsewhere ----
@@ -344,11 +342,9 @@ struct IndoorLevelHooks {
   std::function<void()> cancel_party_comment;
   // Saves: frees the level's own archive image and reads it again.
   std::function<void()> reload_level_lod;
-  // Creatures: every actor back to its start, the temporary world objects removed (skipped while
-  // a saved game is loaded); the outdoor fix-ups of world objects and actors.
+  // Creatures: every actor back to its start (skipped while a saved game is loaded); the outdoor
+  // fix-up of actors. (The world object pool's steps are called directly.)
   std::function<void()> reset_actors_to_start;
-  std::function<void()> remove_temporary_objects;
-  std::function<void()> fix_up_outdoor_objects;
   std::function<void(int map_row)> fix_up_outdoor_actors;
   // Spawning, on a respawn: a spawn point's monster group (kind 3) or treasure (any other kind),
   // then the event bytes of the interactive decorations.

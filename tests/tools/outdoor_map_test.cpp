@@ -693,7 +693,6 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   map_stats.maps[12].refill_days = 30;
   indoor_level_hooks.reload_level_lod = record("level lod");
   indoor_level_hooks.reset_actors_to_start = record("actors to start");
-  indoor_level_hooks.remove_temporary_objects = record("remove temporary objects");
   indoor_level_hooks.spawn_actors_at_point = [&](int row, const SpawnPoint& p) {
     steps.push_back("monsters " + std::to_string(row) + " " + std::to_string(p.x));
   };
@@ -701,7 +700,6 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
     steps.push_back("treasure " + std::to_string(row) + " " + std::to_string(p.x));
   };
   indoor_level_hooks.init_interactive_decorations = record("interactive decorations");
-  indoor_level_hooks.fix_up_outdoor_objects = record("fix up objects");
   indoor_level_hooks.fix_up_outdoor_actors = [&](int row) { steps.push_back("fix up actors " + std::to_string(row)); };
   shell_hooks.apply_outdoor_settings = record("outdoor settings");
   write_save("", {});
@@ -710,10 +708,9 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   party.game_time = 2 * 368640 + 1000;  // some time on day 3
   map_kind = MAP_KIND_OUTDOOR;
   enter_outdoor_level("out01.odm", 0);
-  const std::vector<std::string> expected = {"cancel comment", "level lod", "actors to start",
-                                             "remove temporary objects", "monsters 12 -6144", "treasure 12 5120",
-                                             "interactive decorations", "fix up objects", "fix up actors 12",
-                                             "outdoor settings"};
+  const std::vector<std::string> expected = {"cancel comment",     "level lod",         "actors to start",
+                                             "monsters 12 -6144",  "treasure 12 5120",  "interactive decorations",
+                                             "fix up actors 12",   "outdoor settings"};
   EXPECT_EQ(steps, expected);
   EXPECT_STREQ(outdoor_map.name, "out01.odm");
   EXPECT_EQ(outdoor_map.map_stats_row, 12);
@@ -724,8 +721,7 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   steps.clear();
   app_flags = APP_LOADING_SAVED_LEVEL;
   enter_outdoor_level("out02.odm", 0);
-  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "level lod", "fix up objects",
-                                             "fix up actors 0", "outdoor settings"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "level lod", "fix up actors 0", "outdoor settings"}));
   EXPECT_EQ(app_flags & APP_LOADING_SAVED_LEVEL, 0u);
   map_kind = MAP_KIND_NONE;
 }
