@@ -1,5 +1,7 @@
 #include "creatures/Damage.h"
 
+#include "creatures/Actor.h"
+
 namespace {
 
 struct IdRange {
@@ -36,4 +38,32 @@ bool monster_is_of_kind(int monster_id, int kind) {
     case 8: return in_ranges(monster_id, kKind8);
     default: return false;
   }
+}
+
+
+namespace {
+
+int family_of(const Actor& actor) {
+  if (actor.ally_class != 0) return static_cast<int>(actor.ally_class);
+  return (int(actor.monster.id) - 1) / 3 + 1;
+}
+
+// The townsfolk range 1-4 a family lies in, 0 for none.
+int townsfolk_range(int family) {
+  if (family >= 39 && family <= 44) return 1;
+  if (family >= 45 && family <= 50) return 2;
+  if (family >= 51 && family <= 62) return 3;
+  if (family >= 78 && family <= 83) return 4;
+  return 0;
+}
+
+}  // namespace
+
+bool actor_is_peasant(const Actor& actor) { return townsfolk_range(family_of(actor)) != 0; }
+
+bool actors_same_family(const Actor& a, const Actor& b) {
+  const int fa = family_of(a), fb = family_of(b);
+  if (fa == fb) return true;
+  const int ra = townsfolk_range(fa);
+  return ra != 0 && ra == townsfolk_range(fb);
 }

@@ -8,3 +8,10 @@
 // Whether a monster id (a row of the monster table) belongs to a kind group 1-8 (1 undead,
 // 6 never knocked back); any other kind number, and an id in no group, gives false.
 bool monster_is_of_kind(int monster_id, int kind);
+
+struct Actor;
+// Townsfolk: the actor's family (ally_class when set, else its monster class) is one of 39-44,
+// 45-50, 51-62 or 78-83.
+bool actor_is_peasant(const Actor& actor);
+// Both families in the same townsfolk range, or equal.
+bool actors_same_family(const Actor& a, const Actor& b);

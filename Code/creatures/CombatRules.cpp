@@ -1,0 +1,220 @@
+#include "creatures/CombatRules.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
+#include "engine/system/Shell.h"
+#include "orvtext/orvtext.h"
+#include "party/CharacterHooks.h"
+#include "party/Events.h"
+#include "party/ItemTable.h"
+#include "party/Itemdata.h"
+#include "party/Party.h"
+#include "plat/random.h"
+
+CCombatState combat_state;
+
+namespace {
+
+int rnd() { return plat::crt_rand(); }
+
+constexpr int kGoldHeap = 197;
+constexpr int64_t kMaxExperience = 4000000000ll;
+
+}  // namespace
+
+int monster_resistance(const Actor& actor, int damage_kind) {
+  // Damage kinds to the monster's resistance columns (fire, air, water, earth, mind, spirit, body,
+  // light, dark, physical).
+  static constexpr int kColumn[11] = {0, 1, 2, 3, 9, -1, 5, 4, 6, 7, 8};
+  if (damage_kind < 0 || damage_kind > 10 || kColumn[damage_kind] < 0) return -1;
+  return actor.monster.resistances[kColumn[damage_kind]];
+}
+
+int CCombatState::choose_actor_attack(Actor& actor, int actor_index) {
+  if (actor.monster.special_ability == 2 && actor.monster.special_values[2] < 3 && rnd() % 100 < 5 &&
+      actor_hooks.summon_minion)
+    actor_hooks.summon_minion(actor_index);
+  if (is_spell_useful(actor, actor.monster.spell1) && actor.monster.spell1_chance != 0 &&
+      rnd() % 100 < actor.monster.spell1_chance)
+    return 2;
+  if (is_spell_useful(actor, actor.monster.spell2) && actor.monster.spell2_chance != 0 &&
+      rnd() % 100 < actor.monster.spell2_chance)
+    return 3;
+  if (actor.monster.attack2_chance != 0 && rnd() % 100 < actor.monster.attack2_chance) return 1;
+  return 0;
+}
+
+bool CCombatState::is_spell_useful(const Actor& actor, int spell) const {
+  auto free_slot = [&](int slot) { return !actor.buff_active(slot); };
+  switch (spell) {
+    case 5: return free_slot(19);
+    case 17: return free_slot(15);
+    case 38: return free_slot(16);
+    case 46: return free_slot(17);
+    case 47: return free_slot(11);
+    case 51: return free_slot(18);
+    case 73: return free_slot(21);
+    case 85: return free_slot(13);
+    case 86: return free_slot(14);
+    case 95: return free_slot(20);
+    case 77: return actor.hit_points < actor.monster.hit_points;
+    case 80: {
+      for (const TimedEffect& e : party.effects)
+        if (e.is_active()) return true;
+      for (int m = 1; m <= Party::kMembers; ++m)
+        for (const TimedEffect& e : player_slots[m]->effects)
+          if (e.is_active()) return true;
+      return false;
+    }
+    default: return true;
+  }
+}
+
+int CCombatState::actor_resist_damage(Actor& actor, int damage_kind, int damage) const {
+  const int resistance = monster_resistance(actor, damage_kind);
+  if (resistance < 0) return damage;  // a kind without a resistance: resistance 0
+  if (resistance >= 200) return 0;
+  int addition = 0;
+  const bool elemental = damage_kind <= 3 || damage_kind == 7 || damage_kind == 8;
+  if (elemental && actor.buff_active(14)) addition = actor.effects[14].power;
+  const int f = resistance + addition + 30;
+  for (int shift = 0; shift < 4; ++shift)
+    if (rnd() % f < 30) return damage >> shift;
+  return damage >> 4;
+}
+
+bool CCombatState::actor_fails_resistance(const Actor& actor, int damage_kind) const {
+  const int resistance = monster_resistance(actor, damage_kind);
+  if (resistance < 0) return true;
+  if (resistance >= 200) return false;
+  const int level = (actor.monster.level >> 2) & 0x3F;
+  return rnd() % (level + resistance + 30) < 30;
+}
+
+int CCombatState::range_band(int value) {
+  if (value < 0) return 0;
+  if (value == 0) return 1;
+  if (value == 1) return 2;
+  return 3;
+}
+
+void party_share_experience(int64_t amount) {
+  Player* able[Party::kMembers];
+  int n = 0;
+  for (int m = 1; m <= Party::kMembers; ++m) {
+    Player* p = player_slots[m];
+    if (p->conditions[CONDITION_UNCONSCIOUS] || p->conditions[CONDITION_DEAD] || p->conditions[CONDITION_STONED] ||
+        p->conditions[CONDITION_ERADICATED])
+      continue;
+    able[n++] = p;
+  }
+  if (n == 0) return;
+  const int64_t share = amount / n;
+  for (int i = 0; i < n; ++i) {
+    const int64_t gain = share + share * able[i]->get_learning_bonus() / 100;
+    able[i]->experience = std::min(able[i]->experience + gain, kMaxExperience);
+  }
+}
+
+// ---- looting ----
+
+namespace {
+
+void show_found(const char* line) {
+  if (event_hooks.show_status_message) event_hooks.show_status_message(line, 2);
+}
+
+// The item goes into the party's packs, else onto the cursor.
+void take_item(Item& item) {
+  if (item.id == 0) return;
+  Item copy = item;
+  if (!addItem(copy)) {
+    if (character_hooks.put_held_item_away) character_hooks.put_held_item_away();
+    set_cursor_item(item);
+  }
+  item.reset();
+}
+
+void found_message(int gold, const Item& item) {
+  char line[200];
+  const char* name = item_table.kind(item.id).unidentified_name;
+  if (!name) name = "";
+  if (gold)
+    _snprintfex(line, sizeof line, game_text(490), gold, name);
+  else
+    _snprintfex(line, sizeof line, game_text(471), name);
+  show_found(line);
+}
+
+int roll_gold(const Actor& actor) {
+  int gold = 0;
+  for (int i = 0; i < actor.monster.gold_dice_count; ++i)
+    gold += actor.monster.gold_dice_sides ? rnd() % actor.monster.gold_dice_sides + 1 : 0;
+  return gold;
+}
+
+}  // namespace
+
+void CCombatState::loot_actor(Actor& actor) {
+  if (character_hooks.put_held_item_away) character_hooks.put_held_item_away();
+  int gold = 0;
+  Item& heap = actor.items[3];
+  if ((actor.flags & ACTOR_LOOT_ROLLED) && heap.id != 0 && item_table.kind(heap.id).equip_kind == 18) {
+    gold = heap.special_enchantment;
+    heap.reset();
+  } else if (actor.monster.gold_dice_count != 0) {
+    gold = roll_gold(actor);
+  }
+  if (gold > 0) {
+    if (event_hooks.party_gain_gold)
+      event_hooks.party_gain_gold(gold, 0);
+    else
+      party.set_gold(party.gold + gold);
+    redraw_all = true;
+  }
+  bool found = false;
+  const int item_count = ItemTable::kItems;
+  if (actor.carried_item > 0 && actor.carried_item < item_count) {
+    Item item;
+    item.reset();
+    item.id = actor.carried_item;
+    const ItemDescription& kind = item_table.kind(item.id);
+    if (kind.equip_kind == 12) {
+      item.charges = std::max(rnd() % 6 + kind.modifier + 1, 1);
+      item.max_charges = static_cast<uint8_t>(item.charges);
+    } else if (kind.equip_kind == 14 && item.id != 220) {
+      item.standard_enchantment = rnd() % 4 * 2 + 2;
+    }
+    item_table.apply_fixed_enchantment(item);
+    found_message(gold, item);
+    take_item(item);
+    actor.carried_item = 0;
+    take_item(actor.items[0]);
+    take_item(actor.items[1]);
+  } else {
+    Item item;
+    item.reset();
+    if (actor.flags & ACTOR_LOOT_ROLLED) {
+      // The rolled treasure: the fourth slot when it still holds something, else the third,
+      // where the roll puts its item (else a rolled treasure could never be found).
+      Item& rolled = actor.items[3].id != 0 ? actor.items[3] : actor.items[2];
+      item = rolled;
+      rolled.reset();
+    } else if (rnd() % 100 < actor.monster.treasure_chance) {
+      item_table.generate_item(actor.monster.treasure_item_level, actor.monster.treasure_item_class, &item);
+    }
+    if (item.id != 0) {
+      found_message(gold, item);
+      take_item(item);
+      found = true;
+    }
+    if (actor.items[0].id || actor.items[1].id) found = true;
+    take_item(actor.items[0]);
+    take_item(actor.items[1]);
+  }
+  actor.ai_state = ACTOR_REMOVED;
+  if (found && rnd() % 100 >= 90) actor.ai_state = ACTOR_DEAD;
+}
