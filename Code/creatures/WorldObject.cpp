@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "creatures/Actor.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/sound/Sound.h"
@@ -23,10 +24,6 @@ int32_t world_object_count = 0;
 int32_t turn_objects_in_flight = 0;
 
 namespace {
-
-constexpr int32_t object_slot_id(int index) { return index * 8 + 2; }
-
-int32_t fixed_mul(int64_t a, int64_t b) { return static_cast<int32_t>((a * b) >> 16); }
 
 // The first item kind whose world-object kind is `kind`, -1 when none.
 int item_kind_lying_as(int kind) {
@@ -158,7 +155,7 @@ int create_water_splash(int32_t x, int32_t y, int32_t z) {
   t.sector = static_cast<int16_t>(indoor_level.find_sector(x, y, z));
   const int index = create_world_object(t, 0, 0, 0, 0);
   if (index < 0) return -1;
-  sound_system.play_sound(220, object_slot_id(index), 0, -1, 0, 0, 0, 0);
+  sound_system.play_sound(220, world_object_id(index), 0, -1, 0, 0, 0, 0);
   return 0;
 }
 
@@ -181,7 +178,7 @@ void free_world_object_slots() {
 
 void take_world_objects(int32_t count, const uint8_t* records, bool from_file) {
   if (count < 0 || count > kMaxWorldObjects || (count > 0 && !records)) count = 0;
-  std::memcpy(static_cast<void*>(world_objects), records, size_t(count) * sizeof(WorldObject));
+  if (count > 0) std::memcpy(static_cast<void*>(world_objects), records, size_t(count) * sizeof(WorldObject));
   world_object_count = count;
   for (int i = 0; i < count; ++i) {
     WorldObject& o = world_objects[i];

@@ -11,6 +11,7 @@
 #include "datagen/events.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/GameText.h"
+#include "engine/system/MemoryManager.h"
 #include "party/CharacterHooks.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
@@ -524,6 +525,7 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
 
 // The drop command puts its copies into the world object pool, marked as dropped by an event.
 TEST_F(EventsTest, SpawnObjectsFillsTheWorldObjectPool) {
+  if (!memory_manager.initialised()) memory_manager.reserve(0);
   const datagen::Bytes kinds = datagen::object_list_image(datagen::demo_object_kinds());
   ASSERT_TRUE(object_descriptions.load_bin(kinds.data(), kinds.size()));
   for (WorldObject& o : world_objects) o = WorldObject{};
