@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/sound/Sound.h"
@@ -157,6 +158,21 @@ int create_water_splash(int32_t x, int32_t y, int32_t z) {
   if (index < 0) return -1;
   sound_system.play_sound(220, world_object_id(index), 0, -1, 0, 0, 0, 0);
   return 0;
+}
+
+void create_blast(int32_t x, int32_t y, int32_t z, int reach, int party_member) {
+  WorldObject t;
+  t.reset();
+  t.kind = OBJECT_KIND_BLAST;
+  t.description_index = static_cast<int16_t>(object_description_row(OBJECT_KIND_BLAST));
+  t.spell_id = 6;
+  t.spell_level = 8;
+  t.spell_mastery = 3;
+  t.x = x, t.y = y, t.z = z;
+  t.sector = static_cast<int16_t>(indoor_level.find_sector(x, y, z));
+  t.launcher_id = member_source_id(party_member);
+  const int index = create_world_object(t, 0, 0, 0, 0);
+  if (index >= 0) attack_queue.add(world_object_id(index), reach, x, y, z, 0, false);
 }
 
 void compact_world_objects() {

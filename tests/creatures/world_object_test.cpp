@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/ActorAI.h"
 #include "creatures/WorldObject.h"
 #include "datagen/description_lists.h"
 #include "datagen/frame_tables.h"
@@ -19,6 +20,9 @@
 #include "party/ItemTable.h"
 #include "party/Party.h"
 #include "plat/random.h"
+#include "world/IndoorBillboards.h"
+#include "world/IndoorCamera.h"
+#include "world/MobileLightStack.h"
 #include "world/Terrain.h"
 
 namespace {
@@ -244,6 +248,32 @@ TEST_F(WorldObjectTest, ASplashIsAStillObjectWithItsSound) {
   EXPECT_EQ(sounds, std::vector<int32_t>{220});
 }
 
+TEST_F(WorldObjectTest, ABlastQueuesItsAreaHit) {
+  attack_queue.count = 0;
+  create_world_object(templ(510), 0, 0, 0, 0);
+  create_blast(100, 200, 300, 512, 3);
+  ASSERT_EQ(world_object_count, 2);
+  const WorldObject& b = world_objects[1];
+  EXPECT_EQ(b.kind, OBJECT_KIND_BLAST);
+  EXPECT_EQ(b.spell_id, 6);
+  EXPECT_EQ(b.spell_level, 8);
+  EXPECT_EQ(b.spell_mastery, 3);
+  EXPECT_EQ(b.launcher_id, 2 * 8 + 4);  // member 3 as a source
+  EXPECT_EQ(b.velocity_x, 0);
+  ASSERT_EQ(attack_queue.count, 1);
+  EXPECT_EQ(attack_queue.attacker_id[0], 1 * 8 + 2);
+  EXPECT_EQ(attack_queue.reach[0], 512);
+  EXPECT_EQ(attack_queue.z[0], 300);
+  EXPECT_EQ(attack_queue.aimed[0], 0);
+  // Member 1's blast carries the id the party has; a full pool queues nothing.
+  create_blast(0, 0, 0, 512, 1);
+  EXPECT_EQ(world_objects[2].launcher_id, 4);
+  for (int i = 0; i < kMaxWorldObjects; ++i) world_objects[i].description_index = 1;
+  create_blast(0, 0, 0, 512, 2);
+  EXPECT_EQ(attack_queue.count, 2);
+  attack_queue.count = 0;
+}
+
 TEST_F(WorldObjectTest, TakingALevelStateSetsKindsFromItems) {
   item_table.count = 10;
   item_table.items[4].sprite_index = 2;
@@ -305,6 +335,34 @@ TEST_F(WorldObjectTest, LevelLoadStepsOnThePool) {
 
   free_world_object_slots();
   for (const WorldObject& o : world_objects) ASSERT_TRUE(o.is_free());
+}
+
+TEST_F(WorldObjectTest, BillboardsOfTheObjectsInView) {
+  IndoorViewParams view;  // the eye at the origin looking east
+  indoor_camera.setup(view, false);
+  billboards.count = 0;
+  mobile_lights.clear();
+  create_world_object(templ(1, 500, 0, 0), 0, 0, 0, 0);     // an item on the ground ahead
+  create_world_object(templ(1, 500, 0, 0), 0, 0, 0, 0);     // freed below
+  create_world_object(templ(1021, 600, 700, 0), 0, 0, 0, 0);  // far to the side, with light
+  create_world_object(templ(1, -500, 0, 0), 0, 0, 0, 0);    // behind the eye
+  create_world_object(templ(1, 800, 0, 0), 0, 0, 0, 0);     // dropped by an event
+  world_objects[4].flags = OBJECT_DROPPED_BY_EVENT;
+  world_objects[2].reserved34 = 2;  // its light reaches twice as far
+  remove_world_object(1);
+  collect_object_billboards();
+  ASSERT_EQ(billboards.count, 3);
+  EXPECT_EQ(billboards.entries[0].depth_key & 0xFFFF, 0 * 8 + 2);
+  EXPECT_EQ(billboards.entries[1].depth_key & 0xFFFF, 2 * 8 + 2);
+  EXPECT_EQ(billboards.entries[2].depth_key, 0);  // writes no id in the software path
+  for (int i : {0, 2, 4}) EXPECT_TRUE(world_objects[i].flags & OBJECT_BILLBOARD_MADE) << i;
+  EXPECT_FALSE(world_objects[3].flags & OBJECT_BILLBOARD_MADE);
+  // The burst's frame carries a light: one light of twice its radius.
+  ASSERT_EQ(mobile_lights.count(), 1);
+  EXPECT_EQ(mobile_lights[0].radius, 512);
+  EXPECT_EQ(mobile_lights[0].x, 600);
+  billboards.count = 0;
+  mobile_lights.clear();
 }
 
 TEST(DirectionHelpers, PointsAlongADirectionAndNormalisedVectors) {
