@@ -6,16 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
+#include "engine/system/Timer.h"
 #include "fuzz_support.h"
+#include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
   indoor_level_hooks = {};
-  indoor_level_hooks.take_actors = [](int32_t count, const uint8_t* records) {
-    volatile uint8_t sink = count ? records[size_t(count) * CIndoorLevel::kActorSize - 1] : 0;
-    (void)sink;
-  };
   indoor_level_hooks.take_chests = [](int32_t count, const uint8_t* records) {
     volatile uint8_t sink = records[size_t(count) * CIndoorLevel::kChestSize - 1];
     (void)sink;
@@ -39,8 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool keep = state.size() % 2 == 0;
       outdoor_map.take_state(checked, keep ? kept : nullptr, keep ? kept : nullptr);
       for (int i = 0; i < outdoor_map.decoration_count(); ++i) outdoor_map.decoration_record(i)[2] ^= 1;
+      // A few frames of the actors that came with the state, among the map's models.
+      map_kind = MAP_KIND_OUTDOOR;
+      action_timer.frame_delta = 16;
+      for (int frame = 0; frame < 4; ++frame) update_actors();
+      map_kind = MAP_KIND_NONE;
     }
   }
+  actor_count = 0;
   outdoor_map.reset();
   return 0;
 }

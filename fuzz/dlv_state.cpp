@@ -6,22 +6,23 @@
 #include <cstring>
 #include <vector>
 
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
+#include "engine/system/Timer.h"
 #include "fuzz_support.h"
+#include "world/OutdoorCamera.h"
 #include "world/IndoorLevel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
   indoor_level_hooks = {};
   indoor_level_hooks.load_texture = [](const char*) { return 0; };
-  indoor_level_hooks.take_actors = [](int32_t count, const uint8_t* records) {
-    volatile uint8_t sink = count ? records[size_t(count) * CIndoorLevel::kActorSize - 1] : 0;
-    (void)sink;
-  };
   indoor_level_hooks.take_chests = [](int32_t count, const uint8_t* records) {
     volatile uint8_t sink = records[size_t(count) * CIndoorLevel::kChestSize - 1];
     (void)sink;
   };
-  static CIndoorLevel level;
+  // The global level: the actors taken from the state think in its sectors.
+  CIndoorLevel& level = indoor_level;
   uint32_t length;
   if (size < 4) return 0;
   std::memcpy(&length, data, 4);
@@ -42,8 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int k = 0; k < level.doors[d].facet_count; ++k) level.facets[lists.facet_ids[k]].attributes ^= 1;
         for (int k = 0; k < level.doors[d].position_count; ++k) lists.z[k] += lists.x[k];
       }
+      // A few frames of the actors that came with the state.
+      map_kind = MAP_KIND_INDOOR;
+      action_timer.frame_delta = 16;
+      for (int frame = 0; frame < 4; ++frame) update_actors();
+      map_kind = MAP_KIND_NONE;
     }
   }
   level.loaded = 0;  // the next input reuses the fixed buffers
+  actor_count = 0;
   return 0;
 }

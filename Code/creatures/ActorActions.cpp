@@ -364,8 +364,8 @@ void actor_fire_missile(int slot, const DirectionInfo& dir, int missile_kind, in
   };
   fire(z, dir.yaw);
   if (a.monster.special_ability == 1) {
-    if (a.monster.special_values[1] == 2) fire(z + 40, dir.yaw);
-    if (a.monster.special_values[1] == 3) {
+    if (a.monster.special_values[2] == 2) fire(z + 40, dir.yaw);
+    if (a.monster.special_values[2] == 3) {
       fire(z, dir.yaw + 30);
       fire(z, dir.yaw - 30);
     }

@@ -49,12 +49,8 @@ struct GameHooks {
   // ---- creatures and the world ----
   std::function<void()> clear_party_move_queue;
   std::function<void(int with_sound)> end_turn_based_combat;  // the engine clears the flag
-  std::function<void()> clear_actor_fields;         // the fields cleared on "d10.blv", "d11.blv"
-  std::function<void()> update_actors;
   std::function<void()> update_world;
-  std::function<void()> reset_actors_to_start;
   std::function<void()> cancel_spell_targeting;     // SpellQueue::cancel_targeting
-  std::function<void()> stop_spell_screen_shake;
 
   // ---- interface screens and the dispatcher ----
   std::function<void()> update_mouse_hover;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cards/CardGame.h"
+#include "creatures/ActorAI.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
@@ -244,7 +245,7 @@ bool run_frame(bool& first_frame) {
       app_flags &= ~APP_SKIP_WORLD_STEP;
     } else {
       step("actors");
-      call(game_hooks.update_actors);
+      update_actors();
       step("world");
       call(game_hooks.update_world);
     }
@@ -322,7 +323,7 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
   call(game_hooks.prepare_level_actors);
   // 7.
   if (same_name(current_map_name, "d11.blv") || same_name(current_map_name, "d10.blv"))
-    call(game_hooks.clear_actor_fields);
+    clear_actor_fields();
   // 8.
   clear_event_context();
   init_map_events(map_kind == MAP_KIND_INDOOR ? indoor_level.location.time_stamp : outdoor_map.location.time_stamp);
@@ -350,7 +351,7 @@ void unload_level() {
   sound_list.release_level_sounds(false);
   map_kind = MAP_KIND_NONE;
   sprite_frame_table.clear_loaded_marks();
-  call(game_hooks.stop_spell_screen_shake);
+  stop_spell_screen_shake();
   // 4.
   close_open_windows();
 }
@@ -412,7 +413,7 @@ void handle_party_defeat() {
     change_level(1);
   }
   // 9.
-  call(game_hooks.reset_actors_to_start);
+  reset_actors_to_start();
   int able[Party::kMembers];
   int count = 0;
   for (int p = 1; p <= Party::kMembers; ++p)

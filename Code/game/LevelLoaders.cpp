@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
 #include "engine/data/LODFile.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
@@ -66,6 +68,10 @@ void load_indoor(bool /*from_saved_game*/) {
     default:
       fatal_error("Out of memory loading indoor level");
   }
+  current_map_actor_set = indoor_level.state_header.actor_set;
+  map_kind = MAP_KIND_INDOOR;
+  // A level entered anew puts its actors back where they started.
+  if (!(app_flags & APP_LOADING_SAVED_LEVEL)) reset_actors_to_start();
   app_flags &= ~APP_LOADING_SAVED_LEVEL;
   // The sprites of every decoration's kind.
   for (int i = 0; i < indoor_level.decoration_count(); ++i) {
@@ -73,7 +79,9 @@ void load_indoor(bool /*from_saved_game*/) {
     std::memcpy(&kind, indoor_level.decoration_record(i), sizeof kind);
     decoration_descriptions.load_sprites(kind);
   }
-  map_kind = MAP_KIND_INDOOR;
+  list_event_trigger_decorations();
+  // The actors: those of the other actor set hidden, the others' sprites loaded.
+  prepare_loaded_actors(current_map_name, row != 0);
   if (indoor_level.find_sector(party.x, party.y, party.z) == 0) place_party_at_level_start();
   view_flags |= 0x0002;
   // The map's music (its row of the map table).

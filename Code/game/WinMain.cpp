@@ -195,9 +195,6 @@ void register_shell_services() {
   // Party time: no defeat while the rest screen is open; a long rest resets the monsters.
   character_hooks.rest_screen_open = [] { return ui_state == UI_REST; };
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
-  character_hooks.reset_actors_to_start = [] {
-    if (game_hooks.reset_actors_to_start) game_hooks.reset_actors_to_start();
-  };
 }
 
 void create_game() {

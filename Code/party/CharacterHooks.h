@@ -45,8 +45,6 @@ struct CharacterHooks {
   std::function<void(int mastery)> strike_immolation;
   // The day's fog of an outdoor map, rolled at 3:00 (#31).
   std::function<void()> roll_daily_fog;
-  // The level's monsters back to their start before a long rest (#21).
-  std::function<void()> reset_actors_to_start;
   // The interface: the rest screen is open (no defeat then); a spell waits for its target (the
   // active member keeps the turn); the turn-based combat's member whose turn it is, 0 none.
   std::function<bool()> rest_screen_open;

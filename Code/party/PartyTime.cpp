@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "creatures/ActorAI.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
@@ -198,7 +199,7 @@ int update_game_time(int64_t c) {
 
 void advance_game_minutes(int minutes) {
   if (minutes <= 0) return;
-  if (minutes > 240 && character_hooks.reset_actors_to_start) character_hooks.reset_actors_to_start();
+  if (minutes > 240) reset_actors_to_start();
   const int64_t ticks = int64_t{minutes} * kTicksPerMinute;
   party.game_time += ticks;
   const int32_t recovery_ticks = static_cast<int32_t>(std::min<int64_t>(ticks, INT32_MAX / 2));

@@ -102,8 +102,6 @@ extern IndoorViewList indoor_view_list;
 struct IndoorSceneHooks {
   // The power of the party's light effect while it lasts, else 0.
   std::function<int32_t()> party_light_power;
-  // The billboard collector of actors.
-  std::function<void()> collect_actor_billboards;
 };
 extern IndoorSceneHooks indoor_scene_hooks;
 

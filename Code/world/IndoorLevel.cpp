@@ -10,6 +10,8 @@
 #include "engine/data/FrameTables.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/system/MemoryManager.h"
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 
@@ -136,14 +138,9 @@ void CIndoorLevel::release() {
   loaded = 0;
 }
 
-int32_t CIndoorLevel::decoration_count() const {
-  return indoor_level_hooks.decoration_count ? *indoor_level_hooks.decoration_count : own_decoration_count;
-}
+int32_t CIndoorLevel::decoration_count() const { return ::decoration_count; }
 
-uint8_t* CIndoorLevel::decoration_record(int index) {
-  uint8_t* base = indoor_level_hooks.decorations ? indoor_level_hooks.decorations : own_decorations.data();
-  return base + static_cast<size_t>(index) * kDecorationRecordSize;
-}
+uint8_t* CIndoorLevel::decoration_record(int index) { return reinterpret_cast<uint8_t*>(&decorations[index]); }
 
 const uint8_t* CIndoorLevel::decoration_record(int index) const {
   return const_cast<CIndoorLevel*>(this)->decoration_record(index);
@@ -390,13 +387,9 @@ void CIndoorLevel::resolve_extra_names(const uint8_t* names) {
 }
 
 void CIndoorLevel::take_decorations(const uint8_t* records, const uint8_t* names, int32_t count) {
-  if (!indoor_level_hooks.decorations || !indoor_level_hooks.decoration_count)
-    own_decorations.assign(size_t{kMaxDecorations} * kDecorationRecordSize, 0);
-  if (count) std::memcpy(decoration_record(0), records, size_t(count) * kDecorationRecordSize);
-  if (indoor_level_hooks.decorations && indoor_level_hooks.decoration_count)
-    *indoor_level_hooks.decoration_count = count;
-  else
-    own_decoration_count = count;
+  for (Decoration& d : decorations) d = Decoration{};
+  if (count) std::memcpy(static_cast<void*>(decorations), records, size_t(count) * kDecorationRecordSize);
+  ::decoration_count = count;
   for (int i = 0; i < count; ++i) {
     const std::string name = name_at(names, i, kDecorationNameSize);
     const int kind = decoration_descriptions.find_by_name(name.c_str());
@@ -651,7 +644,7 @@ bool CIndoorLevel::read_loose(const uint8_t* file, size_t size) {
   resolve_extra_names(extra_names);
   derive_hint_bits();
   take_world_objects(objects, object_records, true);
-  if (indoor_level_hooks.take_actors) indoor_level_hooks.take_actors(actors, actor_records);
+  take_actors(actors, actor_records);
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(chests, chest_records);
   take_map_variables(variables);
   state_header = state;

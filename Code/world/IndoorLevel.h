@@ -327,14 +327,9 @@ struct IndoorLevelHooks {
   std::function<void(int animation)> load_animation_textures;
   // Loading screen: one step of the bar.
   std::function<void()> loading_step;
-  // The world's decoration array (kMaxDecorations records) and its count. Unset: the level keeps
-  // them itself (own_decorations).
-  uint8_t* decorations = nullptr;
-  int32_t* decoration_count = nullptr;
-  // Records taken from a level state (counts already checked): actors (836 bytes each), chests
-  // (5324 bytes each). Unset: dropped. (The world objects go to take_world_objects of the world
-  // object pool, the map variables to the event code's take_map_variables.)
-  std::function<void(int32_t count, const uint8_t* records)> take_actors;
+  // Records taken from a level state (counts already checked): chests (5324 bytes each). Unset:
+  // dropped. (The actors and world objects go to the creatures' take_actors and
+  // take_world_objects, the map variables to the event code's take_map_variables.)
   std::function<void(int32_t count, const uint8_t* records)> take_chests;
 
   // ---- what the outdoor map's entry asks of components built elsewhere ----
@@ -342,10 +337,6 @@ struct IndoorLevelHooks {
   std::function<void()> cancel_party_comment;
   // Saves: frees the level's own archive image and reads it again.
   std::function<void()> reload_level_lod;
-  // Creatures: every actor back to its start (skipped while a saved game is loaded); the outdoor
-  // fix-up of actors. (The world object pool's steps are called directly.)
-  std::function<void()> reset_actors_to_start;
-  std::function<void(int map_row)> fix_up_outdoor_actors;
   // Spawning, on a respawn: a spawn point's monster group (kind 3) or treasure (any other kind),
   // then the event bytes of the interactive decorations.
   std::function<void(int map_row, const SpawnPoint& point)> spawn_actors_at_point;
@@ -433,7 +424,7 @@ class CIndoorLevel {
   // The id of the sector holding the point, 0 when none.
   int find_sector(int32_t x, int32_t y, int32_t z) const;
 
-  // Decorations as the level holds them (the world's array when hooked, else its own).
+  // The world's decorations (creatures/Actor.h) as bytes.
   int32_t decoration_count() const;
   uint8_t* decoration_record(int index);
   const uint8_t* decoration_record(int index) const;
@@ -478,10 +469,6 @@ class CIndoorLevel {
   LevelStateHeader state_header = {};
   LocationInfo location = {};
   uint8_t seen_outline[kSeenBytes] = {};
-
-  // Decorations when no world array is hooked.
-  std::vector<uint8_t> own_decorations;
-  int32_t own_decoration_count = 0;
 
  private:
   uint32_t header_word(int offset) const;

@@ -15,6 +15,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
+#include "creatures/ActorAI.h"
 #include "party/Events.h"
 #include "plat/files.h"
 #include "world/IndoorLevel.h"
@@ -138,7 +139,7 @@ bool CIndoorLevel::apply_state(const uint8_t* body, size_t size, const uint8_t* 
   for (int i = 0; i < decorations; ++i) std::memcpy(decoration_record(i) + 2, decoration_flags + size_t(i) * 2, 2);
   step();
   step();
-  if (indoor_level_hooks.take_actors) indoor_level_hooks.take_actors(actors, actor_records);
+  take_actors(actors, actor_records);
   step();
   step();
   take_world_objects(objects, object_records, false);

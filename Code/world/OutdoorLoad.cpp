@@ -22,6 +22,8 @@
 #include "engine/system/Errors.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "party/Itemdata.h"
@@ -195,7 +197,7 @@ void COutdoorMap::take_state(const OdmState& s, const uint8_t* kept_visited, con
   for (int i = 0; i < decoration_count(); ++i)
     std::memcpy(decoration_record(i) + DECORATION_FLAGS, s.decoration_flags + size_t(i) * 2, 2);
   step();
-  if (indoor_level_hooks.take_actors) indoor_level_hooks.take_actors(s.actor_count, s.actors);
+  take_actors(s.actor_count, s.actors);
   step();
   take_world_objects(s.world_object_count, s.world_objects, false);
   step();
@@ -257,7 +259,7 @@ void COutdoorMap::read_state(const char* map_name, uint32_t today, uint32_t resp
   write_error_log(line.c_str());
   std::memset(visited_bits, 0, kRevealBytes);
   std::memset(seen_bits, 0, kRevealBytes);
-  if (indoor_level_hooks.take_actors) indoor_level_hooks.take_actors(0, nullptr);
+  take_actors(0, nullptr);
   take_world_objects(0, nullptr, false);
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(0, nullptr);
   std::memset(map_variables, 0, kMapVariablesSize);
@@ -326,7 +328,7 @@ int COutdoorMap::load_loose(const char* map_name, const char* path, int32_t* res
   resolve_facet_textures(file);
   // The loose form carries its state.
   take_world_objects(file.world_object_count, file.world_objects.data(), true);
-  if (indoor_level_hooks.take_actors) indoor_level_hooks.take_actors(file.actor_count, file.actors.data());
+  take_actors(file.actor_count, file.actors.data());
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(file.chest_count, file.chests.data());
   std::memcpy(map_variables, file.map_variables, kMapVariablesSize);
   ::take_map_variables(map_variables);
@@ -496,9 +498,10 @@ void enter_outdoor_level(const char* map_name, int keep_span_buffers) {
   // 5-6.
   int32_t respawned = 0;
   outdoor_map.load_for_day(map_name, today_of(party.game_time), respawn_days, &respawned);
+  current_map_actor_set = outdoor_map.state_header.actor_set;
   // 7.
   if (!(app_flags & APP_LOADING_SAVED_LEVEL)) {
-    if (hooks.reset_actors_to_start) hooks.reset_actors_to_start();
+    reset_actors_to_start();
     remove_temporary_objects();
   }
   app_flags &= ~APP_LOADING_SAVED_LEVEL;
@@ -519,7 +522,7 @@ void enter_outdoor_level(const char* map_name, int keep_span_buffers) {
   fix_up_outdoor_decorations();
   fix_up_outdoor_objects();
   step();
-  if (hooks.fix_up_outdoor_actors) hooks.fix_up_outdoor_actors(row);
+  fix_up_outdoor_actors(row);
   step();
   // 10-11.
   fill_sky_objects();

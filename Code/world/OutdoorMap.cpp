@@ -14,6 +14,7 @@
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
+#include "creatures/Actor.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "world/OutdoorSpans.h"
@@ -307,8 +308,6 @@ void COutdoorMap::reset() {
   set_names("blank", "default.odm", "sky043", "hm005");
   free_blocks();
   state_header = {};
-  own_decoration_count = 0;
-  own_decorations.clear();
   decoration_names.clear();
   map_picture = -1;
 }
@@ -342,9 +341,7 @@ void COutdoorMap::make_blank() {
   if (id_list) id_list[0] = 0;
   // No decorations stand on the blank map.
   decoration_names.clear();
-  own_decorations.clear();
-  own_decoration_count = 0;
-  if (indoor_level_hooks.decorations && indoor_level_hooks.decoration_count) *indoor_level_hooks.decoration_count = 0;
+  ::decoration_count = 0;
   copy_name(sky_texture_name, sizeof sky_texture_name, ini_settings.sky);
   copy_name(ground_texture_name, sizeof ground_texture_name, kDefaultGroundTexture);
   sky_texture = bitmaps_archive.load_texture(sky_texture_name, LODTextureArchive::kNoPalette);
@@ -422,15 +419,9 @@ bool COutdoorMap::take(OdmFile& f) {
   return ok;
 }
 
-int32_t COutdoorMap::decoration_count() const {
-  return indoor_level_hooks.decoration_count ? *indoor_level_hooks.decoration_count : own_decoration_count;
-}
+int32_t COutdoorMap::decoration_count() const { return ::decoration_count; }
 
-uint8_t* COutdoorMap::decoration_record(int index) {
-  if (indoor_level_hooks.decorations && indoor_level_hooks.decoration_count)
-    return indoor_level_hooks.decorations + size_t(index) * kDecorationRecordSize;
-  return own_decorations.data() + size_t(index) * kDecorationRecordSize;
-}
+uint8_t* COutdoorMap::decoration_record(int index) { return reinterpret_cast<uint8_t*>(&decorations[index]); }
 
 const uint8_t* COutdoorMap::decoration_record(int index) const {
   return const_cast<COutdoorMap*>(this)->decoration_record(index);
@@ -451,14 +442,9 @@ int COutdoorMap::find_decoration(const char* kind_name) const {
 void COutdoorMap::take_decorations(const OdmFile& f) {
   const int32_t count = int32_t(f.decoration_names.size());
   decoration_names = f.decoration_names;
-  const bool world = indoor_level_hooks.decorations && indoor_level_hooks.decoration_count;
-  if (world) {
-    *indoor_level_hooks.decoration_count = count;
-  } else {
-    own_decorations.assign(f.decorations.begin(), f.decorations.end());
-    own_decoration_count = count;
-  }
-  if (count) std::memcpy(decoration_record(0), f.decorations.data(), size_t(count) * kDecorationRecordSize);
+  for (Decoration& d : decorations) d = Decoration{};
+  ::decoration_count = count;
+  if (count) std::memcpy(static_cast<void*>(decorations), f.decorations.data(), size_t(count) * kDecorationRecordSize);
   for (int i = 0; i < count; ++i) {
     const int16_t k = static_cast<int16_t>(decoration_descriptions.find_by_name(decoration_names[size_t(i)].data()));
     std::memcpy(decoration_record(i) + DECORATION_KIND, &k, 2);

@@ -333,9 +333,7 @@ class COutdoorMap {
   ODMModelBuffers model_buffers[kMaxModels] = {};
   uint8_t map_variables[kMapVariablesSize] = {};
   int32_t map_stats_row = 0;  // the row of the map statistics, 0 when the map is not listed
-  // Decorations when no world array is hooked, and the kind names of the map's decorations.
-  std::vector<uint8_t> own_decorations;
-  int32_t own_decoration_count = 0;
+  // The kind names of the map's decorations.
   std::vector<std::array<char, 32>> decoration_names;
 
  private:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cards/CardGame.h"
+#include "creatures/Actor.h"
 #include "datagen/blv.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
@@ -101,11 +102,8 @@ class LoopTest : public engine_test::ShellTest {
              {&game_hooks.process_key_actions, "keys"},
              {&game_hooks.process_ui_actions, "dispatch"},
              {&game_hooks.deliver_mouse_clicks, "clicks"},
-             {&game_hooks.update_actors, "update actors"},
              {&game_hooks.update_world, "update world"},
-             {&game_hooks.reset_actors_to_start, "actors to start"},
              {&game_hooks.cancel_spell_targeting, "cancel targeting"},
-             {&game_hooks.clear_actor_fields, "clear actor fields"},
          })
       *hook = [this, n = std::string(name)] { trace.push_back(n); };
     sound_trace = [this](const char* operation, int32_t) {
@@ -193,7 +191,7 @@ TEST_F(LoopTest, OneFrameRunsItsStepsInOrder) {
   const std::vector<std::string> expected = {
       "game update", "mouse hover", "hover", "key actions", "keys", "ui actions", "dispatch",
       "mouse clicks", "clicks", "game timer", "action timer", "event timers",
-      "status message", "expire 0", "game time", "actors", "update actors", "world",
+      "status message", "expire 0", "game time", "actors", "world",
       "update world", "sound", "update sound", "draw", "draw game frame"};
   EXPECT_EQ(trace, expected);
   EXPECT_TRUE(frame_redrawn_whole);  // the first frame of a level
@@ -257,7 +255,7 @@ TEST_F(LoopTest, PausedTimerAndStandstillFrame) {
   game_timer.pause();
   std::vector<std::string> t = one_frame();
   EXPECT_FALSE(contains(t, "game time"));
-  EXPECT_FALSE(contains(t, "update actors"));
+  EXPECT_FALSE(contains(t, "actors"));
   EXPECT_EQ(t.back(), "draw game frame");
   // The action timer follows the game timer back.
   game_timer.resume();
@@ -268,7 +266,7 @@ TEST_F(LoopTest, PausedTimerAndStandstillFrame) {
   app_flags |= APP_SKIP_WORLD_STEP;
   t = one_frame();
   EXPECT_TRUE(contains(t, "game time"));
-  EXPECT_FALSE(contains(t, "update actors"));
+  EXPECT_FALSE(contains(t, "actors"));
   EXPECT_FALSE(contains(t, "update world"));
   EXPECT_EQ(app_flags & APP_SKIP_WORLD_STEP, 0u);
 }
@@ -303,6 +301,8 @@ TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
   };
   open_shipped_maps();
 
+  // "d10.blv" clears fields of every actor slot, the used ones and the rest.
+  actors[kMaxActors - 1].monster.hostility = 4;
   set_current_map_name("D10.BLV");
   load_level(true, 1);
   auto steps_of_the_load = [this] {
@@ -318,17 +318,19 @@ TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
   EXPECT_STREQ(map_events.name, "D10.evt");  // the map's script, by its base name
   EXPECT_EQ(loading_screen.kind, 1);
   EXPECT_EQ(map_kind, MAP_KIND_INDOOR);
-  EXPECT_TRUE(contains(trace, "clear actor fields"));
+  EXPECT_EQ(actors[kMaxActors - 1].monster.hostility, 0);
   EXPECT_FALSE(map_is_out15);
 
   trace.clear();
+  actors[kMaxActors - 1].monster.hostility = 4;
   set_current_map_name("out15.odm");
   load_level(false, 2);
   EXPECT_EQ(steps_of_the_load(),
             (std::vector<std::string>{"unload level", "load level", "loading screen", "outdoor 00"}));
   EXPECT_STREQ(map_events.name, "out15.evt");
   EXPECT_EQ(loading_screen.kind, 2);
-  EXPECT_FALSE(contains(trace, "clear actor fields"));
+  EXPECT_EQ(actors[kMaxActors - 1].monster.hostility, 4);
+  actors[kMaxActors - 1] = Actor();
   EXPECT_TRUE(map_is_out15);
   EXPECT_TRUE(current_map_is_out15());
   // The level is unloaded before the load.
@@ -511,8 +513,15 @@ class DefeatTest : public LoopTest {
       trace.push_back(std::string("status ") + text + " " + std::to_string(seconds));
     };
     clear_teleport_target();
+    // One actor away from its start: the defeat puts it back.
+    actor_count = 1;
+    actors[0] = Actor();
+    actors[0].monster.hit_points = 10;
+    actors[0].start_x = 100, actors[0].start_y = 200;
+    actors[0].x = 900, actors[0].y = 900;
   }
   void TearDown() override {
+    actor_count = 0;
     character_hooks = {};
     LoopTest::TearDown();
   }
@@ -555,7 +564,11 @@ class DefeatTest : public LoopTest {
     bool lose_movie = false;
     for (const auto& b : boxes) lose_movie = lose_movie || b.text == "Can't load file - anims\\losegame.smk";
     EXPECT_TRUE(lose_movie);
-    EXPECT_TRUE(contains(trace, "actors to start"));
+    for (int i = 0; i < actor_count; ++i) {
+      if (actors[i].can_act()) {
+        EXPECT_EQ(actors[i].x, actors[i].start_x) << i;
+      }
+    }
     EXPECT_TRUE(contains(trace, "status defeated 2"));
     // Every condition is gone, so each member can act: one of them, at random, speaks.
     int reactions = 0;

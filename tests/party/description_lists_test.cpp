@@ -121,7 +121,9 @@ TEST_F(DescriptionListsTest, DemoKindsAndTheirFields) {
   EXPECT_EQ(b.tint[0], 40);  // column 15 first
   EXPECT_EQ(b.tint[3], 10);
   EXPECT_STREQ(b.sprite_names[7], "gobAst");  // slot 7 from column 3
-  EXPECT_STREQ(b.sprite_names[3], "gobAwk");  // slots 2 and 3 from column 4
+  EXPECT_STREQ(b.sprite_names[2], "gobAat");  // slots 2 and 3 from column 4
+  EXPECT_STREQ(b.sprite_names[3], "gobAat");
+  EXPECT_STREQ(b.sprite_names[6], "gobAdd");  // slot 6 from column 7
   EXPECT_EQ(b.radius, 44);
 
   const datagen::Bytes overlays = datagen::overlay_list_image(datagen::demo_overlay_kinds());

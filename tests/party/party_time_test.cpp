@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/Actor.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
 #include "party/CharacterHooks.h"
@@ -355,16 +356,21 @@ TEST_F(PartyTimeTest, RecoveryFallsAndHandsOverTheTurn) {
 }
 
 TEST_F(PartyTimeTest, MinutesPass) {
-  int resets = 0;
-  character_hooks.reset_actors_to_start = [&] { ++resets; };
+  // An actor away from its start goes back only when more than four hours pass.
+  actor_count = 1;
+  actors[0] = Actor();
+  actors[0].monster.hit_points = 5;
+  actors[0].start_x = 10;
+  actors[0].x = 700;
   party.players[0].recovery = 1000;
   const int64_t before = party.game_time;
   advance_game_minutes(240);
   EXPECT_EQ(int64_t{party.game_time}, before + 240 * kTicksPerMinute);
   EXPECT_EQ(party.players[0].recovery, 0);
-  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(actors[0].x, 700);
   advance_game_minutes(241);
-  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(actors[0].x, 10);
+  actor_count = 0;
   // A rest through 3:00 is a new day.
   set_clock(at(5, 22));
   party.days_without_rest = 0;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "creatures/Actor.h"
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
 #include "datagen/events.h"
@@ -90,7 +91,7 @@ class IndoorLevelTest : public engine_test::ShellTest {
     if (!memory_manager.initialised()) memory_manager.reserve(0);
     indoor_level.release();
     indoor_level.state_header = {};
-    indoor_level.own_decoration_count = 0;
+    decoration_count = 0;
     level_ = datagen::make_demo_level();
     body_ = datagen::make_blv_body(level_);
     state_ = datagen::make_dlv_body(level_);

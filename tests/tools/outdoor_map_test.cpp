@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/Actor.h"
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
 #include "datagen/events.h"
@@ -227,7 +228,6 @@ class OutdoorMapTest : public engine_test::ShellTest {
     set_map_event_bytes(script.evt.data(), script.evt.size(), script.str.data(), script.str.size(), "t01");
     index_map_events();
     indoor_level_hooks.take_chests = [this](int32_t n, const uint8_t*) { chests_ = n; };
-    indoor_level_hooks.take_actors = [this](int32_t n, const uint8_t*) { actors_ = n; };
     sound_trace = [this](const char* operation, int32_t id) {
       if (std::string(operation) == "load") sounds_.push_back(id);
     };
@@ -263,7 +263,7 @@ class OutdoorMapTest : public engine_test::ShellTest {
 
   datagen::OdmMap demo_;
   LODFile games_, save_;
-  int chests_ = -1, actors_ = -1;
+  int chests_ = -1;
   std::vector<int> sounds_;
 };
 
@@ -677,7 +677,7 @@ TEST_F(OutdoorMapTest, AnUnusableShippedStateEntersTheMapEmpty) {
   ASSERT_EQ(load("out01.odm", 4, 2, respawned), 1);
   EXPECT_EQ(respawned, 1);
   EXPECT_EQ(chests_, 0);
-  EXPECT_EQ(actors_, 0);
+  EXPECT_EQ(actor_count, 0);
   EXPECT_EQ(outdoor_map.seen_bits[0], 0);
   EXPECT_NE(engine_test::read_file("errorlog.txt").find("out01.ddm"), std::string::npos);
   EXPECT_EQ(outdoor_map.model_count, 3);  // the map itself is there
@@ -692,7 +692,6 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   map_stats.maps[12].file_name = "out01.odm";
   map_stats.maps[12].refill_days = 30;
   indoor_level_hooks.reload_level_lod = record("level lod");
-  indoor_level_hooks.reset_actors_to_start = record("actors to start");
   indoor_level_hooks.spawn_actors_at_point = [&](int row, const SpawnPoint& p) {
     steps.push_back("monsters " + std::to_string(row) + " " + std::to_string(p.x));
   };
@@ -700,7 +699,6 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
     steps.push_back("treasure " + std::to_string(row) + " " + std::to_string(p.x));
   };
   indoor_level_hooks.init_interactive_decorations = record("interactive decorations");
-  indoor_level_hooks.fix_up_outdoor_actors = [&](int row) { steps.push_back("fix up actors " + std::to_string(row)); };
   shell_hooks.apply_outdoor_settings = record("outdoor settings");
   write_save("", {});
   party.yaw = 700;
@@ -708,9 +706,8 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   party.game_time = 2 * 368640 + 1000;  // some time on day 3
   map_kind = MAP_KIND_OUTDOOR;
   enter_outdoor_level("out01.odm", 0);
-  const std::vector<std::string> expected = {"cancel comment",     "level lod",         "actors to start",
-                                             "monsters 12 -6144",  "treasure 12 5120",  "interactive decorations",
-                                             "fix up actors 12",   "outdoor settings"};
+  const std::vector<std::string> expected = {"cancel comment",    "level lod",        "monsters 12 -6144",
+                                             "treasure 12 5120", "interactive decorations", "outdoor settings"};
   EXPECT_EQ(steps, expected);
   EXPECT_STREQ(outdoor_map.name, "out01.odm");
   EXPECT_EQ(outdoor_map.map_stats_row, 12);
@@ -721,7 +718,7 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   steps.clear();
   app_flags = APP_LOADING_SAVED_LEVEL;
   enter_outdoor_level("out02.odm", 0);
-  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "level lod", "fix up actors 0", "outdoor settings"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "level lod", "outdoor settings"}));
   EXPECT_EQ(app_flags & APP_LOADING_SAVED_LEVEL, 0u);
   map_kind = MAP_KIND_NONE;
 }

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "datagen/monsters.h"
+
 namespace datagen {
 
 namespace {
@@ -450,7 +452,8 @@ Bytes make_dlv_body(const BlvLevel& level) {
   w.zeros(kSeenBytes);
   for (const BlvFacet& f : level.facets) w.u32(f.attributes | blv_facet_plane(level, f).plane_bit);
   for (const BlvDecoration& d : level.decorations) w.u16(d.flags);
-  w.s32(0);  // actors
+  w.s32(int32_t(level.actors.size()));
+  for (const Bytes& a : level.actors) w.bytes(a);
   w.s32(0);  // world objects
   w.s32(level.chests);
   w.zeros(size_t(level.chests) * kChestSize);
@@ -502,8 +505,10 @@ Bytes make_blv_loose(const BlvLevel& level) {
   });
   section(13, [&](ByteWriter& w) { w.u32(0); });  // world objects
   section(14, [&](ByteWriter&) {});
-  section(15, [&](ByteWriter& w) { w.u32(0); });  // actors
-  section(16, [&](ByteWriter&) {});
+  section(15, [&](ByteWriter& w) { w.u32(uint32_t(level.actors.size())); });
+  section(16, [&](ByteWriter& w) {
+    for (const Bytes& a : level.actors) w.bytes(a);
+  });
   section(17, [&](ByteWriter& w) { write_outlines(w, level); });
   section(18, [&](ByteWriter& w) { w.u32(uint32_t(level.lights.size())); });
   section(19, [&](ByteWriter& w) { write_lights(w, level); });
@@ -795,6 +800,7 @@ BlvLevel make_demo_level() {
   b.level.spawns.push_back({{2560, 256, 0}, 256, 3, 1});
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];
+  for (const DemoActor& a : demo_level_actors()) b.level.actors.push_back(actor_record(a));
   return b.level;
 }
 

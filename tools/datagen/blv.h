@@ -108,6 +108,7 @@ struct BlvLevel {
   std::vector<BlvSpawn> spawns;
   std::vector<BlvOutline> outlines;
   int chests = 1;  // empty chest records of the state
+  std::vector<Bytes> actors;  // 836-byte actor records of the state
 };
 
 // Derived facet data, as the writer stores it.
@@ -128,7 +129,8 @@ Bytes make_dlv_body(const BlvLevel& level);
 // The generated level "d01.blv": a hall with a sunken pit, a corridor closed by a door, and a
 // lower and an upper room joined by a shaft. Its sectors: 1 hall, 2 corridor, 3 lower room,
 // 4 upper room, 5 pit. The door's faces run event 1 (the door, "d01.evt"), the hall's south wall
-// (at y 0, facing north) is the wall panel: event 2, facet group 1.
+// (at y 0, facing north) is the wall panel: event 2, facet group 1. Its state holds the demo
+// actors (datagen/monsters.h): two goblins in the lower room, a townsperson in the hall.
 BlvLevel make_demo_level();
 // The benchmark's larger level: twelve rooms of 1280 x 1280 x 512 in a grid of four columns
 // (along +x) by three rows (along +y), each opening into its neighbours through doorways of

@@ -1,6 +1,7 @@
 #include "datagen/description_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "datagen/entry.h"
@@ -169,9 +170,34 @@ std::vector<ObjectKindRow> demo_object_kinds() {
 }
 
 std::vector<MonsterRaceRow> demo_monster_races() {
-  // Columns 1-7: standing, walking, slot 7's, slots 2 and 3's, 4's, 5's and 6's groups.
-  return {{"Goblin A", {"gobAst", "gobAwk", "gobAst", "gobAwk", "gobAst", "gobAst", "gobAst"}, 100, 300, 40, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
-          {"Goblin B", {"gobAst", "gobAwk", "gobAst", "gobAwk", "gobAst", "gobAst", "gobAst"}, 110, 300, 44, 0, {10, 20, 30, 40}, {1, 2, 3, 4}}};
+  // Columns 1-7: standing, walking, slot 7's, slots 2 and 3's, 4's, 5's and 6's groups. Row n is
+  // the race of monster id n + 1: the goblin fighter, shaman and archer (class 1), a sentry that
+  // never leaves its post (id 4), skeletons (ids 70-72) and townsfolk (ids 115-117, class 39);
+  // the rows between are spare.
+  const std::array<std::string, 7> goblin{"gobAst", "gobAwk", "gobAst", "gobAat", "gobAht", "gobAdy", "gobAdd"};
+  const std::array<std::string, 7> town{"pplAst", "pplAwk", "pplAst", "pplAat", "pplAht", "pplAdy", "pplAdd"};
+  auto row = [](const std::string& name, const std::array<std::string, 7>& s, int height, int radius) {
+    MonsterRaceRow r;
+    r.name = name;
+    for (int i = 0; i < 7; ++i) r.sprites[i] = s[size_t(i)];
+    r.height = height;
+    r.value9 = 300;
+    r.radius = radius;
+    return r;
+  };
+  std::vector<MonsterRaceRow> rows;
+  rows.push_back(row("Goblin A", goblin, 100, 40));
+  rows.push_back(row("Goblin B", goblin, 110, 44));
+  rows.back().tint_columns[0] = 10, rows.back().tint_columns[1] = 20;
+  rows.back().tint_columns[2] = 30, rows.back().tint_columns[3] = 40;
+  rows.back().sounds[0] = 1, rows.back().sounds[1] = 2, rows.back().sounds[2] = 3, rows.back().sounds[3] = 4;
+  rows.push_back(row("Goblin Archer", goblin, 100, 40));
+  rows.push_back(row("Sentry", goblin, 120, 48));
+  while (rows.size() < 69) rows.push_back(row("Spare " + std::to_string(rows.size() + 1), goblin, 100, 40));
+  for (const char* v : {"A", "B", "C"}) rows.push_back(row(std::string("Skeleton ") + v, goblin, 110, 40));
+  while (rows.size() < 114) rows.push_back(row("Spare " + std::to_string(rows.size() + 1), goblin, 100, 40));
+  for (const char* v : {"A", "B", "C"}) rows.push_back(row(std::string("Peasant ") + v, town, 100, 36));
+  return rows;
 }
 
 // ---- text forms ----

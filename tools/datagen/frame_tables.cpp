@@ -229,6 +229,25 @@ std::vector<SpriteFrameRow> demo_sprite_frames() {
     r.keywords = {"Mirror5", "Mirror6", "Mirror7"};
     rows.push_back(r);
   }
+  // The monsters' attack, hit, dying and dead groups, and the townsperson's whole set; their
+  // pictures are named group + frame letter + view, five views (5 to 7 mirrored).
+  const struct {
+    const char* group;
+    int frames, duration;
+  } kActorGroups[] = {{"gobAat", 2, 8}, {"gobAht", 1, 8}, {"gobAdy", 3, 8}, {"gobAdd", 1, 8},
+                      {"pplAst", 2, 6}, {"pplAwk", 4, 3}, {"pplAat", 2, 8}, {"pplAht", 1, 8},
+                      {"pplAdy", 3, 8}, {"pplAdd", 1, 8}};
+  for (const auto& g : kActorGroups)
+    for (int i = 0; i < g.frames; ++i) {
+      SpriteFrameRow r;
+      r.group = g.group;
+      r.sprite = std::string(g.group) + char('a' + i);
+      r.starts = i == 0;
+      r.palette = 2;
+      r.duration = g.duration;
+      r.directions = 5;
+      rows.push_back(r);
+    }
   // A torch that gives light (the decoration kind "torch" is named after it), a tree drawn larger,
   // a spell burst of three pictures.
   for (int i = 0; i < 4; ++i) {

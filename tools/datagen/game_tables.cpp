@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "datagen/monsters.h"
 #include "datagen/table_sources.inc"
 #include "plat/cp1251.h"
 
@@ -215,15 +216,18 @@ std::string hostility_table() {
   std::vector<TableCells> rows;
   for (int r = 0; r < 89; ++r) {
     TableCells row = {r == 0 ? "Отряд" : std::string("Класс ") + number(r)};
-    for (int c = 0; c < 89; ++c) row.push_back(number(r == c ? 0 : (r == 0 || c == 0) ? 4 : (r + c) % 5 == 0 ? 1 : 0));
+    for (int c = 0; c < 89; ++c) {
+      // Townsfolk (classes 39-62 and 78-83) and the party leave each other in peace.
+      const int other = r == 0 ? c : r;
+      const bool townsfolk = (other >= 39 && other <= 62) || (other >= 78 && other <= 83);
+      row.push_back(number(r == c ? 0 : (r == 0 || c == 0) ? (townsfolk ? 0 : 4) : (r + c) % 5 == 0 ? 1 : 0));
+    }
     rows.push_back(row);
   }
   return table_bytes({heading}, rows);
 }
 
-std::string monsters_table() {
-  return table_bytes({"Монстры", "Номер\tИмя\tКартинка\tУровень\tЗдоровье\tКласс брони\tОпыт\tСокровище", "-", "-"}, {});
-}
+std::string monsters_table() { return monsters_table_text(); }
 
 std::string placed_monsters_table() { return table_bytes({"Номер\tМонстр"}, {}); }
 

@@ -6,7 +6,8 @@
 // The demo set: all 677 game texts, 99 spells in nine schools, both potion tables, the history,
 // map rows for the demo maps (their monsters "0"), hostility, the description texts, the 24
 // standard and 72 special enchantments, a few houses, and a small item set with chances at every
-// treasure level. Monster-free: "monsters.txt" and "placemon.txt" hold their headers only.
+// treasure level. "monsters.txt" holds the demo monsters (datagen/monsters.h); "placemon.txt" its
+// header only.
 #pragma once
 #include <string>
 #include <vector>

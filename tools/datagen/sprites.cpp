@@ -58,13 +58,24 @@ Sprite8 moon(int phase) {
   return sprite_from_image(img, kKey, 1);
 }
 
-// The goblin seen from view direction `view` (0 front, 2 its right side, 4 back), standing
-// (frame 0, 1: breathing) or walking (step 0..3).
-Sprite8 goblin(int view, int frame, bool walking) {
+// The colours of a figure: a goblin, a townsperson.
+struct Look {
+  Rgb skin, dark, cloth, belt, eye;
+};
+constexpr Look kGoblinLook{{90, 150, 60}, {50, 90, 35}, {130, 80, 40}, {70, 40, 20}, {250, 230, 60}};
+constexpr Look kTownLook{{225, 180, 140}, {90, 60, 40}, {60, 90, 170}, {40, 40, 60}, {40, 30, 20}};
+
+enum class Pose { stand, walk, attack, hit, dying, dead };
+
+// A figure seen from view direction `view` (0 front, 2 its right side, 4 back): standing (frame 0,
+// 1: breathing), walking (step 0..3), attacking (0 arms raised, 1 struck forward), flinching,
+// dying (0..2, sinking) or dead (lying).
+Image figure(int view, int frame, Pose pose, const Look& look) {
   Image img(48, 80, kKey);
-  const Rgb skin{90, 150, 60}, dark{50, 90, 35}, cloth{130, 80, 40}, belt{70, 40, 20}, eye{250, 230, 60};
+  const Rgb skin = look.skin, dark = look.dark, cloth = look.cloth, belt = look.belt, eye = look.eye;
+  const bool walking = pose == Pose::walk;
   const int swing = walking ? (frame % 2 == 0 ? 6 : -6) * (frame < 2 ? 1 : -1) : 0;
-  const int breathe = !walking && frame == 1 ? 1 : 0;
+  const int breathe = pose == Pose::stand && frame == 1 ? 1 : 0;
   // Legs.
   if (view == 2) {
     img.fill_rect(20 + swing / 2, 56, 7, 22, dark);
@@ -80,7 +91,17 @@ Sprite8 goblin(int view, int frame, bool walking) {
   const int body_w = view == 2 ? 16 : 24 + breathe * 2;
   img.fill_rect(24 - body_w / 2, 30 - breathe, body_w, 28 + breathe, cloth);
   img.fill_rect(24 - body_w / 2, 50, body_w, 4, belt);
-  if (view == 2) {
+  if (pose == Pose::attack && frame == 0) {
+    // Both arms raised over the head with a club.
+    img.fill_rect(24 - body_w / 2 - 4, 6, 6, 28, skin);
+    img.fill_rect(24 + body_w / 2 - 2, 6, 6, 28, skin);
+    img.fill_rect(18, 0, 12, 8, belt);
+  } else if (pose == Pose::attack) {
+    // Struck forward: arms wide and low, the club at the side.
+    img.fill_rect(24 - body_w / 2 - 10, 38, 10, 6, skin);
+    img.fill_rect(24 + body_w / 2, 38, 10, 6, skin);
+    img.fill_rect(40, 30, 6, 20, belt);
+  } else if (view == 2) {
     img.fill_rect(22 - swing / 2, 32, 6, 22, skin);
   } else {
     img.fill_rect(24 - body_w / 2 - 6, 32 + swing / 3, 6, 20, skin);
@@ -109,7 +130,39 @@ Sprite8 goblin(int view, int frame, bool walking) {
     case 3: img.fill_rect(10, 12, 6, 3, dark); break;
     default: img.fill_rect(18, 10, 12, 4, dark); break;  // hair
   }
-  return sprite_from_image(img, kKey, 2);
+  if (pose == Pose::hit) {
+    // Flinching: a red flash over the figure.
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const Rgb c = img.at(x, y);
+        if (!same(c, kKey)) img.set(x, y, {uint8_t(std::min(255, c.r + 110)), uint8_t(c.g / 2), uint8_t(c.b / 2)});
+      }
+  }
+  if (pose == Pose::dying || pose == Pose::dead) {
+    // Sinking to the ground: the figure squashed towards its feet, then lying on its side.
+    const int keep = pose == Pose::dead ? 0 : 3 - frame;  // quarters of its height left
+    Image out(pose == Pose::dead ? 80 : 48, 80, kKey);
+    if (pose == Pose::dead) {
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 48; ++x) {
+          const Rgb c = img.at(x, y);
+          if (!same(c, kKey)) out.set(79 - y, 80 - 48 + x / 2 + 16, c);
+        }
+    } else {
+      const int h = 80 * keep / 4 + 8;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 48; ++x) {
+          const Rgb c = img.at(x, y * 80 / h);
+          if (!same(c, kKey)) out.set(x, 80 - h + y, c);
+        }
+    }
+    return out;
+  }
+  return img;
+}
+
+Sprite8 goblin(int view, int frame, bool walking) {
+  return sprite_from_image(figure(view, frame, walking ? Pose::walk : Pose::stand, kGoblinLook), kKey, 2);
 }
 
 Sprite8 torch(int frame) {
@@ -395,6 +448,26 @@ std::vector<NamedSprite> make_demo_sprites() {
   for (int frame = 0; frame < 4; ++frame)
     for (int view = 0; view < 5; ++view)
       out.push_back({std::string("gobAwk") + char('a' + frame) + char('0' + view), goblin(view, frame, true)});
+  // The monsters' other animations, and the townsperson's whole set: attacking (two frames),
+  // flinching (one), dying (three) and dead (one); five views each.
+  const struct {
+    const char* prefix;
+    const Look* look;
+  } kSets[] = {{"gob", &kGoblinLook}, {"ppl", &kTownLook}};
+  const struct {
+    const char* suffix;
+    Pose pose;
+    int frames;
+  } kPoses[] = {{"Ast", Pose::stand, 2}, {"Awk", Pose::walk, 4}, {"Aat", Pose::attack, 2},
+                {"Aht", Pose::hit, 1},   {"Ady", Pose::dying, 3}, {"Add", Pose::dead, 1}};
+  for (const auto& set : kSets)
+    for (const auto& p : kPoses) {
+      if (set.look == &kGoblinLook && (p.pose == Pose::stand || p.pose == Pose::walk)) continue;  // above
+      for (int frame = 0; frame < p.frames; ++frame)
+        for (int view = 0; view < 5; ++view)
+          out.push_back({std::string(set.prefix) + p.suffix + char('a' + frame) + char('0' + view),
+                         sprite_from_image(figure(view, frame, p.pose, *set.look), kKey, 2)});
+    }
   for (int frame = 0; frame < 4; ++frame) out.push_back({std::string("torch01") + char('a' + frame), torch(frame)});
   out.push_back({"tree01", tree()});
   out.push_back({"barrel", vessel(40, 56, {150, 100, 50}, false)});
