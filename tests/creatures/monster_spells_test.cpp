@@ -44,6 +44,9 @@ class MonsterSpellsTest : public engine_test::ShellTest {
   void TearDown() override {
     sound_trace = nullptr;
     clear_world();
+    party = Party{};
+    map_kind = MAP_KIND_NONE;
+    actor_count = 0;
     object_descriptions.release();
     ShellTest::TearDown();
   }

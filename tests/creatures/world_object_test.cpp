@@ -24,6 +24,7 @@
 #include "world/IndoorCamera.h"
 #include "world/MobileLightStack.h"
 #include "world/Terrain.h"
+#include "world/world_fixture.h"
 
 namespace {
 
@@ -338,7 +339,9 @@ TEST_F(WorldObjectTest, LevelLoadStepsOnThePool) {
 }
 
 TEST_F(WorldObjectTest, BillboardsOfTheObjectsInView) {
-  IndoorViewParams view;  // the eye at the origin looking east
+  world_test::reset_world_state();
+  party.x = party.y = party.z = 0;  // outside every sector the eye is the party's
+  IndoorViewParams view;            // the eye at the origin looking east
   indoor_camera.setup(view, false);
   billboards.count = 0;
   mobile_lights.clear();
@@ -363,6 +366,7 @@ TEST_F(WorldObjectTest, BillboardsOfTheObjectsInView) {
   EXPECT_EQ(mobile_lights[0].x, 600);
   billboards.count = 0;
   mobile_lights.clear();
+  world_test::reset_world_state();
 }
 
 TEST(DirectionHelpers, PointsAlongADirectionAndNormalisedVectors) {
