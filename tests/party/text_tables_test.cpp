@@ -390,9 +390,10 @@ TEST_F(MonsterTableTest, RowIdsChooseTheRowsAndStayInTheTable) {
   EXPECT_EQ(monster_stats.infos[4].id, 0);  // the load ended at the bad id
   EXPECT_NE(error_log().find("monsters.txt: monster id 265 outside 1-264"), std::string::npos) << error_log();
 
-  // The demo table holds its headers only; the placed monsters likewise.
+  // The demo table's highest monster id is 117 (the townsfolk); the placed monsters hold their
+  // headers only.
   monster_stats.load(tables_test::bytes_of(datagen::monsters_table()));
-  EXPECT_EQ(monster_stats.count, 1);
+  EXPECT_EQ(monster_stats.count, 118);
   monster_stats.load_placement_names(tables_test::bytes_of(datagen::placed_monsters_table()));
   EXPECT_EQ(monster_stats.placement_names[0], nullptr);
   EXPECT_EQ(monster_stats.placement_count, 31);
