@@ -25,10 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)races;
   indoor_level_hooks = {};
-  indoor_level_hooks.take_world_objects = [](int32_t count, const uint8_t* records, bool) {
-    volatile uint8_t sink = count ? records[size_t(count) * CIndoorLevel::kWorldObjectSize - 1] : 0;
-    (void)sink;
-  };
   indoor_level_hooks.take_chests = [](int32_t count, const uint8_t* records) {
     volatile uint8_t sink = records[size_t(count) * CIndoorLevel::kChestSize - 1];
     (void)sink;

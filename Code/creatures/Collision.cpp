@@ -353,7 +353,7 @@ namespace {
 
 void collide_decoration(int index) {
   const Decoration* d = level_decoration(index);
-  if (!d || (d->flags & DECORATION_HIDDEN)) return;
+  if (!d || (d->flags & DECORATION_FLAG_HIDDEN)) return;
   const DecorationDescription* kind = decoration_descriptions.at(d->kind);
   if (!kind || (kind->flags & 0x1)) return;
   collide_cylinder(d->x, d->y, d->z, kind->radius, kind->height, decoration_object_id(index), 1);

@@ -8,6 +8,7 @@
 #include "cards/CardGame.h"
 #include "creatures/PartyMovement.h"
 #include "creatures/ActorAI.h"
+#include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
@@ -296,7 +297,7 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
   const char* last_dot = std::strrchr(current_map_name, '.');
   const char* extension = last_dot ? last_dot + 1 : "";
   // 3.
-  call(game_hooks.clear_world_object_fields);
+  free_world_object_slots();
   // 4.
   current_map_index = map_stats.find_by_file_name(current_map_name);
   map_is_out15 = false;

@@ -112,7 +112,7 @@ void set_decoration_state(int32_t group, int visible, const char* kind_name) {
       decoration_descriptions.load_sprites(kind);
     }
     uint16_t flags = read<uint16_t>(d, DECORATION_FLAGS);
-    flags = visible ? uint16_t(flags & ~DECORATION_HIDDEN) : uint16_t(flags | DECORATION_HIDDEN);
+    flags = visible ? uint16_t(flags & ~DECORATION_FLAG_HIDDEN) : uint16_t(flags | DECORATION_FLAG_HIDDEN);
     write<uint16_t>(d, DECORATION_FLAGS, flags);
   }
   mark_world_changed();

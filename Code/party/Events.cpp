@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "creatures/WorldObject.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
 #include "engine/sound/Sound.h"
@@ -600,7 +601,7 @@ Flow set_decoration_event(const uint8_t* r) {
     map_variables[slot] = 0;
     uint16_t flags;
     std::memcpy(&flags, record + DECORATION_FLAGS, 2);
-    flags |= DECORATION_HIDDEN;
+    flags |= DECORATION_FLAG_HIDDEN;
     std::memcpy(record + DECORATION_FLAGS, &flags, 2);
   } else {
     map_variables[slot] = static_cast<uint8_t>(id - 380);
@@ -770,8 +771,8 @@ Flow execute(Run& run, const uint8_t* r) {
       if (event_hooks.open_event_question_window) event_hooks.open_event_question_window(run.event_id, run.step + 1, 33);
       return Flow::end;
     case EVENT_SPAWN_OBJECTS:
-      if (event_hooks.spawn_world_objects)
-        event_hooks.spawn_world_objects(s32(r, 5), s32(r, 9), s32(r, 13), s32(r, 17), s32(r, 21), u8(r, 25), u8(r, 26));
+      spawn_world_objects(s32(r, 5), s32(r, 9), s32(r, 13), s32(r, 17), s32(r, 21), u8(r, 25), u8(r, 26) != 0,
+                          OBJECT_DROPPED_BY_EVENT, nullptr);
       return Flow::next;
     case EVENT_SET_DEFAULT_TARGET:
       run.default_target = u8(r, 5);

@@ -314,9 +314,6 @@ struct EventHooks {
   std::function<void(int variant, int kind, int count, int32_t x, int32_t y, int32_t z, int32_t group,
                      int32_t name_number)>
       summon_monsters;
-  std::function<void(int32_t object_kind, int32_t x, int32_t y, int32_t z, int32_t speed, int count,
-                     int random_direction)>
-      spawn_world_objects;
   std::function<void(int32_t actor, int32_t group)> set_actor_group;  // an index outside is ignored
   std::function<void(int32_t from_group, int32_t to_group)> regroup_actors;
   std::function<void(int32_t group, int32_t ally)> set_group_ally;

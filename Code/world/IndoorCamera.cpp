@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "creatures/ActorAI.h"
+#include "creatures/WorldObject.h"
 #include "engine/display/Screen16.h"
 #include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
@@ -346,7 +347,7 @@ void prepare_indoor_scene(const IndoorViewParams& params) {
   const IndoorCamera& c = indoor_camera;
   mobile_lights.add(c.eye_x, c.eye_y, c.eye_z, c.sector, power > 0 ? 800 * power : 800, 0, 0, 0, 5);
   begin_portal_traversal();
-  if (indoor_scene_hooks.collect_object_billboards) indoor_scene_hooks.collect_object_billboards();
+  collect_object_billboards();
   collect_actor_billboards();
   const IndoorViewList& list = indoor_view_list;
   for (int i = 0; i < list.sector_count; ++i) {

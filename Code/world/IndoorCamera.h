@@ -102,8 +102,6 @@ extern IndoorViewList indoor_view_list;
 struct IndoorSceneHooks {
   // The power of the party's light effect while it lasts, else 0.
   std::function<int32_t()> party_light_power;
-  // The billboard collector of world objects. (The actors' is called directly.)
-  std::function<void()> collect_object_billboards;
 };
 extern IndoorSceneHooks indoor_scene_hooks;
 

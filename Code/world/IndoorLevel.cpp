@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "creatures/WorldObject.h"
 #include "engine/data/ByteReader.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/TextureArchive.h"
@@ -653,7 +654,7 @@ bool CIndoorLevel::read_loose(const uint8_t* file, size_t size) {
   resolve_facet_names(facet_names);
   resolve_extra_names(extra_names);
   derive_hint_bits();
-  if (indoor_level_hooks.take_world_objects) indoor_level_hooks.take_world_objects(objects, object_records, true);
+  take_world_objects(objects, object_records, true);
   take_actors(actors, actor_records);
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(chests, chest_records);
   take_map_variables(variables);

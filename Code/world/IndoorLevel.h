@@ -340,11 +340,9 @@ struct IndoorLevelHooks {
   std::function<void(int animation)> load_animation_textures;
   // Loading screen: one step of the bar.
   std::function<void()> loading_step;
-  // Records taken from a level state (counts already checked): world objects (112 bytes each;
-  // the owner sets their kinds from their items; `from_file` is true for the loose form, which
-  // sets every object's kind), chests (5324 bytes each). Unset: dropped. (The actors go to the
-  // creatures' take_actors, the map variables to the event code's take_map_variables.)
-  std::function<void(int32_t count, const uint8_t* records, bool from_file)> take_world_objects;
+  // Records taken from a level state (counts already checked): chests (5324 bytes each). Unset:
+  // dropped. (The actors and world objects go to the creatures' take_actors and
+  // take_world_objects, the map variables to the event code's take_map_variables.)
   std::function<void(int32_t count, const uint8_t* records)> take_chests;
 
   // ---- what the outdoor map's entry asks of components built elsewhere ----
@@ -352,10 +350,6 @@ struct IndoorLevelHooks {
   std::function<void()> cancel_party_comment;
   // Saves: frees the level's own archive image and reads it again.
   std::function<void()> reload_level_lod;
-  // Creatures: the temporary world objects removed (skipped while a saved game is loaded); the
-  // outdoor fix-up of world objects. (The actors' reset and fix-up are called directly.)
-  std::function<void()> remove_temporary_objects;
-  std::function<void()> fix_up_outdoor_objects;
   // Spawning, on a respawn: a spawn point's monster group (kind 3) or treasure (any other kind),
   // then the event bytes of the interactive decorations.
   std::function<void(int map_row, const SpawnPoint& point)> spawn_actors_at_point;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/WorldObject.h"
 #include "engine/data/ByteReader.h"
 #include "engine/data/LODFile.h"
 #include "engine/sound/Sound.h"
@@ -141,7 +142,7 @@ bool CIndoorLevel::apply_state(const uint8_t* body, size_t size, const uint8_t* 
   take_actors(actors, actor_records);
   step();
   step();
-  if (indoor_level_hooks.take_world_objects) indoor_level_hooks.take_world_objects(objects, object_records, false);
+  take_world_objects(objects, object_records, false);
   step();
   step();
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(chests, chest_records);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/WorldObject.h"
 #include "engine/data/ByteReader.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/LODFile.h"
@@ -173,7 +174,7 @@ bool COutdoorMap::check_state(const uint8_t* body, size_t size, OdmState& out) c
   for (int i = 0; i < decoration_count(); ++i) {
     uint16_t flags;
     std::memcpy(&flags, out.decoration_flags + size_t(i) * 2, 2);
-    if (!(flags & DECORATION_TRIGGERED)) continue;
+    if (!(flags & DECORATION_FLAG_TRIGGERED)) continue;
     for (const char* marker : kStartMarkers)
       if (same_text(decoration_name(i), marker)) return false;
   }
@@ -198,8 +199,7 @@ void COutdoorMap::take_state(const OdmState& s, const uint8_t* kept_visited, con
   step();
   take_actors(s.actor_count, s.actors);
   step();
-  if (indoor_level_hooks.take_world_objects)
-    indoor_level_hooks.take_world_objects(s.world_object_count, s.world_objects, false);
+  take_world_objects(s.world_object_count, s.world_objects, false);
   step();
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(s.chest_count, s.chests);
   std::memcpy(map_variables, s.map_variables, kMapVariablesSize);
@@ -260,7 +260,7 @@ void COutdoorMap::read_state(const char* map_name, uint32_t today, uint32_t resp
   std::memset(visited_bits, 0, kRevealBytes);
   std::memset(seen_bits, 0, kRevealBytes);
   take_actors(0, nullptr);
-  if (indoor_level_hooks.take_world_objects) indoor_level_hooks.take_world_objects(0, nullptr, false);
+  take_world_objects(0, nullptr, false);
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(0, nullptr);
   std::memset(map_variables, 0, kMapVariablesSize);
   ::take_map_variables(map_variables);
@@ -327,8 +327,7 @@ int COutdoorMap::load_loose(const char* map_name, const char* path, int32_t* res
   terrain.compute_shades(0, 0, 128, 128);
   resolve_facet_textures(file);
   // The loose form carries its state.
-  if (indoor_level_hooks.take_world_objects)
-    indoor_level_hooks.take_world_objects(file.world_object_count, file.world_objects.data(), true);
+  take_world_objects(file.world_object_count, file.world_objects.data(), true);
   take_actors(file.actor_count, file.actors.data());
   if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(file.chest_count, file.chests.data());
   std::memcpy(map_variables, file.map_variables, kMapVariablesSize);
@@ -443,7 +442,7 @@ void fix_up_outdoor_decorations() {
         interactive < COutdoorMap::kMaxInteractiveDecorations) {
       const int16_t slot = static_cast<int16_t>(75 + interactive);
       std::memcpy(d + DECORATION_EVENT_SLOT, &slot, 2);
-      if (map.map_variables[slot] == 0) flags |= DECORATION_HIDDEN;
+      if (map.map_variables[slot] == 0) flags |= DECORATION_FLAG_HIDDEN;
       ++interactive;
     }
     std::memcpy(d + DECORATION_FLAGS, &flags, 2);
@@ -503,7 +502,7 @@ void enter_outdoor_level(const char* map_name, int keep_span_buffers) {
   // 7.
   if (!(app_flags & APP_LOADING_SAVED_LEVEL)) {
     reset_actors_to_start();
-    if (hooks.remove_temporary_objects) hooks.remove_temporary_objects();
+    remove_temporary_objects();
   }
   app_flags &= ~APP_LOADING_SAVED_LEVEL;
   // 8.
@@ -521,7 +520,7 @@ void enter_outdoor_level(const char* map_name, int keep_span_buffers) {
   }
   // 9.
   fix_up_outdoor_decorations();
-  if (hooks.fix_up_outdoor_objects) hooks.fix_up_outdoor_objects();
+  fix_up_outdoor_objects();
   step();
   fix_up_outdoor_actors(row);
   step();

@@ -140,7 +140,7 @@ struct OutdoorTileSet {
 constexpr size_t DECORATION_KIND = 0, DECORATION_FLAGS = 2, DECORATION_X = 4, DECORATION_Y = 8,
                  DECORATION_Z = 12, DECORATION_YAW = 16, DECORATION_COG = 20, DECORATION_EVENT = 22,
                  DECORATION_DEGREES = 26, DECORATION_EVENT_SLOT = 28;
-// DECORATION_TRIGGERED and DECORATION_HIDDEN: the decoration record's flags (creatures/Actor.h).
+// DECORATION_FLAG_TRIGGERED and DECORATION_FLAG_HIDDEN: the decoration record's flags (creatures/Actor.h).
 constexpr uint16_t DECORATION_QUEST_ONLY = 0x0040;
 
 // A map file as read, checked and not yet taken into the map.
@@ -180,7 +180,7 @@ bool parse_odm_loose(const uint8_t* file, size_t size, OdmFile& out);
 // A saved map state's body after its 40-byte header, checked against the loaded map: the reveal
 // bits, the facets' attribute words, the decorations' flags, the actors (0-500), world objects
 // (0-1000) and chests (1-20), the map variables and the location block. A start marker whose
-// flags have DECORATION_TRIGGERED makes it unusable.
+// flags have DECORATION_FLAG_TRIGGERED makes it unusable.
 struct OdmState {
   const uint8_t* visited = nullptr;
   const uint8_t* seen = nullptr;

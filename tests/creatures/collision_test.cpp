@@ -148,7 +148,7 @@ TEST_F(CollisionTest, CylindersOfActorsAndDecorations) {
   collide_decorations_indoor();
   EXPECT_EQ(collision_state.hit_id, decoration_object_id(0));
   EXPECT_NEAR(collision_state.hit_distance, 400 - 128 - (40 + 37), 1);
-  torch->flags |= DECORATION_HIDDEN;
+  torch->flags |= DECORATION_FLAG_HIDDEN;
   collision_state.hit_id = 0;
   collide_decorations_indoor();
   EXPECT_EQ(collision_state.hit_id, 0);

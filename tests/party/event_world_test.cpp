@@ -273,9 +273,9 @@ TEST_F(EventWorldTest, AnAnimatedFacetGivenAnUnknownNameBecomesPlain) {
 
 TEST_F(EventWorldTest, DecorationStateShowsHidesAndChangesKind) {
   load_decoration_kinds();
-  add_decoration("barrel", DECORATION_HIDDEN | 0x1, 0, 0, 0, 0, 4);
+  add_decoration("barrel", DECORATION_FLAG_HIDDEN | 0x1, 0, 0, 0, 0, 4);
   add_decoration("keg", 0x1, 0, 0, 0, 0, 4);
-  add_decoration("crate", DECORATION_HIDDEN, 0, 0, 0, 0, 9);
+  add_decoration("crate", DECORATION_FLAG_HIDDEN, 0, 0, 0, 0, 9);
   const int barrel = decoration_descriptions.find_by_name("barrel");
   const int keg = decoration_descriptions.find_by_name("keg");
   const int torch = decoration_descriptions.find_by_name("torch");
@@ -285,13 +285,13 @@ TEST_F(EventWorldTest, DecorationStateShowsHidesAndChangesKind) {
   EXPECT_EQ(decoration_kind(1), keg);
   EXPECT_EQ(decoration_flags(0), 0x1);
   EXPECT_EQ(decoration_flags(1), 0x1);
-  EXPECT_EQ(decoration_flags(2), DECORATION_HIDDEN);
+  EXPECT_EQ(decoration_flags(2), DECORATION_FLAG_HIDDEN);
   EXPECT_NE(party.flags & PARTY_FLAG_WORLD_CHANGED, 0u);
   // A name: every decoration of the group takes that kind, and hidden.
   set_decoration_state(4, 0, "torch");
   EXPECT_EQ(decoration_kind(0), torch);
   EXPECT_EQ(decoration_kind(1), torch);
-  EXPECT_EQ(decoration_flags(1), 0x1 | DECORATION_HIDDEN);
+  EXPECT_EQ(decoration_flags(1), 0x1 | DECORATION_FLAG_HIDDEN);
   // An unknown name gives kind 0.
   set_decoration_state(9, 1, "nosuch");
   EXPECT_EQ(decoration_kind(2), 0);
@@ -359,7 +359,7 @@ TEST_F(EventWorldTest, DoorStates) {
 
 TEST_F(EventWorldTest, ScriptCommandsActOnTheLevel) {
   load_decoration_kinds();
-  add_decoration("barrel", DECORATION_HIDDEN, 0, 0, 0, 0, 2);
+  add_decoration("barrel", DECORATION_FLAG_HIDDEN, 0, 0, 0, 0, 2);
   BLVDoor door{};
   door.door_id = 4;
   indoor_level.doors = &door;

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "creatures/WorldObject.h"
+#include "datagen/description_lists.h"
 #include "datagen/events.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/Shell.h"
 #include "engine/system/GameText.h"
+#include "engine/system/MemoryManager.h"
 #include "party/CharacterHooks.h"
+#include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
@@ -445,9 +449,6 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
                                         int32_t f) { note("spell", {s, m, k, a, b, c, d, e, f}); };
   event_hooks.start_conversation = [this](int npc) { note("talk", {npc}); };
   event_hooks.set_actor_flags = [this](int32_t a, uint32_t b, int on) { note("actor flags", {a, int(b), on}); };
-  event_hooks.spawn_world_objects = [this](int32_t k, int32_t x, int32_t y, int32_t z, int32_t v, int n, int r) {
-    note("spawn", {k, x, y, z, v, n, r});
-  };
   event_hooks.set_group_news = [this](int32_t g, int n) { note("news", {g, n}); };
   event_hooks.set_actor_group = [this](int32_t a, int32_t g) { note("actor group", {a, g}); };
   event_hooks.set_actor_item_by_npc = [this](int32_t n, int32_t i, int g) { note("npc item", {n, i, g}); };
@@ -482,7 +483,6 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
       {"set_actor_flags 3 8 0", {"actor flags 3 8 0"}},
       {"show_text 0", {"status zero 2"}},
       {"wait_for_player", {"question 1 1 33"}},
-      {"spawn_objects 1 2 3 4 5 6 1", {"spawn 1 2 3 4 5 6 1"}},
       {"set_group_news 50 7", {"news 50 7"}},
       {"set_group_news 51 7", {}},
       {"set_actor_group 4 5", {"actor group 4 5"}},
@@ -516,6 +516,27 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
   EXPECT_EQ(pending_conversation_npc, 9);
   clear_event_context();
   EXPECT_EQ(pending_conversation_npc, 0);
+}
+
+// The drop command puts its copies into the world object pool, marked as dropped by an event.
+TEST_F(EventsTest, SpawnObjectsFillsTheWorldObjectPool) {
+  if (!memory_manager.initialised()) memory_manager.reserve(0);
+  const datagen::Bytes kinds = datagen::object_list_image(datagen::demo_object_kinds());
+  ASSERT_TRUE(object_descriptions.load_bin(kinds.data(), kinds.size()));
+  for (WorldObject& o : world_objects) o = WorldObject{};
+  world_object_count = 0;
+  load_map("str 0 \"zero\"\nevent 1\n0 spawn_objects 1021 200 300 400 0 3 0\n1 spawn_objects 7 1 1 1 0 2 0\n");
+  run_event(1, 0, 1);
+  EXPECT_EQ(world_object_count, 3);  // kind 7 is not listed: nothing
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(world_objects[i].kind, 1021);
+    EXPECT_EQ(world_objects[i].x, 200);
+    EXPECT_EQ(world_objects[i].z, 400);
+    EXPECT_EQ(world_objects[i].flags, OBJECT_DROPPED_BY_EVENT);
+  }
+  for (WorldObject& o : world_objects) o = WorldObject{};
+  world_object_count = 0;
+  object_descriptions.release();
 }
 
 // ---- variables and conditions ----

@@ -692,7 +692,6 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   map_stats.maps[12].file_name = "out01.odm";
   map_stats.maps[12].refill_days = 30;
   indoor_level_hooks.reload_level_lod = record("level lod");
-  indoor_level_hooks.remove_temporary_objects = record("remove temporary objects");
   indoor_level_hooks.spawn_actors_at_point = [&](int row, const SpawnPoint& p) {
     steps.push_back("monsters " + std::to_string(row) + " " + std::to_string(p.x));
   };
@@ -700,7 +699,6 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
     steps.push_back("treasure " + std::to_string(row) + " " + std::to_string(p.x));
   };
   indoor_level_hooks.init_interactive_decorations = record("interactive decorations");
-  indoor_level_hooks.fix_up_outdoor_objects = record("fix up objects");
   shell_hooks.apply_outdoor_settings = record("outdoor settings");
   write_save("", {});
   party.yaw = 700;
@@ -708,9 +706,8 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   party.game_time = 2 * 368640 + 1000;  // some time on day 3
   map_kind = MAP_KIND_OUTDOOR;
   enter_outdoor_level("out01.odm", 0);
-  const std::vector<std::string> expected = {"cancel comment", "level lod", "remove temporary objects",
-                                             "monsters 12 -6144", "treasure 12 5120", "interactive decorations",
-                                             "fix up objects", "outdoor settings"};
+  const std::vector<std::string> expected = {"cancel comment",    "level lod",        "monsters 12 -6144",
+                                             "treasure 12 5120", "interactive decorations", "outdoor settings"};
   EXPECT_EQ(steps, expected);
   EXPECT_STREQ(outdoor_map.name, "out01.odm");
   EXPECT_EQ(outdoor_map.map_stats_row, 12);
@@ -721,7 +718,7 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   steps.clear();
   app_flags = APP_LOADING_SAVED_LEVEL;
   enter_outdoor_level("out02.odm", 0);
-  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "level lod", "fix up objects", "outdoor settings"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "level lod", "outdoor settings"}));
   EXPECT_EQ(app_flags & APP_LOADING_SAVED_LEVEL, 0u);
   map_kind = MAP_KIND_NONE;
 }
@@ -760,9 +757,9 @@ TEST_F(OutdoorMapTest, DecorationFixUps) {
   };
   EXPECT_EQ(field16(first_tree, DECORATION_EVENT_SLOT), 75);
   EXPECT_EQ(field16(first_tree + 1, DECORATION_EVENT_SLOT), 76);
-  EXPECT_EQ(field16(first_tree, DECORATION_FLAGS) & DECORATION_HIDDEN, 0);
-  EXPECT_EQ(field16(first_tree + 1, DECORATION_FLAGS) & DECORATION_HIDDEN, DECORATION_HIDDEN);
-  EXPECT_EQ(field16(first_tree + 2, DECORATION_FLAGS) & DECORATION_HIDDEN, 0);
+  EXPECT_EQ(field16(first_tree, DECORATION_FLAGS) & DECORATION_FLAG_HIDDEN, 0);
+  EXPECT_EQ(field16(first_tree + 1, DECORATION_FLAGS) & DECORATION_FLAG_HIDDEN, DECORATION_FLAG_HIDDEN);
+  EXPECT_EQ(field16(first_tree + 2, DECORATION_FLAGS) & DECORATION_FLAG_HIDDEN, 0);
   EXPECT_EQ(field16(0, DECORATION_EVENT_SLOT), 0);  // the start is not interactive
 
   // On "out09.odm" a decoration of cog 20 is shown only under the quest condition.

@@ -126,12 +126,46 @@ std::vector<OverlayKindRow> demo_overlay_kinds() {
 
 std::vector<ObjectKindRow> demo_object_kinds() {
   std::vector<ObjectKindRow> rows;
+  // Row 0 is no kind: a world object whose row is 0 is a free slot.
+  rows.push_back({"null", "", 0, 0, 0, 0, 0, {"NoDraw"}, false, {}});
   // Items lying in the world, by the item kinds' sprite indices 1-5.
   const char* items[5] = {"weapon", "armor", "small item", "bottle", "gold"};
   for (int i = 0; i < 5; ++i) rows.push_back({items[i], "itemgrnd", i + 1, 16, 16, 0, 0, {"Bounce"}, false, {}});
   // A spell's bolt with a trail and its burst, whose life is its animation's.
   rows.push_back({"fire bolt", "spell01", 1020, 8, 8, 256, 1200, {"NoGravity", "Lifetime", "NoPickup"}, true, {255, 120, 40}});
   rows.push_back({"fire burst", "spell01", 1021, 32, 32, 0, 0, {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
+  // The monsters' missiles, one per element, each followed by its burst on impact (kind + 1); the
+  // two arrows have none, the energy bolt's burst is 556.
+  const struct {
+    const char* name;
+    int kind;
+    int rgb[3];
+  } missiles[] = {{"air bolt", 500, {10, 170, 255}},    {"earth clod", 505, {92, 49, 14}},
+                  {"fire spit", 510, {255, 60, 30}},    {"water ball", 515, {0, 98, 208}},
+                  {"body bolt", 520, {10, 180, 80}},    {"mind bolt", 525, {200, 200, 5}},
+                  {"spirit bolt", 530, {10, 170, 255}}, {"light bolt", 535, {255, 255, 255}},
+                  {"dark bolt", 540, {126, 126, 126}},  {"energy bolt", 555, {255, 0, 0}}};
+  for (const auto& m : missiles) {
+    rows.push_back({m.name, "missile", m.kind, 8, 8, 512, 800, {"NoGravity", "Lifetime", "NoPickup"}, true,
+                    {m.rgb[0], m.rgb[1], m.rgb[2]}});
+    rows.push_back({std::string(m.name) + " burst", "spell01", m.kind + 1, 32, 32, 0, 0,
+                    {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
+  }
+  rows.push_back({"arrow", "missile", 545, 8, 8, 1024, 1000, {"Lifetime", "NoPickup"}, false, {}});
+  rows.push_back({"fire arrow", "missile", 550, 8, 8, 1024, 1000, {"Lifetime", "NoPickup"}, true, {255, 60, 30}});
+  // An explosive weapon's blast and its burst.
+  rows.push_back({"blast", "spell01", 600, 16, 16, 0, 0, {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
+  rows.push_back({"blast burst", "spell01", 601, 64, 64, 0, 0, {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
+  // A splash where something fell into water.
+  rows.push_back({"splash", "splash", 800, 16, 16, 0, 0, {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
+  // The four blasts of a trapped chest.
+  const char* traps[4] = {"fire trap", "cold trap", "poison trap", "shock trap"};
+  for (int i = 0; i < 4; ++i)
+    rows.push_back({traps[i], "spell01", 811 + i, 32, 32, 0, 0, {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
+  // Hit flashes.
+  for (int i = 0; i < 10; ++i)
+    rows.push_back({"hit flash " + std::to_string(i), "spell01", 900 + i, 16, 16, 0, 0,
+                    {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
   return rows;
 }
 

@@ -291,6 +291,9 @@ std::vector<SpriteFrameRow> demo_sprite_frames() {
   single("cask", "cask", 3);
   single("crate", "crate", 3);
   single("itemgrnd", "itemgrnd", 4);
+  // A glowing missile and a splash of water.
+  single("missile", "msl01", 5);
+  single("splash", "splash01", 5);
   return rows;
 }
 

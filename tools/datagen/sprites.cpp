@@ -226,6 +226,22 @@ Sprite8 burst(int frame, int view) {
   return sprite_from_image(img, kKey, 5);
 }
 
+// A missile: a bright core in a glow.
+Sprite8 missile() {
+  Image img(16, 16, kKey);
+  img.fill_disc(8, 8, 7, {255, 170, 90});
+  img.fill_disc(8, 8, 4, {255, 240, 200});
+  return sprite_from_image(img, kKey, 5);
+}
+
+// Water thrown up: a wide crown of drops over a ripple.
+Sprite8 splash() {
+  Image img(40, 32, kKey);
+  fill_ellipse(img, 20, 26, 18, 5, {60, 110, 200});
+  for (int i = 0; i < 5; ++i) img.fill_rect(6 + i * 7, 6 + (i % 2) * 6, 3, 18 - (i % 2) * 6, {150, 200, 255});
+  return sprite_from_image(img, kKey, 5);
+}
+
 Sprite8 star_spell() {
   Image img(64, 64, kKey);
   for (int i = 0; i < 28; ++i) {
@@ -464,6 +480,8 @@ std::vector<NamedSprite> make_demo_sprites() {
     for (int view : {0, 2, 4})
       out.push_back({std::string("sp01") + char('a' + frame) + char('0' + view), burst(frame, view)});
   out.push_back({"sp57c", star_spell()});
+  out.push_back({"msl01", missile()});
+  out.push_back({"splash01", splash()});
   return out;
 }
 
