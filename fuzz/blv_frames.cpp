@@ -21,13 +21,13 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
+#include "fuzz_support.h"
 #include "party/Party.h"
 #include "plat/process.h"
-#include "world/OutdoorCamera.h"
-#include "fuzz_support.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorDraw.h"
 #include "world/IndoorLevel.h"
+#include "world/OutdoorCamera.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "engine/system/Timer.h"
 #include "fuzz_support.h"
 #include "party/DescriptionLists.h"
-#include "world/OutdoorCamera.h"
 #include "world/IndoorLevel.h"
+#include "world/OutdoorCamera.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();

@@ -10,8 +10,8 @@
 #include "engine/system/Timer.h"
 #include "party/DescriptionLists.h"
 #include "party/Party.h"
-#include "world/OutdoorCamera.h"
 #include "world/IndoorLevel.h"
+#include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/Terrain.h"
 

@@ -12,6 +12,7 @@
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
+#include "party/StatusLine.h"
 #include "plat/random.h"
 
 CCombatState combat_state;
@@ -124,7 +125,7 @@ void party_share_experience(int64_t amount) {
 namespace {
 
 void show_found(const char* line) {
-  if (event_hooks.show_status_message) event_hooks.show_status_message(line, 2);
+  show_status_message(line, 2);
 }
 
 // The item goes into the party's packs, else onto the cursor.

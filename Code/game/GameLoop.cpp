@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "cards/CardGame.h"
-#include "creatures/PartyMovement.h"
 #include "creatures/ActorAI.h"
+#include "creatures/PartyMovement.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
 #include "creatures/Doors.h"
 #include "creatures/PartyMovement.h"
 #include "creatures/TriggerDecorations.h"
-#include "creatures/Actor.h"
-#include "creatures/ActorAI.h"
 #include "engine/data/LODFile.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
@@ -16,8 +16,8 @@
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "party/DescriptionLists.h"
-#include "party/Itemdata.h"
 #include "party/EventWorld.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"

@@ -47,15 +47,6 @@ void for_each_group_facet(int32_t group, Indoor indoor, Outdoor outdoor) {
   }
 }
 
-// The level's decorations as stored records (kind at 0, flags at 2, position, yaw, group...).
-int32_t level_decoration_count() {
-  if (indoors()) return indoor_level.decoration_count();
-  if (outdoors()) return outdoor_map.decoration_count();
-  return 0;
-}
-uint8_t* level_decoration_record(int i) {
-  return indoors() ? indoor_level.decoration_record(i) : outdoor_map.decoration_record(i);
-}
 
 template <typename T>
 T read(const uint8_t* p, size_t at) {
@@ -103,17 +94,14 @@ void set_facet_texture(int32_t group, const char* name) {
 
 void set_decoration_state(int32_t group, int visible, const char* kind_name) {
   const bool new_kind = kind_name && kind_name[0] && std::strcmp(kind_name, "0") != 0;
-  for (int32_t i = 0; i < level_decoration_count(); ++i) {
-    uint8_t* d = level_decoration_record(i);
-    if (read<int16_t>(d, DECORATION_COG) != group) continue;
+  for (int32_t i = 0; i < decoration_count; ++i) {
+    Decoration& d = decorations[i];
+    if (d.event_id2 != group) continue;
     if (new_kind) {
-      const int16_t kind = static_cast<int16_t>(decoration_descriptions.find_by_name(kind_name));
-      write<int16_t>(d, DECORATION_KIND, kind);
-      decoration_descriptions.load_sprites(kind);
+      d.kind = static_cast<int16_t>(decoration_descriptions.find_by_name(kind_name));
+      decoration_descriptions.load_sprites(d.kind);
     }
-    uint16_t flags = read<uint16_t>(d, DECORATION_FLAGS);
-    flags = visible ? uint16_t(flags & ~DECORATION_FLAG_HIDDEN) : uint16_t(flags | DECORATION_FLAG_HIDDEN);
-    write<uint16_t>(d, DECORATION_FLAGS, flags);
+    d.flags = visible ? uint16_t(d.flags & ~DECORATION_FLAG_HIDDEN) : uint16_t(d.flags | DECORATION_FLAG_HIDDEN);
   }
   mark_world_changed();
 }
@@ -190,14 +178,13 @@ void place_party_at_start(int kind) {
   if (kind < 0 || kind > 4) return;
   const int start_kind = decoration_descriptions.find_by_name(kNames[kind]);
   if (start_kind == 0) return;
-  for (int32_t i = 0; i < level_decoration_count(); ++i) {
-    const uint8_t* d = level_decoration_record(i);
-    if (read<int16_t>(d, DECORATION_KIND) != start_kind) continue;
-    party.x = read<int32_t>(d, DECORATION_X);
-    party.y = read<int32_t>(d, DECORATION_Y);
-    party.z = party.fall_start_z = read<int32_t>(d, DECORATION_Z);
-    const int32_t yaw = read<int32_t>(d, DECORATION_YAW);
-    party.yaw = yaw != 0 ? yaw & 2047 : (read<int16_t>(d, DECORATION_DEGREES) * 512 / 90) & 2047;
+  for (int32_t i = 0; i < decoration_count; ++i) {
+    const Decoration& d = decorations[i];
+    if (d.kind != start_kind) continue;
+    party.x = d.x;
+    party.y = d.y;
+    party.z = party.fall_start_z = d.z;
+    party.yaw = d.yaw != 0 ? d.yaw & 2047 : (d.direction_degrees * 512 / 90) & 2047;
     party.pitch = 0;
     party.speed_z = 0;
     break;

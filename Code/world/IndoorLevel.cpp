@@ -6,13 +6,13 @@
 #include <cstring>
 #include <utility>
 
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/ByteReader.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/system/MemoryManager.h"
-#include "creatures/Actor.h"
-#include "creatures/ActorAI.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "creatures/ActorAI.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/ByteReader.h"
 #include "engine/data/LODFile.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
-#include "creatures/ActorAI.h"
 #include "party/Events.h"
 #include "plat/files.h"
 #include "world/IndoorLevel.h"

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/ByteReader.h"
 #include "engine/data/FrameTables.h"
@@ -22,8 +24,6 @@
 #include "engine/system/Errors.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
-#include "creatures/Actor.h"
-#include "creatures/ActorAI.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "party/Itemdata.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "creatures/Actor.h"
 #include "engine/data/ByteReader.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/LODFile.h"
@@ -14,7 +15,6 @@
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
-#include "creatures/Actor.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "world/OutdoorSpans.h"

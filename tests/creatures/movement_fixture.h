@@ -38,7 +38,7 @@ class LevelTest : public engine_test::ShellTest {
     indoor_level.release();
     indoor_level_hooks = {};
     indoor_level_hooks.load_texture = [](const char*) { return 0; };
-    indoor_level.own_decoration_count = 0;
+    decoration_count = 0;
     const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
     const datagen::BlvLevel level = datagen::make_demo_level();

@@ -144,12 +144,15 @@ TEST_F(PartyMovementTest, IntoThePitAndOut) {
   EXPECT_EQ(party.z, 0);
 }
 
-TEST_F(PartyMovementTest, TouchingTheDoorRunsItsEventOnce) {
-  std::vector<std::pair<int, int>> calls;
-  event_hooks.set_door_state = [&](int door, int action) { calls.push_back({door, action}); };
+TEST_F(PartyMovementTest, TouchingTheDoorStartsIt) {
+  BLVDoor* door = nullptr;
+  for (int i = 0; i < indoor_level.door_count; ++i)
+    if (indoor_level.doors[i].door_id == 1) door = &indoor_level.doors[i];
+  ASSERT_NE(door, nullptr);
+  ASSERT_EQ(door->state, 0);
   party.x = 1400, party.y = 512, party.yaw = 0;
   frames(40, PARTY_WALK_FORWARD);
-  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 2}}));
+  EXPECT_NE(door->state, 0);  // the door event set it moving
   EXPECT_LE(party.x, 1536 - 37);
   EXPECT_GE(party.x, 1536 - 40);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/Actor.h"
 #include "datagen/description_lists.h"
 #include "datagen/events.h"
 #include "datagen/files.h"
@@ -72,8 +73,7 @@ class EventWorldTest : public engine_test::ShellTest {
     indoor_level.lights = saved_.lights;
     indoor_level.door_count = saved_.door_count;
     indoor_level.doors = saved_.doors;
-    indoor_level.own_decorations.clear();
-    indoor_level.own_decoration_count = 0;
+    decoration_count = 0;
     map_kind = 0;
     decoration_descriptions.release();
     bitmaps_archive.release_all();
@@ -99,31 +99,20 @@ class EventWorldTest : public engine_test::ShellTest {
     const datagen::Bytes image = datagen::decoration_list_image(rows);
     ASSERT_TRUE(decoration_descriptions.load_bin(image.data(), image.size()));
   }
-  // A decoration record of the level: kind, flags, position, yaw, group, direction in degrees.
+  // A decoration of the level: kind, flags, position, yaw, group, direction in degrees.
   void add_decoration(const char* kind, uint16_t flags, int32_t x, int32_t y, int32_t z, int32_t yaw, int16_t group,
                       int16_t degrees = 0) {
-    if (indoor_level.own_decorations.empty()) indoor_level.own_decorations.assign(size_t{kMaxDecorations} * 32, 0);
-    uint8_t* d = indoor_level.own_decorations.data() + size_t(indoor_level.own_decoration_count++) * 32;
-    const int16_t k = int16_t(decoration_descriptions.find_by_name(kind));
-    std::memcpy(d + DECORATION_KIND, &k, 2);
-    std::memcpy(d + DECORATION_FLAGS, &flags, 2);
-    std::memcpy(d + DECORATION_X, &x, 4);
-    std::memcpy(d + DECORATION_Y, &y, 4);
-    std::memcpy(d + DECORATION_Z, &z, 4);
-    std::memcpy(d + DECORATION_YAW, &yaw, 4);
-    std::memcpy(d + DECORATION_COG, &group, 2);
-    std::memcpy(d + DECORATION_DEGREES, &degrees, 2);
+    Decoration& d = decorations[decoration_count++];
+    d = Decoration();
+    d.kind = int16_t(decoration_descriptions.find_by_name(kind));
+    d.flags = flags;
+    d.x = x, d.y = y, d.z = z;
+    d.yaw = yaw;
+    d.event_id2 = group;
+    d.direction_degrees = degrees;
   }
-  static int16_t decoration_kind(int i) {
-    int16_t k;
-    std::memcpy(&k, indoor_level.own_decorations.data() + size_t(i) * 32 + DECORATION_KIND, 2);
-    return k;
-  }
-  static uint16_t decoration_flags(int i) {
-    uint16_t f;
-    std::memcpy(&f, indoor_level.own_decorations.data() + size_t(i) * 32 + DECORATION_FLAGS, 2);
-    return f;
-  }
+  static int16_t decoration_kind(int i) { return decorations[i].kind; }
+  static uint16_t decoration_flags(int i) { return decorations[i].flags; }
 
   plat::VirtualClock clock_;
   BLVFacet facets_[3] = {};

@@ -127,8 +127,9 @@ class EventDialogsDemoTest : public display_test::DisplayTest {
     screen.End2D();
     screen.Present();
     plat::Frame f = last_frame();
-    if (const char* dir = std::getenv("ORV_DIALOG_SHOTS"))
+    if (const char* dir = std::getenv("ORV_DIALOG_SHOTS")) {
       EXPECT_TRUE(plat::write_ppm((std::string(dir) + "/" + name + ".ppm").c_str(), f));
+    }
     return f;
   }
   static int lit(const plat::Frame& f, int x, int y, int w, int h) {
