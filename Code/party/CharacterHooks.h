@@ -43,8 +43,6 @@ struct CharacterHooks {
   // The immolation strike of the five-minute step: a fire object of the mastery hits every actor
   // within 307 units of the party, at most 100 (#24).
   std::function<void(int mastery)> strike_immolation;
-  // The day's fog of an outdoor map, rolled at 3:00 (#31).
-  std::function<void()> roll_daily_fog;
   // The level's monsters back to their start before a long rest (#21).
   std::function<void()> reset_actors_to_start;
   // The interface: the rest screen is open (no defeat then); a spell waits for its target (the
