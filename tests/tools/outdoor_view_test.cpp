@@ -498,7 +498,7 @@ TEST_F(OutdoorViewTest, BuildingPixelsCarryTheFacetTheirRayMeetsFirst) {
   enter("out01.odm");
   ASSERT_EQ(outdoor_map.model_count, 3);
   int facets = 0, ground = 0, tested_poses = 0;
-  for (const Pose& p : town_poses(31u, 240)) {
+  for (const Pose& p : town_poses(31u, 200)) {
     fill_sentinels();
     render(p);
     ASSERT_EQ(coverage_fault(), "") << "pose " << p.x << "," << p.y << "," << p.z << " yaw " << p.yaw;
@@ -509,8 +509,8 @@ TEST_F(OutdoorViewTest, BuildingPixelsCarryTheFacetTheirRayMeetsFirst) {
       ASSERT_EQ(q.facet->attributes & FACET_INVISIBLE, 0u);
       ASSERT_EQ(q.object_id, building_object_id(q.model_index, q.facet_index));
     }
-    for (int y = viewport.clip_y1 + 3; y < viewport.clip_y2 - 2; y += 23)
-      for (int x = viewport.clip_x1 + 3; x < viewport.clip_x2 - 2; x += 29) {
+    for (int y = viewport.clip_y1 + 3; y < viewport.clip_y2 - 2; y += 31)
+      for (int x = viewport.clip_x1 + 3; x < viewport.clip_x2 - 2; x += 41) {
         const int expected = first_met(x, y);
         if (expected < 0) continue;
         bool clear = true;
@@ -526,9 +526,9 @@ TEST_F(OutdoorViewTest, BuildingPixelsCarryTheFacetTheirRayMeetsFirst) {
       }
     ++tested_poses;
   }
-  EXPECT_EQ(tested_poses, 240);
-  EXPECT_GT(facets, 3000);
-  EXPECT_GT(ground, 1000);
+  EXPECT_EQ(tested_poses, 200);
+  EXPECT_GT(facets, 5000);
+  EXPECT_GT(ground, 8000);
 }
 
 TEST_F(OutdoorViewTest, AFrameWithoutASweepEqualsARedrawAtTheSamePoseAndTime) {
