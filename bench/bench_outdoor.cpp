@@ -1,8 +1,10 @@
 // The software outdoor frame in the game's 3D view (461 x 344 at 8, 8) on two generated maps: the
 // demo map "out01" and the hilly benchmark map "outb1" (steep hills everywhere, hundreds of
-// trees), from fixed camera poses. The stages are timed apart: the terrain (wedge, strips, cells,
-// clipping and the rasteriser's edges), the terrain with the sweep into spans, the span drawing (mappers, sky), and
-// whole frames with and without a redraw. Each reports "ratio" (stage time / the time of a memset
+// trees), from fixed camera poses (three of them facing the buildings of the demo town). The stages
+// are timed apart: the buildings (view test, facets into polygons, clipping and the rasteriser's
+// edges), the terrain (wedge, strips, cells, clipping and the rasteriser's edges), the terrain with
+// the sweep into spans, the span drawing (mappers, sky), and whole frames with and without a
+// redraw. Each reports "ratio" (stage time / the time of a memset
 // of the 640 x 480 frame), "cyc_px" (processor cycles of the stage per pixel of the view), the
 // polygons and the spans. Goal: at most 25 cycles per view pixel for a redraw frame.
 #include <benchmark/benchmark.h>
@@ -35,6 +37,7 @@
 #include "party/Party.h"
 #include "ratio_counters.h"
 #include "world/IndoorLevel.h"
+#include "world/OutdoorBuildings.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/OutdoorRenderer.h"
@@ -128,6 +131,8 @@ struct Pose {
   int32_t x, y, yaw, pitch;
 };
 const Pose kPoses[] = {{"out01 town north", 0, 12552, 1816, 512, 0},
+                       {"out01 town from the north-east", 0, 15600, 6000, 1267, -60},
+                       {"out01 inside the hall", 0, 13824, 4600, 1536, -20},
                        {"out01 lake", 0, 3000, -8000, 700, -30},
                        {"outb1 valley", 1, 0, 0, 300, 0},
                        {"outb1 ridge down", 1, -9000, 6000, 1500, -60}};
@@ -173,6 +178,15 @@ void run(benchmark::State& state, const std::function<void()>& stage) {
   state.counters["spans"] = span_buffers.span_count;
 }
 
+void BM_Buildings(benchmark::State& state) {
+  run(state, [] {
+    reset_polygon_span_lists();
+    begin_outdoor_polygon_list();
+    reset_new_edge_rows();
+    RenderBuildings();
+  });
+  state.counters["building_polygons"] = outdoor_renderer.building_polygons;
+}
 void BM_Terrain(benchmark::State& state) {
   run(state, [] {
     reset_polygon_span_lists();
@@ -203,6 +217,7 @@ void BM_FrameWithoutRedraw(benchmark::State& state) {
 }
 
 constexpr int kLastPose = int(sizeof kPoses / sizeof kPoses[0]) - 1;
+BENCHMARK(BM_Buildings)->DenseRange(0, kLastPose);
 BENCHMARK(BM_Terrain)->DenseRange(0, kLastPose);
 BENCHMARK(BM_TerrainAndSweep)->DenseRange(0, kLastPose);
 BENCHMARK(BM_SpanDrawing)->DenseRange(0, kLastPose);

@@ -41,6 +41,7 @@
 #include "world/IndoorCamera.h"
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
+#include "world/OutdoorCamera.h"
 #include "world/OutdoorShade.h"
 
 int32_t window_x = 0, window_y = 0;
@@ -193,6 +194,11 @@ void register_shell_services() {
     return shade_color(level, 0, distance, flat, billboard);
   };
   display_hooks.outdoor_fog_factor = fog_factor;
+  display_hooks.outdoor_fog = [](uint32_t* argb) {
+    if (map_kind != MAP_KIND_OUTDOOR) return false;
+    *argb = fog_color();
+    return true;
+  };
   // Party time: no defeat while the rest screen is open; a long rest resets the monsters.
   character_hooks.rest_screen_open = [] { return ui_state == UI_REST; };
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;

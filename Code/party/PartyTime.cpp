@@ -13,6 +13,7 @@
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/random.h"
+#include "world/OutdoorShade.h"
 
 GameDate party_clock_fields;
 int64_t party_clock_time = 0;
@@ -73,7 +74,7 @@ void daily_change() {
         p.set_condition(CONDITION_INSANE, false);
     }
   }
-  if (character_hooks.roll_daily_fog) character_hooks.roll_daily_fog();
+  roll_daily_fog();
   for (Player& p : party.players) p.daily_word = 0;
 }
 

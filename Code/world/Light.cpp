@@ -9,6 +9,7 @@
 #include "engine/system/FixedPoint.h"
 #include "world/Geometry.h"
 #include "world/MobileLightStack.h"
+#include "world/OutdoorMap.h"
 #include "world/OutdoorSpans.h"
 #include "world/StationaryLightStack.h"
 
@@ -63,6 +64,33 @@ int gather_terrain_strip_lights(const TerrainStrip& strip, int kind) {
   for (int i = 0; i < stationary_lights.count() && list.count < GatheredLightList::kMaxLights; ++i) {
     const StationaryLight& l = stationary_lights[i];
     if (reaches(strip, l.x, l.y, l.z, l.radius, false, &d)) take(l, d);
+  }
+  return list.count;
+}
+
+int gather_model_facet_lights(const ODMFacet& f, int32_t light_level) {
+  GatheredLightList& list = gathered_lights;
+  list.count = 0;
+  list.base_light = light_level << 16;
+  auto test = [&](int32_t x, int32_t y, int32_t z, int32_t r, bool both_sides, float* plane_distance) {
+    if (r <= 0) return false;
+    if (!(x > f.min_x - r && x < f.max_x + r && y > f.min_y - r && y < f.max_y + r && z > f.min_z - r &&
+          z < f.max_z + r))
+      return false;
+    const int64_t d =
+        (int64_t{f.normal_x} * x + int64_t{f.normal_y} * y + int64_t{f.normal_z} * z + f.distance) >> 16;
+    if (d > r || (!both_sides && d < 0)) return false;
+    *plane_distance = float(d);
+    return true;
+  };
+  float d = 0.0f;
+  for (int i = 0; i < mobile_lights.count() && list.count < GatheredLightList::kMaxLights; ++i) {
+    const MobileLight& l = mobile_lights[i];
+    if (test(l.x, l.y, l.z, l.radius, true, &d)) take(l, d);
+  }
+  for (int i = 0; i < stationary_lights.count() && list.count < GatheredLightList::kMaxLights; ++i) {
+    const StationaryLight& l = stationary_lights[i];
+    if (test(l.x, l.y, l.z, l.radius, false, &d)) take(l, d);
   }
   return list.count;
 }

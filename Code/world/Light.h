@@ -15,6 +15,7 @@
 #include <cstdint>
 
 struct RenderVertex;
+struct ODMFacet;
 struct OutdoorPolygon;
 
 // Light type bits.
@@ -57,6 +58,12 @@ constexpr int TERRAIN_STRIP_QUAD = 4;
 // radius, and no farther from the plane than the radius. Any other strip kind is reported
 // ("Uknown strip type detected!") and gathers nothing. Returns the count.
 int gather_terrain_strip_lights(const TerrainStrip& strip, int kind);
+// Resets the list with base level light_level << 16 and gathers the mobile lights (either side)
+// and the stationary lights (its front) that reach an outdoor building facet: radius above 0,
+// strictly inside the facet's box widened by the radius, and a signed distance from its 16.16
+// plane ((n . p + d) >> 16) at most the radius (and not negative for the front-only ones).
+// Returns the count.
+int gather_model_facet_lights(const ODMFacet& facet, int32_t light_level);
 // The light of one gathered light at a vertex (world position), for a surface normal (3 floats):
 // 0 beyond its radius, else strength x (1 - d / radius) with d the octagonal distance estimate;
 // the strength is 2 |n . direction| for type bit 0x4, 1.3 for 0x8 (another type is reported,

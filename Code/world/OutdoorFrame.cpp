@@ -7,6 +7,7 @@
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
+#include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Timer.h"
@@ -16,6 +17,7 @@
 #include "party/Party.h"
 #include "plat/clock.h"
 #include "world/IndoorBillboards.h"
+#include "world/OutdoorBuildings.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/OutdoorRenderer.h"
@@ -199,11 +201,14 @@ void render_outdoor_frame(bool redraw, const OutdoorFrameTarget& target) {
     reset_new_edge_rows();
     clear_polygon_lit_flags();
   }
+  // The sun when the clock's minute changed, the darkness always.
+  if (outdoor_map.sun_minute != party_clock_hour() * 60 + party_clock_minute()) outdoor_map.update_sun();
+  outdoor_map.update_daylight();
   if (hardware) {
     if (outdoor_frame_hooks.render_buildings_d3d) outdoor_frame_hooks.render_buildings_d3d();
     draw_terrain();
   } else if (redraw) {
-    if (outdoor_frame_hooks.render_buildings) outdoor_frame_hooks.render_buildings();
+    RenderBuildings();
     draw_terrain();
     scan_edges_to_spans();
     light_polygon_list();
@@ -227,6 +232,20 @@ void render_outdoor_frame(bool redraw, const OutdoorFrameTarget& target) {
 void shade_polygon_list() {
   for (int i = 0; i < outdoor_polygon_count && i < kMaxOutdoorPolygons; ++i) {
     OutdoorPolygon& p = outdoor_polygons[i];
-    if (p.kind == OUTDOOR_POLYGON_TERRAIN) p.light_level = uint8_t(terrain_light_level(p.normal_index));
+    if (p.kind == OUTDOOR_POLYGON_TERRAIN) {
+      p.light_level = uint8_t(terrain_light_level(p.normal_index));
+    } else if (p.kind == OUTDOOR_POLYGON_FACE && p.facet) {
+      const ODMFacet& f = *p.facet;
+      const int32_t normal[3] = {f.normal_x, f.normal_y, f.normal_z};
+      p.light_level = uint8_t(building_light_level(normal));
+      if (f.attributes & FACET_ANIMATED) {
+        const int slot = texture_frame_table.texture_at(f.bitmap, static_cast<int32_t>(game_timer.total));
+        p.bitmap = int16_t(slot);
+        p.texture = (slot >= 0 && slot < LODTextureArchive::kMaxTextures && slot < bitmaps_archive.count() &&
+                     bitmaps_archive.texture(slot).in_use() && bitmaps_archive.texture(slot).pixels)
+                        ? &bitmaps_archive.texture(slot)
+                        : nullptr;
+      }
+    }
   }
 }

@@ -528,7 +528,9 @@ void enter_outdoor_level(const char* map_name, int keep_span_buffers) {
   fill_sky_objects();
   std::memset(outdoor_map.name, 0, sizeof outdoor_map.name);
   std::memcpy(outdoor_map.name, map_name, strnlen(map_name, sizeof outdoor_map.name - 1));
-  // 12. The sun's direction comes with the time of day.
+  // 12. The sun and the darkness of the party's clock.
+  outdoor_map.update_sun();
+  outdoor_map.update_daylight();
   snowfall.reset();
   outdoor_camera.yaw = party.yaw;
   outdoor_camera.pitch = party.pitch;

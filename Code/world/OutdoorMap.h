@@ -327,7 +327,14 @@ class COutdoorMap {
   int32_t sun_direction[3] = {0, 0, 0x10000};       // 16.16: (cos a, 0, sin a), towards the sun
   int32_t sun_direction_negated[3] = {0, 0, -0x10000};
   int32_t sun_level = 0;                            // 0 at 13:00 .. 20 at 5:00 and 21:00
-  int32_t sun_minute = -1;                          // the minute of the last sun update
+  int32_t sun_minute = -1;                          // the minute of the day of the last sun update
+
+  // The sun of the party's clock: only between 5:00 and 21:00 (else kept), the direction turning
+  // from east (5:00) over the zenith (13:00) to west, the level 20 at both ends and 0 at 13:00;
+  // remembers the minute of the day.
+  void update_sun();
+  // The darkness factor of the party's clock (darkness_for_hour, which also sets is_night).
+  void update_daylight();
 
   // ---- beside the record ----
   ODMModelBuffers model_buffers[kMaxModels] = {};

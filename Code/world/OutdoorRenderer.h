@@ -174,8 +174,7 @@ bool polygon_depth_at(const OutdoorPolygon& polygon, int32_t x, int32_t y, int64
 // Steps of the frame the outdoor frame driver takes in components not built yet. Unset members
 // are skipped.
 struct OutdoorFrameHooks {
-  // The buildings: software (faces into the polygon list and the rasteriser) and hardware.
-  std::function<void()> render_buildings;
+  // The buildings of the hardware path.
   std::function<void()> render_buildings_d3d;
   // The game object's light sources into the stationary light stack.
   std::function<void()> push_stationary_lights;
@@ -188,7 +187,8 @@ void render_outdoor_frame(bool redraw);
 void render_outdoor_frame(bool redraw, const OutdoorFrameTarget& target);
 // Whether the frame driver takes the hardware path (the display's Direct3D renderer runs).
 bool outdoor_hardware_path();
-// Frames without a sweep: the terrain polygons' light levels again from the sun.
+// Frames without a sweep: every polygon's light level again from the sun (terrain through its
+// triangle's normal, building faces through their facet's) and an animated facet's frame.
 void shade_polygon_list();
 
 // ---- outdoor billboards ----

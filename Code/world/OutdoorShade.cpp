@@ -158,6 +158,15 @@ const uint16_t* shade_table_of_slot(int slot, uint32_t flags) {
 
 // ---- hardware ----
 
+uint32_t fog_color() {
+  if (map_is_out15) return 0xFF258F5Cu;
+  if (!fogged()) return 0;
+  if (is_night) return 0xFF1F1F1Fu;
+  const float dark = darkness();
+  const uint32_t g = static_cast<uint32_t>(std::clamp((1.0f - dark) * 200.0f + dark * 31.0f, 0.0f, 255.0f));
+  return 0xFF000000u | (g << 16) | (g << 8) | g;
+}
+
 uint32_t fog_factor(float distance, bool flat) {
   if (red_flash() || !fogged()) return 0xFF000000u;
   const float start = float(fog_start), end = float(fog_end);

@@ -6,8 +6,9 @@
 //
 // Owned by the 3D world. The span mappers, the sky, the plain fill, the billboard drawer
 // (OutdoorSpans.h, OutdoorBillboards.h) and the display's hardware faces (display_hooks, filled by
-// the outdoor frame driver) call it. The clock's side (darkness, sun, the daily fog) fills the
-// inputs; until it runs they are those of 13:00 without fog.
+// the outdoor frame driver) call it. The clock's side (OutdoorTime.cpp: darkness, `is_night`, the
+// sun, the daily fog roll) fills the inputs: the frame driver updates the sun and the darkness
+// every outdoor frame, the level entry once, the party's new day rolls the fog.
 //
 // Main thread only.
 #pragma once
@@ -21,6 +22,22 @@ extern bool is_night;
 // The party's red-flash countdown as the drawers see it (above 0 while the flash lasts): every
 // outdoor drawer then uses a palette's red table.
 extern int32_t party_red_flash;
+
+// ---- the time of day (OutdoorTime.cpp) ----
+
+// The darkness of the party's clock: 1 before 5:00 and from 21:00 (night), fading out over the
+// hour from 5:00 and in over the hour from 20:00, 0 in between. Sets is_night.
+float darkness_for_hour();
+// The party's clock: hour 0..23 and minute 0..59.
+int party_clock_hour();
+int party_clock_minute();
+// A new day's fog for the outdoor map: by its map statistics row (rows 1..15, except 7 and 8, roll
+// the runtime's generator for a fog range; other rows keep what they had), the dense fog of
+// "out15.odm", the result kept in the map's location block. Nothing indoors.
+void roll_daily_fog();
+// The light level of a building facet from the sun: 31 - round(31 x max(0, sun . n)), n its
+// stored 16.16 normal (64-bit products).
+int building_light_level(const int32_t normal[3]);
 
 // The night light radius: power x 1024 while the party's light effect lasts, else 1024 (world
 // units).
@@ -47,7 +64,8 @@ const uint16_t* fog_table_row(int slot, int level, uint32_t flags);
 const uint16_t* fog_table_of_slot(int slot, uint32_t flags);
 const uint16_t* shade_table_of_slot(int slot, uint32_t flags);
 
-// Hardware: the fog factor (alpha in the top byte) and the shade colour (0x00RRGGBB) of a light
+// Hardware: the fog colour (0xAARRGGBB; 0 without fog), the fog factor (alpha in the top byte) and the shade colour (0x00RRGGBB) of a light
 // level at a distance; `billboard` is an index of the frame's billboard list or -1.
+uint32_t fog_color();
 uint32_t fog_factor(float distance, bool flat);
 uint32_t shade_color(int level, int bias, float distance, bool flat, int billboard);

@@ -16,6 +16,20 @@ namespace {
 SpanEdge head_edge, tail_edge;
 SpanSurface background_surface;
 
+// Whether surface `s`, beginning at the probe point (x, y), lies in front of `other` there. Two
+// planes that meet along the edge give nearly equal 1/z at a probe two pixels to its right when
+// the edge runs nearly along the line (a roof's eave over the wall below it): within 1% the
+// surface whose 1/z grows faster to the right is in front (the 1/z planes are floats kept about
+// reference points that may lie far off, which puts their error near that size). Equal planes
+// leave the later surface behind.
+bool in_front_at(const SpanSurface& s, float iz, const SpanSurface& other, float x, float y) {
+  const float o = other.inverse_depth_at(x, y);
+  if (iz > o * 1.01f) return true;
+  if (iz * 1.01f < o || iz <= 0.0f || o <= 0.0f) return iz > o;
+  if (s.inverse_depth_dx != other.inverse_depth_dx) return s.inverse_depth_dx > other.inverse_depth_dx;
+  return iz > o;
+}
+
 template <class T>
 T* take_block(int count, const char* tag) {
   const size_t bytes = sizeof(T) * size_t(count);
@@ -241,7 +255,7 @@ void scan_edges_to_spans() {
         if (s->nesting != 1) continue;
         const float px = e->x + 2.0f;
         const float iz = s->inverse_depth_at(px, py);
-        if (iz > w.top->inverse_depth_at(px, py)) {
+        if (in_front_at(*s, iz, *w.top, px, py)) {
           const int32_t x = pixel_of(e->x);
           emit(w, w.top, w.top->start_x, x);
           s->start_x = static_cast<int16_t>(x);
@@ -252,7 +266,7 @@ void scan_edges_to_spans() {
         } else {
           SpanSurface* t = w.top->next;
           SpanSurface* last = w.top;
-          while (t && !(iz > t->inverse_depth_at(px, py))) {
+          while (t && !in_front_at(*s, iz, *t, px, py)) {
             last = t;
             t = t->next;
           }

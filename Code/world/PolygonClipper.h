@@ -16,6 +16,9 @@
 
 #include "world/Geometry.h"
 
+struct ODMFacet;
+struct ODMVertex;
+
 // out = -(normal . point).
 void plane_constant(const CVector3f& normal, const CVector3f& point, float* out);
 
@@ -38,6 +41,8 @@ class CFacePlane {
   // model's vertices and their stored plane.)
   template <class VertexAt>
   void set_from_outline(int count, VertexAt vertex, const int32_t stored_plane[4]);
+  // The same for an outdoor building facet over its model's vertices.
+  void set_from_model_facet(const ODMFacet& facet, const ODMVertex* model_vertices);
 
   float normal_x = 0.0f, normal_y = 0.0f, normal_z = 0.0f;
   float constant = 0.0f;

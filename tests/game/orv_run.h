@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "datagen/game_folder.h"
+#include "datagen/ini.h"
 
 extern char** environ;
 
@@ -42,6 +43,9 @@ class OrvRunTest : public ::testing::Test {
     fs::create_directories(run_);
     fs::permissions(run_, fs::perms::owner_all);
     datagen::write_game_folder(game_);
+    // The runs here start in the generated indoor level (the demo folder starts outdoors); a test
+    // of another map writes its own "teq.ini".
+    std::ofstream(game_ / "teq.ini", std::ios::binary) << datagen::make_default_ini("d01.blv");
     // The program and the text library side by side; the library reads its grammar files there.
     fs::copy_file(ORV_PROGRAM_PATH, game_ / "orv");
     fs::copy_file(ORV_TEXT_LIBRARY_PATH, game_ / "liborvtext.so");

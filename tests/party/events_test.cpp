@@ -711,4 +711,28 @@ TEST_F(EventsTest, RemovingAnItemFromTheParty) {
   EXPECT_EQ(p.inventory_grid[0], 0);
 }
 
+// The demo's doors: the house's door in "out01" (event 1) moves the party into the hall of "d01"
+// at once, without the transition dialog; the hall's west wall (event 8) leads back out.
+TEST_F(EventsTest, TheDemoDoorsLeadIntoTheDungeonAndBackOut) {
+  struct Door {
+    const char* script;
+    int event;
+    const char* map;
+    int32_t x, y, yaw;
+  } doors[] = {{"out01", 1, "d01.blv", 512, 512, 0}, {"d01", 8, "out01.odm", 11776, 3200, 1536}};
+  for (const Door& d : doors) {
+    SCOPED_TRACE(d.script);
+    trace.clear();
+    clear_teleport_target();
+    load_map(datagen::demo_event_source(d.script));
+    run_event(d.event, 0, 1);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.front(), "map " + std::string(d.map) + " 0");  // (leaving "d01" also shows its text)
+    EXPECT_NE(teleport_target.pending, 0);
+    EXPECT_EQ(teleport_target.x, d.x);
+    EXPECT_EQ(teleport_target.y, d.y);
+    EXPECT_EQ(teleport_target.yaw, d.yaw);
+  }
+}
+
 }  // namespace

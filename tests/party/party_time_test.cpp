@@ -4,18 +4,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "creatures/Actor.h"
 #include "engine/system/GameText.h"
+#include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/character_fixture.h"
+#include "world/OutdoorCamera.h"
+#include "world/OutdoorMap.h"
 
 namespace {
 
@@ -129,14 +133,20 @@ TEST_F(PartyTimeTest, TheDailyChangeClearsDailyFields) {
   records[2].used_today = 1;
   event_hooks.npc_record = [&](int n) { return n < 3 ? &records[n] : nullptr; };
   for (Player& p : party.players) p.daily_word = 7;
-  int fog = 0;
-  character_hooks.roll_daily_fog = [&] { ++fog; };
+  // The day's fog is rolled for the outdoor map: "out15.odm" always gets its dense fog.
+  map_kind = MAP_KIND_OUTDOOR;
+  std::snprintf(outdoor_map.name, sizeof outdoor_map.name, "%s", "out15.odm");
+  outdoor_map.location.fog_start = outdoor_map.location.fog_end = 0;
   update_game_time(2 * kTicksPerHour);
   event_hooks = {};
+  map_kind = MAP_KIND_NONE;
   EXPECT_EQ(party.hired_npcs[1].used_today, 0);
   EXPECT_EQ(records[2].used_today, 0);
   EXPECT_EQ(party.players[3].daily_word, 0);
-  EXPECT_EQ(fog, 1);
+  EXPECT_EQ(outdoor_map.location.fog_start, 50);
+  EXPECT_EQ(outdoor_map.location.fog_end, 5000);
+  outdoor_map.name[0] = 0;
+  fog_start = fog_end = 0;
 }
 
 TEST_F(PartyTimeTest, DaysWithoutRestCostFoodThenHealth) {

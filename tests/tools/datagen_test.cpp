@@ -129,7 +129,7 @@ TEST_F(DatagenTest, GameFolderArchivesAreValid) {
   EXPECT_EQ(engine_test::read_file(dir_ / "game" / "data" / "icons.lod"), first_icons);
   std::filesystem::current_path(dir_ / "game");
   EXPECT_TRUE(std::filesystem::is_directory("Saves"));
-  EXPECT_NE(engine_test::read_file("teq.ini").find("startmap=d01.blv"), std::string::npos);
+  EXPECT_NE(engine_test::read_file("teq.ini").find("startmap=out01.odm"), std::string::npos);
   // The text library's grammar files sit beside the program and load.
   orvtext::InitGrammarTables((dir_ / "game").string());
   char text[64];

@@ -14,7 +14,8 @@ using datagen::disassemble_events;
 using datagen::EventFileKind;
 
 TEST(EventAssembler, DemoScriptsRoundTrip) {
-  for (const auto& [name, kind] : {std::pair{"d01", EventFileKind::map}, std::pair{"global", EventFileKind::global}}) {
+  for (const auto& [name, kind] : {std::pair{"d01", EventFileKind::map}, std::pair{"out01", EventFileKind::map},
+                                   std::pair{"global", EventFileKind::global}}) {
     const datagen::EventScript binary = assemble_events(datagen::demo_event_source(name), kind);
     ASSERT_FALSE(binary.evt.empty()) << name;
     // text -> binary -> text -> binary gives the same bytes, and the canonical text is stable.

@@ -5,14 +5,17 @@
 // tables of the texture-plane maths, the rings, the wedge's octants, the polygon and billboard
 // lists' capacities, the mappers (a face drawn from its nearer end) and the rasteriser's limits.
 //
-// With ORV_OUTDOOR_SHOTS=FOLDER the views at the fixed poses are written there as PPM pictures.
+// With ORV_OUTDOOR_SHOTS=FOLDER the views at the fixed poses are written there as PNG pictures.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,16 +37,21 @@
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
+#include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
 #include "engine/system/Viewport.h"
 #include "party/DescriptionLists.h"
+#include "party/CharacterEnums.h"
 #include "party/Party.h"
+#include "plat/clock.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
+#include "world/OutdoorBuildings.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/OutdoorRenderer.h"
+#include "world/OutdoorShade.h"
 #include "world/OutdoorSpans.h"
 #include "world/OutdoorTerrain.h"
 #include "world/Terrain.h"
@@ -92,7 +100,9 @@ class OutdoorViewTest : public engine_test::ShellTest {
         {"out01.odm", datagen::make_packed_entry(datagen::make_odm_body(demo)), 0, 0},
         {"out01.ddm", datagen::make_packed_entry(datagen::make_ddm_body(demo)), 0, 0},
         {"outb1.odm", datagen::make_packed_entry(datagen::make_odm_body(bench)), 0, 0},
-        {"outb1.ddm", datagen::make_packed_entry(datagen::make_ddm_body(bench)), 0, 0}};
+        {"outb1.ddm", datagen::make_packed_entry(datagen::make_ddm_body(bench)), 0, 0},
+        {"out15.odm", datagen::make_packed_entry(datagen::make_odm_body(datagen::make_out15_map())), 0, 0},
+        {"out15.ddm", datagen::make_packed_entry(datagen::make_ddm_body(datagen::make_out15_map())), 0, 0}};
     datagen::write_file(dir_ / "games.lod", datagen::make_working_archive(items, "chapter", true));
     games_.allocate_buffers(300, 0);
     ASSERT_TRUE(games_.open("games.lod", true));
@@ -106,6 +116,8 @@ class OutdoorViewTest : public engine_test::ShellTest {
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
     const datagen::Bytes tiles = datagen::tile_table_image(datagen::demo_tile_rows());
     tile_table.read_bin(tiles.data(), tiles.size());
+    // Building faces scroll with the tick: a clock that stands still.
+    previous_clock_ = plat::set_clock(&clock_);
     party = Party{};
     party.game_time = 13 * 60 * 256;  // 13:00 on day 1
     action_timer.total = 0;           // the sky's scroll and the waves stand still
@@ -123,6 +135,10 @@ class OutdoorViewTest : public engine_test::ShellTest {
 
   void TearDown() override {
     map_kind = MAP_KIND_NONE;
+    map_is_out15 = false;
+    is_night = false;
+    fog_flags = 0;
+    fog_start = fog_end = 0;
     outdoor_map.release();
     billboards.count = 0;
     frame_table_sprite_loader = nullptr;
@@ -142,6 +158,7 @@ class OutdoorViewTest : public engine_test::ShellTest {
     save_.close_and_free();
     ini_settings = IniSettings{};
     outdoor_render_settings = OutdoorRenderSettings{};
+    plat::set_clock(previous_clock_);
     ShellTest::TearDown();
   }
 
@@ -209,15 +226,48 @@ class OutdoorViewTest : public engine_test::ShellTest {
     return "";
   }
 
-  void write_ppm(const std::string& path) const {
-    std::ofstream f(path, std::ios::binary);
-    f << "P6\n640 480\n255\n";
-    for (uint16_t c : pixels_) {
-      const char rgb[3] = {char(((c >> 11) & 31) << 3), char(((c >> 5) & 63) << 2), char((c & 31) << 3)};
-      f.write(rgb, 3);
+  // The view rectangle as a PNG picture.
+  void write_png(const std::string& path) const {
+    const CViewport& vp = viewport;
+    const int w = vp.clip_x2 - vp.clip_x1 + 1, h = vp.clip_y2 - vp.clip_y1 + 1;
+    auto put32 = [](std::vector<uint8_t>& b, uint32_t v) {
+      for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+    };
+    auto chunk = [&](std::vector<uint8_t>& out, const char* kind, const std::vector<uint8_t>& body) {
+      put32(out, uint32_t(body.size()));
+      std::vector<uint8_t> typed(kind, kind + 4);
+      typed.insert(typed.end(), body.begin(), body.end());
+      out.insert(out.end(), typed.begin(), typed.end());
+      put32(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+    };
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < h; ++y) {
+      raw.push_back(0);
+      for (int x = 0; x < w; ++x) {
+        const uint16_t c = pixels_[size_t(y + vp.clip_y1) * 640 + size_t(x + vp.clip_x1)];
+        raw.push_back(uint8_t(((c >> 11) & 31) * 255 / 31));
+        raw.push_back(uint8_t(((c >> 5) & 63) * 255 / 63));
+        raw.push_back(uint8_t((c & 31) * 255 / 31));
+      }
     }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(size);
+    compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9);
+    packed.resize(size);
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    put32(header, uint32_t(w));
+    put32(header, uint32_t(h));
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", {});
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
   }
 
+  plat::VirtualClock clock_{5000};
+  plat::Clock* previous_clock_ = nullptr;
   LODFile games_, save_;
   std::vector<uint16_t> pixels_;
   std::vector<uint32_t> depth_;
@@ -342,6 +392,145 @@ TEST_F(OutdoorViewTest, GroundWhereRaysMeetTheMapAndSkyWhereNothingIsInReach) {
   EXPECT_GT(sky, 50);
 }
 
+// The world direction of the ray through the point (x, y) of the view.
+struct Ray {
+  double ox, oy, oz, dx, dy, dz;
+};
+Ray pixel_ray(double x, double y) {
+  const double f = outdoor_renderer.focal_length;
+  const double lateral = (viewport.centre_x - x) / f, vertical = (viewport.centre_y - y) / f;
+  const double yaw = outdoor_camera.yaw * M_PI / 1024.0, pitch = outdoor_camera.pitch * M_PI / 1024.0;
+  const double d = std::cos(pitch) * 1.0 - std::sin(pitch) * vertical;
+  const double v = std::sin(pitch) * 1.0 + std::cos(pitch) * vertical;
+  return {double(outdoor_camera.x), double(outdoor_camera.y), double(outdoor_camera.z),
+          std::cos(yaw) * d - std::sin(yaw) * lateral, std::sin(yaw) * d + std::cos(yaw) * lateral, v};
+}
+
+// What the ray through (x, y) shows first: a building facet's object id, or 0 for the ground and
+// the sky; -1 when a facet is met nearer than 16 (the near clip may cut it). The facets as the
+// renderer draws them: the model's vertices + 4, front faces only, invisible ones skipped. The
+// ground is marched (steps of 2) only up to the facet's distance.
+int first_met(double x, double y) {
+  const Ray r = pixel_ray(x, y);
+  double best = 1e30;
+  int id = 0;
+  for (int m = 0; m < outdoor_map.model_count; ++m) {
+    const ODMModelBuffers& b = outdoor_map.buffers(m);
+    for (int fi = 0; fi < outdoor_map.models[m].facet_count; ++fi) {
+      const ODMFacet& f = b.facets[fi];
+      if (f.attributes & FACET_INVISIBLE) continue;
+      const int n = f.vertex_count;
+      std::vector<std::array<double, 3>> p(size_t(n), std::array<double, 3>{});
+      for (int i = 0; i < n; ++i) {
+        const ODMVertex& v = b.vertices[f.vertex_ids[i]];
+        p[size_t(i)] = {v.x + 4.0, v.y + 4.0, v.z + 4.0};
+      }
+      // Newell's normal: out of the front.
+      double nx = 0, ny = 0, nz = 0;
+      for (int i = 0; i < n; ++i) {
+        const auto& a = p[size_t(i)];
+        const auto& c = p[size_t((i + 1) % n)];
+        nx += (a[1] - c[1]) * (a[2] + c[2]);
+        ny += (a[2] - c[2]) * (a[0] + c[0]);
+        nz += (a[0] - c[0]) * (a[1] + c[1]);
+      }
+      const double facing = nx * (r.ox - p[0][0]) + ny * (r.oy - p[0][1]) + nz * (r.oz - p[0][2]);
+      const double along = nx * r.dx + ny * r.dy + nz * r.dz;
+      if (facing <= 0 || along >= 0) continue;
+      const double t = facing / -along;
+      if (t <= 0 || t >= best) continue;
+      const double hx = r.ox + t * r.dx, hy = r.oy + t * r.dy, hz = r.oz + t * r.dz;
+      // Inside: on the inner side of every edge (the facets are convex).
+      bool inside = true;
+      for (int i = 0; i < n && inside; ++i) {
+        const auto& a = p[size_t(i)];
+        const auto& c = p[size_t((i + 1) % n)];
+        const double ex = c[0] - a[0], ey = c[1] - a[1], ez = c[2] - a[2];
+        const double qx = hx - a[0], qy = hy - a[1], qz = hz - a[2];
+        const double cx = ey * qz - ez * qy, cy = ez * qx - ex * qz, cz = ex * qy - ey * qx;
+        inside = cx * nx + cy * ny + cz * nz >= 0;
+      }
+      if (!inside) continue;
+      best = t;
+      id = ((m << 6) | fi) << 3 | 6;
+    }
+  }
+  if (id == 0) return 0;
+  // The depth along the view axis.
+  const double pitch = outdoor_camera.pitch * M_PI / 1024.0;
+  const double yaw = outdoor_camera.yaw * M_PI / 1024.0;
+  const double depth = best * (std::cos(pitch) * (std::cos(yaw) * r.dx + std::sin(yaw) * r.dy) + std::sin(pitch) * r.dz);
+  if (depth < 16) return -1;
+  for (double t = 2.0; t < best; t += 2.0) {
+    const double px = r.ox + r.dx * t, py = r.oy + r.dy * t, pz = r.oz + r.dz * t;
+    if (pz < terrain_height_at(int32_t(std::floor(px)), int32_t(std::floor(py)), nullptr, 1)) return 0;
+  }
+  return id;
+}
+
+// Poses around and inside the demo map's three buildings.
+std::vector<Pose> town_poses(uint32_t seed, int count) {
+  std::mt19937 rng(seed);
+  std::vector<Pose> poses;
+  for (int i = 0; i < count; ++i) {
+    Pose p;
+    if (i % 4 == 0) {  // inside the hall
+      p.x = 13312 + 64 + int32_t(rng() % 896);
+      p.y = 3584 + 64 + int32_t(rng() % 1152);
+      p.z = 100 + int32_t(rng() % 500);
+    } else {
+      p.x = 10500 + int32_t(rng() % 4500);
+      p.y = 1000 + int32_t(rng() % 5000);
+      p.z = terrain_height_at(p.x, p.y, nullptr, 1) + 40 + int32_t(rng() % (i % 3 == 0 ? 1500 : 400));
+    }
+    p.yaw = int32_t(rng() % 2048);
+    p.pitch = int32_t(rng() % 257) - 128;
+    if (i % 3 == 1) p.pitch = 0;
+    poses.push_back(p);
+  }
+  return poses;
+}
+
+// Every view pixel more than a pixel from an edge or a line where surfaces meet carries the id of
+// the building facet its ray meets first, else the ground's or the sky's 0; the view stays
+// covered once, and each building facet that became a polygon is marked as sent.
+TEST_F(OutdoorViewTest, BuildingPixelsCarryTheFacetTheirRayMeetsFirst) {
+  enter("out01.odm");
+  ASSERT_EQ(outdoor_map.model_count, 3);
+  int facets = 0, ground = 0, tested_poses = 0;
+  for (const Pose& p : town_poses(31u, 200)) {
+    fill_sentinels();
+    render(p);
+    ASSERT_EQ(coverage_fault(), "") << "pose " << p.x << "," << p.y << "," << p.z << " yaw " << p.yaw;
+    for (int k = 0; k < outdoor_polygon_count; ++k) {
+      const OutdoorPolygon& q = outdoor_polygons[k];
+      if (q.kind != OUTDOOR_POLYGON_FACE) continue;
+      ASSERT_EQ(q.facet->drawn, 1);
+      ASSERT_EQ(q.facet->attributes & FACET_INVISIBLE, 0u);
+      ASSERT_EQ(q.object_id, building_object_id(q.model_index, q.facet_index));
+    }
+    for (int y = viewport.clip_y1 + 3; y < viewport.clip_y2 - 2; y += 31)
+      for (int x = viewport.clip_x1 + 3; x < viewport.clip_x2 - 2; x += 41) {
+        const int expected = first_met(x, y);
+        if (expected < 0) continue;
+        bool clear = true;
+        for (int dy = -1; dy <= 1 && clear; ++dy)
+          for (int dx = -1; dx <= 1 && clear; ++dx)
+            if (dx || dy) clear = first_met(x + 1.5 * dx, y + 1.5 * dy) == expected;
+        if (!clear) continue;
+        const uint32_t word = depth_[size_t(y) * 640 + size_t(x)];
+        const int drawn = (word & 7) == 6 ? int(word & 0xFFFF) : 0;
+        ASSERT_EQ(drawn, expected) << "pixel " << x << "," << y << " pose " << p.x << "," << p.y << "," << p.z
+                                   << " yaw " << p.yaw << " pitch " << p.pitch;
+        (expected ? facets : ground) += 1;
+      }
+    ++tested_poses;
+  }
+  EXPECT_EQ(tested_poses, 200);
+  EXPECT_GT(facets, 5000);
+  EXPECT_GT(ground, 8000);
+}
+
 TEST_F(OutdoorViewTest, AFrameWithoutASweepEqualsARedrawAtTheSamePoseAndTime) {
   enter("out01.odm");
   const Pose p{-2000, -3000, 0, 300, 0};
@@ -377,7 +566,7 @@ TEST_F(OutdoorViewTest, FixedPosesLookRight) {
       EXPECT_GT(sky, 300) << n;
     }
     EXPECT_GT(ground, 300) << n;
-    if (folder) write_ppm(std::string(folder) + "/outdoor-" + std::to_string(n) + ".ppm");
+    if (folder) write_png(std::string(folder) + "/outdoor-" + std::to_string(n) + ".png");
     ++n;
   }
 }
@@ -415,7 +604,7 @@ TEST_F(OutdoorViewTest, TreesStandInTheViewAsBillboards) {
   const double foot = viewport.centre_y + double(outdoor_renderer.focal_length) * (p.z - at[2]) / 1500.0;
   EXPECT_NEAR(lowest, foot, 12.0);
   const char* folder = std::getenv("ORV_OUTDOOR_SHOTS");
-  if (folder) write_ppm(std::string(folder) + "/outdoor-tree.ppm");
+  if (folder) write_png(std::string(folder) + "/outdoor-tree.png");
 }
 
 // The daily fog: at 4 o'clock the sky is drawn; from 5 the background is the one fog colour.
@@ -446,7 +635,7 @@ TEST_F(OutdoorViewTest, FogFillsTheBackgroundFromFiveOClock) {
 }
 
 // Golden hashes of the view (colours and depth words) at two fixed poses, looked at as
-// outdoor-0.ppm and outdoor-2.ppm; the geometry and coverage are checked apart above.
+// outdoor-0.png and outdoor-2.png; the geometry and coverage are checked apart above.
 TEST_F(OutdoorViewTest, GoldenFramesAtFixedPoses) {
   enter("out01.odm");
   auto hash = [&](bool depth) {
@@ -461,7 +650,7 @@ TEST_F(OutdoorViewTest, GoldenFramesAtFixedPoses) {
   struct Golden {
     Pose pose;
     uint64_t frame, depth;
-  } goldens[] = {{{0, 0, 0, 0, 0}, 11145199804493973446ull, 2760573872750844497ull},
+  } goldens[] = {{{0, 0, 0, 0, 0}, 7722151991823913679ull, 4778197014072705129ull},
                  {{3000, -8000, 0, 700, -60}, 16607011358480051458ull, 16198770264898653698ull}};
   for (Golden& g : goldens) {
     g.pose.z = terrain_height_at(g.pose.x, g.pose.y, nullptr, 1) + 200;
@@ -470,6 +659,155 @@ TEST_F(OutdoorViewTest, GoldenFramesAtFixedPoses) {
     EXPECT_EQ(hash(false), g.frame) << std::hex << hash(false);
     EXPECT_EQ(hash(true), g.depth) << std::hex << hash(true);
   }
+}
+
+// The town of "out01" (and of "out15.odm") from two poses through the day: the party's start
+// looking north at the fountain, the house and the hall, and from the north-east looking down at
+// them. Pictures outdoor-<map>-<pose>-<time>.png with ORV_OUTDOOR_SHOTS; hashes of the colours.
+TEST_F(OutdoorViewTest, TheTownThroughTheDay) {
+  struct Time {
+    const char* name;
+    int hour, minute;
+    bool fog, light;
+  };
+  const Time times[] = {{"0530", 5, 30, false, false}, {"1300", 13, 0, false, false}, {"2030", 20, 30, false, false},
+                        {"2300", 23, 0, false, false},  {"2300-light", 23, 0, false, true}, {"fog", 13, 0, true, false}};
+  const char* folder = std::getenv("ORV_OUTDOOR_SHOTS");
+  auto hash = [&] {
+    uint64_t h = 1469598103934665603ull;
+    for (int y = viewport.clip_y1; y <= viewport.clip_y2; ++y)
+      for (int x = viewport.clip_x1; x <= viewport.clip_x2; ++x) {
+        const uint16_t v = pixels_[size_t(y) * 640 + size_t(x)];
+        h = (h ^ (v & 0xFF)) * 1099511628211ull;
+        h = (h ^ (v >> 8)) * 1099511628211ull;
+      }
+    return h;
+  };
+  // The mean brightness (0..255 per channel, summed) of the building pixels and of the rest.
+  auto brightness = [&](bool buildings) {
+    double sum = 0;
+    int n = 0;
+    for (int y = viewport.clip_y1; y <= viewport.clip_y2; ++y)
+      for (int x = viewport.clip_x1; x <= viewport.clip_x2; ++x) {
+        const uint32_t w = depth_[size_t(y) * 640 + size_t(x)];
+        if (((w & 7) == 6) != buildings) continue;
+        const uint16_t c = pixels_[size_t(y) * 640 + size_t(x)];
+        sum += ((c >> 11) & 31) * 255.0 / 31 + ((c >> 5) & 63) * 255.0 / 63 + (c & 31) * 255.0 / 31;
+        ++n;
+      }
+    return n ? sum / n : 0.0;
+  };
+  std::vector<uint64_t> hashes;
+  for (const char* map : {"out01.odm", "out15.odm"}) {
+    enter(map);
+    map_is_out15 = std::string(map) == "out15.odm";
+    const Pose poses[] = {{12552, 1816, 0, 512, 0}, {15600, 6000, 0, 1267, -110}};
+    for (int pi = 0; pi < 2; ++pi) {
+      Pose p = poses[pi];
+      p.z = terrain_height_at(p.x, p.y, nullptr, 1) + (pi == 0 ? 160 : 1600);
+      std::map<std::string, std::pair<double, double>> seen;  // buildings, the rest
+      for (const Time& t : times) {
+        if (map_is_out15 && std::string(t.name) != "1300" && std::string(t.name) != "2300") continue;
+        SCOPED_TRACE(std::string(map) + " " + std::to_string(pi) + " " + t.name);
+        party.game_time = (int64_t{t.hour} * 60 + t.minute) * 256;
+        party.effects[PARTY_BUFF_TORCHLIGHT].expiry = t.light ? 1000 : 0;
+        party.effects[PARTY_BUFF_TORCHLIGHT].power = t.light ? 3 : 0;
+        fog_flags = t.fog ? 1 : 0;
+        fog_start = 0;
+        fog_end = t.fog ? 4096 : 0;
+        if (map_is_out15) fog_start = 50, fog_end = 5000;
+        fill_sentinels();
+        render(p);
+        ASSERT_EQ(coverage_fault(), "");
+        const double b = brightness(true), rest = brightness(false);
+        EXPECT_GT(b, 0.0) << "no building in view";
+        seen[t.name] = {b, rest};
+        hashes.push_back(hash());
+        if (folder)
+          write_png(std::string(folder) + "/outdoor-" + std::string(map).substr(0, 5) + "-" + std::to_string(pi) + "-" +
+                    t.name + ".png");
+      }
+      if (map_is_out15) continue;
+      // Dawn and dusk darker than noon, night darker still; the party's light brightens the night.
+      const auto& noon = seen["1300"];
+      for (const char* dim : {"0530", "2030"}) {
+        EXPECT_LT(seen[dim].first, noon.first * 0.9) << dim;
+        EXPECT_LT(seen[dim].second, noon.second * 0.9) << dim;
+      }
+      EXPECT_LT(seen["2300"].first, seen["2030"].first * 0.8);
+      EXPECT_GT(seen["2300-light"].first, seen["2300"].first * 1.2);
+    }
+    outdoor_map.release();
+  }
+  party.effects[PARTY_BUFF_TORCHLIGHT] = {};
+  const std::vector<uint64_t> golden = {2833734510271641897ull, 6808889051783497032ull, 16705745315286931626ull, 17946635661675995575ull, 14547578741623917318ull, 12780923352110794987ull, 2274095172472910993ull, 6836267914901729360ull, 449994853825863517ull, 12986592262510667403ull, 1340827919245581222ull, 14076008110413735099ull, 565748848897923020ull, 565748848897923020ull, 4207689786258219332ull, 4207689786258219332ull};
+  std::string all;
+  for (uint64_t h : hashes) all += std::to_string(h) + "ull, ";
+  EXPECT_EQ(hashes, golden) << all;
+}
+
+// The building pass: a full polygon list ends it (the 1999th polygon is the last), invisible facets
+// never become polygons, and a frame without a sweep shades exactly as a redraw at its minute.
+TEST_F(OutdoorViewTest, TheBuildingPass) {
+  enter("out01.odm");
+  // Above the fountain, looking down at its open column.
+  const Pose above{12800, 2700, 1200, 512, -400};
+  place(above);
+  outdoor_camera.update_angles();
+  update_outdoor_view_angles();
+  begin_outdoor_polygon_list();
+  reset_new_edge_rows();
+  RenderBuildings();
+  const int all = outdoor_polygon_count;
+  ASSERT_GT(all, 10);
+  EXPECT_EQ(outdoor_renderer.building_polygons, all);
+  const ODMModelBuffers& fountain = outdoor_map.buffers(2);
+  for (int i = 0; i < outdoor_map.models[2].facet_count; ++i) {
+    const bool invisible = (fountain.facets[i].attributes & FACET_INVISIBLE) != 0;
+    if (invisible) {
+      EXPECT_EQ(fountain.facets[i].drawn, 0) << i;
+    }
+  }
+  EXPECT_EQ(fountain.facets[8].drawn, 1);  // the water below it
+  EXPECT_EQ(outdoor_map.models[2].flags & 1, 1u);
+  // With 1998 records taken one more building polygon fits, then the pass ends.
+  for (int taken : {kMaxOutdoorPolygons - 1, kMaxOutdoorPolygons}) {
+    begin_outdoor_polygon_list();
+    reset_new_edge_rows();
+    outdoor_polygon_count = taken;
+    RenderBuildings();
+    EXPECT_EQ(outdoor_polygon_count, kMaxOutdoorPolygons) << taken;
+    EXPECT_EQ(outdoor_renderer.building_polygons, kMaxOutdoorPolygons - taken) << taken;
+  }
+  EXPECT_EQ(outdoor_polygons[kMaxOutdoorPolygons - 1].kind, OUTDOOR_POLYGON_FACE);
+  // A model out of view keeps its bit clear and its facets unsent.
+  const Pose away{8000, 1816, 300, 1024, 0};  // looking west, the town behind
+  place(away);
+  outdoor_camera.update_angles();
+  update_outdoor_view_angles();
+  begin_outdoor_polygon_list();
+  reset_new_edge_rows();
+  RenderBuildings();
+  EXPECT_EQ(outdoor_polygon_count, 0);
+  for (int m = 0; m < outdoor_map.model_count; ++m) EXPECT_EQ(outdoor_map.models[m].flags & 1, 0u) << m;
+  EXPECT_EQ(fountain.facets[8].drawn, 0);
+
+  // Shading without a sweep: a redraw at 7:10, then a frame without one at 16:40, equals a redraw
+  // at 16:40.
+  const Pose town{12552, 1816, 160, 512, 0};
+  party.game_time = (7 * 60 + 10) * 256;
+  fill_sentinels();
+  render(town);
+  const std::vector<uint16_t> morning = pixels_;
+  party.game_time = (16 * 60 + 40) * 256;
+  fill_sentinels();
+  render(town, false);
+  const std::vector<uint16_t> shaded = pixels_;
+  EXPECT_NE(shaded, morning);
+  fill_sentinels();
+  render(town);
+  EXPECT_EQ(pixels_, shaded);
+  EXPECT_EQ(coverage_fault(), "");
 }
 
 // ---- case tables ----
@@ -578,11 +916,18 @@ TEST_F(OutdoorViewTest, ThePolygonListHolds1999) {
   render(p);
   ASSERT_GT(outdoor_polygon_count, 2);
   const int full_strips = outdoor_renderer.strips_drawn;
-  const OutdoorPolygon first = outdoor_polygons[0];
-  ASSERT_EQ(first.kind, OUTDOOR_POLYGON_TERRAIN);
-
-  outdoor_frame_hooks.render_buildings = [] { outdoor_polygon_count = kMaxOutdoorPolygons - 1; };
-  render(p);
+  int first_terrain = 0;
+  while (outdoor_polygons[first_terrain].kind != OUTDOOR_POLYGON_TERRAIN) ++first_terrain;
+  const OutdoorPolygon first = outdoor_polygons[first_terrain];
+  // The terrain pass after a building pass that took `taken` records.
+  auto terrain_after = [](int taken) {
+    reset_polygon_span_lists();
+    begin_outdoor_polygon_list();
+    reset_new_edge_rows();
+    outdoor_polygon_count = taken;
+    draw_terrain();
+  };
+  terrain_after(kMaxOutdoorPolygons - 1);
   EXPECT_EQ(outdoor_polygon_count, kMaxOutdoorPolygons);
   const OutdoorPolygon& last = outdoor_polygons[kMaxOutdoorPolygons - 1];
   EXPECT_EQ(last.kind, OUTDOOR_POLYGON_TERRAIN);
@@ -592,15 +937,11 @@ TEST_F(OutdoorViewTest, ThePolygonListHolds1999) {
   const int capped_strips = outdoor_renderer.strips_drawn;
   EXPECT_LT(capped_strips, full_strips);
 
-  outdoor_frame_hooks.render_buildings = [] {
-    outdoor_polygon_count = kMaxOutdoorPolygons;
-    outdoor_polygons[kMaxOutdoorPolygons - 1].cell_column = 0xAB;
-  };
-  render(p);
+  outdoor_polygons[kMaxOutdoorPolygons - 1].cell_column = 0xAB;
+  terrain_after(kMaxOutdoorPolygons);
   EXPECT_EQ(outdoor_polygon_count, kMaxOutdoorPolygons);
   EXPECT_EQ(outdoor_polygons[kMaxOutdoorPolygons - 1].cell_column, 0xAB);
   EXPECT_LE(outdoor_renderer.strips_drawn, capped_strips);
-  outdoor_frame_hooks = {};
 }
 
 // The billboard list holds 500: a visible decoration is the 500th, the next one is refused.

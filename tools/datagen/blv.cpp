@@ -713,7 +713,8 @@ BlvLevel make_demo_level() {
   b.floor(kHall, b.horizontal(0, 384, 384, 640, 0));
   b.floor(kHall, b.horizontal(640, 384, 1024, 640, 0));
   b.ceiling(kHall, b.horizontal(0, 0, 1024, 1024, 512));
-  b.wall(kHall, b.at_x(0, 0, 1024, 0, 512), east);
+  const int way_out = b.wall(kHall, b.at_x(0, 0, 1024, 0, 512), east);
+  b.level.facets[size_t(way_out)].event_id = 8;  // back out to "out01"
   const int panel = b.wall(kHall, b.at_y(0, 0, 1024, 0, 512), north);
   b.level.facets[size_t(panel)].event_id = 2;
   b.level.facets[size_t(panel)].group = 1;

@@ -60,8 +60,8 @@ const char* event_opcode_name(int opcode);
 // character); 0 for an opcode without a name.
 int event_parameter_bytes(int opcode);
 
-// The demo sources ("global", "d01") and what the events archive ships of them: "global.evt",
-// "d01.evt" and "d01.str".
+// The demo sources ("global", "d01", "out01") and what the events archive ships of them:
+// "global.evt", "d01.evt", "d01.str", "out01.evt" and "out01.str".
 const std::string& demo_event_source(const std::string& name);
 void add_event_entries(std::vector<LodItem>& items);
 

@@ -205,10 +205,7 @@ std::vector<LodItem> events_entries() {
   add_description_list_entries(items);   // "ddeclist.bin", "dobjlist.bin", "dmonlist.bin", ...
   items.push_back({"dtile.bin", make_plain_entry("dtile.bin", tile_table_image(demo_tile_rows())), 0, 0});
   items.push_back({"dsounds.bin", make_plain_entry("dsounds.bin", make_dsounds_bin(demo_sound_list())), 0, 0});
-  // The outdoor map's event script and texts: empty (valid) until its events are written.
-  items.push_back({"out01.evt", make_plain_entry("out01.evt", {}), 0, 0});
-  items.push_back({"out01.str", make_plain_entry("out01.str", {}), 0, 0});
-  // The global script and the demo level's script with its texts.
+  // The global script and the scripts of the demo level and the outdoor map with their texts.
   add_event_entries(items);
   for (TextTable& t : make_game_text_tables())
     items.push_back({t.name, make_plain_entry(t.name, Bytes(t.bytes.begin(), t.bytes.end())), 0, 0});
@@ -256,9 +253,9 @@ void write_game_folder(const std::filesystem::path& out) {
   // would be read in place of the archive entry, without its saved state.
   write_file(out / "levels" / "d01dev.blv", make_blv_loose(level));
   write_file(out / "levels" / "out01dev.odm", make_odm_loose(outdoor));
-  // A new game starts in the generated indoor level; a folder whose ini names "out01.odm" starts
-  // outdoors.
-  write_text_file(out / "teq.ini", make_default_ini(kDemoLevelName));
+  // A new game starts outdoors in the town of "out01.odm"; a folder whose ini names "d01.blv"
+  // starts in the generated indoor level.
+  write_text_file(out / "teq.ini", make_default_ini(kDemoMapName));
   std::filesystem::create_directories(out / "Saves");
   // The text library reads its grammar files from the program's folder.
   if (!write_grammar_files(out.string())) throw std::runtime_error("the grammar files could not be written");

@@ -200,9 +200,11 @@ OdmModel hall() {
       facet({1, 2, 6, 5}, 1, "stone01"),          // east wall, outside
       facet({2, 3, 7, 6}, 1, "stone01"),          // north wall, outside
       facet({3, 0, 4, 7}, 1, "stone01"),          // west wall, outside
-      facet({5, 6, 2, 1}, 1, "stone01"),          // east wall, inside
-      facet({6, 7, 3, 2}, 1, "checker", kScrollU),  // north wall, inside: a scrolling banner
-      facet({7, 4, 0, 3}, 1, "stone01"),          // west wall, inside
+      // The inside walls stand on the floor (the software view orders surfaces where their edges
+      // cross, so faces must not pass through each other).
+      facet({5, 6, 10, 9}, 1, "stone01"),           // east wall, inside
+      facet({6, 7, 11, 10}, 1, "checker", kScrollU),  // north wall, inside: a scrolling banner
+      facet({7, 4, 8, 11}, 1, "stone01"),           // west wall, inside
       facet({4, 7, 6, 5}, 5, "wood01"),           // ceiling
       facet({4, 5, 6, 7}, 3, "stone01"),          // roof
       facet({8, 9, 10, 11}, 3, "wood01"),         // floor
@@ -305,6 +307,14 @@ OdmMap make_plain_map(const std::string& name, int base_height) {
       map.heights[size_t(r) * kGrid + size_t(c)] = uint8_t(std::clamp(
           base_height + int(std::lround(20 * gauss(c - 50, r - 50, 7))), 0, 255));
   add_starts(map, 0, 0);
+  return map;
+}
+
+OdmMap make_out15_map() {
+  OdmMap map = make_plain_map("out15.odm", 0);
+  map.sky = "plansky3";
+  map.models = {house(), hall(), fountain()};
+  map.decorations.front().at = {12552, 1816, odm_ground_height(map, 12552, 1816)};
   return map;
 }
 

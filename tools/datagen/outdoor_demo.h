@@ -32,6 +32,10 @@ std::vector<OdmGround> demo_map_grounds();
 // "Party Start" and the four side starts; `name` names it.
 OdmMap make_plain_map(const std::string& name, int base_height);
 
+// The special map "out15.odm" for tests: the plain map (height byte 0) with the demo town's three
+// buildings and its "Party Start" at the demo map's start, under "plansky3".
+OdmMap make_out15_map();
+
 // The hilly benchmark map "outb1.odm": steep rolling hills over the whole grid (few level cells,
 // many polygons), grass and dirt in patches, a lake, 600 trees and 60 torches, the starts.
 OdmMap make_bench_map();

@@ -1,0 +1,34 @@
+// The buildings of the outdoor map in the software view: the view test of a whole model
+// (`is_model_in_view`, which picking shares) and the building pass `RenderBuildings`, which turns
+// every visible facet of every model into a polygon of the outdoor polygon list (kind 5) beside
+// the terrain, with its light level from the sun, its texture (animated facets through the
+// texture frame table), its classes (water, the two scroll directions), the lights that reach it,
+// and its edges in the rasteriser. The span drawing pass (OutdoorSpans.h) maps it later.
+//
+// Owned by the 3D world. The outdoor frame driver calls RenderBuildings first in every software
+// frame that redraws (before the terrain): it sets each model's view bit (flags bit 0) and each
+// facet's `drawn` byte, and counts the frame's building polygons (outdoor_renderer.building_polygons).
+//
+// A facet's polygon: vertices are the model's plus (4, 4, 4); attributes 0x10000 when all share
+// one z, then 0x2 for a fluid facet (0x10), 0x400 for 0x4 or 0x400000, else 0x800 for 0x20, 0x2000
+// for 0x800, else 0x1000 for 0x40; never 0x4000 (an animated facet shows the frame of the game
+// time). Object id ((model << 6) | facet) << 3 | 6. Facets with 0x2000 (invisible), facing away
+// from the camera or degenerate never become polygons; the 1999th polygon of the list ends the pass.
+//
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+// Whether model `model` of `outdoor_map` may be seen from `outdoor_camera`: nearer than the view
+// distance + 2048 (`approx_distance` of its centre) and its sphere (radius + 512) not wholly
+// outside the 75-degree wedge (16.16 products). *near = 1 when the camera lies within radius + 256
+// of the centre. False for a model index outside the map.
+bool is_model_in_view(int model, int* near);
+
+// The software building pass of one frame.
+void RenderBuildings();
+
+// The object id of a building facet's pixels.
+constexpr uint16_t building_object_id(int model, int facet) {
+  return static_cast<uint16_t>((((model << 6) | facet) << 3) | 6);
+}
