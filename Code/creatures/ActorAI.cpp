@@ -7,6 +7,7 @@
 
 #include "creatures/Actor.h"
 #include "creatures/CombatRules.h"
+#include "creatures/MonsterSpells.h"
 #include "creatures/WorldObject.h"
 #include "engine/system/FixedPoint.h"
 #include "engine/system/Timer.h"
@@ -555,7 +556,7 @@ void decide(int slot, int32_t target, const DirectionInfo& dir, double f) {
   act_without_target(slot, target);
 }
 
-void release_action(int slot, int32_t target, const DirectionInfo& dir) {
+void release_action(int slot, const DirectionInfo& dir) {
   Actor& a = actors[slot];
   switch (a.ai_state) {
     case ACTOR_MELEE_ATTACK:
@@ -565,10 +566,10 @@ void release_action(int slot, int32_t target, const DirectionInfo& dir) {
     case ACTOR_MISSILE_ATTACK1: actor_fire_missile(slot, dir, a.monster.attack1_missile, 0); break;
     case ACTOR_MISSILE_ATTACK2: actor_fire_missile(slot, dir, a.monster.attack2_missile, 1); break;
     case ACTOR_CASTING_SPELL1:
-      if (actor_hooks.cast_spell) actor_hooks.cast_spell(slot, target, dir, a.monster.spell1, a.monster.spell1_skill, 2);
+      actor_cast_spell(slot, dir, a.monster.spell1, 2, a.monster.spell1_skill);
       break;
     case ACTOR_CASTING_SPELL2:
-      if (actor_hooks.cast_spell) actor_hooks.cast_spell(slot, target, dir, a.monster.spell2, a.monster.spell2_skill, 3);
+      actor_cast_spell(slot, dir, a.monster.spell2, 3, a.monster.spell2_skill);
       break;
     default: break;
   }
@@ -605,7 +606,7 @@ void update_active_actor(int slot, int32_t delta) {
                           (a.monster.attack1_missile != 0 && a.ai_state == ACTOR_FLINCHING));
   if (!interrupt) {
     if (a.action_time < a.action_length) return;
-    release_action(slot, target, dir);
+    release_action(slot, dir);
   }
   decide(slot, target, dir, f);
 }

@@ -156,14 +156,6 @@ void collect_actor_billboards();
 // ---- what the actors reach in components built elsewhere ----
 
 struct ActorHooks {
-  // Monster spells: casts the spell with its skill word from attack slot 2 or 3 at the target.
-  std::function<void(int actor, int32_t target, const DirectionInfo& dir, int spell, int skill, int slot)> cast_spell;
-  // World objects: creates one from a template (kind, position, sector, launcher, range band,
-  // attack kind) with a direction and speed; spawns `count` copies of an item kind.
-  std::function<int(int kind, int32_t x, int32_t y, int32_t z, int yaw, int pitch, int speed, int32_t launcher,
-                    int range_band, int attack_kind)>
-      create_missile;
-  std::function<void(int item_kind, int32_t x, int32_t y, int32_t z, int speed)> drop_item;
   // Turn-based combat: its per-frame step (update_actors hands over while the mode is on).
   std::function<void()> turn_based_update;
   // Summoners: calls one more minion.

@@ -6,10 +6,13 @@
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
 #include "creatures/Damage.h"
+#include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Settings.h"
 #include "engine/system/TrigTables.h"
+#include "party/DescriptionLists.h"
+#include "party/ItemTable.h"
 #include "party/Party.h"
 #include "plat/random.h"
 #include "world/IndoorLevel.h"
@@ -342,11 +345,18 @@ void actor_start_spell2(int slot, int32_t target, const DirectionInfo* dir) {
 
 namespace {
 
-int distance_band(int32_t distance) {
-  if (distance < kMeleeDistance) return 0;
-  if (distance <= 1023) return 1;
-  if (distance <= 2559) return 2;
-  return 3;
+// A missile or blast template of the kind, launched by the actor from three quarters of its height.
+WorldObject launch_template(const Actor& a, int slot, int kind) {
+  WorldObject t;
+  t.reset();
+  t.kind = static_cast<int16_t>(kind);
+  t.description_index = static_cast<int16_t>(object_description_row(kind));
+  t.x = a.x;
+  t.y = a.y;
+  t.z = a.z + int32_t(a.height * 0.75);
+  t.sector = static_cast<int16_t>(indoor_level.find_sector(t.x, t.y, t.z));
+  t.launcher_id = actor_object_id(slot);
+  return t;
 }
 
 }  // namespace
@@ -354,13 +364,18 @@ int distance_band(int32_t distance) {
 void actor_fire_missile(int slot, const DirectionInfo& dir, int missile_kind, int attack_slot) {
   if (!valid(slot)) return;
   const int kind = missile_object_kind(missile_kind);
-  if (kind == 0 || !actor_hooks.create_missile) return;
+  if (kind == 0) return;
   const Actor& a = actors[slot];
-  const int32_t z = a.z + int32_t(a.height * 0.75);
-  const int band = distance_band(dir.distance);
-  const int32_t launcher = actor_object_id(slot);
+  WorldObject t = launch_template(a, slot, kind);
+  t.range_band = static_cast<uint8_t>(range_band_for_distance(dir.distance));
+  t.attack_kind = static_cast<uint8_t>(attack_slot);
+  const ObjectDescription* look = object_descriptions.at(t.description_index);
+  const int speed = look ? look->speed : 0;
+  const int32_t z = t.z;
   auto fire = [&](int32_t at_z, int yaw) {
-    actor_hooks.create_missile(kind, a.x, a.y, at_z, yaw & 2047, dir.pitch, 0, launcher, band, attack_slot);
+    t.z = at_z;
+    t.yaw = static_cast<int16_t>(yaw & 2047);
+    create_world_object(t, yaw & 2047, dir.pitch, speed, 0);
   };
   fire(z, dir.yaw);
   if (a.monster.special_ability == 1) {
@@ -373,9 +388,11 @@ void actor_fire_missile(int slot, const DirectionInfo& dir, int missile_kind, in
 }
 
 void actor_explode(int slot) {
-  if (!valid(slot) || !actor_hooks.create_missile) return;
-  const Actor& a = actors[slot];
-  actor_hooks.create_missile(600, a.x, a.y, a.z + int32_t(a.height * 0.75), 0, 0, 0, actor_object_id(slot), 3, 4);
+  if (!valid(slot)) return;
+  WorldObject t = launch_template(actors[slot], slot, OBJECT_KIND_BLAST);
+  t.range_band = 3;
+  t.attack_kind = 4;
+  create_world_object(t, 0, 0, 0, 0);
 }
 
 // ---- hits, death and life ----
@@ -426,8 +443,12 @@ void actor_die(int slot) {
   else if (id >= 85 && id <= 87) item = 207;
   else if (id >= 112 && id <= 114) item = 217;
   else if (id >= 250 && id <= 252) item = 202;
-  if (item && rnd() % 100 < 20 && actor_hooks.drop_item)
-    actor_hooks.drop_item(item, a.x, a.y, a.z + 16, 200 + rnd() % 200);
+  if (item && rnd() % 100 < 20) {
+    Item dropped;
+    dropped.id = item;
+    spawn_world_objects(item_table.kind(item).sprite_index, a.x, a.y, a.z + 16, 200 + rnd() % 200, 1, true,
+                        OBJECT_OWN_ITEM, &dropped);
+  }
   if (a.monster.special_ability == 3) actor_explode(slot);
 }
 

@@ -21,13 +21,6 @@ namespace {
 // Spells whose effect is one bolt at the target.
 constexpr int kBoltSpells[] = {2, 6, 11, 18, 26, 29, 39, 41, 57, 65, 70, 78, 90, 97};
 
-int range_band_of(int32_t distance) {
-  if (distance * 10 < 3072) return 0;  // nearer than 307.2
-  if (distance <= 1023) return 1;
-  if (distance < 2560) return 2;
-  return 3;
-}
-
 void play_from(int sound, int32_t source) { sound_system.play_sound(sound, source, 0, -1, 0, 0, 0, 0); }
 
 // The shared missile template: the spell's kind at the actor's middle, launched by it.
@@ -46,7 +39,7 @@ WorldObject missile_template(const Actor& a, int slot, const DirectionInfo& dir,
   t.spell_mastery = 0;
   t.launcher_id = actor_object_id(slot);
   t.target_id = 0;
-  t.range_band = static_cast<uint8_t>(range_band_of(dir.distance));
+  t.range_band = static_cast<uint8_t>(range_band_for_distance(dir.distance));
   return t;
 }
 

@@ -76,6 +76,13 @@ int32_t normalize_vector(int32_t* x, int32_t* y, int32_t* z) {
   return f;
 }
 
+int range_band_for_distance(int32_t distance) {
+  if (int64_t{distance} * 10 < 3072) return 0;  // nearer than 307.2
+  if (distance <= 1023) return 1;
+  if (distance <= 2559) return 2;
+  return 3;
+}
+
 int create_world_object(const WorldObject& templ, int yaw, int pitch, int speed, int launch_offset) {
   if (templ.description_index == 0) return -1;
   int index = 0;

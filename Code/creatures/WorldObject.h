@@ -86,6 +86,10 @@ extern int32_t turn_objects_in_flight;
 // object's row: 0 marks a free slot).
 int object_description_row(int kind);
 
+// The range band a missile carries for the distance it was aimed over: 0 nearer than 307.2, 1 up
+// to 1023, 2 up to 2559, 3 beyond.
+int range_band_for_distance(int32_t distance);
+
 // Puts the template into the first free slot (from slot 0), remembering its position as the
 // start, moving it sideways for the party member 1-4 who launched it (`launch_offset`, 0 none)
 // and setting its velocity from speed, yaw and pitch. The slot, or -1 when the template has no

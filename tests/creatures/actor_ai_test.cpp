@@ -1,6 +1,10 @@
 // What actors decide: relations, the target search, the active list, the choices of the frame
 // update, the actions' edge cases, sight, the counters, loot and the attack queue.
 #include <gtest/gtest.h>
+#include "creatures/WorldObject.h"
+#include "datagen/description_lists.h"
+#include "engine/system/MemoryManager.h"
+#include "party/DescriptionLists.h"
 
 #include <cstring>
 
@@ -343,20 +347,33 @@ TEST_F(ActorTest, ActionEdgeCases) {
     act(rock);
     EXPECT_TRUE(actors[rock].ai_state == ACTOR_STANDING || actors[rock].ai_state == ACTOR_FIDGETING);
   }
-  // Missile kind 12 fires nothing; kind 1 fires arrows (545).
-  std::vector<int> fired;
-  actor_hooks.create_missile = [&](int kind, int32_t, int32_t, int32_t, int, int, int, int32_t, int, int) {
-    fired.push_back(kind);
-    return 0;
+  // Missile kind 12 fires nothing; kind 1 fires arrows (545), from three quarters of the height,
+  // launched by the actor, with the range band of the distance and the attack slot.
+  if (!memory_manager.initialised()) memory_manager.reserve(0);
+  const datagen::Bytes kinds = datagen::object_list_image(datagen::demo_object_kinds());
+  ASSERT_TRUE(object_descriptions.load_bin(kinds.data(), kinds.size()));
+  for (WorldObject& o : world_objects) o = WorldObject();
+  auto fired = [] {
+    std::vector<int> v;
+    for (const WorldObject& o : world_objects)
+      if (!o.is_free()) v.push_back(o.kind);
+    return v;
   };
   const DirectionInfo dir = get_direction_between(actor_object_id(a), PARTY_OBJECT_ID, 0);
   actor_fire_missile(a, dir, 12, 0);
-  EXPECT_TRUE(fired.empty());
+  EXPECT_TRUE(fired().empty());
   actor_fire_missile(a, dir, 1, 0);
+  EXPECT_EQ(world_objects[0].launcher_id, actor_object_id(a));
+  EXPECT_EQ(world_objects[0].z, x.z + int32_t(x.height * 0.75));
+  EXPECT_EQ(world_objects[0].range_band, 2);  // 2000 units away
+  EXPECT_NE(world_objects[0].velocity_x, 0);
   x.monster.special_ability = 1;
   x.monster.special_values[2] = 3;
   actor_fire_missile(a, dir, 13, 1);
-  EXPECT_EQ(fired, (std::vector<int>{545, 555, 555, 555}));
+  EXPECT_EQ(fired(), (std::vector<int>{545, 555, 555, 555}));
+  EXPECT_EQ(world_objects[1].attack_kind, 1);
+  for (WorldObject& o : world_objects) o = WorldObject();
+  object_descriptions.release();
   // The fidget plays only facing the viewer (here along +x); else the actor stands for the
   // fidget's length.
   outdoor_camera.x = 1000, outdoor_camera.y = 0;

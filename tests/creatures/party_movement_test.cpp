@@ -150,11 +150,19 @@ TEST_F(PartyMovementTest, TouchingTheDoorStartsIt) {
     if (indoor_level.doors[i].door_id == 1) door = &indoor_level.doors[i];
   ASSERT_NE(door, nullptr);
   ASSERT_EQ(door->state, 0);
+  // Walking at the closed door, the party stops against it and its touch starts the door; once
+  // the door has slid up, the party walks on through the doorway.
   party.x = 1400, party.y = 512, party.yaw = 0;
-  frames(40, PARTY_WALK_FORWARD);
-  EXPECT_NE(door->state, 0);  // the door event set it moving
-  EXPECT_LE(party.x, 1536 - 37);
-  EXPECT_GE(party.x, 1536 - 40);
+  int32_t touched_at = 0;
+  for (int f = 0; f < 40 && door->state == 0; ++f) {
+    frames(1, PARTY_WALK_FORWARD);
+    touched_at = party.x;
+  }
+  EXPECT_NE(door->state, 0);
+  EXPECT_LE(touched_at, 1536 - 37);
+  EXPECT_GE(touched_at, 1536 - 40);
+  frames(100, PARTY_WALK_FORWARD);
+  EXPECT_GT(party.x, 1536 + 16);
 }
 
 TEST_F(PartyMovementTest, TriggerDecorations) {

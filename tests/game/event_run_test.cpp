@@ -77,12 +77,15 @@ TEST_F(EventRunTest, TimersGreetThenSwitchTheHallsLightWithTheirTexts) {
   EXPECT_FALSE(same_rect(g, a, line[0], line[1], line[2], line[3]));
   EXPECT_FALSE(same_rect(a, b, line[0], line[1], line[2], line[3]));
   EXPECT_FALSE(same_rect(g, b, line[0], line[1], line[2], line[3]));
-  // The view: darker with the hall's light off, as bright as before once it is back on.
-  const uint64_t lit = brightness(g, 8, 8, 468, 351), dark = brightness(a, 8, 8, 468, 351),
-                 relit = brightness(b, 8, 8, 468, 351);
+  // The view right of the townsperson (who turns as he pleases): darker with the hall's light off,
+  // as bright as before once it is back on.
+  const int wall[4] = {120, 8, 468, 351};
+  const uint64_t lit = brightness(g, wall[0], wall[1], wall[2], wall[3]),
+                 dark = brightness(a, wall[0], wall[1], wall[2], wall[3]),
+                 relit = brightness(b, wall[0], wall[1], wall[2], wall[3]);
   EXPECT_LT(dark, lit);
   EXPECT_EQ(relit, lit);
-  EXPECT_TRUE(same_rect(g, b, 8, 8, 468, 351));
+  EXPECT_TRUE(same_rect(g, b, wall[0], wall[1], wall[2], wall[3]));
 }
 
 }  // namespace

@@ -30,11 +30,13 @@ class WalkRunTest : public orv_run::OrvRunTest {
     std::ofstream(game_ / "teq.ini", std::ios::binary) << ini;
   }
 
-  // New Game, then: the view at the start, a jump, running east to the door.
+  // New Game, then: the view at the start, a jump, running east to the door and, once it has slid
+  // up, on into the lower room.
   std::string walk_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
     return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
-           "wait 30\nkeydown SHIFT\nkeydown UP\nwait 200\nkeyup UP\nkeyup SHIFT\nwait 5\n" + shot("door.ppm") + "quit\n";
+           "wait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n" + shot("door.ppm") + "wait 250\n" + shot("lower.ppm") +
+           "keyup UP\nkeyup SHIFT\nwait 5\nquit\n";
   }
 
   size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -48,12 +50,15 @@ class WalkRunTest : public orv_run::OrvRunTest {
 TEST_F(WalkRunTest, FromTheHallPastTheJumpAndThePitToTheDoorTwiceAlike) {
   ASSERT_EQ(run(write_script("a.script", walk_script("a_"))), 0) << log();
   ASSERT_EQ(run(write_script("b.script", walk_script("b_")), "orv2.log"), 0) << log();
-  for (const char* name : {"start.ppm", "jump.ppm", "door.ppm"}) {
+  for (const char* name : {"start.ppm", "jump.ppm", "door.ppm", "lower.ppm"}) {
     const std::vector<uint8_t> a = read_bytes(root_ / (std::string("a_") + name));
     const std::vector<uint8_t> b = read_bytes(root_ / (std::string("b_") + name));
     ASSERT_EQ(a.size(), kPpmSize) << name;
     EXPECT_EQ(a, b) << name;  // the same script, the same frames
   }
+  if (const char* dir = std::getenv("ORV_WALK_SHOTS"))
+    for (const char* name : {"start.ppm", "jump.ppm", "door.ppm", "lower.ppm"})
+      fs::copy_file(root_ / (std::string("a_") + name), fs::path(dir) / name, fs::copy_options::overwrite_existing);
   const std::vector<uint8_t> start = read_bytes(root_ / "a_start.ppm");
   const std::vector<uint8_t> jump = read_bytes(root_ / "a_jump.ppm");
   const std::vector<uint8_t> door = read_bytes(root_ / "a_door.ppm");
@@ -67,6 +72,10 @@ TEST_F(WalkRunTest, FromTheHallPastTheJumpAndThePitToTheDoorTwiceAlike) {
     if (p[0] > p[2] + 30 && p[0] > 80) ++wood;
   }
   EXPECT_GT(wood, 350);
+  // The door slides up at the touch: holding the key on, the party walks through into the lower
+  // room, whose view shares little with the door's.
+  const std::vector<uint8_t> lower = read_bytes(root_ / "a_lower.ppm");
+  EXPECT_GT(differing(door, lower), view / 2);
 }
 
 }  // namespace

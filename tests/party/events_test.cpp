@@ -719,15 +719,16 @@ TEST_F(EventsTest, TheDemoDoorsLeadIntoTheDungeonAndBackOut) {
     int event;
     const char* map;
     int32_t x, y, yaw;
-  } doors[] = {{"out01", 1, "d01.blv", 512, 512, 0}, {"d01", 8, "out01.odm", 11776, 3200, 1536}};
+  } doors[] = {{"out01", 1, "d01.blv", 192, 512, 0}, {"d01", 8, "out01.odm", 11776, 3200, 1536}};
   for (const Door& d : doors) {
     SCOPED_TRACE(d.script);
-    trace.clear();
     clear_teleport_target();
+    loop_request = LOOP_NONE;
     load_map(datagen::demo_event_source(d.script));
     run_event(d.event, 0, 1);
-    ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.front(), "map " + std::string(d.map) + " 0");  // (leaving "d01" also shows its text)
+    EXPECT_STREQ(current_map_name, d.map);
+    EXPECT_EQ(loop_request, LOOP_CHANGE_MAP);
+    loop_request = LOOP_NONE;
     EXPECT_NE(teleport_target.pending, 0);
     EXPECT_EQ(teleport_target.x, d.x);
     EXPECT_EQ(teleport_target.y, d.y);

@@ -801,7 +801,7 @@ BlvLevel make_demo_level() {
   b.level.sectors[kHall].lights = {0};
   b.level.sectors[kLower].lights = {1};
   b.level.decorations.push_back({"torch", {128, 128, 0}, 0, 0, 0});
-  b.level.decorations.push_back({"Party Start", {512, 512, 0}, 0, 0, 0});
+  b.level.decorations.push_back({"Party Start", {192, 512, 0}, 0, 0, 0});
   b.level.sectors[kHall].decorations = {0, 1};
   // An event trigger by the pit, set off by the party (flag 0x1); listed in no sector, so that it
   // neither blocks nor draws.

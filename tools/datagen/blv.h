@@ -131,7 +131,7 @@ Bytes make_dlv_body(const BlvLevel& level);
 // lower and an upper room joined by a shaft. Its sectors: 1 hall, 2 corridor, 3 lower room,
 // 4 upper room, 5 pit. The door's faces run event 1 (the door, "d01.evt"), the hall's south wall
 // (at y 0, facing north) is the wall panel: event 2, facet group 1. Its light 0 lights the hall;
-// a "Party Start" in the hall's middle (512, 512, 0), facing east, is where a new game begins.
+// a "Party Start" west of the pit (192, 512, 0), facing east, is where a new game begins.
 // Its state holds the demo actors (datagen/monsters.h): two goblins in the lower room, a
 // townsperson in the hall.
 BlvLevel make_demo_level();

@@ -244,10 +244,10 @@ Bytes actor_record(const DemoActor& a) {
 
 std::vector<DemoActor> demo_level_actors() {
   // Flag 0x80000: hostile to the party whatever the table says. The townsperson stands in the
-  // hall before the party's start, facing it.
+  // hall's north-east, off the way from the party's start to the corridor, facing west.
   return {{"Гоблин", 1, 2700, 700, 0, 1024, 3, 0x80000, 0, 0},
           {"Гоблин-лучник", 3, 2900, 300, 0, 1024, 3, 0x80000, 0, 0},
-          {"Горожанин", 115, 800, 560, 0, 1024, 1, 0, 0, 0}};
+          {"Горожанин", 115, 800, 820, 0, 1024, 1, 0, 0, 0}};
 }
 
 }  // namespace datagen
