@@ -358,7 +358,8 @@ std::string disassemble_events(const Bytes& evt, const Bytes& str) {
           }
           uint32_t v = 0;
           for (int b = 0; b < width; ++b) v |= uint32_t(r[p + size_t(b)]) << (8 * b);
-          line += " " + (width == 4 ? std::to_string(int32_t(v)) : std::to_string(v));
+          line += ' ';
+          line += width == 4 ? std::to_string(int32_t(v)) : std::to_string(v);
           p += size_t(width);
         } else {
           size_t e = p;
@@ -368,7 +369,8 @@ std::string disassemble_events(const Bytes& evt, const Bytes& str) {
             named = false;
             break;
           }
-          line += " " + escaped(text);
+          line += ' ';
+          line += escaped(text);
           p = e + 1;
         }
       }
@@ -376,7 +378,10 @@ std::string disassemble_events(const Bytes& evt, const Bytes& str) {
     }
     if (!named) {
       line = "raw " + std::to_string(step) + " " + std::to_string(op);
-      for (size_t b = 5; b < length; ++b) line += " " + std::to_string(r[b]);
+      for (size_t b = 5; b < length; ++b) {
+        line += ' ';
+        line += std::to_string(r[b]);
+      }
     }
     out += line + "\n";
   }

@@ -91,7 +91,10 @@ std::string spell_cell(int spell, int mastery, int level) {
 
 std::string dice(int count, int sides, int bonus) {
   std::string s = number(count) + "d" + number(sides);
-  if (bonus) s += "+" + number(bonus);
+  if (bonus) {
+    s += '+';
+    s += number(bonus);
+  }
   return s;
 }
 
