@@ -26,10 +26,6 @@ void answer_seams() {
   event_hooks.open_chest = [](int chest) { return chest & 1; };
   event_hooks.npc_record = [](int npc) { return npc >= 0 && npc <= 500 ? &npcs[npc] : nullptr; };
   event_hooks.npc_text = [](int n) { return n >= 0 && n < 1000 ? "text" : nullptr; };
-  event_hooks.count_actors = [](int kind, int32_t id, int* counted, int* defeated) {
-    *counted = kind + (id & 3);
-    *defeated = id & 1;
-  };
   event_hooks.quest_has_text = [](int n) { return n % 3 == 0; };
   event_hooks.award_has_text = [](int n) { return n % 2 == 0; };
   event_hooks.autonote_category = [](int n) { return n % 5 - 1; };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "creatures/Actor.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
@@ -817,9 +818,11 @@ Flow execute(Run& run, const uint8_t* r) {
       event_hooks.set_group_news(group, u16(r, 9));
       return Flow::next;
     }
-    case EVENT_SET_ACTOR_GROUP:
-      if (event_hooks.set_actor_group) event_hooks.set_actor_group(s32(r, 5), s32(r, 9));
+    case EVENT_SET_ACTOR_GROUP: {
+      const uint32_t actor = u32(r, 5);
+      if (actor < uint32_t(actor_count)) actors[actor].group = u32(r, 9);
       return Flow::next;
+    }
     case EVENT_SET_NPC_ITEM:
       if (event_hooks.set_actor_item_by_npc) event_hooks.set_actor_item_by_npc(s32(r, 5), s32(r, 9), u8(r, 13));
       return Flow::next;
@@ -835,10 +838,12 @@ Flow execute(Run& run, const uint8_t* r) {
       run.jump_to = u8(r, 11);
       return Flow::jump;
     case EVENT_REGROUP_ACTORS:
-      if (event_hooks.regroup_actors) event_hooks.regroup_actors(s32(r, 5), s32(r, 9));
+      for (int i = 0; i < actor_count; ++i)
+        if (actors[i].group == u32(r, 5)) actors[i].group = u32(r, 9);
       return Flow::next;
     case EVENT_SET_GROUP_ALLY:
-      if (event_hooks.set_group_ally) event_hooks.set_group_ally(s32(r, 5), s32(r, 9));
+      for (int i = 0; i < actor_count; ++i)
+        if (actors[i].group == u32(r, 5)) actors[i].ally_class = u32(r, 9);
       return Flow::next;
     case EVENT_TEST_SEASON:
       if (!is_season(u8(r, 5))) return Flow::next;

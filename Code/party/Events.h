@@ -314,12 +314,6 @@ struct EventHooks {
   std::function<void(int variant, int kind, int count, int32_t x, int32_t y, int32_t z, int32_t group,
                      int32_t name_number)>
       summon_monsters;
-  std::function<void(int32_t actor, int32_t group)> set_actor_group;  // an index outside is ignored
-  std::function<void(int32_t from_group, int32_t to_group)> regroup_actors;
-  std::function<void(int32_t group, int32_t ally)> set_group_ally;
-  // Counts the level's actors of a kind (0 all, 1 group, 2 monster id, 3 index): how many are
-  // counted and how many of them are defeated.
-  std::function<void(int kind, int32_t id, int* counted, int* defeated)> count_actors;
 
   // ---- party gold gain ----
   std::function<void(int32_t amount, int mode)> party_gain_gold;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "creatures/ActorAI.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
 #include "orvtext/orvtext.h"
@@ -76,7 +77,12 @@ bool is_season(int season) {
 bool count_defeated_actors_check(int kind, int32_t id, int n) {
   if (kind < 0 || kind > 3) return false;
   int counted = 0, defeated = 0;
-  if (event_hooks.count_actors) event_hooks.count_actors(kind, id, &counted, &defeated);
+  switch (kind) {
+    case 0: defeated = count_defeated_actors(&counted); break;
+    case 1: defeated = count_defeated_actors_in_group(&counted, uint32_t(id)); break;
+    case 2: defeated = count_defeated_actors_of_monster(&counted, id - 1); break;
+    default: defeated = is_actor_defeated(&counted, id) ? 1 : 0; break;
+  }
   return n == 0 ? defeated >= counted : defeated >= n;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/Actor.h"
 #include "creatures/WorldObject.h"
 #include "datagen/description_lists.h"
 #include "datagen/events.h"
@@ -450,10 +451,7 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
   event_hooks.start_conversation = [this](int npc) { note("talk", {npc}); };
   event_hooks.set_actor_flags = [this](int32_t a, uint32_t b, int on) { note("actor flags", {a, int(b), on}); };
   event_hooks.set_group_news = [this](int32_t g, int n) { note("news", {g, n}); };
-  event_hooks.set_actor_group = [this](int32_t a, int32_t g) { note("actor group", {a, g}); };
   event_hooks.set_actor_item_by_npc = [this](int32_t n, int32_t i, int g) { note("npc item", {n, i, g}); };
-  event_hooks.regroup_actors = [this](int32_t a, int32_t b) { note("regroup", {a, b}); };
-  event_hooks.set_group_ally = [this](int32_t a, int32_t b) { note("ally", {a, b}); };
   event_hooks.set_actor_group_flags = [this](int32_t g, uint32_t b, int on) { note("group flags", {g, int(b), on}); };
   event_hooks.set_chest_flags = [this](int c, uint32_t b, int on) { note("chest flags", {c, int(b), on}); };
   event_hooks.set_actor_item = [this](int32_t a, int32_t i, int g) { note("actor item", {a, i, g}); };
@@ -485,10 +483,7 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
       {"wait_for_player", {"question 1 1 33"}},
       {"set_group_news 50 7", {"news 50 7"}},
       {"set_group_news 51 7", {}},
-      {"set_actor_group 4 5", {"actor group 4 5"}},
       {"set_npc_item 4 5 1", {"npc item 4 5 1"}},
-      {"regroup_actors 1 2", {"regroup 1 2"}},
-      {"set_group_ally 1 2", {"ally 1 2"}},
       {"set_group_flags 1 2 1", {"group flags 1 2 1"}},
       {"set_chest_flags 19 2 1", {"chest flags 19 2 1"}},
       {"set_chest_flags 20 2 1", {}},
@@ -516,6 +511,25 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
   EXPECT_EQ(pending_conversation_npc, 9);
   clear_event_context();
   EXPECT_EQ(pending_conversation_npc, 0);
+}
+
+// The group commands act on the level's actors: one actor's group (an index outside the level's
+// actors ignored), every actor of a group moved to another, a group's ally class.
+TEST_F(EventsTest, GroupCommandsChangeTheLevelsActors) {
+  actor_count = 3;
+  for (int i = 0; i < 3; ++i) actors[i] = Actor();
+  actors[0].group = actors[1].group = 1;
+  actors[3].group = 1;  // beyond the level's actors
+  load_map("event 1\n0 set_actor_group 2 1\n1 set_actor_group 3 9\n2 regroup_actors 1 2\n3 set_group_ally 2 9999\n");
+  run_event(1, 0, 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(actors[i].group, 2u) << i;
+    EXPECT_EQ(actors[i].ally_class, 9999u) << i;
+  }
+  EXPECT_EQ(actors[3].group, 1u);
+  EXPECT_EQ(actors[3].ally_class, 0u);
+  actors[3] = Actor();
+  actor_count = 0;
 }
 
 // The drop command puts its copies into the world object pool, marked as dropped by an event.
@@ -671,12 +685,23 @@ TEST_F(EventsTest, SeasonsDefeatsAndTopics) {
   EXPECT_TRUE(count_defeated_actors_check(1, 3, 0));
   EXPECT_FALSE(count_defeated_actors_check(1, 3, 1));
   EXPECT_FALSE(count_defeated_actors_check(4, 3, 0));
-  event_hooks.count_actors = [](int, int32_t, int* counted, int* defeated) {
-    *counted = 3;
-    *defeated = 2;
-  };
+  // Three actors of group 7 (monster id 2), the first two dead.
+  actor_count = 3;
+  for (int i = 0; i < 3; ++i) {
+    actors[i] = Actor();
+    actors[i].group = 7;
+    actors[i].monster.id = 2;
+  }
+  actors[0].ai_state = actors[1].ai_state = ACTOR_DEAD;
   EXPECT_FALSE(count_defeated_actors_check(0, 0, 0));
   EXPECT_TRUE(count_defeated_actors_check(0, 0, 2));
+  EXPECT_FALSE(count_defeated_actors_check(0, 0, 3));
+  EXPECT_TRUE(count_defeated_actors_check(1, 7, 2));
+  EXPECT_TRUE(count_defeated_actors_check(1, 8, 0));  // an empty group
+  EXPECT_FALSE(count_defeated_actors_check(2, 2, 0));
+  EXPECT_TRUE(count_defeated_actors_check(3, 1, 0));
+  EXPECT_FALSE(count_defeated_actors_check(3, 2, 0));
+  actor_count = 0;
   // Topic rules: the demo's global script shows topic 500 once quest bit 1 is set, until bit 2.
   const datagen::EventScript global =
       datagen::assemble_events(datagen::demo_event_source("global"), datagen::EventFileKind::global);
