@@ -35,36 +35,12 @@
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/backend.h"
+#include "support/test_fonts.h"
 #include "world/OutdoorCamera.h"
 
 namespace {
 
 using engine_test::hash_pixels16;
-
-// A font made here (as the game frame's demo test makes its own): line height 14, every
-// character 33-255 a glyph of width 3 + c % 4 with a character-dependent pattern of holes and a
-// shadow column; a blank is 4 wide.
-datagen::FontImage test_font() {
-  datagen::FontImage f;
-  f.first = 32;
-  f.last = 255;
-  f.line_height = 14;
-  for (int c = 32; c <= 255; ++c) {
-    datagen::FontGlyph& g = f.glyphs[size_t(c)];
-    g.width = c == ' ' ? 4 : 3 + c % 4;
-    g.left = c == ' ' ? 0 : 1;
-    g.right = c == ' ' ? 0 : 1;
-    g.pixels.assign(size_t(g.width) * 14, 0);
-    if (c == ' ') continue;
-    for (int y = 2; y < 12; ++y)
-      for (int x = 0; x < g.width; ++x)
-        g.pixels[size_t(y) * size_t(g.width) + size_t(x)] =
-            x == g.width - 1 ? datagen::kFontShadow
-            : (x * 7 + y * 3 + c) % 5 != 0 ? uint8_t(datagen::kFontBodyFirst + y * datagen::kFontBodyLevels / 14)
-                                           : 0;
-  }
-  return f;
-}
 
 class EventDialogsDemoTest : public display_test::DisplayTest {
  protected:
@@ -79,17 +55,7 @@ class EventDialogsDemoTest : public display_test::DisplayTest {
     load_global_text();
     map_stats.load();
     load_ui_fonts();
-    const datagen::Bytes data = datagen::make_font_data(test_font());
-    datagen::write_file(dir_ / "game" / "testfont.lod",
-                        datagen::make_data_archive({{"icons",
-                                                     {{"FONTPAL", datagen::make_fontpal_entry(), 0, 0},
-                                                      {"test.fnt", datagen::make_plain_entry("test.fnt", data), 0, 0}}}}));
-    ASSERT_TRUE(test_fonts.open_icons("testfont.lod"));
-    test_fonts.set_pixel_format(5, 6, 5);
-    for (Font** font : {&font_arrus, &font_lucida, &font_create, &font_smallnum, &font_comic}) {
-      delete *font;
-      *font = Font::load(test_fonts, "test.fnt", {"FONTPAL"});
-    }
+    ASSERT_TRUE(test_font::install(dir_ / "game", test_fonts));
     create_game_interface();
     load_interface_skin(1, false);
     register_event_dialogs();

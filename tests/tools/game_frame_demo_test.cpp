@@ -37,40 +37,13 @@
 #include "party/DescriptionLists.h"
 #include "party/Party.h"
 #include "plat/backend.h"
+#include "support/test_fonts.h"
 #include "world/ActiveOverlayList.h"
 #include "world/OutdoorCamera.h"
 
 namespace {
 
 using engine_test::hash_pixels16;
-
-// A font made here: line height 14, every character 33-255 a glyph of width 3 + c % 4 whose body
-// (with the palette's letter colours by row) leaves a pattern of holes that depends on the
-// character, with a shadow column on its right; a blank is 4 wide.
-datagen::FontImage test_font() {
-  datagen::FontImage f;
-  f.first = 32;
-  f.last = 255;
-  f.line_height = 14;
-  for (int c = 32; c <= 255; ++c) {
-    datagen::FontGlyph& g = f.glyphs[size_t(c)];
-    g.width = c == ' ' ? 4 : 3 + c % 4;
-    g.left = c == ' ' ? 0 : 1;
-    g.right = c == ' ' ? 0 : 1;
-    g.pixels.assign(size_t(g.width) * 14, 0);
-    if (c == ' ') continue;
-    for (int y = 2; y < 12; ++y)
-      for (int x = 0; x < g.width; ++x) {
-        uint8_t v = 0;
-        if (x == g.width - 1)
-          v = datagen::kFontShadow;
-        else if ((x * 7 + y * 3 + c) % 5 != 0)
-          v = uint8_t(datagen::kFontBodyFirst + y * datagen::kFontBodyLevels / 14);
-        g.pixels[size_t(y) * size_t(g.width) + size_t(x)] = v;
-      }
-  }
-  return f;
-}
 
 class GameFrameDemoTest : public display_test::DisplayTest {
  protected:
@@ -84,18 +57,7 @@ class GameFrameDemoTest : public display_test::DisplayTest {
     ASSERT_TRUE(icon_frame_table.loadText("data\\ift.txt"));
     load_ui_fonts();
     // The interface's fonts, replaced by the test's own (with the demo folder's "FONTPAL").
-    const datagen::FontImage image = test_font();
-    const datagen::Bytes data = datagen::make_font_data(image);
-    datagen::write_file(dir_ / "game" / "testfont.lod",
-                        datagen::make_data_archive({{"icons",
-                                                     {{"FONTPAL", datagen::make_fontpal_entry(), 0, 0},
-                                                      {"test.fnt", datagen::make_plain_entry("test.fnt", data), 0, 0}}}}));
-    ASSERT_TRUE(test_fonts.open_icons("testfont.lod"));
-    test_fonts.set_pixel_format(5, 6, 5);
-    for (Font** font : {&font_arrus, &font_lucida, &font_create, &font_smallnum, &font_comic}) {
-      delete *font;
-      *font = Font::load(test_fonts, "test.fnt", {"FONTPAL"});
-    }
+    ASSERT_TRUE(test_font::install(dir_ / "game", test_fonts));
     create_game_interface();
     load_buff_icons();
     for (InterfaceAnimation& a : interface_animations) a.frame = icon_frame_table.findIcon(a.name);
