@@ -152,6 +152,8 @@ void stop_spell_screen_shake();
 
 // The indoor frame's billboards of the actors.
 void collect_actor_billboards();
+// The outdoor frame's billboards of the actors; the number made.
+int collect_outdoor_actors();
 
 // ---- what the actors reach in components built elsewhere ----
 

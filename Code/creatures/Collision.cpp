@@ -14,6 +14,7 @@
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/Terrain.h"
+#include "world/TileTable.h"
 
 CollisionState collision_state;
 
@@ -576,6 +577,11 @@ int32_t get_outdoor_ceiling_z(int32_t x, int32_t y, int32_t z, int* model_facet_
   const int best = choose_floor(heights, count, z, 15, true);
   if (model_facet_out) *model_facet_out = ids[best];
   return heights[best];
+}
+
+bool terrain_water_at(int32_t x, int32_t y) {
+  const int column = COutdoorMap::world_to_cell_x(x), row = COutdoorMap::world_to_cell_y(y) - 1;
+  return (outdoor_map.tile_attributes_at_cell(column, row) & TILE_WATER) != 0;
 }
 
 void terrain_normal_at(int32_t x, int32_t y, int32_t normal[3]) {

@@ -95,5 +95,7 @@ int32_t get_outdoor_floor_z(int32_t x, int32_t y, int32_t z, int32_t height, int
                             int* on_fluid, int* model_facet);
 // The lowest model ceiling above the point (10000 when none).
 int32_t get_outdoor_ceiling_z(int32_t x, int32_t y, int32_t z, int* model_facet);
+// The terrain cell under the point (the one whose height terrain_height_at reads) is water.
+bool terrain_water_at(int32_t x, int32_t y);
 // The terrain's unit normal (16.16) under the point.
 void terrain_normal_at(int32_t x, int32_t y, int32_t normal[3]);

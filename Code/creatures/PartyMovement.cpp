@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "creatures/Actor.h"
+#include "creatures/ActorMovement.h"
 #include "creatures/Collision.h"
 #include "creatures/Doors.h"
 #include "creatures/TriggerDecorations.h"
@@ -352,6 +353,7 @@ void move_party_indoor() {
       if ((f.attributes & FACET_PARTY_TOUCH_EVENT) && party.last_event_facet != index) touched = index;
     } else if (kind == 3) {
       party.effects[PARTY_BUFF_INVISIBILITY].reset();
+      actor_bumped_by_party(index);
     } else if (kind == 5) {
       if (const Decoration* d = level_decoration(index)) slide_round(d->x, d->y, vx, vy);
     }
@@ -422,12 +424,8 @@ void move_party_outdoor() {
   const bool water_blocks = !m.flying && !water_walk && model_facet == 0;
   if (water_blocks) {
     const int32_t nx = party.x + static_cast<int32_t>(vx * seconds), ny = party.y + static_cast<int32_t>(vy * seconds);
-    if (vx && (outdoor_map.tile_attributes_at_world(nx, party.y) & TILE_WATER) &&
-        !(outdoor_map.tile_attributes_at_world(party.x, party.y) & TILE_WATER))
-      vx = 0;
-    if (vy && (outdoor_map.tile_attributes_at_world(party.x, ny) & TILE_WATER) &&
-        !(outdoor_map.tile_attributes_at_world(party.x, party.y) & TILE_WATER))
-      vy = 0;
+    if (vx && terrain_water_at(nx, party.y) && !terrain_water_at(party.x, party.y)) vx = 0;
+    if (vy && terrain_water_at(party.x, ny) && !terrain_water_at(party.x, party.y)) vy = 0;
   }
   if (water_walk && on_water && model_facet == 0) party.flags |= PARTY_FLAG_ON_WATER;
   else party.flags &= ~PARTY_FLAG_ON_WATER;
@@ -469,6 +467,7 @@ void move_party_outdoor() {
       if ((f.attributes & FACET_PARTY_TOUCH_EVENT) && party.last_event_facet != index) touched = index;
     } else if (kind == 3) {
       party.effects[PARTY_BUFF_INVISIBILITY].reset();
+      actor_bumped_by_party(index);
     } else if (kind == 5) {
       if (const Decoration* d = level_decoration(index)) slide_round(d->x, d->y, vx, vy);
     }
@@ -526,11 +525,13 @@ void update_world() {
   if (world_update_hooks.update_world_objects) world_update_hooks.update_world_objects();
   if (map_kind == MAP_KIND_INDOOR) {
     move_party_indoor();
+    move_actors_indoor();
     update_doors();
     update_trigger_decorations();
   } else if (map_kind == MAP_KIND_OUTDOOR) {
     move_party_outdoor();
     map_edge();
+    move_actors_outdoor();
     update_trigger_decorations();
   }
   if (world_update_hooks.process_attack_queue) world_update_hooks.process_attack_queue();

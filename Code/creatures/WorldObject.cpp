@@ -17,6 +17,7 @@
 #include "world/IndoorBillboards.h"
 #include "world/IndoorLevel.h"
 #include "world/MobileLightStack.h"
+#include "world/OutdoorRenderer.h"
 #include "world/Terrain.h"
 #include "world/seffects.h"
 
@@ -265,29 +266,48 @@ bool run_spell_effect(WorldObject& o, const ObjectDescription& look) {
 
 }  // namespace
 
-void collect_object_billboards() {
-  for (int i = 0; i < world_object_count && i < kMaxWorldObjects; ++i) {
-    WorldObject& o = world_objects[i];
-    if (o.description_index == 0) continue;
-    const ObjectDescription* look = object_descriptions.at(o.description_index);
-    if (!look || (look->flags & OBJECT_KIND_NO_DRAW)) continue;
-    if (kind_has_spell_effect(o.kind) && !run_spell_effect(o, *look)) continue;
-    const int f = sprite_frame_table.frame_at(look->sprite_group, o.age);
-    if (f < 0 || f >= sprite_frame_table.frame_count || !sprite_frame_table.frames) continue;
-    const SpriteFrame& frame = sprite_frame_table.frames[f];
-    int32_t z = o.z;
-    if (frame.flags & 0x20) {
-      const int slot = frame.sprite_index[0];
-      if (slot >= 0 && slot < sprite_archive.count())
-        z -= static_cast<int32_t>((int64_t{sprite_archive.sprite(slot).height / 2} * frame.scale) >> 16);
-    }
-    const int32_t radius = frame.light_radius * o.reserved34;
-    if (radius != 0)
-      mobile_lights.add(o.x, o.y, z, o.sector, radius, look->trail_rgb[0], look->trail_rgb[1], look->trail_rgb[2], 10);
-    Billboard* b = make_billboard(frame, o.x, o.y, z, o.yaw, i, BILLBOARD_OBJECT, o.sector, false);
-    if (!b) continue;
-    b->tint = 0;
-    o.flags |= OBJECT_BILLBOARD_MADE;
-    if (!viewport.hardware_path && (o.flags & OBJECT_DROPPED_BY_EVENT)) b->depth_key = 0;
+namespace {
+
+// One object's billboard, indoors or outdoors. True when one was made.
+bool collect_object(int i, bool outdoors) {
+  WorldObject& o = world_objects[i];
+  if (o.description_index == 0) return false;
+  const ObjectDescription* look = object_descriptions.at(o.description_index);
+  if (!look || (look->flags & OBJECT_KIND_NO_DRAW)) return false;
+  if (kind_has_spell_effect(o.kind) && !run_spell_effect(o, *look)) return false;
+  const int f = sprite_frame_table.frame_at(look->sprite_group, o.age);
+  if (f < 0 || f >= sprite_frame_table.frame_count || !sprite_frame_table.frames) return false;
+  const SpriteFrame& frame = sprite_frame_table.frames[f];
+  int32_t z = o.z;
+  if (frame.flags & 0x20) {
+    const int slot = frame.sprite_index[0];
+    if (slot >= 0 && slot < sprite_archive.count())
+      z -= static_cast<int32_t>((int64_t{sprite_archive.sprite(slot).height / 2} * frame.scale) >> 16);
   }
+  const int32_t radius = frame.light_radius * o.reserved34;
+  if (radius != 0)
+    mobile_lights.add(o.x, o.y, z, outdoors ? 0 : o.sector, radius, look->trail_rgb[0], look->trail_rgb[1],
+                      look->trail_rgb[2], 10);
+  Billboard* b = outdoors ? make_outdoor_billboard(frame, o.x, o.y, z, o.yaw, i, BILLBOARD_OBJECT, false)
+                          : make_billboard(frame, o.x, o.y, z, o.yaw, i, BILLBOARD_OBJECT, o.sector, false);
+  if (!b) return false;
+  b->tint = 0;
+  o.flags |= OBJECT_BILLBOARD_MADE;
+  if (!viewport.hardware_path && (o.flags & OBJECT_DROPPED_BY_EVENT)) b->depth_key = 0;
+  return true;
+}
+
+}  // namespace
+
+void collect_object_billboards() {
+  for (int i = 0; i < world_object_count && i < kMaxWorldObjects; ++i) collect_object(i, false);
+}
+
+int collect_outdoor_objects() {
+  int made = 0;
+  for (int i = 0; i < world_object_count && i < kMaxWorldObjects; ++i) {
+    if (billboards.count >= BillboardList::kCapacity) break;
+    made += collect_object(i, true) ? 1 : 0;
+  }
+  return made;
 }

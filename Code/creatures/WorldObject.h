@@ -123,6 +123,8 @@ void fix_up_outdoor_objects();
 
 // The indoor frame's billboards of the world objects.
 void collect_object_billboards();
+// The outdoor frame's billboards of the world objects; the number made.
+int collect_outdoor_objects();
 
 // 16.16 direction helpers (64-bit products): the point `distance` along (yaw, pitch) from
 // (x, y, z); and a vector scaled towards length 65536, returning the factor used.

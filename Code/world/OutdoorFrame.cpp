@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "creatures/ActorAI.h"
+#include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
@@ -224,7 +226,9 @@ void render_outdoor_frame(bool redraw, const OutdoorFrameTarget& target) {
   if (redraw) outdoor_map.reveal_around(outdoor_camera.cell_x, outdoor_camera.cell_y, 0);
   billboards.count = 0;
   billboard_counts = {};
+  billboard_counts.actors = collect_outdoor_actors();
   if (!ini_settings.no_decorations) collect_outdoor_decorations();
+  billboard_counts.objects = collect_outdoor_objects();
   submit_billboards(target);
   advance_outdoor_frame_stamp();
 }

@@ -1,5 +1,6 @@
-// Collision and floor queries on the generated level "d01": the floors, the sweeps against walls,
-// the portal crossing into the corridor, cylinders of actors and decorations.
+// Collision and floor queries on the generated level "d01": the floors (also two stacked in one
+// sector), the sweeps against walls (sphere and centre contacts), the portal crossing into the
+// corridor, cylinders of actors and decorations.
 #include "creatures/movement_fixture.h"
 
 namespace movement_test {
@@ -64,6 +65,65 @@ TEST_F(CollisionTest, FloorTable) {
   int sector = 0;
   EXPECT_EQ(get_floor_z_nearby(-1, 100, 0, &sector, nullptr), 0);
   EXPECT_EQ(sector, kHall);
+}
+
+TEST_F(CollisionTest, StackedFloorsChooseTheHighestWithinFiveAbove) {
+  // The lower room also lists the upper room's floors (256 over its south strip): two stacked
+  // floors in one sector.
+  datagen::BlvLevel level = datagen::make_demo_level();
+  for (int f : level.sectors[kUpper].floors) level.sectors[kLower].floors.push_back(f);
+  const datagen::Bytes body = datagen::make_blv_body(level);
+  indoor_level.release();
+  ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
+  indoor_level.loaded = 1;
+  struct Case {
+    int32_t z;
+    int32_t floor;
+  };
+  const Case cases[] = {
+      {300, 256},  // above both: the higher
+      {256, 256},
+      {251, 256},  // 5 below the upper one: still it
+      {250, 0},    // 6 below: the lower one
+      {100, 0},
+      {-10, 0},    // below both: the lowest
+  };
+  for (const Case& c : cases) {
+    int facet = -1;
+    EXPECT_EQ(get_indoor_floor_z(2200, 200, c.z, kLower, &facet), c.floor) << c.z;
+    ASSERT_GE(facet, 0);
+    EXPECT_EQ(indoor_level.vertices[indoor_level.facet_lists(facet).vertex_ids[0]].z, c.floor) << c.z;
+  }
+}
+
+TEST_F(CollisionTest, SphereAndCentreContactsNearAWallsEdge) {
+  // Diagonally (east and south) towards the hall's east wall south of the opening (x = 1024,
+  // y 0..384). The sphere touches the plane 87 units east of x = 900, the centre line meets it
+  // after 124: the sphere contact counts when its touch point lies on the wall, else the centre
+  // line's, shortened by the radius, else the sweep passes into the opening.
+  struct Case {
+    int32_t y;
+    int32_t distance;  // -1: the wall is not met
+  };
+  const Case cases[] = {
+      {460, 123},  // touch point at y 373: on the wall
+      {470, 123},  // 383
+      {490, 138},  // touch point at 403 beyond the wall's edge, the centre line at 366 on it
+      {507, 138},  // the centre line at 383
+      {540, -1},   // both beyond the edge (453, 416)
+  };
+  for (const Case& c : cases) {
+    sweep(kHall, 900, c.y, 0, 707, -707, 0);
+    const int facet = facet_of(collision_state.hit_id);
+    const bool east_wall = facet >= 0 && indoor_level.facets[facet].normal_x_fixed == -65536 &&
+                           indoor_level.facets[facet].max_y <= 384;
+    if (c.distance < 0) {
+      EXPECT_FALSE(east_wall && collision_state.hit_distance < 300) << c.y;
+    } else {
+      EXPECT_TRUE(east_wall) << c.y;
+      EXPECT_NEAR(collision_state.hit_distance, c.distance, 2) << c.y;
+    }
+  }
 }
 
 TEST_F(CollisionTest, SweepsAgainstTheHallsWalls) {

@@ -1,6 +1,6 @@
 // The whole program walks the party through the generated level "d01": from the hall's pit a
-// jump, then east out of the pit, through the opening and down the corridor to its door. The same
-// script gives the same frames twice.
+// jump, then east out of the pit, through the opening and down the corridor to its door, into the
+// lower room, where the goblins come for the party. The same script gives the same frames twice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,12 +31,13 @@ class WalkRunTest : public orv_run::OrvRunTest {
   }
 
   // New Game, then: the view at the start, a jump, running east to the door and, once it has slid
-  // up, on into the lower room.
+  // up, on into the lower room; there the party stops, turns right towards the goblin fighter that
+  // has come round to it and looks down.
   std::string walk_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
     return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
            "wait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n" + shot("door.ppm") + "wait 250\n" + shot("lower.ppm") +
-           "keyup UP\nkeyup SHIFT\nwait 5\nquit\n";
+           "keyup UP\nkeyup SHIFT\nwait 2\nkeydown RIGHT\nwait 5\nkeyup RIGHT\nkey DELETE\nkey DELETE\nkey DELETE\nwait 2\n" + shot("goblins.ppm") + "quit\n";
   }
 
   size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -50,14 +51,14 @@ class WalkRunTest : public orv_run::OrvRunTest {
 TEST_F(WalkRunTest, FromTheHallPastTheJumpAndThePitToTheDoorTwiceAlike) {
   ASSERT_EQ(run(write_script("a.script", walk_script("a_"))), 0) << log();
   ASSERT_EQ(run(write_script("b.script", walk_script("b_")), "orv2.log"), 0) << log();
-  for (const char* name : {"start.ppm", "jump.ppm", "door.ppm", "lower.ppm"}) {
+  for (const char* name : {"start.ppm", "jump.ppm", "door.ppm", "lower.ppm", "goblins.ppm"}) {
     const std::vector<uint8_t> a = read_bytes(root_ / (std::string("a_") + name));
     const std::vector<uint8_t> b = read_bytes(root_ / (std::string("b_") + name));
     ASSERT_EQ(a.size(), kPpmSize) << name;
     EXPECT_EQ(a, b) << name;  // the same script, the same frames
   }
   if (const char* dir = std::getenv("ORV_WALK_SHOTS"))
-    for (const char* name : {"start.ppm", "jump.ppm", "door.ppm", "lower.ppm"})
+    for (const char* name : {"start.ppm", "jump.ppm", "door.ppm", "lower.ppm", "goblins.ppm"})
       fs::copy_file(root_ / (std::string("a_") + name), fs::path(dir) / name, fs::copy_options::overwrite_existing);
   const std::vector<uint8_t> start = read_bytes(root_ / "a_start.ppm");
   const std::vector<uint8_t> jump = read_bytes(root_ / "a_jump.ppm");
@@ -76,6 +77,21 @@ TEST_F(WalkRunTest, FromTheHallPastTheJumpAndThePitToTheDoorTwiceAlike) {
   // room, whose view shares little with the door's.
   const std::vector<uint8_t> lower = read_bytes(root_ / "a_lower.ppm");
   EXPECT_GT(differing(door, lower), view / 2);
+  // The goblins' green skin: one far off across the lower room on arrival; a moment later the
+  // fighter has crossed the room and swings right in front of the party.
+  const auto goblin = [](const std::vector<uint8_t>& f) {
+    int n = 0;
+    for (int y = 8; y < 352; ++y)
+      for (int x = 8; x < 469; ++x) {
+        const uint8_t* p = &f[15 + (size_t(y) * 640 + size_t(x)) * 3];
+        if (p[1] > p[0] + 12 && p[1] > p[2] + 30) ++n;
+      }
+    return n;
+  };
+  const std::vector<uint8_t> near = read_bytes(root_ / "a_goblins.ppm");
+  EXPECT_EQ(goblin(start), 0);
+  EXPECT_GT(goblin(lower), 100);
+  EXPECT_GT(goblin(near), 3 * goblin(lower));
 }
 
 }  // namespace

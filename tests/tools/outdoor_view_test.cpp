@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "creatures/Actor.h"
+#include "creatures/WorldObject.h"
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
 #include "datagen/files.h"
@@ -1157,6 +1159,64 @@ TEST_F(OutdoorViewTest, RasteriserLimits) {
   EXPECT_EQ(span_buffers.spans[0].count, 461);
   EXPECT_EQ(span_buffers.spans[344].start_x, -1);
   free_span_buffers();
+}
+
+// The outdoor billboards of actors and world objects: the demo townsperson placed at (800, 820)
+// on "out01" seen from 600 to its south, an arrow lying beside it; neither when the camera looks
+// away. Picture outdoor-actor.png with ORV_OUTDOOR_SHOTS.
+TEST_F(OutdoorViewTest, ActorsAndWorldObjectsOutdoors) {
+  enter("out01.odm");
+  const datagen::Bytes races = datagen::monster_race_list_image(datagen::demo_monster_races());
+  ASSERT_TRUE(monster_races.load_bin(races.data(), races.size()));
+  const datagen::Bytes objects = datagen::object_list_image(datagen::demo_object_kinds());
+  ASSERT_TRUE(object_descriptions.load_bin(objects.data(), objects.size()));
+  const int32_t ground = terrain_height_at(800, 820, nullptr, 0);
+  actor_count = 1;
+  Actor& a = actors[0];
+  a = Actor{};
+  a.monster.id = 115;  // the townsperson
+  a.load_sprites(0);
+  a.x = 800, a.y = 820, a.z = int16_t(ground);
+  a.yaw = 1536;  // facing south, at the camera
+  a.ai_state = ACTOR_STANDING;
+  a.update_animation();
+  free_world_object_slots();
+  WorldObject arrow;
+  arrow.reset();
+  arrow.kind = 545;
+  arrow.description_index = int16_t(object_description_row(545));
+  arrow.x = 880, arrow.y = 760, arrow.z = ground + 20;
+  ASSERT_GE(create_world_object(arrow, 0, 0, 0, 0), 0);
+  auto count_kind = [&](uint32_t kind) {
+    int n = 0;
+    for (int y = viewport.clip_y1; y <= viewport.clip_y2; ++y)
+      for (int x = viewport.clip_x1; x <= viewport.clip_x2; ++x)
+        if ((depth_[size_t(y) * 640 + size_t(x)] & 0xFFFF) == kind) ++n;
+    return n;
+  };
+  const Pose facing{800, 220, ground + 160, 512, 0};
+  fill_sentinels();
+  render(facing);
+  EXPECT_EQ(coverage_fault(), "");
+  if (const char* folder = std::getenv("ORV_OUTDOOR_SHOTS")) write_png(std::string(folder) + "/outdoor-actor.png");
+  EXPECT_GT(count_kind(0 * 8 + 3), 300);  // the townsperson, object id 3
+  EXPECT_GT(count_kind(0 * 8 + 2), 4);    // the arrow, object id 2
+  EXPECT_TRUE(a.flags & ACTOR_ON_SCREEN);
+  // Looking the other way: neither is drawn and the actor is not on screen.
+  fill_sentinels();
+  render({800, 220, ground + 160, 1536, 0});
+  EXPECT_EQ(count_kind(3), 0);
+  EXPECT_EQ(count_kind(2), 0);
+  EXPECT_FALSE(a.flags & ACTOR_ON_SCREEN);
+  // A removed actor is never drawn.
+  a.ai_state = ACTOR_REMOVED;
+  fill_sentinels();
+  render(facing);
+  EXPECT_EQ(count_kind(3), 0);
+  actor_count = 0;
+  free_world_object_slots();
+  monster_races.release();
+  object_descriptions.release();
 }
 
 }  // namespace
