@@ -12,10 +12,16 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
+#include "engine/system/Errors.h"
 #include "game/Show.h"
+#include "interface/UiWindow.h"
 #include "world/Core3D.h"
 #include "world/LightmapBuilder.h"
+#include "world/IndoorLevel.h"
+#include "world/OutdoorCamera.h"
+#include "world/OutdoorMap.h"
 #include "world/ParticleSystem.h"
+#include "world/Picking.h"
 #include "world/seffects.h"
 
 CGame* game = nullptr;
@@ -44,6 +50,9 @@ CGame::CGame() {
     lightmaps = std::make_unique<CLightmapBuilder>();
     ::lightmap_builder = lightmaps.get();
     created("lightmap builder");
+    vis = std::make_unique<CVis>();
+    ::vis = vis.get();
+    created("vis");
     spell_effects = std::make_unique<CSpellEffects>();
     ::spell_effects = spell_effects.get();
     screen.spell_screen_effects = spell_effects.get();
@@ -78,6 +87,7 @@ void CGame::unpublish() {
   if (screen.spell_screen_effects == spell_effects.get()) screen.spell_screen_effects = nullptr;
   if (::spell_effects == spell_effects.get()) ::spell_effects = nullptr;
   if (::lightmap_builder == lightmaps.get()) ::lightmap_builder = nullptr;
+  if (::vis == vis.get()) ::vis = nullptr;
   if (::particle_system == particles.get()) ::particle_system = nullptr;
   if (::core3d == core3d.get()) ::core3d = nullptr;
   if (::mouse == mouse.get()) ::mouse = nullptr;
@@ -94,6 +104,7 @@ CGame::~CGame() {
   show.reset();
   core3d.reset();
   spell_effects.reset();
+  vis.reset();
   lightmaps.reset();
   mouse.reset();
   particles.reset();
@@ -110,6 +121,15 @@ bool CGame::update() {
   // 1.
   ++frame_counter;
   if (particles) particles->update();
+  // 2. The hover pick (Direct3D only: the software path reads the object-id buffer instead).
+  if (mouse && screen.D3Drend) {
+    static const VisSelectionFilter own{0, 2, 0xFFFFFFFFu, 0, 0};
+    const int x = mouse->x.load(), y = mouse->y.load();
+    if (flags & GAME_TARGETING)
+      Pick(5120.0f, x, y, false, vis_filter_hover_decorations, vis_filter_all_facets);
+    else
+      Pick(5120.0f, x, y, false, own, vis_filter_all_facets);
+  }
   // 3. The lightmap builder's and the decal projector's per-frame lists.
   if (lightmaps) lightmaps->begin_frame();
   poly_projector.begin_frame();
@@ -120,6 +140,46 @@ bool CGame::update() {
     screen.fog_colour = argb & 0x00FFFFFFu;
   update_pulse();
   return true;
+}
+
+bool CGame::Pick(float depth, int x, int y, bool outline, const VisSelectionFilter& billboards,
+                 const VisSelectionFilter& facets) {
+  if (ui_state != 0 || !screen.D3Drend) return false;
+  if (!vis) {
+    CFatalException::report("The 'Vis' object pointer has not been instatiated, but CGame::Pick() is trying to call through it.",
+                            "Game", 230);
+    return false;
+  }
+  if (x < viewport.x1 || x > viewport.x2 || y < viewport.y1 || y > viewport.y2) return true;
+  vis->pick_at_point(depth, float(x), float(y), billboards, facets);
+  if (outline) outline_selection();
+  return true;
+}
+
+bool CGame::pick_in_view(bool outline, const VisSelectionFilter& billboards, const VisSelectionFilter& facets) {
+  if (ui_state != 0 || !vis || !screen.D3Drend) return false;
+  vis->pick_in_range(nullptr, billboards, facets);
+  if (outline) outline_selection();
+  return true;
+}
+
+void CGame::outline_selection() {
+  if (!vis || vis->pick_list.count <= 0 || !vis->pick_list.view[0]) return;
+  const CObjectInfo& nearest = *vis->pick_list.view[0];
+  if (nearest.type == VIS_BILLBOARD) {
+    CDebugWarning::report("Sprite outline currently Unsupported", "Game", 293);
+  } else if (nearest.type == VIS_FACET) {
+    if (map_kind == MAP_KIND_OUTDOOR) {
+      const int model = int(nearest.object >> 6), facet = int(nearest.object & 63);
+      if (outdoor_map.models && model < outdoor_map.model_count && outdoor_map.buffers(model).facets &&
+          facet < outdoor_map.models[model].facet_count)
+        outdoor_map.buffers(model).facets[facet].attributes ^= FACET_OUTLINED;
+    } else if (indoor_level.facets && int(nearest.object) < indoor_level.facet_count) {
+      indoor_level.facets[nearest.object].attributes ^= FACET_OUTLINED;
+    }
+  } else {
+    CFatalException::report("Undefined CObjectInfo type requested in CGame::outline_selection()", "Game", 302);
+  }
 }
 
 void CGame::update_pulse() {

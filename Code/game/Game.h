@@ -7,12 +7,12 @@
 // set it owns is shared with the input threads.
 //
 // Owned parts, in creation order (deleted in the reverse order): the lock set, the particle system,
-// the mouse object, the lightmap builder, the spell visual effects, the 3D core, the movie-sequence
+// the mouse object, the lightmap builder, the picking object CVis, the spell visual effects, the 3D core, the movie-sequence
 // player CShow, the keyboard facade and the gamma control. The other parts of the game object
-// (picking, the polygon clipper, the portal frustum builder) join this list, in their places, as
+// (the polygon clipper, the portal frustum builder) join this list, in their places, as
 // they are built.
 //
-// While it exists its particle system, mouse, lightmap builder, spell effects, 3D core, keyboard
+// While it exists its particle system, mouse, lightmap builder, picking (`vis`), spell effects, 3D core, keyboard
 // facade and decal sources are published as `particle_system`, `mouse`, `lightmap_builder`,
 // `spell_effects`, `core3d`, `keyboard_facade` and `decal_sources` for the layers below (the
 // display draws the spell screen effects through `screen.spell_screen_effects`), and it fills shell_hooks.suspend_input / resume_input
@@ -34,6 +34,8 @@ class CCore3D;
 class CShow;
 class CKeyboard;
 class CGammaControl;
+class CVis;
+struct VisSelectionFilter;
 
 
 // flags bits.
@@ -41,6 +43,7 @@ constexpr uint32_t GAME_REDRAW = 0x01;           // redraw the software view thi
 constexpr uint32_t GAME_HIGHLIGHT_PULSE = 0x02;  // faces with the highlight attribute pulse
 constexpr uint32_t GAME_LIGHTMAP_FLAG = 0x04;    // set at construction (read by the lightmap builder)
 constexpr uint32_t GAME_OUT15 = 0x08;            // the map "out15.odm" is loaded
+constexpr uint32_t GAME_TARGETING = 0x10;        // the targeting cursor is shown
 constexpr uint32_t GAME_BLOOD_SPLATS = 0x20;     // the "Bloodsplats" setting
 // options bits.
 constexpr uint32_t GAME_OPTION_DECAL_SOURCES = 0x40;
@@ -69,6 +72,17 @@ class CGame {
   // the next; `pulse` is that value with Direct3D, else 0.5 + half of it.
   void update_pulse();
 
+  // Picks what lies under the screen point (x, y) up to `depth` through the picking object, with
+  // a billboard and a facet filter; false unless the game view is up and Direct3D runs. A point
+  // outside the view rectangle picks nothing (true). With `outline` the nearest pick's outline
+  // toggles.
+  bool Pick(float depth, int x, int y, bool outline, const VisSelectionFilter& billboards,
+            const VisSelectionFilter& facets);
+  // Picks everything within the picking object's range in the view (same conditions).
+  bool pick_in_view(bool outline, const VisSelectionFilter& billboards, const VisSelectionFilter& facets);
+  // Toggles the outline bit of the nearest picked facet.
+  void outline_selection();
+
   // The error boxes' suspension of the input threads: the asynchronous keyboard when the facade
   // uses it.
   void suspend_async_input();
@@ -95,6 +109,7 @@ class CGame {
   std::unique_ptr<CParticleSystem> particles;
   std::unique_ptr<CMouse> mouse;
   std::unique_ptr<CLightmapBuilder> lightmaps;
+  std::unique_ptr<CVis> vis;
   std::unique_ptr<CSpellEffects> spell_effects;
   std::unique_ptr<CCore3D> core3d;
   std::unique_ptr<CShow> show;

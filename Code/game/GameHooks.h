@@ -1,7 +1,7 @@
 // The services of components that the entry, the window procedure, the title menu and the game
 // loop call but that are built elsewhere: the game rules and saves (party, events, NPC tables,
 // saved games), creatures and the world simulation, the interface screens and the UI dispatcher,
-// and the engine and world parts that come with them (the asynchronous mouse, picking, the frame
+// and the engine and world parts that come with them (the asynchronous mouse, the frame
 // composition, the loading screen, decals, gamma, the sprite archive, the minimap).
 //
 // Owned by the shell. Each component fills its members when it is created or registered; an
@@ -13,14 +13,6 @@
 #include <functional>
 
 #include "plat/types.h"
-
-// The picking filters that the window procedure passes to the pick.
-enum class PickFilter {
-  event_decorations,  // decorations with an event
-  decorations,        // every decoration
-  event_facets,       // facets that trigger an event
-  all_facets,
-};
 
 struct GameHooks {
   // ---- game texts, tables and scripts (party, items and events) ----
@@ -77,7 +69,6 @@ struct GameHooks {
   std::function<void()> place_window_for_async_mouse;
 
   // ---- world view ----
-  std::function<void(float depth, PickFilter a, PickFilter b, bool outline)> pick;
   std::function<void()> draw_game_frame;
   std::function<void(int kind)> begin_loading_screen;
   std::function<void()> advance_loading_screen;

@@ -30,6 +30,7 @@
 #include "plat/keys.h"
 #include "plat/window.h"
 #include "world/Core3D.h"
+#include "world/Picking.h"
 
 bool window_has_focus = true;
 bool ctrl_held = false;
@@ -61,8 +62,8 @@ void request_abort_of_cuttable_movie() {
   if (video_player.may_be_cut_short()) video_player.request_abort();
 }
 
-void pick(float depth, PickFilter a, PickFilter b, bool outline) {
-  if (game_hooks.pick) game_hooks.pick(depth, a, b, outline);
+void pick(float depth, int x, int y, const VisSelectionFilter& a, const VisSelectionFilter& b, bool outline) {
+  if (game) game->Pick(depth, x, y, outline, a, b);
 }
 
 float far_clip_distance() { return game && game->core3d ? game->core3d->far_clip_distance() : 0.0f; }
@@ -168,7 +169,7 @@ void on_mouse(plat::UINT message, plat::WPARAM wparam, plat::LPARAM lparam) {
       if (main_state == MAIN_STATE_PARTY_CREATION) navigate_buttons(kNavSelectKey);
       // Only the pick needs the game object: without it the click still reaches the interface
       // (the title menu works when the game object could not be made).
-      if (game) pick(512.0f, PickFilter::event_decorations, PickFilter::event_facets, false);
+      if (game) pick(512.0f, x, y, vis_filter_event_decorations, vis_filter_event_facets, false);
       handle_left_click(nullptr);
       break;
     case plat::WM_LBUTTONUP:
@@ -180,12 +181,12 @@ void on_mouse(plat::UINT message, plat::WPARAM wparam, plat::LPARAM lparam) {
       request_abort_of_cuttable_movie();
       if (mouse) mouse->set_position(x, y);
       if (!game) break;
-      pick(far_clip_distance(), PickFilter::decorations, PickFilter::event_facets, false);
+      pick(far_clip_distance(), x, y, vis_filter_decorations, vis_filter_event_facets, false);
       call(game_hooks.show_right_click_popup);
       break;
     case plat::WM_MBUTTONDOWN:
       // The software path's mouse-move hook of the interface has no effect.
-      if (game && screen.D3Drend) pick(far_clip_distance(), PickFilter::event_decorations, PickFilter::all_facets, true);
+      if (game && screen.D3Drend) pick(far_clip_distance(), x, y, vis_filter_event_decorations, vis_filter_all_facets, true);
       break;
     default:
       break;

@@ -4,6 +4,7 @@
 #include "engine/input/KeyBindings.h"
 #include "engine/input/Keyboard.h"
 #include "engine/system/Timer.h"
+#include "interface/Interact.h"
 #include "interface/UiWindow.h"
 #include "party/Party.h"
 #include "plat/keys.h"
@@ -64,6 +65,9 @@ void process_key_actions() {
       }
       case KEY_ACTION_JUMP:
         if (in_game && real_time) party_move_queue.push(PARTY_JUMP);
+        break;
+      case KEY_ACTION_EVENT_TRIGGER:
+        if (in_game) interact_with_object_in_front();
         break;
       case KEY_ACTION_LOOK_UP: party_move_queue.push(PARTY_LOOK_UP); break;
       case KEY_ACTION_LOOK_DOWN: party_move_queue.push(PARTY_LOOK_DOWN); break;

@@ -1,7 +1,8 @@
 // The per-frame key actions: `process_key_actions` reads every bound key of `key_bindings` through
 // the keyboard facade and turns the movement actions into party movement commands
 // (party_move_queue): forward and back, turning or (with Ctrl) strafing, the jump, the view's
-// pitch, flight and landing, the two strafe keys. Running is on while exactly one of Shift and
+// pitch, flight and landing, the two strafe keys; the event trigger (Space) activates what lies in
+// front of the party (interface/Interact.h). Running is on while exactly one of Shift and
 // always-run is. The combat and interface actions of the other keys come with their components.
 //
 // Owned by the interface. The game loop calls it once a frame between the hover update and the UI

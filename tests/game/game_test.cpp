@@ -18,6 +18,7 @@
 #include "world/Core3D.h"
 #include "world/LightmapBuilder.h"
 #include "world/ParticleSystem.h"
+#include "world/Picking.h"
 #include "world/seffects.h"
 
 namespace {
@@ -45,12 +46,15 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
   {
     CGame g;
     EXPECT_EQ(order, (std::vector<std::string>{"lock set", "particle system", "mouse", "lightmap builder",
-                                                "spell effects", "3D core", "show", "keyboard", "gamma control"}));
+                                                "vis", "spell effects", "3D core", "show", "keyboard", "gamma control"}));
     EXPECT_NE(g.lock_set, nullptr);
     ASSERT_NE(g.gamma_control, nullptr);
     EXPECT_EQ(g.gamma_control->gamma, 1.0f);
     EXPECT_NE(g.mouse, nullptr);
     EXPECT_NE(g.core3d, nullptr);
+    ASSERT_NE(g.vis, nullptr);
+    EXPECT_EQ(vis, g.vis.get());
+    EXPECT_EQ(g.vis->range, 512);
     ASSERT_NE(g.keyboard, nullptr);
     EXPECT_FALSE(g.keyboard->use_async);
     EXPECT_EQ(g.options, 0x0840u);
@@ -90,10 +94,11 @@ TEST_F(GameTest, AFailingPartThrowsItsTextAndLeavesNothingBehind) {
   }
   EXPECT_EQ(thrown, "Could not make the part");
   EXPECT_EQ(order, (std::vector<std::string>{"lock set", "particle system", "mouse", "lightmap builder",
-                                              "spell effects", "3D core"}));
+                                              "vis", "spell effects", "3D core"}));
   // Nothing of the parts made stays published.
   EXPECT_EQ(particle_system, nullptr);
   EXPECT_EQ(lightmap_builder, nullptr);
+  EXPECT_EQ(vis, nullptr);
   EXPECT_EQ(spell_effects, nullptr);
   EXPECT_EQ(screen.spell_screen_effects, nullptr);
   EXPECT_EQ(core3d, nullptr);

@@ -61,10 +61,6 @@ class WindowProcTest : public engine_test::ShellTest {
     sound_trace = [this](const char* operation, int32_t) {
       if (std::strcmp(operation, "stop sounds") == 0) calls.push_back("stop sounds");
     };
-    game_hooks.pick = [this](float depth, PickFilter a, PickFilter b, bool outline) {
-      calls.push_back("pick " + std::to_string(int(depth)) + " " + std::to_string(int(a)) + std::to_string(int(b)) +
-                      (outline ? " outline" : ""));
-    };
     game_hooks.show_right_click_popup = [this] { calls.push_back("popup"); };
     game_hooks.close_dialog_and_resume = [this] { calls.push_back("close dialog"); };
 

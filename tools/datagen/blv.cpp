@@ -715,6 +715,7 @@ BlvLevel make_demo_level() {
   b.ceiling(kHall, b.horizontal(0, 0, 1024, 1024, 512));
   const int way_out = b.wall(kHall, b.at_x(0, 0, 1024, 0, 512), east);
   b.level.facets[size_t(way_out)].event_id = 8;  // back out to "out01"
+  b.level.facets[size_t(way_out)].attributes |= 0x2000000;  // the event-trigger key runs it
   const int panel = b.wall(kHall, b.at_y(0, 0, 1024, 0, 512), north);
   b.level.facets[size_t(panel)].event_id = 2;
   b.level.facets[size_t(panel)].group = 1;

@@ -1,0 +1,89 @@
+// The whole program and the event-trigger key: from the start of "out01" the party walks to the
+// house's door and presses Space, which takes it into "d01"; there, turned to the hall's west wall,
+// Space leads back out. The same script gives the same frames twice.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/orv_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orv_run::read_bytes;
+
+constexpr size_t kPpmSize = 15 + 640 * 480 * 3;
+const char* const kShots[] = {"start.ppm", "door.ppm", "inside.ppm", "wall.ppm", "out.ppm"};
+
+class TriggerRunTest : public orv_run::OrvRunTest {
+ protected:
+  void SetUp() override {
+    OrvRunTest::SetUp();
+    std::ofstream(game_ / "teq.ini", std::ios::binary) << datagen::make_default_ini("out01.odm");
+  }
+
+  // New Game; the turn keys step an eighth of a quarter turn a frame: two steps left, run
+  // north-west, two steps right, run north up to the door; Space. In the hall turn round (eight
+  // steps) to its west wall; Space.
+  std::string script(const std::string& tag) {
+    const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
+    const auto hold = [](const char* key, int frames) {
+      return std::string("keydown ") + key + "\nwait " + std::to_string(frames) + "\nkeyup " + key + "\nwait 2\n";
+    };
+    const auto run = [](int frames) {
+      return "keydown SHIFT\nkeydown UP\nwait " + std::to_string(frames) + "\nkeyup UP\nkeyup SHIFT\nwait 4\n";
+    };
+    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + hold("LEFT", 2) + run(140) +
+           hold("RIGHT", 2) + run(170) + shot("door.ppm") + "key SPACE\nwait 40\n" + shot("inside.ppm") +
+           hold("LEFT", 8) + shot("wall.ppm") + "key SPACE\nwait 40\n" + shot("out.ppm") + "quit\n";
+  }
+
+  static size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t n = 0;
+    for (size_t i = 15; i + 2 < a.size() && i + 2 < b.size(); i += 3)
+      if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
+    return n;
+  }
+};
+
+TEST_F(TriggerRunTest, SpaceAtTheHouseDoorEntersTheDungeonAndItsWestWallLeadsOut) {
+  ASSERT_EQ(run(write_script("a.script", script("a_"))), 0) << log();
+  ASSERT_EQ(run(write_script("b.script", script("b_")), "orv2.log"), 0) << log();
+  for (const char* name : kShots) {
+    const std::vector<uint8_t> a = read_bytes(root_ / (std::string("a_") + name));
+    const std::vector<uint8_t> b = read_bytes(root_ / (std::string("b_") + name));
+    ASSERT_EQ(a.size(), kPpmSize) << name;
+    EXPECT_EQ(a, b) << name;  // the same script, the same frames
+  }
+  if (const char* dir = std::getenv("ORV_TRIGGER_SHOTS"))
+    for (const char* name : kShots)
+      fs::copy_file(root_ / (std::string("a_") + name), fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  const auto shot = [&](const char* name) { return read_bytes(root_ / (std::string("a_") + name)); };
+  const size_t view = 461 * 344;
+  // Before the door the view changed from the start; Space changes it wholly (the dungeon's
+  // hall), turning round in the hall changes it again, and Space at the west wall leads out.
+  EXPECT_GT(differing(shot("start.ppm"), shot("door.ppm")), view / 4);
+  EXPECT_GT(differing(shot("door.ppm"), shot("inside.ppm")), view / 2);
+  EXPECT_GT(differing(shot("inside.ppm"), shot("wall.ppm")), view / 4);
+  EXPECT_GT(differing(shot("wall.ppm"), shot("out.ppm")), view / 2);
+  // The hall's west wall fills the view with its light stone; outside again the night view is dark,
+  // as at the start.
+  const auto mean = [&](const std::vector<uint8_t>& img) {
+    uint64_t sum = 0, n = 0;
+    for (int y = 20; y < 340; y += 4)
+      for (int x = 20; x < 460; x += 4, ++n) {
+        const uint8_t* p = &img[15 + (size_t(y) * 640 + size_t(x)) * 3];
+        sum += p[0] + p[1] + p[2];
+      }
+    return sum / (3 * n);
+  };
+  EXPECT_GT(mean(shot("wall.ppm")), 100u);
+  EXPECT_LT(mean(shot("out.ppm")) * 2, mean(shot("wall.ppm")));
+  EXPECT_LT(mean(shot("start.ppm")) * 2, mean(shot("wall.ppm")));
+}
+
+}  // namespace
