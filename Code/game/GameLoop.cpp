@@ -42,6 +42,7 @@
 #include "plat/files.h"
 #include "plat/messages.h"
 #include "plat/random.h"
+#include "plat/script.h"
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
@@ -154,6 +155,7 @@ void game_loop() {
     // 3.2-3.3
     load_level(from_save, 1);
     game_timer.resume();
+    report_game_time(current_map_name);
     app_flags |= APP_FIRST_STEP_AFTER_LOAD;
     ui_state = UI_GAME;
     resume_async_input();
@@ -279,6 +281,13 @@ bool run_frame(bool& first_frame) {
       break;
   }
   return true;
+}
+
+void report_game_time(const char* when) {
+  if (!plat::scripted_run()) return;
+  std::fprintf(stderr, "game time at %s: %lld, game timer: %d, party at %d %d %d facing %d\n", when,
+               static_cast<long long>(party.game_time), game_timer.total, party.x, party.y, party.z, party.yaw);
+  std::fflush(stderr);
 }
 
 void load_level(bool from_saved_game, int loading_screen_kind) {

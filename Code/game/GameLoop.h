@@ -58,3 +58,9 @@ constexpr int64_t kDefeatDays = 2580480;
 // Test support: called with the name of each step of a frame iteration, a level load and unload,
 // in the order they run.
 extern std::function<void(const char* step)> game_loop_trace;
+// In a scripted run (ORV_SCRIPT), one line on standard error with the party's game time and the
+// game timer's running total, both in ticks, and the party's place: "game time at WHEN: N, game
+// timer: M, party at X Y Z facing YAW". Written when a level has been entered and at the exit, so
+// that a run can check that the party's clock moved with the timer and where it went. Nothing
+// outside a scripted run.
+void report_game_time(const char* when);

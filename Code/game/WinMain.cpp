@@ -83,6 +83,7 @@ bool released_for_exit = false;
 void shutdown_steps() {
   if (released_for_exit) return;
   released_for_exit = true;
+  if (main_state == MAIN_STATE_IN_GAME) report_game_time("exit");
   unload_level();
   shutdown();
   screen.Shutdown();
@@ -204,6 +205,7 @@ void register_shell_services() {
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.
   register_event_dialogs();
+  ui_hooks.draw_game_frame = draw_frame;
 }
 
 void create_game() {

@@ -14,6 +14,7 @@
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "engine/video/VideoPlayer.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
@@ -21,6 +22,7 @@
 #include "orvtext/orvtext.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
+#include "party/Houses.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
@@ -95,6 +97,8 @@ std::string map_text(int listed_text, int unlisted_text, const char* map_file) {
 
 bool this_map(const char* name) { return name[0] == '0'; }
 
+bool house_movie_open() { return video_player.is_open() && video_player.mode == 1; }
+
 // The panel: background, the character frame with the icon, the two buttons' pictures, a map
 // name at the top and a text centred in the box below the icon.
 void draw_panel(const char* top_name, const char* text) {
@@ -142,8 +146,13 @@ void open_transition_dialog(int house, int icon, int32_t x, int32_t y, int32_t z
     title = map_text(410, 79, current_map_name);
   else
     title = map_text(411, 73, target);
-  // (A house's movie inside the dialog and the owner's greeting come with the house screens.)
+  // A house's movie shows in the view beside the dialog, its first frame at once.
+  if (house != 0 && dungeon == 0) {
+    const HouseMovie* row = house_movie_of(house);
+    if (row && row->movie && row->movie[0]) video_player.open_house_movie(row->movie, 1);
+  }
   map_dialog = open_window(0, 0, 640, 480, WINDOW_MAP_EXIT_VIDEO, 0, 0, title.c_str());
+  if (house != 0) play_house_sound(house, 1);  // the owner's greeting, when the house has a voice
   if (map_kind == MAP_KIND_INDOOR && active_player >= 1 && active_player <= Party::kMembers &&
       (party.flags & 0x30) != 0)
     party.players[active_player - 1].play_reaction(47);
@@ -153,7 +162,8 @@ void open_transition_dialog(int house, int icon, int32_t x, int32_t y, int32_t z
 void draw_transition_dialog(UiWindow&) {
   const TransitionState& t = transition_state;
   const bool special = dungeon_entry_index(t.map_name) != 0;
-  const char* top = (special && !this_map(t.map_name)) ? t.map_name : current_map_name;
+  const char* target = this_map(t.map_name) ? current_map_name : t.map_name;
+  const char* top = (house_movie_open() || (special && !this_map(t.map_name))) ? target : current_map_name;
   const char* top_name = listed_map_name(top);
   std::string text;
   if (t.house != 0) {
@@ -212,6 +222,7 @@ void close_map_dialog() {
   }
   close_window(map_dialog);
   map_dialog = nullptr;
+  if (house_movie_open()) video_player.close();
   release_picture(dialog_background);
   release_picture(dialog_icon);
   game_timer.resume();
@@ -221,6 +232,7 @@ void close_map_dialog() {
 
 void open_event_question_window(int event_id, int step, int kind) {
   if (question_window && question_window->in_use() && question_window->kind == WINDOW_EVENT_QUESTION) return;
+  if ((party.flags & PARTY_FLAG_WORLD_CHANGED) && ui_hooks.draw_game_frame) ui_hooks.draw_game_frame();
   if (event_start_step == 0) sound_system.stop_all();
   game_timer.pause();
   action_timer.pause();

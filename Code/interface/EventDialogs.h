@@ -29,7 +29,9 @@ struct TransitionState {
 extern TransitionState transition_state;
 
 // Opcode 6's dialog: remembers the move, pauses the game timer, stops the sounds, loads the
-// background and the icon, and opens a full-screen window of kind 26 titled by the maps.
+// background and the icon, opens the house's movie (its picture row's, for a house that is no
+// special dungeon; its first frame into the view at (8, 8)) and a full-screen window of kind 26
+// titled by the maps, then plays the house owner's greeting (voice line 1) when the house has one.
 void open_transition_dialog(int house, int icon, int32_t x, int32_t y, int32_t z, int32_t yaw, int32_t pitch,
                             int32_t speed_z, const char* map_name);
 void draw_transition_dialog(UiWindow& window);
@@ -39,8 +41,8 @@ void draw_travel_dialog(UiWindow& window);
 // The days of the journey across the edge as adjacent_outdoor_map last left them, less the
 // travelling NPCs' professions (5: 1, 6: 2, 7: 3, 44: 1), at least 1.
 int travel_days();
-// Closes the open transition or travel dialog (Escape, or the stay action): releases its
-// pictures and resumes the game timer.
+// Closes the open transition or travel dialog (Escape, or the stay action): closes the house
+// movie, releases its pictures and resumes the game timer.
 void close_map_dialog();
 
 // The question window: nothing while one is open. Both game timers pause; the event, its resume

@@ -186,6 +186,9 @@ struct UiHooks {
   std::function<bool()> info_popup_shown;
   // Right-click popup: draw it again when it shows (called every frame).
   std::function<void()> redraw_right_click_popup;
+  // The program shell: one whole game frame (the question window draws one before it opens when
+  // the world changed, so that the view behind it shows the change).
+  std::function<void()> draw_game_frame;
 };
 extern UiHooks ui_hooks;
 

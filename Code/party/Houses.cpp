@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/sound/Sound.h"
+
 House houses[kHouseCount];
 
 namespace {
@@ -13,6 +15,35 @@ uint16_t u16(const char* cell) { return static_cast<uint16_t>(table_number(cell)
 float decimal(const char* cell) { return std::strtof(cell, nullptr); }
 
 }  // namespace
+
+const HouseMovie house_movies[kHouseMovieRows] = {
+    {},
+    {nullptr, 1, 1, 1, 0, {}},     // weapon shop
+    {nullptr, 2, 2, 2, 0, {}},     // armour shop
+    {nullptr, 3, 3, 3, 0, {}},     // magic shop
+    {nullptr, 4, 4, 4, 0, {}},     // alchemist
+    {"tavern", 5, 5, 21, 1, {}},   // tavern: the hostess greets
+    {nullptr, 6, 6, 22, 0, {}},    // bank
+    {"temple", 7, 7, 23, 2, {}},   // temple: the priestess greets
+    {nullptr, 8, 8, 27, 0, {}},    // stables
+};
+
+const HouseMovie* house_movie_of(int house) {
+  if (house < 1 || house > kHouseCount) return nullptr;
+  const int row = houses[house - 1].picture;
+  return row >= 1 && row < kHouseMovieRows ? &house_movies[row] : nullptr;
+}
+
+int32_t house_sound_id(int house, int line) {
+  const HouseMovie* row = house_movie_of(house);
+  return row && row->sound_set != 0 ? 30000 + 100 * int32_t{row->sound_set} + line : 0;
+}
+
+int32_t play_house_sound(int house, int line) {
+  const int32_t id = house_sound_id(house, line);
+  if (id != 0) sound_system.play_sound(id, 0, 0, -1, 0, 0, 0, 0);
+  return id;
+}
 
 int house_type_of(const char* cell) {
   static constexpr struct {

@@ -39,6 +39,28 @@ extern House houses[kHouseCount];
 // The building type code of a "Type" cell (0 for an unknown one).
 int house_type_of(const char* cell);
 
+// The built-in house picture table: a house's `picture` selects its row (the movie shown inside the
+// house screen and the map-change dialog, the owner's portrait, the house screen's kind, the
+// owner's voice set). Rows 1-8 are the demo game's (the shops, the tavern, the bank, the temple,
+// the stables); a row without a movie name shows none.
+struct HouseMovie {
+  const char* movie = nullptr;  // "%s.smk" in the movie archives; null none
+  int32_t number = 0;
+  int32_t owner_portrait = 0;   // 0: no owner portrait
+  uint8_t kind = 0;             // the house screen's kind
+  uint8_t sound_set = 0;        // the owner's voice lines; 0: silent
+  uint8_t spare[2] = {};
+};
+constexpr int kHouseMovieRows = 196;
+extern const HouseMovie house_movies[kHouseMovieRows];
+// The picture row of house id 1-525 (null for other ids and for a picture outside the table).
+const HouseMovie* house_movie_of(int house);
+// The sound id of a voice line of the house's owner: 30000 + 100 x its voice set + line; 0 when
+// the house has none (no row, or voice set 0).
+int32_t house_sound_id(int house, int line);
+// Plays the owner's voice line (house_sound_id); returns the sound id played, 0 when silent.
+int32_t play_house_sound(int house, int line);
+
 // Reads "2dEvents.txt"; a second load frees the earlier buffer first. An empty cell, and a cell a
 // short line lacks, leaves its field as it was.
 void load_houses();

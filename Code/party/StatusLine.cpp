@@ -1,13 +1,19 @@
 #include "party/StatusLine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/data/Font.h"
+#include "engine/system/FixedPoint.h"
+#include "engine/system/Shell.h"
 #include "party/Events.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
+#include "party/Party.h"
 #include "plat/clock.h"
+#include "world/OutdoorCamera.h"
+#include "world/OutdoorMap.h"
 
 char status_text[kStatusTextSize] = {};
 int64_t status_text_expiry = 0;
@@ -24,6 +30,33 @@ const char* house_name(int32_t house) {
   const char* name = houses[house - 1].name;
   return name ? name : "";
 }
+
+// The hint of the first building model (in map order) whose centre lies closer to (x, y) than
+// `reach` times its radius (z ignored) and that has a facet with a hint: the last such facet's.
+const char* model_hint_near(int32_t x, int32_t y, int64_t reach) {
+  for (int m = 0; m < outdoor_map.model_count && outdoor_map.models; ++m) {
+    const ODMModel& model = outdoor_map.models[m];
+    const int32_t distance =
+        approx_distance(std::abs(model.centre_x - x), std::abs(model.centre_y - y), 0);
+    if (distance >= reach * model.radius) continue;
+    const ODMFacet* facets = outdoor_map.buffers(m).facets;
+    const char* found = nullptr;
+    for (int f = 0; facets && f < model.facet_count; ++f) {
+      if (facets[f].event_id == 0 || (facets[f].attributes & FACET_HINT_ONLY)) continue;
+      const char* hint = get_event_hint(facets[f].event_id);
+      if (hint && hint[0]) found = hint;
+    }
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+// A screen offset at a 16.16 zoom in world units (towards zero).
+int32_t screen_to_world(int offset, int32_t zoom) {
+  return zoom > 0 ? int32_t(double(offset) * 65536.0 / double(zoom)) : 0;
+}
+
+constexpr int32_t kWalkableHalf = 0x5800;  // the map's walkable square: 88 cells of 512 around the origin
 
 }  // namespace
 
@@ -72,4 +105,25 @@ const char* get_event_hint(int event_id) {
     return map_event_text(r[5]);
   }
   return nullptr;
+}
+
+const char* minimap_hint_text(int mouse_x, int mouse_y, int32_t zoom) {
+  if (map_kind == MAP_KIND_OUTDOOR) {
+    const int32_t x = party.x + screen_to_world(mouse_x - 557, zoom);
+    const int32_t y = party.y - screen_to_world(mouse_y - 74, zoom);
+    if (const char* hint = model_hint_near(x, y, 2)) return hint;
+  }
+  const int row = map_stats.find_by_file_name(current_map_name);
+  if (!row) return "No Maze Info for this maze on file!";
+  return map_stats.maps[row].name ? map_stats.maps[row].name : "";
+}
+
+const char* automap_hint_text(int mouse_x, int mouse_y, int32_t zoom, int32_t centre_x, int32_t centre_y) {
+  if (map_kind != MAP_KIND_OUTDOOR) return nullptr;
+  if (zoom == 384) centre_x = party.x, centre_y = party.y;
+  const int32_t x = centre_x + screen_to_world(mouse_x - 229, zoom);
+  const int32_t y = centre_y - screen_to_world(mouse_y - 181, zoom);
+  const int64_t column = (int64_t{x} + kWalkableHalf) >> 9, row = (int64_t{kWalkableHalf} - y) >> 9;
+  if (column < 0 || column >= 2 * kWalkableHalf / 512 || row < 0 || row >= 2 * kWalkableHalf / 512) return nullptr;
+  return model_hint_near(x, y, 1);
 }

@@ -35,3 +35,16 @@ void set_status_line_text(const char* text);
 // The hint of an event of the map's script: the name of the house its hint leads into (houses
 // 1-525), else the map text the hint names; null when the event has no hint record.
 const char* get_event_hint(int event_id);
+
+// The hint under the mouse on the minimap (drawn into (488, 16)-(625, 133) at `zoom`, 16.16
+// pixels per world unit): outdoors the point under the mouse (the minimap centred on the party)
+// is searched for the building models whose centre lies within twice their radius; a model's
+// last facet with an event (not a hint-only facet) that has a hint gives it. Without one, and
+// always indoors, the current map's name from the map table, or "No Maze Info for this maze on
+// file!" for a map the table does not list. Never null.
+const char* minimap_hint_text(int mouse_x, int mouse_y, int32_t zoom);
+// The hint under the mouse on the map book's automap (drawn into (97, 49)-(361, 313) at `zoom`
+// centred on (centre_x, centre_y), the party's position at the smallest zoom 384): outdoors only,
+// for a point within the map's walkable square (22528 units around the origin), the models whose
+// centre lies within their radius are searched as on the minimap. Null when none gives a hint.
+const char* automap_hint_text(int mouse_x, int mouse_y, int32_t zoom, int32_t centre_x, int32_t centre_y);

@@ -1,11 +1,13 @@
 // The whole program with the level's events running by themselves: New Game in the generated
 // indoor level "d01" puts the party at its "Party Start"; the level's calendar timer greets the
 // party on the status line at once; its interval timer then switches the hall's light off and on
-// again, each time with its own text on the status line.
+// again, each time with its own text on the status line. The party's game time grows by the game
+// timer's ticks.
 //
 // ORV_EVENT_SHOTS=DIR keeps the three shots there (PPM), to look at.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +88,19 @@ TEST_F(EventRunTest, TimersGreetThenSwitchTheHallsLightWithTheirTexts) {
   EXPECT_LT(dark, lit);
   EXPECT_EQ(relit, lit);
   EXPECT_TRUE(same_rect(g, b, wall[0], wall[1], wall[2], wall[3]));
+  // The party's clock moved exactly as the game timer ran from the level's start to the exit
+  // (the scripted run reports both; the timer stands while paused).
+  const std::string text = log();
+  const auto reported = [&](const std::string& when, long long* time, long long* timer) {
+    const size_t at = text.find("game time at " + when + ": ");
+    return at != std::string::npos &&
+           std::sscanf(text.c_str() + at + 15 + when.size(), "%lld, game timer: %lld", time, timer) == 2;
+  };
+  long long time0 = 0, timer0 = 0, time1 = 0, timer1 = 0;
+  ASSERT_TRUE(reported("d01.blv", &time0, &timer0)) << text;
+  ASSERT_TRUE(reported("exit", &time1, &timer1)) << text;
+  EXPECT_GT(timer1 - timer0, 256);  // the light switched: over a game minute
+  EXPECT_EQ(time1 - time0, timer1 - timer0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "party/EventWorld.h"
 #include "party/Events.h"
 #include "party/Houses.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/clock.h"
@@ -199,6 +200,103 @@ event 5          # only houses outside the table: the hint's own text
   }
   houses[11].name = saved_names[0];
   houses[524].name = saved_names[1];
+}
+
+TEST_F(EventWorldTest, MinimapAndAutomapHints) {
+  load_map(R"(str 0 "Mill"
+str 1 "Tower"
+str 2 "hidden"
+event 1
+0 hint 0
+event 2
+0 hint 1
+event 3
+0 hint 2
+)");
+  // The map table lists "out01.odm" as "Green Vale"; "d01.blv" is not listed.
+  MapInfo& row = map_stats.maps[1];
+  const MapInfo saved_row = row;
+  const int32_t saved_count = map_stats.count;
+  row.name = "Green Vale";
+  row.file_name = "out01.odm";
+  map_stats.count = 2;
+  // Three building models: A at (3200, 0) radius 800 with a hint-only facet last; B far east and
+  // south; C by the walkable square's east edge.
+  ODMFacet facets[3][3] = {};
+  facets[0][0].event_id = 1;
+  facets[0][1].event_id = 2;
+  facets[0][2].event_id = 3;
+  facets[0][2].attributes = FACET_HINT_ONLY;
+  facets[1][0].event_id = 1;
+  facets[2][0].event_id = 2;
+  ODMModel models[3] = {};
+  const int32_t placement[3][3] = {{3200, 0, 800}, {10000, -5000, 500}, {22600, 0, 400}};
+  ODMModel* const saved_models = outdoor_map.models;
+  const int32_t saved_model_count = outdoor_map.model_count;
+  ODMFacet* saved_facets[3];
+  for (int m = 0; m < 3; ++m) {
+    models[m].centre_x = placement[m][0], models[m].centre_y = placement[m][1], models[m].radius = placement[m][2];
+    models[m].facet_count = m == 0 ? 3 : 1;
+    saved_facets[m] = outdoor_map.buffers(m).facets;
+    outdoor_map.buffers(m).facets = facets[m];
+  }
+  outdoor_map.models = models;
+  outdoor_map.model_count = 3;
+
+  // The minimap at zoom 2048 (32 units a pixel) centred at (557, 74) on the party at (0, 0).
+  const struct {
+    int32_t kind;
+    const char* map;
+    int mouse_x, mouse_y;
+    const char* hint;
+  } minimap[] = {
+      {MAP_KIND_INDOOR, "out01.odm", 557 + 100, 74, "Green Vale"},  // indoors always the map's name
+      {MAP_KIND_INDOOR, "d01.blv", 557 + 100, 74, "No Maze Info for this maze on file!"},
+      {MAP_KIND_OUTDOOR, "out01.odm", 557 + 100, 74, "Tower"},      // on A: its last hint, not the hint-only one
+      {MAP_KIND_OUTDOOR, "out01.odm", 557 + 51, 74, "Tower"},       // 1568 from A: within twice its radius
+      {MAP_KIND_OUTDOOR, "out01.odm", 557 + 50, 74, "Green Vale"},  // 1600: not closer than twice
+      {MAP_KIND_OUTDOOR, "out01.odm", 557 + 100, 74 - 60, "Green Vale"},  // 1920 north of A: the map's name
+      {MAP_KIND_OUTDOOR, "d01.blv", 557, 74, "No Maze Info for this maze on file!"},
+  };
+  for (const auto& c : minimap) {
+    map_kind = c.kind;
+    set_current_map_name(c.map);
+    EXPECT_STREQ(minimap_hint_text(c.mouse_x, c.mouse_y, 2048), c.hint) << c.kind << " " << c.mouse_x << "," << c.mouse_y;
+  }
+
+  // The automap: its point from the given centre (the party's at zoom 384) at screen (229, 181).
+  map_kind = MAP_KIND_OUTDOOR;
+  set_current_map_name("out01.odm");
+  party.x = 3200, party.y = 0;
+  const struct {
+    int mouse_x, mouse_y;
+    int32_t zoom, centre_x, centre_y;
+    const char* hint;
+  } automap[] = {
+      {229, 181, 384, 10000, -5000, "Tower"},   // zoom 384: the party's position, on A
+      {229, 181, 1536, 10000, -5000, "Mill"},   // on B
+      {229 + 11, 181, 1536, 10000, -5000, "Mill"},     // 469 from B: within its radius
+      {229 + 12, 181, 1536, 10000, -5000, nullptr},    // 512 from B: within twice it, but not once
+      {229, 181 - 7, 1536, 10000, -5300, "Mill"},      // 299 north of the centre (up): by B
+      {229, 181, 1536, 22500, 0, "Tower"},      // C, inside the walkable square
+      {231, 181, 1536, 22500, 0, nullptr},      // 22585: beside C but off the square
+      {229, 181, 1536, 0, 0, nullptr},          // nothing near
+  };
+  for (const auto& c : automap) {
+    const char* hint = automap_hint_text(c.mouse_x, c.mouse_y, c.zoom, c.centre_x, c.centre_y);
+    if (!c.hint)
+      EXPECT_EQ(hint, nullptr) << c.mouse_x << "," << c.mouse_y << " " << c.zoom;
+    else
+      EXPECT_STREQ(hint ? hint : "(none)", c.hint) << c.mouse_x << "," << c.mouse_y << " " << c.zoom;
+  }
+  map_kind = MAP_KIND_INDOOR;  // indoors the automap gives none
+  EXPECT_EQ(automap_hint_text(229, 181, 384, 0, 0), nullptr);
+
+  for (int m = 0; m < 3; ++m) outdoor_map.buffers(m).facets = saved_facets[m];
+  outdoor_map.models = saved_models;
+  outdoor_map.model_count = saved_model_count;
+  row = saved_row;
+  map_stats.count = saved_count;
 }
 
 // ---- facets, decorations, lights ----

@@ -1,6 +1,7 @@
 // The event scripts' dialogs drawn from the demo game folder on the headless software display: the
-// transition dialog (kind 26), the travel dialog (kind 17) and the question window with a typed
-// answer (kind 19, 26) and as a press-a-key pause (33). Each frame is hash-checked with the fonts
+// transition dialog (kind 26, also into a house: its movie's first frame in the view and the
+// owner's greeting), the travel dialog (kind 17) and the question window with a typed answer
+// (kind 19, 26) and as a press-a-key pause (33). Each frame is hash-checked with the fonts
 // replaced by one built in the test (the demo folder's fonts follow the build machine's FreeType),
 // and its pieces are checked where they belong. With ORV_DIALOG_SHOTS=DIR the frames are also
 // written there as PPM files.
@@ -18,6 +19,7 @@
 #include "datagen/font_entries.h"
 #include "datagen/game_folder.h"
 #include "datagen/lod.h"
+#include "datagen/movies.h"
 #include "engine/data/Font.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
@@ -25,12 +27,15 @@
 #include "engine/display/pixel_hash.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/system/Shell.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/Timer.h"
+#include "engine/video/VideoPlayer.h"
 #include "interface/EventDialogs.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/Events.h"
+#include "party/Houses.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
@@ -86,9 +91,9 @@ class EventDialogsDemoTest : public display_test::DisplayTest {
   }
 
   // Draws the open windows over black and presents the frame.
-  plat::Frame frame(const char* name) {
+  plat::Frame frame(const char* name, bool clear = true) {
     screen.Begin2D();
-    screen.FillRect(0, 0, 640, 480, 0);
+    if (clear) screen.FillRect(0, 0, 640, 480, 0);
     draw_windows();
     screen.End2D();
     screen.Present();
@@ -130,6 +135,55 @@ TEST_F(EventDialogsDemoTest, TransitionDialog) {
   EXPECT_EQ(ui_window_top, 0);
   EXPECT_EQ(ui_state, UI_GAME);
   EXPECT_EQ(game_timer.paused, 0);
+}
+
+TEST_F(EventDialogsDemoTest, TransitionIntoAHouseShowsItsMovieAndGreets) {
+  if (!datagen::movie_encoder_available()) GTEST_SKIP() << "no movie encoder in this build: no movie archives";
+  load_houses();
+  video_player.open_archives();
+  ASSERT_GT(video_player.entry_count[1], 0);
+  std::vector<int32_t> played;
+  sound_trace = [&](const char* operation, int32_t id) {
+    if (std::strcmp(operation, "play") == 0) played.push_back(id);
+  };
+  event_hooks.transition_text = [](int house) { return house == 21 ? "The tavern's door." : nullptr; };
+  party.flags = 0;
+  // The view is black before the dialog opens; the movie's first frame goes there at the open.
+  screen.Begin2D();
+  screen.FillRect(0, 0, 640, 480, 0);
+  screen.End2D();
+  // House 21, the tavern (picture row 5: the movie "tavern", voice set 1), on this map.
+  open_transition_dialog(21, 9, 100, 200, 300, 512, 0, 0, "0");
+  EXPECT_TRUE(video_player.is_open());
+  EXPECT_EQ(video_player.mode, 1);
+  EXPECT_STREQ(video_player.name, "tavern");
+  EXPECT_EQ(played, (std::vector<int32_t>{30101}));  // the hostess's greeting, once
+  EXPECT_EQ(transition_state.house, 21);
+  const plat::Frame f = frame("transition-house", false);
+  // The movie fills the view (460 x 344 at 8, 8) and leaves the edges around it; the panel as
+  // before.
+  EXPECT_GT(lit(f, 8, 8, 460, 344), 460 * 344 * 9 / 10);
+  EXPECT_EQ(lit(f, 0, 0, 476, 8), 0);
+  EXPECT_EQ(lit(f, 0, 8, 8, 344), 0);
+  EXPECT_EQ(lit(f, 521, 38, 63, 73), 63 * 73);
+  EXPECT_GT(lit(f, 483, 140, 152, 180), 200);  // the house's transition text
+  EXPECT_EQ(hash_pixels16(f.pixels), 0xc9c6ff5a77e10dadull);
+  close_map_dialog();
+  EXPECT_FALSE(video_player.is_open());
+  EXPECT_EQ(game_timer.paused, 0);
+  // A house without a movie or a voice (the bank, row 6), and the special dungeon: neither.
+  played.clear();
+  open_transition_dialog(22, 9, 0, 0, 0, 0, 0, 0, "0");
+  EXPECT_FALSE(video_player.is_open());
+  close_map_dialog();
+  open_transition_dialog(21, 9, 0, 0, 0, 0, 0, 0, "d18.blv");
+  EXPECT_FALSE(video_player.is_open());
+  EXPECT_EQ(transition_state.house, 2);
+  close_map_dialog();
+  EXPECT_EQ(played, (std::vector<int32_t>{30101}));  // the tavern's hostess greets even into the dungeon
+  sound_trace = nullptr;
+  video_player.close_archives();
+  release_houses();
 }
 
 TEST_F(EventDialogsDemoTest, TravelDialog) {
@@ -181,6 +235,22 @@ TEST_F(EventDialogsDemoTest, QuestionWindows) {
     EXPECT_EQ(ui_window_top, 0);
     EXPECT_EQ(game_timer.paused, 0);
   }
+}
+
+TEST_F(EventDialogsDemoTest, AQuestionAfterAWorldChangeDrawsTheGameFrameFirst) {
+  int frames = 0;
+  ui_hooks.draw_game_frame = [&] { ++frames; };
+  for (const bool changed : {false, true}) {
+    party.flags = changed ? PARTY_FLAG_WORLD_CHANGED : 0;
+    open_event_question_window(5, 1, EVENT_WAIT_FOR_PLAYER);
+    EXPECT_EQ(frames, changed ? 1 : 0);
+    open_event_question_window(5, 1, EVENT_WAIT_FOR_PLAYER);  // refused: no frame either
+    EXPECT_EQ(frames, changed ? 1 : 0);
+    key_bindings.end_text_entry(ENTRY_STATE_CANCELLED);
+    frame("question-cancelled");
+    EXPECT_EQ(ui_window_top, 0);
+  }
+  ui_hooks.draw_game_frame = nullptr;
 }
 
 }  // namespace

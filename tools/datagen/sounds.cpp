@@ -378,6 +378,10 @@ std::vector<DemoSound> make_demo_sounds() {
   for (uint32_t id = 120; id <= 132; ++id)
     add(("card" + std::to_string(id)).c_str(), id, "", false,
         id == 127 ? make_pcm_wav(make_crackle(kRate, 0.3, id)) : make_pcm_wav(make_tone(kRate, 300.0 + 40.0 * (id - 120), 0.08, 7000)));
+  // The house owners' greetings (voice line 1 of voice sets 1 and 2: the tavern's hostess, the
+  // temple's priestess), played when their house is entered or a door leads into it.
+  add("house_greeting_1", 30101, "", false, make_pcm_wav(make_tone(kRate, 330, 0.4, 8000)));
+  add("house_greeting_2", 30201, "", false, make_pcm_wav(make_tone(kRate, 392, 0.4, 8000)));
   return s;
 }
 
