@@ -44,6 +44,9 @@ void close_dialog_and_resume();
 void play_button_click();
 void play_button_click_cancel();
 
+// Registers the game menu's drawing (window kind 3); the start-up calls it.
+void register_ui_dispatcher();
+
 // The components the dispatcher reaches that are not built yet. An empty member skips the step.
 struct UiDispatchHooks {
   // The spell queue's frame step (the last step of process_ui_actions).
