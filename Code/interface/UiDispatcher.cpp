@@ -359,12 +359,12 @@ void hint_bars(int slot) {
 // A game text used as a format: the text when its conversions are exactly `kinds`, else the text
 // printed as it stands (texts are data).
 const char* format_or_literal(int index, const char* kinds) {
-  static std::string literal;
+  static std::string format;
   const char* text = shell_game_text(index);
+  format = without_long_lengths(text);
   std::string found;
-  if (format_conversions(text, found) && found == kinds) return text;
-  literal = literal_format(text);
-  return literal.c_str();
+  if (!format_conversions(format.c_str(), found) || found != kinds) format = literal_format(text);
+  return format.c_str();
 }
 
 void hint_number(int index, int32_t value) {

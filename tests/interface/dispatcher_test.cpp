@@ -23,6 +23,7 @@
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
+#include "party/Events.h"
 #include "party/Party.h"
 #include "ui_fixture.h"
 #include "world/ViewThumbnail.h"
@@ -355,6 +356,75 @@ TEST_F(DispatcherTest, TheGameMenuAndAThumbnailDrawn) {
       changed_inside += inside && frame[i] != view[i];
     }
   EXPECT_GT(changed_inside, size_t(460 * 344 * 9 / 10));
+}
+
+}  // namespace
+
+namespace {
+
+class DispatcherHintTest : public DispatcherTest {};
+
+TEST_F(DispatcherHintTest, HintsFormatTheirFiguresOnlyIntoMatchingTexts) {
+  party.food = 7;
+  party.gold = 120;
+  party.bank_gold = 30;
+  player_slots[2]->hit_points = 13;
+  player_slots[2]->spell_points = 4;
+  struct Case {
+    int id, param1;
+    int text;                  // the game text set for the case (0: none)
+    const char* value;
+    const char* want;
+  };
+  const Case cases[] = {
+      {ACTION_HINT_FOOD, 0, 501, "Food: %lu", "Food: 7"},
+      {ACTION_HINT_FOOD, 0, 501, "Food: %s", "Food: %s"},  // a text taking another figure prints as it stands
+      {ACTION_HINT_GOLD, 0, 489, "Gold %d, bank %d", "Gold 150, bank 30"},
+      {ACTION_HINT_GOLD, 0, 489, "Gold %d", "Gold %d"},
+      {ACTION_HINT_BARS, 2, 0, "", nullptr},  // checked below: the member's figures
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string keep;
+    if (c.text) {
+      keep = c.value;
+      global_text[c.text] = keep.c_str();
+    }
+    hint_text[0] = 0;
+    press(c.id, c.param1);
+    if (c.want) EXPECT_STREQ(hint_text, c.want);
+    else EXPECT_EQ(std::string(hint_text).rfind("13 / ", 0), 0u) << hint_text;
+    if (c.text) global_text[c.text] = nullptr;
+  }
+}
+
+TEST_F(DispatcherHintTest, TheHirelingScrollStaysWithinTheList) {
+  NPCRecord record{};
+  party.set_hired_npc(0, record, "Ann");
+  party.set_hired_npc(1, record, "Bob");
+  relink_hired_npc_names();
+  NPCRecord travelling{};
+  travelling.flags = NPC_IN_PARTY;
+  struct Case {
+    bool third;  // a third hireling travels with the party
+    std::vector<int> presses;
+    std::vector<int> scrolls;
+  };
+  const Case cases[] = {
+      {false, {1, 1, 0}, {0, 0, 0}},       // two hirelings show at once: no scrolling
+      {true, {1, 1, 0, 0}, {1, 1, 0, 0}},  // three: one step right at most, never below 0
+  };
+  for (const Case& c : cases) {
+    event_hooks.npc_record = [&](int npc) -> NPCRecord* { return c.third && npc == 5 ? &travelling : nullptr; };
+    event_hooks.npc_name = [](int) { return "Cid"; };
+    party.party_variables[0] = 0;
+    for (size_t i = 0; i < c.presses.size(); ++i) {
+      press(ACTION_SCROLL_HIRELINGS, c.presses[i]);
+      EXPECT_EQ(party.party_variables[0], c.scrolls[i]) << i;
+    }
+  }
+  event_hooks.npc_record = nullptr;
+  event_hooks.npc_name = nullptr;
 }
 
 }  // namespace
