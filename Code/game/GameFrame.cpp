@@ -20,6 +20,7 @@
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
+#include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
@@ -40,7 +41,6 @@
 
 GameFrameHooks game_frame_hooks;
 LastDrawnView last_drawn_view;
-bool force_scene_draw = false;
 uint32_t drawn_frame_counter = 0;
 std::function<void(const char* step)> game_frame_trace;
 
@@ -277,7 +277,7 @@ void draw_game_frame() {
       trace("restore held item");
       restore_held_item_background();
     }
-    if (!ui_covers_view() || force_scene_draw) {
+    if (!ui_covers_view() || render_view_once) {
       if (hardware())
         screen.water_frame = static_cast<int32_t>(std::lrint(((action_timer.total >> 2) & 31) / 31.0 * 6.0));
       if (map_kind == MAP_KIND_INDOOR)
@@ -335,7 +335,7 @@ void draw_game_frame() {
       screen.FillRect(viewport.clip_x1, viewport.clip_y1, viewport.clip_x2 - viewport.clip_x1 + 1,
                       viewport.clip_y2 - viewport.clip_y1 + 1, screen.key_colour());
     }
-    force_scene_draw = false;
+    render_view_once = false;
   }
   // 8.
   redraw_all = active_overlays.changed != 0;

@@ -74,8 +74,8 @@ struct LastDrawnView {
 };
 extern LastDrawnView last_drawn_view;
 
-// When set, the 3D scene is drawn once even while a screen covers the view (the frame clears it).
-extern bool force_scene_draw;
+// The 3D scene is drawn once even while a screen covers the view when the dispatcher sets
+// render_view_once (interface/UiDispatcher.h); a full redraw clears it.
 // Frames drawn (the portrait expressions read it).
 extern uint32_t drawn_frame_counter;
 

@@ -42,8 +42,6 @@ struct GameHooks {
 
   // ---- interface screens and the dispatcher ----
   std::function<void()> update_mouse_hover;
-  std::function<void()> process_ui_actions;         // ends with the queued spells
-  std::function<void()> close_dialog_and_resume;
   std::function<void()> show_right_click_popup;
   std::function<void()> open_party_creation;
   std::function<int()> run_party_creation;          // 0 accepted, 1 left without a party

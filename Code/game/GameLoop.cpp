@@ -30,6 +30,7 @@
 #include "game/WinMain.h"
 #include "interface/KeyActions.h"
 #include "interface/UiActionQueue.h"
+#include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
@@ -204,7 +205,7 @@ bool run_frame(bool& first_frame) {
   step("key actions");
   process_key_actions();
   step("ui actions");
-  call(game_hooks.process_ui_actions);
+  process_ui_actions();
   // 4.
   if (card_game_active) {
     step("card game");

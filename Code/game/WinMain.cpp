@@ -29,6 +29,7 @@
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
 #include "interface/EventDialogs.h"
+#include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
@@ -206,6 +207,7 @@ void register_shell_services() {
   // The event scripts' dialogs.
   register_event_dialogs();
   ui_hooks.draw_game_frame = draw_frame;
+  register_ui_dispatcher();
 }
 
 void create_game() {

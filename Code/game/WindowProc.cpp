@@ -24,6 +24,7 @@
 #include "interface/InputRouting.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
+#include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/DescriptionLists.h"
@@ -174,7 +175,7 @@ void on_mouse(plat::UINT message, plat::WPARAM wparam, plat::LPARAM lparam) {
       break;
     case plat::WM_LBUTTONUP:
     case plat::WM_RBUTTONUP:
-      call(game_hooks.close_dialog_and_resume);
+      close_dialog_and_resume();
       break;
     case plat::WM_RBUTTONDOWN:
     case plat::WM_RBUTTONDBLCLK:

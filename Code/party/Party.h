@@ -293,6 +293,11 @@ struct Player {
   const Item* equipped_item(int equip_slot) const;
   // 0 caught, 1 taken unseen but short, 2 taken; the difficulty is given back.
   int steal_from_shop(const Item* item, int shop_a, int shop_b, bool guarded, int* difficulty) const;
+  // Steals from an actor (0 when the member cannot try or is caught, else 2); the map's steal
+  // permission and the party's thefts in the level raise the difficulty.
+  int steal_from_actor(int actor_index, int map_difficulty, int theft_count);
+  // False (and sound 209) when the member has fewer spell points than the cost; else spends them.
+  bool spend_spell_points(int cost);
 
   // Conditions and damage.
   Condition worst_condition() const;
@@ -311,6 +316,10 @@ struct Player {
   void heal(int amount);
   // The member's voice and face reaction (the portraits' component plays it).
   void play_reaction(int reaction);
+
+  // Character creation: a level-1 member of the class with its starting skills (the magic ones
+  // with the school's first spell), random experience and birth year, full hit and spell points.
+  void init_for_class(int player_class);
 
   // Experience, levels and maximums.
   bool can_train_level() const;
@@ -467,6 +476,10 @@ struct Party {
   // (cut to 99 characters) into the slot's name buffer; an empty or null name frees the slot.
   void set_hired_npc(int slot, const NPCRecord& record, const char* name);
   void clear_hired_npc(int slot);
+
+  // The four premade members (knight, thief, cleric, sorcerer) with their faces, statistics and
+  // skills; with give_items also their ring, weapons, armour, books and potions.
+  void create_default_party(bool give_items);
 
   // A full rest: effects reset, temporary bonuses cleared, conditions eased, points restored.
   void rest_and_recover();

@@ -27,6 +27,7 @@
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
+#include "interface/UiDispatcher.h"
 #include "interface/UiWindow.h"
 #include "party/Party.h"
 #include "plat/backend.h"
@@ -152,7 +153,7 @@ class GameFrameTest : public display_test::DisplayTest {
     active_player = 0;
     active_overlays.clear();
     last_drawn_view = {};
-    force_scene_draw = false;
+    render_view_once = false;
     view_flags = 0;
     redraw_all = false;
     map_kind = MAP_KIND_NONE;
@@ -262,13 +263,13 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
     reset_frame_state();
     map_kind = c.kind;
     redraw_all = c.redraw;
-    force_scene_draw = c.force;
+    render_view_once = c.force;
     ui_state = c.covered ? UI_GAME_MENU : UI_GAME;
     if (c.movie) video_test::open_null_movie();
     EXPECT_EQ(run_traced_frame(), c.expected);
     EXPECT_EQ(view_flags & 2u, 0u);  // cleared at the end of every frame
     EXPECT_FALSE(redraw_all);
-    EXPECT_EQ(force_scene_draw, c.force && !c.redraw);  // only a full redraw clears it
+    EXPECT_EQ(render_view_once, c.force && !c.redraw);  // only a full redraw clears it
   }
 }
 
@@ -283,7 +284,7 @@ TEST_F(GameFrameTest, HardwarePathSteps) {
   ASSERT_NE(screen.D3Drend, nullptr);
   map_kind = MAP_KIND_OUTDOOR;
   redraw_all = true;
-  force_scene_draw = true;
+  render_view_once = true;
   action_timer.total = 15 << 2;  // (15 / 31) x 6 rounds to 3
   const std::vector<std::string> expected = {
       "highlight", "camera", "begin 3d", "outdoor scene redraw", "particles",
@@ -296,7 +297,7 @@ TEST_F(GameFrameTest, HardwarePathSteps) {
       "present"};
   EXPECT_EQ(run_traced_frame(), expected);
   EXPECT_EQ(screen.water_frame, 3);
-  EXPECT_FALSE(force_scene_draw);
+  EXPECT_FALSE(render_view_once);
   action_timer.total = 0;
   screen.ReleaseDevices();
   screen.use_d3d = 0;

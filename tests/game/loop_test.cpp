@@ -100,7 +100,6 @@ class LoopTest : public engine_test::ShellTest {
     // Every component the frame reaches records its call.
     for (auto [hook, name] : std::initializer_list<std::pair<std::function<void()>*, const char*>>{
              {&game_hooks.update_mouse_hover, "hover"},
-             {&game_hooks.process_ui_actions, "dispatch"},
              {&game_hooks.deliver_mouse_clicks, "clicks"},
              {&game_hooks.cancel_spell_targeting, "cancel targeting"},
          })
@@ -187,7 +186,7 @@ TEST_F(LoopTest, OneFrameRunsItsStepsInOrder) {
   EXPECT_TRUE(run_frame(first));
   EXPECT_FALSE(first);
   const std::vector<std::string> expected = {
-      "game update", "mouse hover", "hover", "key actions", "ui actions", "dispatch",
+      "game update", "mouse hover", "hover", "key actions", "ui actions",
       "mouse clicks", "clicks", "game timer", "action timer", "event timers",
       "status message", "game time", "actors", "world",
       "sound", "update sound", "draw", "draw game frame"};
@@ -611,14 +610,15 @@ TEST_F(DefeatTest, QuestBit136ChoosesTheSecondMap) {
 TEST_F(LoopTest, GameLoopRunsWithNoLevelLoaded) {
   int frames = 0;
   int level_loads = 0;
-  game_hooks.process_ui_actions = [&] {
+  game_loop_trace = [&](const char* step) {
+    level_loads += std::string(step) == "loading screen";
+    if (std::string(step) != "ui actions") return;
     ++frames;
     // The second frame of the first level asks for a reload from a saved game; the third frame of
     // the reloaded level goes back to the title.
     if (level_loads == 1 && frames == 2) loop_request = LOOP_RELOAD_SAVED;
     if (level_loads == 2 && frames == 5) loop_request = LOOP_TITLE;
   };
-  game_loop_trace = [&](const char* step) { level_loads += std::string(step) == "loading screen"; };
   int voices_released = 0;
   game_hooks.release_party_voices = [&] { ++voices_released; };
   ui_action_queue.push(10, 0, 0);

@@ -65,6 +65,7 @@ class OutdoorEntryTest : public ::testing::Test {
     shell_hooks.shutdown = nullptr;
   }
   void TearDown() override {
+    game_loop_trace = nullptr;
     plat::set_clock(nullptr);
     destroy_game();
     release_front_end_background();
@@ -107,8 +108,8 @@ TEST_F(OutdoorEntryTest, TheGameLoopEntersTheMapAndGivesItsMemoryBack) {
   int32_t kind_in_game = -1;
   std::string sky, ground;
   int32_t x = 0, y = 0, z = -1, yaw = -1;
-  game_hooks.process_ui_actions = [&] {
-    if (++frames == 3) {
+  game_loop_trace = [&](const char* step) {
+    if (std::string(step) == "ui actions" && ++frames == 3) {
       kind_in_game = map_kind;
       sky = bitmaps_archive.texture(outdoor_map.sky_texture).name;
       ground = bitmaps_archive.texture(outdoor_map.ground_texture).name;

@@ -62,7 +62,6 @@ class WindowProcTest : public engine_test::ShellTest {
       if (std::strcmp(operation, "stop sounds") == 0) calls.push_back("stop sounds");
     };
     game_hooks.show_right_click_popup = [this] { calls.push_back("popup"); };
-    game_hooks.close_dialog_and_resume = [this] { calls.push_back("close dialog"); };
 
     plat::WNDCLASS wc{};
     wc.style = plat::CS_DBLCLKS;
@@ -228,8 +227,16 @@ TEST_F(WindowProcTest, RightClickWithoutAGameOnlyMovesTheCursor) {
   EXPECT_EQ(mouse->x.load(), 100);
   EXPECT_EQ(mouse->y.load(), 200);
   EXPECT_TRUE(calls.empty());
+  // The button's release ends a dialog: in the game view the game timer runs again, redrawn.
+  const int32_t state = ui_state;
+  ui_state = UI_GAME;
+  game_timer.pause();
+  redraw_all = false;
   send(plat::WM_RBUTTONUP, 0, plat::MAKELPARAM(100, 200));
-  EXPECT_EQ(calls, std::vector<std::string>{"close dialog"});
+  EXPECT_EQ(game_timer.paused, 0);
+  EXPECT_TRUE(redraw_all);
+  EXPECT_TRUE(calls.empty());
+  ui_state = state;
 }
 
 TEST_F(WindowProcTest, LeftClickWithoutAGameReachesTheInterface) {

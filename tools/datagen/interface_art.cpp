@@ -504,6 +504,43 @@ void shared_pictures(Art& art) {
   }
 }
 
+// The game menu: its background "options" (the 3D view's size, drawn at its corner) with the six
+// plates painted on, and each plate lit in its own picture ("new1" ...), 214 x 40, shown pressed.
+void game_menu_pictures(Art& art) {
+  const Skin& s = kSkins[1];
+  struct Plate {
+    int x, y;
+    const char* name;
+    const char* text;
+  };
+  // Screen positions less the view's corner (8, 8).
+  const Plate plates[6] = {{11, 147, "new1", "NEW GAME"},     {11, 201, "save1", "SAVE GAME"},
+                           {11, 255, "load1", "LOAD GAME"},   {233, 147, "controls1", "OPTIONS"},
+                           {233, 201, "quit1", "QUIT"},       {233, 255, "resume1", "RESUME"}};
+  static constexpr int kW = 214, kH = 40;
+  Image bg(460, 344);
+  metal_fill(bg, 0, 0, 460, 344, s);
+  bevel(bg, 0, 0, 460, 344, s.metal, s.metal_light, s.metal_dark, 3);
+  well(bg, 60, 30, 340, 90, s);
+  const std::string title = "CORVANTH VII";
+  bg.text_shadowed((460 - Image::text_width(title, 3)) / 2, 75 - Image::kGlyphHeight * 3 / 2, title, 3, s.accent,
+                   {0, 0, 0});
+  const auto big_label = [](Image& img, int x, int y, const char* text, Rgb ink, Rgb shadow) {
+    const int scale = 2;
+    img.text_shadowed(x + (kW - Image::text_width(text, scale)) / 2, y + (kH - Image::kGlyphHeight * scale) / 2, text,
+                      scale, ink, shadow);
+  };
+  for (const Plate& p : plates) {
+    bevel(bg, p.x, p.y, kW, kH, s.metal, s.metal_light, s.metal_dark, 3);
+    big_label(bg, p.x, p.y, p.text, s.ink, s.metal_light);
+    Image lit(kW, kH);
+    pressed(lit, 0, 0, kW, kH, s);
+    big_label(lit, 0, 0, p.text, s.accent, {0, 0, 0});
+    art.texture(p.name, lit);
+  }
+  art.texture("options", bg);
+}
+
 }  // namespace
 
 std::vector<NamedEntry> make_interface_art() {
@@ -526,6 +563,7 @@ std::vector<NamedEntry> make_interface_art() {
     event_dialog_background(art, kSkins[skin], skin == 1 ? "" : std::string("-") + kSkins[skin].lower);
   transition_icons(art);
   shared_pictures(art);
+  game_menu_pictures(art);
   return std::move(art.entries);
 }
 

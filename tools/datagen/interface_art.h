@@ -4,7 +4,8 @@
 // textures (minimap frame and mask, compass strip, initiative gems, hireling arrows, zoom and
 // bottom buttons in their pressed look, selection ring, panel tabs, close button, portrait and
 // inventory frames, the popup tile with its corners, edges and end cap); the skin-independent
-// pictures (compass directions, character bars, monster health bar, dialog buttons, book markers)
+// pictures (compass directions, character bars, monster health bar, dialog buttons, book markers,
+// the game menu's background "options" and its six lit plates)
 // and the frames of the wizard-eye and torch animations. Index 0 of every texture palette is the
 // transparent colour.
 #pragma once

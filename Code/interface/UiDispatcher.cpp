@@ -1,0 +1,513 @@
+#include "interface/UiDispatcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <cstdio>
+#include <vector>
+
+#include "engine/data/PCXImage.h"
+#include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
+#include "engine/input/Mouse.h"
+#include "engine/sound/Sound.h"
+#include "engine/system/FormatCheck.h"
+#include "engine/system/Settings.h"
+#include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
+#include "engine/video/VideoPlayer.h"
+#include "interface/EventDialogs.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiActions.h"
+#include "interface/UiResources.h"
+#include "interface/UiWindow.h"
+#include "orvtext/orvtext.h"
+#include "party/Events.h"
+#include "party/Itemdata.h"
+#include "party/Party.h"
+#include "party/PartyTime.h"
+#include "party/StatusLine.h"
+#include "plat/keys.h"
+#include "world/ViewThumbnail.h"
+
+bool close_feedback_drawn = false;
+int32_t last_confirm_click = -1;
+bool render_view_once = false;
+PCXImage gamma_preview;
+UiDispatchHooks ui_dispatch_hooks;
+
+namespace {
+
+constexpr int kClickSound = 75;
+constexpr int kConfirmSound = 20001;
+constexpr int kCloseSound = 7;
+constexpr int kMapEdge = 22528;
+
+// The sound a handler asked for: played after the handler ends.
+struct SoundRequest {
+  int32_t id = 0;
+  int32_t source = -1;
+  int32_t volume = 0;
+};
+SoundRequest sound_request;
+
+void request_sound(int32_t id, int32_t source = -1, int32_t volume = 0) { sound_request = {id, source, volume}; }
+
+void play_now(int32_t id, int32_t source) { sound_system.play_sound(id, source, 0, -1, 0, 0, 0, 0); }
+
+void redraw() { redraw_all = true; }
+
+const char* game_text_or_empty(const char* text) { return text ? text : ""; }
+
+void show_text(int game_text_index, int seconds) { show_status_message(shell_game_text(game_text_index), seconds); }
+
+UiWindow* open_window_of_kind(int kind) {
+  for (int position = ui_window_top; position >= 0; --position) {
+    const int32_t id = ui_window_stack[position];
+    if (id < 1 || id > kMaxUiWindows) continue;
+    UiWindow& window = ui_windows[id - 1];
+    if (window.kind == kind) return &window;
+  }
+  return nullptr;
+}
+
+UiWindow* targeting_window() { return open_window_of_kind(WINDOW_SPELL_TARGETING); }
+
+void close_current_window() {
+  if (current_window && current_window->in_use()) close_window(current_window);
+  current_window = nullptr;
+}
+
+// ---- the game menu ----
+
+struct MenuButton {
+  int x, y;
+  int action;
+  char hot_key;
+  int label;
+  const char* picture;
+};
+constexpr MenuButton kMenuButtons[6] = {
+    {19, 155, ACTION_MENU_NEW_GAME, 'N', 614, "new1"},  {19, 209, ACTION_MENU_SAVE, 'S', 615, "save1"},
+    {19, 263, ACTION_MENU_LOAD, 'L', 616, "load1"},     {241, 155, ACTION_MENU_OPTIONS, 'C', 617, "controls1"},
+    {241, 209, ACTION_MENU_QUIT, 'Q', 618, "quit1"},    {241, 263, ACTION_MENU_RESUME, 'R', 619, "resume1"},
+};
+constexpr int kMenuButtonWidth = 214;
+constexpr int kMenuButtonHeight = 40;
+
+LODTexture* icon(const char* name) {
+  const int slot = icons_archive.load_texture(name, LODTextureArchive::kPalette16);
+  return slot >= 0 ? &icons_archive.texture(slot) : nullptr;
+}
+
+void draw_game_menu(UiWindow&) {
+  const int slot = icons_archive.find("options");
+  if (slot >= 0) screen.DrawTexture(kThumbnailSourceX, kThumbnailSourceY, &icons_archive.texture(slot));
+  redraw();
+}
+
+void release_gamma_preview() { gamma_preview.release(); }
+
+// The game menu's picture of the view for the options screens, kept in memory as the PCX file
+// image it would have been written as.
+void renew_gamma_preview() {
+  gamma_preview.release();
+  uint16_t* pixels = capture_view_thumbnail(kGammaPreviewWidth, kGammaPreviewHeight);
+  if (!pixels) return;
+  std::vector<uint8_t> image(200000);
+  const size_t size =
+      screen.EncodePcxToMemory(pixels, kGammaPreviewWidth, kGammaPreviewHeight, image.data(), image.size());
+  delete[] pixels;
+  if (size > 0) gamma_preview.load_memory(image.data(), size, PCXImage::kModeHeap);
+}
+
+void open_game_menu() {
+  last_confirm_click = -1;
+  open_press_feedback(WINDOW_FEEDBACK, main_screen_buttons.game_menu, 1);
+  game_timer.pause();
+  sound_system.stop_all();
+  icons_archive.begin_scope();
+  ui_state = UI_GAME_MENU;
+  current_window = open_window(0, 0, 640, 480, WINDOW_GAME_MENU, 0);
+  icon("options");
+  for (const MenuButton& b : kMenuButtons)
+    add_button(current_window, b.x, b.y, kMenuButtonWidth, kMenuButtonHeight, BUTTON_RECTANGLE, 0, b.action, 0,
+               b.hot_key, shell_game_text(b.label), {icon(b.picture)});
+  if (current_window) current_window->set_navigation(6, 1, 0, 0);
+  render_view_once = true;
+  renew_gamma_preview();
+}
+
+// Closes the menu's window for an action that leaves it.
+void leave_menu_window() {
+  icons_archive.trim_free_tail();
+  icons_archive.release_scope();
+  ui_action_queue.cut();
+  close_current_window();
+  ui_state = UI_GAME;
+  redraw();
+}
+
+// ---- Escape and close ----
+
+void make_ready_character_active() {
+  if (active_player < 1 || active_player > Party::kMembers) active_player = party.next_ready_player();
+}
+
+void common_close() {
+  if (UiWindow* targeting = targeting_window()) {
+    if (ui_state == UI_CHARACTER) {
+      if (mouse) mouse->set_cursor("MICON2");
+    } else {
+      close_window(targeting);
+      if (mouse) mouse->set_cursor("MICON1");
+    }
+  }
+  make_ready_character_active();
+  close_current_window();
+  game_timer.resume();
+  ui_state = UI_GAME;
+  redraw();
+  icons_archive.release_scope();
+}
+
+// A conversation-like screen ends: the NPC an event dismissed meanwhile leaves the party.
+void end_conversation() {
+  if (pending_npc_leave != 0) {
+    if (event_hooks.npc_record)
+      if (NPCRecord* npc = event_hooks.npc_record(pending_npc_leave)) npc->flags &= ~NPC_IN_PARTY;
+    party.party_variables[kPartyNpcListPosition] = 0;
+    party.party_variables[kPartyNpcCount] = static_cast<uint8_t>(count_hired_npcs());
+    pending_npc_leave = 0;
+  }
+  close_current_window();
+  ui_state = UI_GAME;
+  redraw();
+}
+
+void escape(UiAction& action) {
+  close_dialog_and_resume();
+  ui_action_queue.cut();
+  if (!close_feedback_drawn) {
+    switch (ui_state) {
+      case UI_CONVERSATION: case UI_CHEST: case UI_HOUSE: case UI_HOUSE_SUBSCREEN: case UI_CHEST_INVENTORY:
+      case UI_MAP_EXIT: case UI_MAP_EXIT_VIDEO: case UI_QUICK_REFERENCE:
+        play_button_click_cancel();
+        action.param1 = 1;
+        break;
+      default: break;
+    }
+  }
+  if (message_box_window && message_box_window->in_use()) {
+    close_message_box();
+    return;
+  }
+  screen.ClearZBuffer();
+  redraw();
+  render_view_once = true;
+  switch (ui_state) {
+    case UI_GAME:
+      if (UiWindow* targeting = targeting_window()) {
+        close_window(targeting);
+        if (mouse) mouse->set_cursor("MICON1");
+        expire_status_message(true);
+        close_dialog_and_resume();
+      } else {
+        open_game_menu();
+      }
+      return;
+    case UI_GAME_MENU:
+      icons_archive.trim_free_tail();
+      icons_archive.end_scope();
+      icons_archive.end_scope();
+      release_gamma_preview();
+      break;
+    case UI_CONVERSATION:
+      end_conversation();
+      return;
+    case UI_MAP_EXIT:
+      party.x = std::clamp(party.x, -kMapEdge, kMapEdge);
+      party.y = std::clamp(party.y, -kMapEdge, kMapEdge);
+      close_map_dialog();
+      end_conversation();
+      return;
+    case UI_MAP_EXIT_VIDEO:
+      if (video_player.is_open()) video_player.close();
+      close_map_dialog();
+      end_conversation();
+      return;
+    case UI_EVENT_QUESTION:
+      status_text[0] = '\0';
+      close_event_question_window();
+      end_conversation();
+      return;
+    default:
+      break;
+  }
+  common_close();
+}
+
+// ---- the game menu's actions ----
+
+void menu_button_action() {
+  if (ui_state != UI_GAME) {
+    close_current_window();
+    game_timer.resume();
+    ui_state = UI_GAME;
+    redraw();
+  }
+  renew_gamma_preview();
+  open_press_feedback(WINDOW_FEEDBACK_TRANSPARENT, main_screen_buttons.game_menu, 0);
+  ui_action_queue.push(ACTION_ESCAPE, 0, 0);
+}
+
+void resume_game() {
+  close_current_window();
+  icons_archive.release_scope();
+  game_timer.resume();
+  ui_state = UI_GAME;
+  redraw();
+  release_gamma_preview();
+}
+
+void new_game(const UiAction& action) {
+  if (last_confirm_click == ACTION_MENU_NEW_GAME || action.param1 != 0) {
+    leave_menu_window();
+    loop_request = LOOP_NEW_GAME;
+  } else {
+    show_text(201, 2);
+    request_sound(kConfirmSound);
+    last_confirm_click = ACTION_MENU_NEW_GAME;
+  }
+  release_gamma_preview();
+}
+
+void quit_game(const UiAction& action) {
+  if (last_confirm_click != ACTION_MENU_QUIT && action.param1 == 0) {
+    show_text(82, 2);
+    request_sound(kConfirmSound);
+    last_confirm_click = ACTION_MENU_QUIT;
+  } else {
+    leave_menu_window();
+    if (action.param1 == 0) request_sound(kCloseSound);
+    loop_request = LOOP_TITLE;
+  }
+  release_gamma_preview();
+}
+
+// ---- the party ----
+
+void next_character() {
+  const bool backwards = (plat::GetAsyncKeyState(plat::VK_SHIFT) & 0x8000) != 0;
+  if (!backwards) {
+    const int next = party.next_ready_player();
+    if (next != 0) active_player = next;
+  } else {
+    for (int step = 1; step <= Party::kMembers; ++step) {
+      const int slot = (active_player - 1 - step + 2 * Party::kMembers) % Party::kMembers + 1;
+      if (player_slots[slot]->can_act()) {
+        active_player = slot;
+        break;
+      }
+    }
+  }
+  redraw();
+}
+
+int hireling_count() {
+  int count = 0;
+  for (const char* name : hired_npc_names)
+    if (name && *name) ++count;
+  return count + count_hired_npcs();
+}
+
+void scroll_hirelings(int right) {
+  uint8_t& scroll = party.party_variables[kPartyNpcListPosition];
+  if (right) {
+    open_press_feedback(WINDOW_FEEDBACK, main_screen_buttons.hireling_right, 0);
+    const int count = hireling_count();
+    if (count > 2) scroll = static_cast<uint8_t>(std::min(scroll + 1, count - 2));
+  } else {
+    open_press_feedback(WINDOW_FEEDBACK, main_screen_buttons.hireling_left, 0);
+    if (scroll > 0) --scroll;
+  }
+  redraw();
+}
+
+// ---- hints ----
+
+void hint_clock() {
+  const GameDate date = GameDate::from_ticks(party.game_time);
+  const int hour12 = date.hour % 12 == 0 ? 12 : date.hour % 12;
+  const int weekday = ((date.day % 7) + 7) % 7;
+  char line[200];
+  _snprintfex(line, sizeof line, "%d:%02d%s %s %d %s %d", hour12, date.minute,
+              game_text_or_empty(am_pm_suffixes[date.hour >= 12 ? 1 : 0]), game_text_or_empty(weekday_names[weekday]),
+              date.week * 7 + weekday + 1, game_text_or_empty(month_names[std::clamp(date.month, 0, 11)]), date.year);
+  set_status_text(line);
+}
+
+void hint_bars(int slot) {
+  if (slot < 1 || slot > Party::kMembers) return;
+  const Player& p = *player_slots[slot];
+  char line[200];
+  _snprintfex(line, sizeof line, "%d / %d %s    %d / %d %s", p.hit_points, p.get_max_health(), shell_game_text(108),
+              p.spell_points, p.get_max_magic(), shell_game_text(212));
+  set_status_text(line);
+}
+
+// A game text used as a format: the text when its conversions are exactly `kinds`, else the text
+// printed as it stands (texts are data).
+const char* format_or_literal(int index, const char* kinds) {
+  static std::string format;
+  const char* text = shell_game_text(index);
+  format = without_long_lengths(text);
+  std::string found;
+  if (!format_conversions(format.c_str(), found) || found != kinds) format = literal_format(text);
+  return format.c_str();
+}
+
+void hint_number(int index, int32_t value) {
+  char line[200];
+  _snprintfex(line, sizeof line, format_or_literal(index, "i"), value);
+  set_status_text(line);
+}
+
+void hint_portrait(int slot) {
+  if (slot < 1 || slot > Party::kMembers) return;
+  const Player& p = *player_slots[slot];
+  const int player_class = p.player_class;
+  const char* class_name = player_class >= 0 && player_class < 36 ? game_text_or_empty(class_names[player_class]) : "";
+  char name[sizeof p.name + 1] = {};
+  std::memcpy(name, p.name, sizeof p.name);
+  char line[300];
+  int n = _snprintfex(line, sizeof line, format_or_literal(429, "ss"), name, class_name);
+  const int condition = static_cast<int>(p.worst_condition());
+  if (n >= 0 && size_t(n) < sizeof line)
+    _snprintfex(line + n, sizeof line - size_t(n), ": %s",
+                condition >= 0 && condition < 19 ? game_text_or_empty(condition_names[condition]) : "");
+  set_status_text(line);
+}
+
+}  // namespace
+
+void play_button_click() {
+  play_now(kClickSound, -1);
+  if (!confirm_button || confirm_button->texture_count < 1) return;
+  screen.Begin2D();
+  screen.DrawTextureTransparent(confirm_button->x, confirm_button->y, confirm_button->textures[0]);
+  screen.End2D();
+  screen.Present();
+}
+
+void play_button_click_cancel() {
+  play_now(kClickSound, -2);
+  if (!cancel_button || cancel_button->texture_count < 1) return;
+  screen.Begin2D();
+  screen.DrawTextureTransparent(cancel_button->x, cancel_button->y, cancel_button->textures[0]);
+  screen.End2D();
+  screen.Present();
+}
+
+void close_dialog_and_resume() {
+  if (UiWindow* popup = open_window_of_kind(WINDOW_ITEM_TEXT)) {
+    if (current_window == popup) current_window = nullptr;
+    close_window(popup);
+  }
+  if (ui_state == UI_GAME && !targeting_window()) game_timer.resume();
+  redraw();
+}
+
+namespace {
+
+void dispatch(UiAction& action) {
+  switch (action.id) {
+    case ACTION_EXIT_LOOP:
+      loop_request = LOOP_QUIT;
+      break;
+    case ACTION_ESCAPE:
+      escape(action);
+      break;
+    case ACTION_GAME_MENU_BUTTON:
+      menu_button_action();
+      break;
+    case ACTION_MENU_RESUME:
+      resume_game();
+      break;
+    case ACTION_MENU_NEW_GAME:
+      new_game(action);
+      break;
+    case ACTION_MENU_QUIT:
+      quit_game(action);
+      break;
+    case ACTION_NEXT_CHARACTER:
+      next_character();
+      break;
+    case ACTION_SCROLL_HIRELINGS:
+      scroll_hirelings(action.param1);
+      break;
+    case ACTION_SELECT_CHARACTER:
+      ui_action_queue.cut();
+      if (action.param1 >= 1 && action.param1 <= Party::kMembers && player_slots[action.param1]->can_act()) {
+        active_player = action.param1;
+        redraw();
+      }
+      break;
+    case ACTION_HINT_PORTRAIT:
+      hint_portrait(action.param1);
+      break;
+    case ACTION_HINT_FOOD:
+      hint_number(501, party.food);
+      break;
+    case ACTION_HINT_GOLD: {
+      char line[200];
+      _snprintfex(line, sizeof line, format_or_literal(489, "ii"), party.gold + party.bank_gold, party.bank_gold);
+      set_status_text(line);
+      break;
+    }
+    case ACTION_HINT_CLOCK:
+      hint_clock();
+      break;
+    case ACTION_HINT_BARS:
+      hint_bars(action.param1);
+      break;
+    case ACTION_END_GAME_MESSAGE: {
+      char text[1200];
+      _snprintfex(text, sizeof text, "%s\n \n%s\n \n%s", shell_game_text(151), shell_game_text(118),
+                  shell_game_text(167));
+      open_message_box(text, ACTION_END_GAME_MOVE);
+      loop_request = LOOP_REDRAW_2D;
+      break;
+    }
+    default:
+      break;  // no handler yet: dropped
+  }
+}
+
+}  // namespace
+
+void process_ui_actions() {
+  close_feedback_drawn = false;
+  if (!game_timer.paused) {
+    party.eye_level = ini_settings.eye_level;
+    party.height = ini_settings.party_height;
+  }
+  if (pending_conversation_npc != 0) {
+    const int npc = pending_conversation_npc;
+    pending_conversation_npc = 0;
+    if (event_hooks.start_conversation) event_hooks.start_conversation(npc);
+  }
+  UiAction action;
+  while (ui_action_queue.pop(action.id, action.param1, action.param2)) {
+    if (!is_dispatched_action(action.id)) continue;
+    sound_request = {};
+    dispatch(action);
+    if (sound_request.id != 0) play_now(sound_request.id, sound_request.source);
+  }
+  finish_ui_action_drain(game_timer.frame_delta);
+  if (ui_dispatch_hooks.run_spell_queue) ui_dispatch_hooks.run_spell_queue();
+}
+
+void register_ui_dispatcher() {
+  set_window_kind_handlers(WINDOW_GAME_MENU, {nullptr, nullptr, draw_game_menu});
+}

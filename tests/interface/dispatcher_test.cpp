@@ -1,0 +1,430 @@
+// The in-game dispatcher on the demo interface pictures: Escape opens and closes the game menu, new
+// game and quit need their second click, a message box takes Escape alone, handlers' posts run in
+// the same drain, the travel dialog's Escape keeps the party on the map, the view thumbnail's
+// sampling, and the game menu drawn into a frame.
+//
+// ORV_DISPATCH_SHOTS=DIR writes the game menu's frame and a thumbnail as PNG pictures, to look at.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datagen/interface_art.h"
+#include "engine/data/PCXImage.h"
+#include "engine/display/PixelFormat.h"
+#include "engine/display/Screen16.h"
+#include "engine/display/pixel_hash.h"
+#include "engine/system/Shell.h"
+#include "interface/EventDialogs.h"
+#include "interface/UiActions.h"
+#include "interface/UiDispatcher.h"
+#include "interface/UiDraw.h"
+#include "interface/UiResources.h"
+#include "party/Events.h"
+#include "party/Party.h"
+#include "ui_fixture.h"
+#include "world/ViewThumbnail.h"
+
+namespace {
+
+using engine_test::hash_pixels16;
+
+// A 16-bit picture as a PNG file (5-6-5 widened to 8 bits a channel).
+void write_png(const std::string& path, const std::vector<uint16_t>& pixels, int w, int h) {
+  auto put32 = [](std::vector<uint8_t>& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+  };
+  auto chunk = [&](std::vector<uint8_t>& out, const char* kind, const std::vector<uint8_t>& body) {
+    put32(out, uint32_t(body.size()));
+    std::vector<uint8_t> typed(kind, kind + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    put32(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+  };
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < h; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < w; ++x) {
+      const uint16_t c = pixels[size_t(y) * size_t(w) + size_t(x)];
+      raw.push_back(uint8_t(((c >> 11) & 31) * 255 / 31));
+      raw.push_back(uint8_t(((c >> 5) & 63) * 255 / 63));
+      raw.push_back(uint8_t((c & 31) * 255 / 31));
+    }
+  }
+  uLongf packed_size = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(packed_size);
+  compress(packed.data(), &packed_size, raw.data(), uLong(raw.size()));
+  packed.resize(packed_size);
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  put32(header, uint32_t(w));
+  put32(header, uint32_t(h));
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  chunk(out, "IHDR", header);
+  chunk(out, "IDAT", packed);
+  chunk(out, "IEND", {});
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+}
+
+void shot(const std::string& name, const std::vector<uint16_t>& pixels, int w, int h) {
+  const char* dir = std::getenv("ORV_DISPATCH_SHOTS");
+  if (dir) write_png((std::filesystem::path(dir) / (name + ".png")).string(), pixels, w, h);
+}
+
+class DispatcherTest : public ui_test::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    reset_screen_pixel_format();
+    PCXImage::set_pixel_layout(PixelLayout16::rgb565());
+    std::vector<std::pair<std::string, ui_test::Bytes>> entries = {
+        {"pending", ui_test::texture_entry("pending", 4, 4, 1)}};
+    for (datagen::NamedEntry& e : datagen::make_interface_art()) entries.push_back({e.name, std::move(e.entry)});
+    FILE* f = std::fopen("icons.lod", "wb");
+    ASSERT_NE(f, nullptr);
+    const ui_test::Bytes lod = ui_test::icons_lod(entries);
+    std::fwrite(lod.data(), 1, lod.size(), f);
+    std::fclose(f);
+    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
+    icons_archive.set_pixel_format(5, 6, 5);
+    frame.assign(640 * 480, 0x0841);
+    screen.pixels = frame.data();
+    screen.pixels_pitch = 640;
+    screen.nest_2d = 1;
+    screen.ResetClipRect();
+    register_ui_dispatcher();
+    party = Party{};
+    active_player = 1;
+    loop_request = LOOP_NONE;
+    last_confirm_click = 0;
+    render_view_once = false;
+    status_text[0] = 0;
+  }
+  void TearDown() override {
+    gamma_preview.release();
+    reset_ui_windows();
+    screen.pixels = nullptr;
+    screen.pixels_pitch = 0;
+    screen.nest_2d = 0;
+    screen.ResetClipRect();
+    status_text[0] = 0;
+    loop_request = LOOP_NONE;
+    UiTest::TearDown();
+  }
+
+  void press(int id, int param1 = 0) {
+    ui_action_queue.push(id, param1, 0);
+    process_ui_actions();
+  }
+
+  std::vector<uint16_t> frame;
+};
+
+TEST_F(DispatcherTest, EscapeOpensTheGameMenuAndEscapeClosesIt) {
+  press(ACTION_ESCAPE);
+  ASSERT_EQ(ui_state, UI_GAME_MENU);
+  ASSERT_NE(current_window, nullptr);
+  EXPECT_EQ(current_window->kind, WINDOW_GAME_MENU);
+  EXPECT_NE(game_timer.paused, 0);
+  EXPECT_EQ(last_confirm_click, -1);
+  EXPECT_TRUE(render_view_once);
+  EXPECT_EQ(icons_archive.scope_depth(), 1);
+  // The view's picture for the options screens (black: this test has no display surfaces).
+  EXPECT_EQ(gamma_preview.width, kGammaPreviewWidth);
+  EXPECT_EQ(gamma_preview.height, kGammaPreviewHeight);
+  ASSERT_NE(gamma_preview.pixels, nullptr);
+  EXPECT_EQ(gamma_preview.pixels[0], 0);
+  struct Expected {
+    int x, y, action;
+    char key;
+    const char* label;
+  };
+  const Expected buttons[6] = {{19, 155, 124, 'N', "text 614"}, {19, 209, 126, 'S', "text 615"},
+                               {19, 263, 125, 'L', "text 616"}, {241, 155, 127, 'C', "text 617"},
+                               {241, 209, 132, 'Q', "text 618"}, {241, 263, 123, 'R', "text 619"}};
+  for (int i = 0; i < 6; ++i) {
+    const UiButton* b = current_window->button_at(i);
+    ASSERT_NE(b, nullptr) << i;
+    EXPECT_EQ(b->x, buttons[i].x) << i;
+    EXPECT_EQ(b->y, buttons[i].y) << i;
+    EXPECT_EQ(b->right, buttons[i].x + 213) << i;
+    EXPECT_EQ(b->bottom, buttons[i].y + 39) << i;
+    EXPECT_EQ(b->click_action, buttons[i].action) << i;
+    EXPECT_EQ(b->hot_key, buttons[i].key) << i;
+    EXPECT_STREQ(b->label, buttons[i].label) << i;
+    EXPECT_EQ(b->texture_count, 1) << i;
+  }
+  EXPECT_EQ(current_window->button_at(6), nullptr);
+  EXPECT_EQ(current_window->nav_count, 6);
+  EXPECT_EQ(current_window->nav_mouse_select, 1);
+
+  render_view_once = false;
+  press(ACTION_ESCAPE);
+  EXPECT_EQ(ui_state, UI_GAME);
+  EXPECT_EQ(current_window, nullptr);
+  EXPECT_EQ(ui_window_top, -1);
+  EXPECT_EQ(game_timer.paused, 0);
+  EXPECT_TRUE(render_view_once);
+  EXPECT_EQ(gamma_preview.pixels, nullptr);
+  EXPECT_EQ(icons_archive.scope_depth(), 0);
+  EXPECT_EQ(icons_archive.find("options"), -1);  // the menu's pictures went with its scope
+  EXPECT_EQ(loop_request, LOOP_NONE);
+}
+
+TEST_F(DispatcherTest, BackToTheGameClosesTheMenuAndItsPictures) {
+  press(ACTION_ESCAPE);
+  press(ACTION_MENU_RESUME);
+  EXPECT_EQ(ui_state, UI_GAME);
+  EXPECT_EQ(ui_window_top, -1);
+  EXPECT_EQ(game_timer.paused, 0);
+  EXPECT_EQ(gamma_preview.pixels, nullptr);
+  EXPECT_EQ(icons_archive.scope_depth(), 0);
+}
+
+TEST_F(DispatcherTest, NewGameAndQuitNeedASecondClick) {
+  struct Click {
+    int id, param1;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Click> clicks;  // after opening the menu; {113, 0} closes and {113, 1} reopens
+    int32_t loop;               // the loop request afterwards
+    const char* status;         // the status line afterwards
+    bool menu_open;
+  };
+  const Case cases[] = {
+      {"new game once", {{124, 0}}, LOOP_NONE, "text 201", true},
+      {"new game twice", {{124, 0}, {124, 0}}, LOOP_NEW_GAME, "text 201", false},
+      {"new game with a parameter", {{124, 1}}, LOOP_NEW_GAME, "", false},
+      {"quit once", {{132, 0}}, LOOP_NONE, "text 82", true},
+      {"quit twice", {{132, 0}, {132, 0}}, LOOP_TITLE, "text 82", false},
+      {"quit with a parameter", {{132, 1}}, LOOP_TITLE, "", false},
+      {"new game does not confirm quit", {{124, 0}, {132, 0}}, LOOP_NONE, "text 82", true},
+      {"quit does not confirm new game", {{132, 0}, {124, 0}}, LOOP_NONE, "text 201", true},
+      {"reopening forgets the first click", {{124, 0}, {113, 0}, {113, 1}, {124, 0}}, LOOP_NONE, "text 201", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loop_request = LOOP_NONE;
+    status_text[0] = 0;
+    sounds.clear();
+    press(ACTION_ESCAPE);
+    ASSERT_EQ(ui_state, UI_GAME_MENU);
+    for (const Click& click : c.clicks) press(click.id, click.id == ACTION_ESCAPE ? 0 : click.param1);
+    EXPECT_EQ(loop_request, c.loop);
+    EXPECT_STREQ(status_text, c.status);
+    EXPECT_EQ(ui_state == UI_GAME_MENU, c.menu_open);
+    EXPECT_EQ(gamma_preview.pixels, nullptr);  // every menu action lets the preview go
+    const bool asked = std::string(c.status) != "";
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 20001) > 0, asked);
+    // Quitting by two clicks plays the closing sound; with the parameter it is silent.
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 7) > 0, c.loop == LOOP_TITLE && asked);
+    if (ui_state == UI_GAME_MENU) press(ACTION_ESCAPE);
+    ASSERT_EQ(ui_state, UI_GAME);
+    EXPECT_EQ(icons_archive.scope_depth(), 0);
+    EXPECT_EQ(ui_window_top, -1);
+  }
+}
+
+TEST_F(DispatcherTest, EscapeWithAMessageBoxClosesOnlyTheBox) {
+  open_message_box("hello", ACTION_EXIT_LOOP);
+  ASSERT_EQ(ui_state, UI_MESSAGE_BOX);
+  press(ACTION_ESCAPE);
+  EXPECT_EQ(message_box_window, nullptr);
+  EXPECT_EQ(ui_state, UI_GAME);  // no game menu
+  EXPECT_EQ(ui_window_top, -1);
+  EXPECT_EQ(loop_request, LOOP_QUIT);  // the box's action ran in the same drain
+}
+
+TEST_F(DispatcherTest, PostsRunInTheSameDrainAndTheSlotsAtItsEnd) {
+  // Ids outside 5..425 are dropped; the menu button posts Escape, which opens the menu at once.
+  ui_action_queue.push(4, 0, 0);
+  ui_action_queue.push(426, 0, 0);
+  press(ACTION_GAME_MENU_BUTTON);
+  EXPECT_EQ(ui_state, UI_GAME_MENU);
+  EXPECT_TRUE(ui_action_queue.empty());
+  press(ACTION_ESCAPE);
+  ASSERT_EQ(ui_state, UI_GAME);
+  // The pending action is posted at the end of one drain and carried out in the next.
+  set_pending_ui_action(ACTION_ESCAPE, 0);
+  process_ui_actions();
+  EXPECT_EQ(ui_state, UI_GAME);
+  EXPECT_EQ(ui_action_queue.count, 1);
+  process_ui_actions();
+  EXPECT_EQ(ui_state, UI_GAME_MENU);
+  // The next-pass queue waits for the end of the drain too.
+  ui_action_queue_next.push(ACTION_MENU_RESUME, 0, 0);
+  process_ui_actions();
+  EXPECT_EQ(ui_state, UI_GAME_MENU);
+  process_ui_actions();
+  EXPECT_EQ(ui_state, UI_GAME);
+}
+
+TEST_F(DispatcherTest, EscapeFromTheTravelDialogKeepsThePartyOnTheMap) {
+  struct Case {
+    int32_t x, y, want_x, want_y;
+  };
+  const Case cases[] = {{22528, -22528, 22528, -22528}, {22529, -22529, 22528, -22528}, {0, 40000, 0, 22528}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    sounds.clear();
+    party.x = c.x;
+    party.y = c.y;
+    open_travel_dialog();
+    ASSERT_EQ(ui_state, UI_MAP_EXIT);
+    press(ACTION_ESCAPE);
+    EXPECT_EQ(party.x, c.want_x);
+    EXPECT_EQ(party.y, c.want_y);
+    EXPECT_EQ(ui_state, UI_GAME);
+    EXPECT_EQ(ui_window_top, -1);
+    EXPECT_EQ(game_timer.paused, 0);
+    EXPECT_EQ(sounds, std::vector<int>{75});  // the cancel button's click
+  }
+}
+
+TEST_F(DispatcherTest, ThumbnailsSampleTheViewByWholeNumberSteps) {
+  // One screen whose pixels name their column, one whose pixels name their row.
+  std::vector<uint16_t> columns(640 * 480), rows(640 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      columns[size_t(y) * 640 + size_t(x)] = uint16_t(x);
+      rows[size_t(y) * 640 + size_t(x)] = uint16_t(y);
+    }
+  struct Case {
+    int w, h, x, y, column, row;
+  };
+  const Case cases[] = {
+      {150, 112, 0, 0, 8, 8},      {150, 112, 1, 1, 11, 11},    {150, 112, 75, 56, 234, 176},
+      {150, 112, 149, 111, 456, 341},  // 149 x 452 / 150 = 448.99: truncated
+      {155, 117, 154, 116, 457, 341}, {155, 117, 117, 39, 349, 120},  // 39 x 336 / 117 = 112 exactly
+      {452, 336, 451, 335, 459, 343},  // one to one: the view's last pixel
+  };
+  for (const Case& c : cases) {
+    std::vector<uint16_t> out(size_t(c.w) * size_t(c.h), 0xFFFF);
+    const size_t at = size_t(c.y) * size_t(c.w) + size_t(c.x);
+    scale_view_thumbnail(columns.data(), 640, c.w, c.h, out.data());
+    EXPECT_EQ(out[at], c.column) << c.w << " " << c.x;
+    scale_view_thumbnail(rows.data(), 640, c.w, c.h, out.data());
+    EXPECT_EQ(out[at], c.row) << c.h << " " << c.y;
+  }
+  // Without a readable frame the picture is black; a size below 1 gives nothing.
+  std::vector<uint16_t> black(20 * 10, 0xFFFF);
+  scale_view_thumbnail(nullptr, 0, 20, 10, black.data());
+  EXPECT_EQ(std::count(black.begin(), black.end(), 0), 200);
+  EXPECT_EQ(capture_view_thumbnail(0, 10), nullptr);
+  uint16_t* none = capture_view_thumbnail(4, 3);  // no display surfaces here
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(std::count(none, none + 12, 0), 12);
+  delete[] none;
+}
+
+TEST_F(DispatcherTest, TheGameMenuAndAThumbnailDrawn) {
+  // A view to take the thumbnail of: bands of colour with a diagonal.
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      frame[size_t(y) * 640 + size_t(x)] =
+          std::abs(x - y) < 3 ? 0xFFFF : rgb_to_pixel16(uint8_t(x * 255 / 640), uint8_t(y * 255 / 480), 96);
+  std::vector<uint16_t> thumbnail(155 * 117);
+  scale_view_thumbnail(frame.data(), 640, 155, 117, thumbnail.data());
+  shot("thumbnail", thumbnail, 155, 117);
+  EXPECT_EQ(hash_pixels16(thumbnail), 9205620935118614138u) << std::hex << hash_pixels16(thumbnail);
+  // The diagonal x = y of the screen goes through the thumbnail's pixels whose source is on it.
+  EXPECT_EQ(thumbnail[0], 0xFFFF);  // (8, 8)
+
+  const std::vector<uint16_t> view = frame;
+  open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);  // the main screen's place at the bottom
+  press(ACTION_ESCAPE);
+  ASSERT_EQ(ui_state, UI_GAME_MENU);
+  draw_windows();
+  shot("game_menu", frame, 640, 480);
+  EXPECT_EQ(hash_pixels16(frame), 18059125055525850823u) << std::hex << hash_pixels16(frame);
+  // The background covers the 3D view exactly, (8, 8) to (467, 351), and nothing else.
+  size_t changed_inside = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const size_t i = size_t(y) * 640 + size_t(x);
+      const bool inside = x >= 8 && x <= 467 && y >= 8 && y <= 351;
+      if (!inside) {
+        ASSERT_EQ(frame[i], view[i]) << x << "," << y;
+      }
+      changed_inside += inside && frame[i] != view[i];
+    }
+  EXPECT_GT(changed_inside, size_t(460 * 344 * 9 / 10));
+}
+
+}  // namespace
+
+namespace {
+
+class DispatcherHintTest : public DispatcherTest {};
+
+TEST_F(DispatcherHintTest, HintsFormatTheirFiguresOnlyIntoMatchingTexts) {
+  party.food = 7;
+  party.gold = 120;
+  party.bank_gold = 30;
+  player_slots[2]->hit_points = 13;
+  player_slots[2]->spell_points = 4;
+  struct Case {
+    int id, param1;
+    int text;                  // the game text set for the case (0: none)
+    const char* value;
+    const char* want;
+  };
+  const Case cases[] = {
+      {ACTION_HINT_FOOD, 0, 501, "Food: %lu", "Food: 7"},
+      {ACTION_HINT_FOOD, 0, 501, "Food: %s", "Food: %s"},  // a text taking another figure prints as it stands
+      {ACTION_HINT_GOLD, 0, 489, "Gold %d, bank %d", "Gold 150, bank 30"},
+      {ACTION_HINT_GOLD, 0, 489, "Gold %d", "Gold %d"},
+      {ACTION_HINT_BARS, 2, 0, "", nullptr},  // checked below: the member's figures
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string keep;
+    if (c.text) {
+      keep = c.value;
+      global_text[c.text] = keep.c_str();
+    }
+    hint_text[0] = 0;
+    press(c.id, c.param1);
+    if (c.want) EXPECT_STREQ(hint_text, c.want);
+    else EXPECT_EQ(std::string(hint_text).rfind("13 / ", 0), 0u) << hint_text;
+    if (c.text) global_text[c.text] = nullptr;
+  }
+}
+
+TEST_F(DispatcherHintTest, TheHirelingScrollStaysWithinTheList) {
+  NPCRecord record{};
+  party.set_hired_npc(0, record, "Ann");
+  party.set_hired_npc(1, record, "Bob");
+  relink_hired_npc_names();
+  NPCRecord travelling{};
+  travelling.flags = NPC_IN_PARTY;
+  struct Case {
+    bool third;  // a third hireling travels with the party
+    std::vector<int> presses;
+    std::vector<int> scrolls;
+  };
+  const Case cases[] = {
+      {false, {1, 1, 0}, {0, 0, 0}},       // two hirelings show at once: no scrolling
+      {true, {1, 1, 0, 0}, {1, 1, 0, 0}},  // three: one step right at most, never below 0
+  };
+  for (const Case& c : cases) {
+    event_hooks.npc_record = [&](int npc) -> NPCRecord* { return c.third && npc == 5 ? &travelling : nullptr; };
+    event_hooks.npc_name = [](int) { return "Cid"; };
+    party.party_variables[0] = 0;
+    for (size_t i = 0; i < c.presses.size(); ++i) {
+      press(ACTION_SCROLL_HIRELINGS, c.presses[i]);
+      EXPECT_EQ(party.party_variables[0], c.scrolls[i]) << i;
+    }
+  }
+  event_hooks.npc_record = nullptr;
+  event_hooks.npc_name = nullptr;
+}
+
+}  // namespace
