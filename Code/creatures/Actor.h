@@ -226,6 +226,9 @@ struct Decoration {
   // Kind, flags, position and the four event words zeroed.
   void clear();
   bool is_interactive() const { return event_id != 0 || event_id2 != 0; }
+  // The event byte an interactive decoration of this kind draws when its level is entered fresh
+  // (clicking it runs global event 380 + the byte); 0 for other kinds. (creatures/Generate.cpp)
+  int roll_event() const;
 };
 static_assert(sizeof(Decoration) == 32);
 

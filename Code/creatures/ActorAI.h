@@ -160,7 +160,5 @@ int collect_outdoor_actors();
 struct ActorHooks {
   // Turn-based combat: its per-frame step (update_actors hands over while the mode is on).
   std::function<void()> turn_based_update;
-  // Summoners: calls one more minion.
-  std::function<void(int actor)> summon_minion;
 };
 extern ActorHooks actor_hooks;

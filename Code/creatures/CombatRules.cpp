@@ -5,6 +5,7 @@
 
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
+#include "creatures/Generate.h"
 #include "engine/system/Shell.h"
 #include "orvtext/orvtext.h"
 #include "party/CharacterHooks.h"
@@ -35,9 +36,8 @@ int monster_resistance(const Actor& actor, int damage_kind) {
 }
 
 int CCombatState::choose_actor_attack(Actor& actor, int actor_index) {
-  if (actor.monster.special_ability == 2 && actor.monster.special_values[2] < 3 && rnd() % 100 < 5 &&
-      actor_hooks.summon_minion)
-    actor_hooks.summon_minion(actor_index);
+  if (actor.monster.special_ability == 2 && actor.monster.special_values[2] < 3 && rnd() % 100 < 5)
+    actor_summon_minion(actor, actor_index);
   if (is_spell_useful(actor, actor.monster.spell1) && actor.monster.spell1_chance != 0 &&
       rnd() % 100 < actor.monster.spell1_chance)
     return 2;

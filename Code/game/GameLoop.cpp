@@ -7,6 +7,7 @@
 
 #include "cards/CardGame.h"
 #include "creatures/ActorAI.h"
+#include "creatures/Generate.h"
 #include "creatures/PartyMovement.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
@@ -326,6 +327,9 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
   }
   // 6.
   sound_system.apply_map_eax_environment();
+  // The chests' random items; the developer console's next actor is appended again.
+  generate_chest_items();
+  dev_actor_append = 1;
   call(game_hooks.prepare_level_actors);
   // 7.
   if (same_name(current_map_name, "d11.blv") || same_name(current_map_name, "d10.blv"))

@@ -7,6 +7,7 @@
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
 #include "creatures/Doors.h"
+#include "creatures/Generate.h"
 #include "creatures/PartyMovement.h"
 #include "creatures/TriggerDecorations.h"
 #include "engine/data/LODFile.h"
@@ -77,6 +78,19 @@ void load_indoor(bool from_saved_game) {
   // A level entered anew puts its actors back where they started.
   if (!(app_flags & APP_LOADING_SAVED_LEVEL)) reset_actors_to_start();
   app_flags &= ~APP_LOADING_SAVED_LEVEL;
+  // A level entered fresh (never a map the statistics do not list): its spawn points become
+  // monster groups and treasure, its interactive decorations draw their event bytes.
+  if (row == 0) fresh = 0;
+  if (fresh == 1) {
+    for (int i = 0; i < indoor_level.spawn_count; ++i) {
+      const SpawnPoint& point = indoor_level.spawn_points[i];
+      if (point.kind == 3)
+        spawn_actors_at_point(row, point, 0, 0);
+      else
+        spawn_treasure_at_point(row, point);
+    }
+    init_interactive_decorations();
+  }
   // The map's door sounds; every door set up at the position its state names.
   prepare_doors(row);
   // The sprites of every decoration's kind.

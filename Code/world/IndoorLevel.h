@@ -274,7 +274,10 @@ struct SpawnPoint {
   uint16_t kind;  // 3: monster group; others: treasure
   uint16_t index;
   uint16_t attributes;
-  uint32_t carried;
+  uint32_t group;  // copied into the group of every actor made here
+
+  // Position 0, radius 32, everything else 0.
+  void clear() { *this = SpawnPoint{0, 0, 0, 32, 0, 0, 0, 0}; }
 };
 static_assert(sizeof(SpawnPoint) == 24);
 
@@ -350,11 +353,6 @@ struct IndoorLevelHooks {
   std::function<void()> cancel_party_comment;
   // Saves: frees the level's own archive image and reads it again.
   std::function<void()> reload_level_lod;
-  // Spawning, on a respawn: a spawn point's monster group (kind 3) or treasure (any other kind),
-  // then the event bytes of the interactive decorations.
-  std::function<void(int map_row, const SpawnPoint& point)> spawn_actors_at_point;
-  std::function<void(int map_row, const SpawnPoint& point)> spawn_treasure_at_point;
-  std::function<void()> init_interactive_decorations;
   // Events: whether a click on a decoration kind runs a global event. Unset: no.
   std::function<bool(int kind)> is_interactive_decoration;
   // Interface: member 1-4, or every member (0), wears item 604 as body armour. Unset: no.

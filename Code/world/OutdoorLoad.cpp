@@ -11,6 +11,7 @@
 
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
+#include "creatures/Generate.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/ByteReader.h"
 #include "engine/data/FrameTables.h"
@@ -510,13 +511,14 @@ void enter_outdoor_level(const char* map_name, int keep_span_buffers) {
   if (respawned == 1) {
     for (int i = 0; i < outdoor_map.spawn_count; ++i) {
       const SpawnPoint& point = outdoor_map.spawn_points[i];
-      if (point.kind == 3) {
-        if (hooks.spawn_actors_at_point) hooks.spawn_actors_at_point(row, point);
-      } else if (hooks.spawn_treasure_at_point) {
-        hooks.spawn_treasure_at_point(row, point);
-      }
+      if (point.kind == 3)
+        spawn_actors_at_point(row, point, 0, 0);
+      else
+        spawn_treasure_at_point(row, point);
     }
-    if (hooks.init_interactive_decorations) hooks.init_interactive_decorations();
+    init_interactive_decorations();
+    // The map keeps its copy of the bytes (the decorations' fix-up below reads it).
+    std::memcpy(outdoor_map.map_variables, ::map_variables, COutdoorMap::kMapVariablesSize);
   }
   // 9.
   fix_up_outdoor_decorations();

@@ -157,6 +157,7 @@ class OutdoorMapTest : public engine_test::ShellTest {
     set_map_event_bytes(nullptr, 0, nullptr, 0, "");
     index_map_events();
     decoration_descriptions.release();
+    monster_races.release();
     map_stats = MapStats{};
     sound_trace = nullptr;
     sound_decorations.count = 0;
@@ -691,24 +692,31 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   map_stats.count = 13;
   map_stats.maps[12].file_name = "out01.odm";
   map_stats.maps[12].refill_days = 30;
-  indoor_level_hooks.reload_level_lod = record("level lod");
-  indoor_level_hooks.spawn_actors_at_point = [&](int row, const SpawnPoint& p) {
-    steps.push_back("monsters " + std::to_string(row) + " " + std::to_string(p.x));
+  // Row 12's first monster kind: groups of one skeleton, made at out01's first spawn point
+  // (-6144) between the level's archive and the settings.
+  map_stats.maps[12].monster_pictures[0] = "Skeleton";
+  map_stats.maps[12].group_minimum[0] = map_stats.maps[12].group_maximum[0] = 1;
+  map_stats.maps[12].monster_difficulties[0] = 1;
+  const std::string races = datagen::monster_race_list_text(datagen::demo_monster_races());
+  ASSERT_TRUE(monster_races.load_text(races.data(), races.size()));
+  auto actors_now = [](const std::string& s) {
+    return s + " " + std::to_string(actor_count) + (actor_count ? " " + std::to_string(actors[0].start_x) : "");
   };
-  indoor_level_hooks.spawn_treasure_at_point = [&](int row, const SpawnPoint& p) {
-    steps.push_back("treasure " + std::to_string(row) + " " + std::to_string(p.x));
-  };
-  indoor_level_hooks.init_interactive_decorations = record("interactive decorations");
-  shell_hooks.apply_outdoor_settings = record("outdoor settings");
+  indoor_level_hooks.reload_level_lod = [&] { steps.push_back(actors_now("level lod")); };
+  shell_hooks.apply_outdoor_settings = [&] { steps.push_back(actors_now("outdoor settings")); };
+  actor_count = 0;
+  std::memset(map_variables, 0xEE, sizeof map_variables);
   write_save("", {});
   party.yaw = 700;
   party.pitch = 30;
   party.game_time = 2 * 368640 + 1000;  // some time on day 3
   map_kind = MAP_KIND_OUTDOOR;
   enter_outdoor_level("out01.odm", 0);
-  const std::vector<std::string> expected = {"cancel comment",    "level lod",        "monsters 12 -6144",
-                                             "treasure 12 5120", "interactive decorations", "outdoor settings"};
+  const std::vector<std::string> expected = {"cancel comment", "level lod 0", "outdoor settings 1 -6144"};
   EXPECT_EQ(steps, expected);
+  // The interactive decorations' bytes were drawn (the last is never given), and the map keeps them.
+  EXPECT_EQ(map_variables[199], 0);
+  EXPECT_EQ(outdoor_map.map_variables[199], 0);
   EXPECT_STREQ(outdoor_map.name, "out01.odm");
   EXPECT_EQ(outdoor_map.map_stats_row, 12);
   EXPECT_EQ(outdoor_camera.yaw, 700);
@@ -718,9 +726,11 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   steps.clear();
   app_flags = APP_LOADING_SAVED_LEVEL;
   enter_outdoor_level("out02.odm", 0);
-  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "level lod", "outdoor settings"}));
+  // (The actors are out02's stored ones: none; its spawn point at 2048 makes none.)
+  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "level lod 1 -6144", "outdoor settings 0"}));
   EXPECT_EQ(app_flags & APP_LOADING_SAVED_LEVEL, 0u);
   map_kind = MAP_KIND_NONE;
+  actor_count = 0;
 }
 
 TEST_F(OutdoorMapTest, DecorationFixUps) {

@@ -810,6 +810,8 @@ BlvLevel make_demo_level() {
   trigger.trigger_radius = 160;
   b.level.decorations.push_back(trigger);
   b.level.spawns.push_back({{2560, 256, 0}, 256, 3, 1});
+  // Treasure of level 2 in the hall's north-west corner, off the way to the corridor.
+  b.level.spawns.push_back({{256, 832, 0}, 32, 2, 2});
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];
   for (const DemoActor& a : demo_level_actors()) b.level.actors.push_back(actor_record(a));

@@ -197,6 +197,9 @@ std::vector<MonsterRaceRow> demo_monster_races() {
   for (const char* v : {"A", "B", "C"}) rows.push_back(row(std::string("Skeleton ") + v, goblin, 110, 40));
   while (rows.size() < 114) rows.push_back(row("Spare " + std::to_string(rows.size() + 1), goblin, 100, 40));
   for (const char* v : {"A", "B", "C"}) rows.push_back(row(std::string("Peasant ") + v, town, 100, 36));
+  // The light elementals a spell summons (ids 121-123, a class the rest encounters pass over).
+  while (rows.size() < 120) rows.push_back(row("Spare " + std::to_string(rows.size() + 1), goblin, 100, 40));
+  for (const char* v : {"A", "B", "C"}) rows.push_back(row(std::string("Elemental Light ") + v, town, 120, 40));
   return rows;
 }
 

@@ -4,7 +4,8 @@
 // for the matrices, from a rule. Also the pictures of the demo item kinds for the icons archive.
 //
 // The demo set: all 677 game texts, 99 spells in nine schools, both potion tables, the history,
-// map rows for the demo maps (their monsters "0"), hostility, the description texts, the 24
+// map rows for the demo maps ("d01" and "out01" with skeletons as their first monster kind, the
+// others "0"), hostility, the description texts, the 24
 // standard and 72 special enchantments, a few houses, and a small item set with chances at every
 // treasure level. "monsters.txt" holds the demo monsters (datagen/monsters.h); "placemon.txt" its
 // header only.

@@ -55,6 +55,12 @@ std::vector<DemoMonster> demo_monsters() {
     m.movement = 0, m.ai_type = 1, m.hostility = 0, m.speed = 160, m.recovery = 100;
     m.attack1_count = 1, m.attack1_sides = 2;
   }
+  for (int v = 0; v < 3; ++v) {
+    DemoMonster& m = add(121 + v, "Светлый элементаль", std::string("Elemental Light ") + char('A' + v));
+    m.level = 5 + 3 * v, m.hit_points = 30 + 15 * v, m.armor_class = 10, m.experience = 0;
+    m.movement = 4, m.ai_type = 3, m.hostility = 0, m.speed = 300, m.recovery = 80;
+    m.attack1_count = 2 + v, m.attack1_sides = 6;
+  }
   return out;
 }
 

@@ -3,7 +3,8 @@
 //
 // Monster ids follow the game's id rules: ids 1-3 are one class of three variants (a goblin
 // fighter, a shaman with a blessing and a fire missile, an archer), id 4 a sentry that never
-// leaves its post (class 2), ids 70-72 skeletons (undead), ids 115-117 townsfolk (class 39).
+// leaves its post (class 2), ids 70-72 skeletons (undead), ids 115-117 townsfolk (class 39), ids
+// 121-123 the light elementals a spell summons (class 41).
 #pragma once
 #include <cstdint>
 #include <string>
