@@ -98,6 +98,8 @@ std::string map_text(int listed_text, int unlisted_text, const char* map_file) {
 bool this_map(const char* name) { return name[0] == '0'; }
 
 bool house_movie_open() { return video_player.is_open() && video_player.mode == 1; }
+// The open transition dialog opened the house movie (one open before it stays when it closes).
+bool movie_opened_here = false;
 
 // The panel: background, the character frame with the icon, the two buttons' pictures, a map
 // name at the top and a text centred in the box below the icon.
@@ -149,7 +151,7 @@ void open_transition_dialog(int house, int icon, int32_t x, int32_t y, int32_t z
   // A house's movie shows in the view beside the dialog, its first frame at once.
   if (house != 0 && dungeon == 0) {
     const HouseMovie* row = house_movie_of(house);
-    if (row && row->movie && row->movie[0]) video_player.open_house_movie(row->movie, 1);
+    if (row && row->movie && row->movie[0]) movie_opened_here = video_player.open_house_movie(row->movie, 1) != 0;
   }
   map_dialog = open_window(0, 0, 640, 480, WINDOW_MAP_EXIT_VIDEO, 0, 0, title.c_str());
   if (house != 0) play_house_sound(house, 1);  // the owner's greeting, when the house has a voice
@@ -222,7 +224,8 @@ void close_map_dialog() {
   }
   close_window(map_dialog);
   map_dialog = nullptr;
-  if (house_movie_open()) video_player.close();
+  if (movie_opened_here && house_movie_open()) video_player.close();
+  movie_opened_here = false;
   release_picture(dialog_background);
   release_picture(dialog_icon);
   game_timer.resume();
