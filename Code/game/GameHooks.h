@@ -46,7 +46,6 @@ struct GameHooks {
 
   // ---- creatures and the world ----
   std::function<void(int with_sound)> end_turn_based_combat;  // the engine clears the flag
-  std::function<void()> cancel_spell_targeting;     // SpellQueue::cancel_targeting
 
   // ---- interface screens and the dispatcher ----
   std::function<void()> update_mouse_hover;

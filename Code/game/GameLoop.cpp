@@ -8,6 +8,7 @@
 #include "cards/CardGame.h"
 #include "creatures/ActorAI.h"
 #include "creatures/PartyMovement.h"
+#include "creatures/SpellQueue.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
@@ -355,7 +356,7 @@ void unload_level() {
 void change_level(int keep_loading_screen_small) {
   pause_timers();
   view_flags = 2;
-  call(game_hooks.cancel_spell_targeting);
+  spell_queue.cancel_targeting();
   unload_level();
   load_level(false, keep_loading_screen_small == 0 ? 1 : 2);
   action_timer.resume();

@@ -29,6 +29,7 @@
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
 #include "interface/EventDialogs.h"
+#include "interface/SpellTargeting.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
@@ -204,6 +205,7 @@ void register_shell_services() {
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.
   register_event_dialogs();
+  register_spell_targeting();
 }
 
 void create_game() {
