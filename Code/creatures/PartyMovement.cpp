@@ -6,6 +6,7 @@
 
 #include "creatures/Actor.h"
 #include "creatures/Collision.h"
+#include "creatures/Damage.h"
 #include "creatures/Doors.h"
 #include "creatures/TriggerDecorations.h"
 #include "engine/sound/Sound.h"
@@ -533,5 +534,5 @@ void update_world() {
     map_edge();
     update_trigger_decorations();
   }
-  if (world_update_hooks.process_attack_queue) world_update_hooks.process_attack_queue();
+  processAttackQueue();
 }
