@@ -124,9 +124,7 @@ void puff_burst(const WorldObject& o) {
 }
 
 // The object's own hit on what it met (the damage rules).
-void hits_target(int slot, int32_t hit_id) {
-  if (spell_combat_hooks.object_hits_target) spell_combat_hooks.object_hits_target(slot, hit_id);
-}
+void hits_target(int slot, int32_t hit_id) { objectHitsTarget(slot, hit_id); }
 
 // Copies of the object thrown out in a ring; the first object is removed.
 void burst_into_pieces(int slot, int piece_kind, int count, bool random_spread) {

@@ -6,6 +6,7 @@
 
 #include "creatures/Actor.h"
 #include "creatures/Collision.h"
+#include "creatures/Damage.h"
 #include "creatures/ObjectFlight.h"
 #include "creatures/Doors.h"
 #include "creatures/TriggerDecorations.h"
@@ -536,5 +537,5 @@ void update_world() {
     map_edge();
     update_trigger_decorations();
   }
-  if (world_update_hooks.process_attack_queue) world_update_hooks.process_attack_queue();
+  processAttackQueue();
 }

@@ -61,13 +61,10 @@ SpellOutcome fail_with_recovery() {
   return SpellOutcome::kQuiet;
 }
 
-bool spend(const SpellCast& c) {
-  return spell_combat_hooks.spend_spell_points && spell_combat_hooks.spend_spell_points(caster_of(c), c.cost);
-}
+bool spend(const SpellCast& c) { return caster_of(c).spend_spell_points(c.cost); }
 
 void damage_actor(int object_index, int actor) {
-  if (spell_combat_hooks.damage_monster_from_party)
-    spell_combat_hooks.damage_monster_from_party(world_object_id(object_index), actor);
+  damageMonsterFromParty(world_object_id(object_index), actor, HitDirection{});
 }
 
 // A party effect for all four with a portrait glow.

@@ -185,6 +185,12 @@ void set_spell_info_flags(int spell, const char* letters) {
   spell_info[spell].flags = flags;
 }
 
+void spell_damage_dice(int spell, int* base, int* sides) {
+  const bool listed = spell >= 1 && spell <= 99;
+  *base = listed ? spell_info[spell].damage_base : 0;
+  *sides = listed ? spell_info[spell].damage_dice : 0;
+}
+
 bool spell_needs_target(int spell) {
   return spell >= 1 && spell <= 99 && (spell_info[spell].flags & (SPELL_INFO_C | SPELL_INFO_X)) != 0;
 }

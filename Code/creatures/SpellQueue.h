@@ -127,14 +127,13 @@ struct SpellTargetingHooks {
 };
 extern SpellTargetingHooks spell_targeting_hooks;
 
-// The combat rules' routines the spells and the object flight call (objectHitsTarget,
-// damageMonsterFromParty, Player::spend_spell_points, CCombatState::find_visible_actors with its
-// visible list), reached here until those rules are built. Empty: a hit does nothing, the points
-// are refused, nobody is in sight.
+// The damage dice of a spell from spell_info (base and sides; 0 for an id outside 1-99), for the
+// damage rules' spell damage.
+void spell_damage_dice(int spell, int* base, int* sides);
+
+// The party attacks' search for the monsters in sight (CCombatState::find_visible_actors with its
+// visible list), reached here until the party attacks are built. Empty: nobody is in sight.
 struct SpellCombatHooks {
-  std::function<void(int object_index, int32_t target_id)> object_hits_target;
-  std::function<void(int32_t attacker_id, int actor_index)> damage_monster_from_party;
-  std::function<bool(Player& player, int cost)> spend_spell_points;
   // The nearest qualifying actor's id (0 none); fills `list` (at most 100, nearest first).
   std::function<int32_t(int32_t range, bool only_hostile, bool only_undead, int32_t* list, int* count)>
       find_visible_actors;

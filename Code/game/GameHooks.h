@@ -60,7 +60,6 @@ struct GameHooks {
   std::function<void()> request_credits_redraw;
   std::function<void()> open_load_screen;
   std::function<void()> free_save_slot_thumbnails;
-  std::function<void()> load_turn_icons;            // CCombatState::load_turn_icons
   // The front end's other screens (party creation, the load list): true when the action was theirs.
   std::function<bool(int id, int param1, int param2)> front_end_action;
 

@@ -7,6 +7,7 @@
 
 #include "cards/CardGame.h"
 #include "creatures/ActorAI.h"
+#include "creatures/CombatRules.h"
 #include "creatures/PartyMovement.h"
 #include "creatures/SpellQueue.h"
 #include "creatures/WorldObject.h"
@@ -433,7 +434,7 @@ void init_view_settings() {
   };
   outdoor_camera.set_field_of_view(65, size(view_settings.x1, view_settings.x2),
                                    size(view_settings.y1, view_settings.y2));
-  call(game_hooks.load_turn_icons);
+  combat_state.load_turn_icons();
   sprite_archive.mark_permanent();
   bitmaps_archive.set_permanent_mark_to_count();
   icons_archive.set_permanent_mark_to_count();

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "creatures/Damage.h"
+#include "creatures/SpellQueue.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
@@ -206,6 +208,7 @@ void register_shell_services() {
   // The event scripts' dialogs.
   register_event_dialogs();
   register_spell_targeting();
+  damage_hooks.spell_damage_dice = spell_damage_dice;
 }
 
 void create_game() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "creatures/ActorAI.h"
+#include "creatures/Damage.h"
 #include "creatures/SpellQueue.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
@@ -244,8 +245,7 @@ void update_party_regeneration() {
   }
   // 3.
   const TimedEffect& immolation = party.effects[PARTY_BUFF_IMMOLATION];
-  if (immolation.is_active() && character_hooks.strike_immolation)
-    character_hooks.strike_immolation(immolation.mastery);
+  if (immolation.is_active()) strike_immolation(immolation.power, immolation.mastery, immolation.caster);
 
   // 4.
   for (Player& p : party.players) {

@@ -1,10 +1,10 @@
-// Stand-ins for the combat rules' routines the spells and object flight reach through
-// spell_combat_hooks, while those rules are not part of the build: a hit takes 5 hit points off an
-// actor, spending takes the points when they reach the cost, and the monsters in sight are those
-// that can act within the range, in slot order.
+// A stand-in for the party attacks' search for monsters in sight, which the spells reach through
+// spell_combat_hooks while the party attacks are not part of the build: the monsters in sight are
+// those that can act within the range, in slot order.
 #pragma once
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
+#include "creatures/Damage.h"
 #include "creatures/SpellQueue.h"
 #include "engine/system/FixedPoint.h"
 #include "party/Party.h"
@@ -12,16 +12,7 @@
 namespace combat_doubles {
 
 inline void install() {
-  spell_combat_hooks.object_hits_target = [](int, int32_t target) {
-    if (object_id_kind(target) == OBJECT_ID_ACTOR && object_id_index(target) < actor_count)
-      actors[object_id_index(target)].hit_points -= 5;
-  };
-  spell_combat_hooks.damage_monster_from_party = [](int32_t, int actor) { actors[actor].hit_points -= 5; };
-  spell_combat_hooks.spend_spell_points = [](Player& p, int cost) {
-    if (p.spell_points < cost) return false;
-    p.spell_points -= cost;
-    return true;
-  };
+  damage_hooks.spell_damage_dice = spell_damage_dice;
   spell_combat_hooks.find_visible_actors = [](int32_t range, bool, bool, int32_t* list, int* count) {
     *count = 0;
     for (int i = 0; i < actor_count && *count < 100; ++i)
@@ -31,6 +22,9 @@ inline void install() {
   };
 }
 
-inline void remove() { spell_combat_hooks = {}; }
+inline void remove() {
+  spell_combat_hooks = {};
+  damage_hooks = {};
+}
 
 }  // namespace combat_doubles
