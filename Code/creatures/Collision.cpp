@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "creatures/Actor.h"
+#include "creatures/ObjectFlight.h"
+#include "creatures/WorldObject.h"
 #include "engine/system/FixedPoint.h"
 #include "engine/system/Timer.h"
 #include "party/DescriptionLists.h"
@@ -334,6 +336,23 @@ bool collide_cylinder(int32_t x, int32_t y, int32_t z, int32_t radius, int32_t h
     c.hit_id = id;
   }
   return true;
+}
+
+void collide_world_objects(int32_t mover_id) {
+  CollisionState& c = collision_state;
+  for (int i = 0; i < world_object_count; ++i) {
+    const WorldObject& o = world_objects[i];
+    if (o.is_free()) continue;
+    const ObjectDescription* kind = object_descriptions.at(o.description_index);
+    if (!kind || (kind->flags & 0x2)) continue;
+    // Measured with the shared cylinder test on a copy of the hit, which it must not change.
+    const int32_t hit_id = c.hit_id, hit_distance = c.hit_distance;
+    const bool touched = collide_cylinder(o.x, o.y, o.z - kind->radius, kind->radius,
+                                          2 * kind->radius + kind->height, world_object_id(i), 1) &&
+                         c.hit_distance < hit_distance;
+    c.hit_id = hit_id, c.hit_distance = hit_distance;
+    if (touched) object_touch(mover_id, i);
+  }
 }
 
 void collide_party(bool always) {

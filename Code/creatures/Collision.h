@@ -70,6 +70,10 @@ int collide_actor(int slot, int32_t radius_override);
 // The party's cylinder (twice the party radius wide, the party height high). `always`: also when
 // the contact lies behind the start (a < 1).
 void collide_party(bool always);
+// The used world objects whose kind blocks sweeps (a cylinder of the kind's radius and height,
+// from z - radius to z + radius + height): a contact nearer than the current hit is handed to the
+// object (`object_touch`, ObjectFlight.h) with `mover_id` at once; it does not become the hit.
+void collide_world_objects(int32_t mover_id);
 // A cylinder of radius `radius` and height `height` standing at (x, y, z): records `id` when it is
 // nearer than the current hit. `min_along` is the least distance along the line that counts.
 // True when the cylinder lies across the path.

@@ -6,6 +6,8 @@
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
 #include "creatures/Generate.h"
+#include "engine/data/FrameTables.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
 #include "orvtext/orvtext.h"
 #include "party/CharacterHooks.h"
@@ -100,6 +102,120 @@ int CCombatState::range_band(int value) {
   if (value == 0) return 1;
   if (value == 1) return 2;
   return 3;
+}
+
+// ---- the turn indicator ----
+
+void CCombatState::load_turn_icons() {
+  static constexpr const char* kTurnNames[5] = {"turn0", "turn1", "turn2", "turn3", "turn4"};
+  auto load = [](const char* name) {
+    const int entry = icon_frame_table.findIcon(name);
+    icon_frame_table.loadIconTextures(entry);
+    return entry;
+  };
+  for (int i = 0; i < 5; ++i) icon_turn[i] = load(kTurnNames[i]);
+  icon_turnstop = load("turnstop");
+  icon_turnhour = load("turnhour");
+  icon_turnstart = load("turnstart");
+  icon_aframe1 = load("aframe1");
+  spell11_group = sprite_frame_table.find("spell11");
+}
+
+// ---- who a monster attacks ----
+
+int CCombatState::choose_party_target(const Actor& actor) const {
+  static constexpr int kClassOfBit[9] = {0, 12, 16, 28, 24, 32, 20, 4, 8};
+  static constexpr int kRaceOfBit[4] = {RACE_HUMAN, RACE_ELF, RACE_DWARF, RACE_GOBLIN};
+  auto can_be_attacked = [](const Player& p) {
+    return !p.conditions[CONDITION_PARALYZED] && !p.conditions[CONDITION_UNCONSCIOUS] && !p.conditions[CONDITION_DEAD] &&
+           !p.conditions[CONDITION_STONED] && !p.conditions[CONDITION_ERADICATED];
+  };
+  int want_class = -1, want_sex = -1, want_race = -1;
+  int candidates[Party::kMembers];
+  int count = 0;
+  const uint32_t bits = actor.monster.preferred_targets;
+  for (int bit = 0; bit < 15; ++bit) {
+    if (!(bits & (1u << bit))) continue;
+    if (bit < 9)
+      want_class = kClassOfBit[bit];
+    else if (bit < 11)
+      want_sex = bit - 9;
+    else
+      want_race = kRaceOfBit[bit - 11];
+    count = 0;
+    for (int m = 0; m < Party::kMembers; ++m) {
+      const Player& p = *player_slots[m + 1];
+      const bool match = (want_class >= 0 && p.player_class == want_class) || (want_sex >= 0 && p.sex == want_sex) ||
+                         (want_race >= 0 && p.get_race() == want_race);
+      if (match && can_be_attacked(p)) candidates[count++] = m;
+    }
+  }
+  if (count == 0) {
+    for (int m = 0; m < Party::kMembers; ++m)
+      if (can_be_attacked(*player_slots[m + 1])) candidates[count++] = m;
+    if (count == 0) return 0;
+  }
+  return candidates[rnd() % count];
+}
+
+// ---- the hit rolls ----
+
+namespace {
+
+int active_power(const Actor& a, int slot) { return a.buff_active(slot) ? a.effects[slot].power : 0; }
+
+// The attacker's bonus: the larger of hour of power and bless; fate is added once and used up.
+int attacker_bonus(Actor& attacker) {
+  int bonus = std::max(active_power(attacker, 14), active_power(attacker, 17));
+  if (attacker.buff_active(11)) {
+    bonus += attacker.effects[11].power;
+    attacker.effects[11].reset();
+  }
+  return bonus;
+}
+
+int armour_of(const Actor& a) {
+  int ac = a.monster.armor_class;
+  if (a.buff_active(8)) ac /= 2;
+  return ac;
+}
+
+// rand % n, 0 for a divisor below 1.
+int roll_below(int n) { return n >= 1 ? rnd() % n : 0; }
+
+}  // namespace
+
+bool CCombatState::player_hits_actor(const Player& player, const Actor& actor, int shot_kind, int bonus) const {
+  const int ac = armour_of(actor) + std::max(active_power(actor, 14), active_power(actor, 16));
+  const int attack = shot_kind != 0 ? player.get_shooting() : player.get_attack();
+  const int r = roll_below(ac + 2 * attack + 30);
+  switch (shot_kind) {
+    case 2: return bonus + r >= ac + 15 + ((ac + 15) >> 1);
+    case 3: return bonus + r >= 2 * ac + 30;
+    default: return bonus + r >= ac + 15;
+  }
+}
+
+bool CCombatState::actor_hits_actor(Actor& attacker, const Actor& target) const {
+  const int ac = armour_of(target);
+  const int d = std::max(active_power(target, 14), active_power(target, 16));
+  const int bonus = attacker_bonus(attacker);
+  return ac + d + 5 < roll_below(ac + d + 2 * attacker.monster.level + 10) + bonus + 1;
+}
+
+bool CCombatState::actor_hits_player(Actor& actor, const Player& player) const {
+  const int bonus = attacker_bonus(actor);
+  const int ac = player.get_armor_class();
+  return ac + 5 < roll_below(ac + 2 * actor.monster.level + 10) + bonus + 1;
+}
+
+bool Player::spend_spell_points(int cost) {
+  if (spell_points < cost) {
+    sound_system.play_sound(209, 0, 0, -1, 0, 0, 0, 0);
+    return false;
+  }
+  spell_points -= cost;
+  return true;
 }
 
 void party_share_experience(int64_t amount) {

@@ -20,3 +20,20 @@ bool hostile_actors_nearby();
 int wand_spell(int item_id);
 // The melee reach of a party member, counted from the actor's edge.
 constexpr double kPartyMeleeReach = 407.2;
+
+// ---- what the party attacks reach in components built elsewhere ----
+
+struct PartyAttackHooks {
+  // Picking: the object-id value of the nearest thing under the cursor in the 3D view, -1 none.
+  std::function<int32_t()> picked_object;
+  // Picking, hardware view: the nearest actor billboard within range (filter bit 0 hostile only,
+  // bit 3 undead only); its object-id value, -1 none.
+  std::function<int32_t(int32_t range, uint32_t filter)> find_nearest_billboard;
+  // The spell queue: queues a spell (or a shot) of member index 0-3; cancels a spell waiting for
+  // its target.
+  std::function<void(int spell, int caster, int skill, int flags, int extra)> queue_spell;
+  std::function<void()> cancel_spell_targeting;
+  // Turn-based combat: the active member has acted.
+  std::function<void()> turn_based_member_acted;
+};
+extern PartyAttackHooks party_attack_hooks;

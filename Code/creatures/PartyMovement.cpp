@@ -7,7 +7,9 @@
 #include "creatures/Actor.h"
 #include "creatures/ActorMovement.h"
 #include "creatures/Collision.h"
+#include "creatures/Damage.h"
 #include "creatures/Doors.h"
+#include "creatures/ObjectFlight.h"
 #include "creatures/TriggerDecorations.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/FixedPoint.h"
@@ -331,6 +333,7 @@ void move_party_indoor() {
       if (cross_portals()) break;
     }
     for (int a = 0; a < actor_count; ++a) collide_actor(a, 0);
+    collide_world_objects(PARTY_OBJECT_ID);
     party_sector = c.sector;
     if (c.hit_distance >= c.move_distance) {
       party.x = c.end_x, party.y = c.end_y, party.z = c.end_z - c.radius - 1;
@@ -448,6 +451,7 @@ void move_party_outdoor() {
     collide_facets_outdoor();
     collide_decorations_outdoor(COutdoorMap::world_to_cell_x(party.x), COutdoorMap::world_to_cell_y(party.y) - 1);
     for (int a = 0; a < actor_count; ++a) collide_actor(a, 0);
+    collide_world_objects(PARTY_OBJECT_ID);
     if (c.hit_distance >= c.move_distance) {
       party.x = c.end_x, party.y = c.end_y, party.z = c.end_z - c.radius - 1;
       break;
@@ -522,7 +526,7 @@ void update_world() {
     app_flags &= ~APP_FIRST_STEP_AFTER_LOAD;
     return;
   }
-  if (world_update_hooks.update_world_objects) world_update_hooks.update_world_objects();
+  update_world_objects();
   if (map_kind == MAP_KIND_INDOOR) {
     move_party_indoor();
     move_actors_indoor();
@@ -534,5 +538,5 @@ void update_world() {
     move_actors_outdoor();
     update_trigger_decorations();
   }
-  if (world_update_hooks.process_attack_queue) world_update_hooks.process_attack_queue();
+  processAttackQueue();
 }

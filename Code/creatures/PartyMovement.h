@@ -60,8 +60,6 @@ extern const char* party_map_name;
 
 // Components not built yet that the world update calls. Unset: skipped.
 struct WorldUpdateHooks {
-  std::function<void()> update_world_objects;  // object flight
-  std::function<void()> process_attack_queue;  // pending melee and area hits
   // The travel dialog at the map edge (the travel's days and arrival side are set).
   std::function<void()> open_travel_dialog;
 };

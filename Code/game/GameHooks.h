@@ -38,7 +38,6 @@ struct GameHooks {
 
   // ---- creatures and the world ----
   std::function<void(int with_sound)> end_turn_based_combat;  // the engine clears the flag
-  std::function<void()> cancel_spell_targeting;     // SpellQueue::cancel_targeting
 
   // ---- interface screens and the dispatcher ----
   std::function<void()> update_mouse_hover;
@@ -51,7 +50,6 @@ struct GameHooks {
   std::function<void()> request_credits_redraw;
   std::function<void()> open_load_screen;
   std::function<void()> free_save_slot_thumbnails;
-  std::function<void()> load_turn_icons;            // CCombatState::load_turn_icons
   // The front end's other screens (party creation, the load list): true when the action was theirs.
   std::function<bool(int id, int param1, int param2)> front_end_action;
 

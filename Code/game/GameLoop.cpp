@@ -7,8 +7,10 @@
 
 #include "cards/CardGame.h"
 #include "creatures/ActorAI.h"
+#include "creatures/CombatRules.h"
 #include "creatures/Generate.h"
 #include "creatures/PartyMovement.h"
+#include "creatures/SpellQueue.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
@@ -369,7 +371,7 @@ void unload_level() {
 void change_level(int keep_loading_screen_small) {
   pause_timers();
   view_flags = 2;
-  call(game_hooks.cancel_spell_targeting);
+  spell_queue.cancel_targeting();
   unload_level();
   load_level(false, keep_loading_screen_small == 0 ? 1 : 2);
   action_timer.resume();
@@ -446,7 +448,7 @@ void init_view_settings() {
   };
   outdoor_camera.set_field_of_view(65, size(view_settings.x1, view_settings.x2),
                                    size(view_settings.y1, view_settings.y2));
-  call(game_hooks.load_turn_icons);
+  combat_state.load_turn_icons();
   sprite_archive.mark_permanent();
   bitmaps_archive.set_permanent_mark_to_count();
   icons_archive.set_permanent_mark_to_count();

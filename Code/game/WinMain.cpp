@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "creatures/Damage.h"
+#include "creatures/SpellQueue.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
@@ -29,6 +31,7 @@
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
 #include "interface/EventDialogs.h"
+#include "interface/SpellTargeting.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
@@ -208,6 +211,8 @@ void register_shell_services() {
   register_event_dialogs();
   ui_hooks.draw_game_frame = draw_frame;
   register_ui_dispatcher();
+  register_spell_targeting();
+  damage_hooks.spell_damage_dice = spell_damage_dice;
 }
 
 void create_game() {

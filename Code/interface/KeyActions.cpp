@@ -1,10 +1,13 @@
 #include "interface/KeyActions.h"
 
 #include "creatures/PartyMovement.h"
+#include "creatures/SpellQueue.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/input/Keyboard.h"
+#include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "interface/Interact.h"
+#include "interface/UiActionQueue.h"
 #include "interface/UiWindow.h"
 #include "party/Party.h"
 #include "plat/keys.h"
@@ -63,6 +66,13 @@ void process_key_actions() {
         if (outdoors) snowfall.shift(left ? 10 : -10);
         break;
       }
+      case KEY_ACTION_CAST_READY:
+        // The quick spell when the active member can pay for it (action 25, next pass), else an
+        // attack (23).
+        if (!in_game || active_player < 1) break;
+        if (!map_is_out15 && quick_spell_affordable(active_player - 1)) ui_action_queue_next.push(25);
+        else ui_action_queue.push(23);
+        break;
       case KEY_ACTION_JUMP:
         if (in_game && real_time) party_move_queue.push(PARTY_JUMP);
         break;

@@ -37,13 +37,9 @@ struct CharacterHooks {
   // ---- party time ----
   // The portraits' expression (37: holding breath under water), by the portraits (#36).
   std::function<void(Player& player, int expression)> set_expression;
-  // The immolation strike of the five-minute step: a fire object of the mastery hits every actor
-  // within 307 units of the party, at most 100 (#24).
-  std::function<void(int mastery)> strike_immolation;
-  // The interface: the rest screen is open (no defeat then); a spell waits for its target (the
-  // active member keeps the turn); the turn-based combat's member whose turn it is, 0 none.
+  // The interface: the rest screen is open (no defeat then); the turn-based combat's member whose
+  // turn it is, 0 none.
   std::function<bool()> rest_screen_open;
-  std::function<bool()> spell_awaiting_target;
   std::function<int()> turn_based_member;
 };
 extern CharacterHooks character_hooks;

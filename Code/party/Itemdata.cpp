@@ -352,6 +352,18 @@ const GameTextFormat kGameTextFormats[] = {
     {67, "s"},   // a member lacks a skill: the member's name
     {654, "s"},  // item 601's name with its owner's name (a name that does not end in "s")
     {655, "s"},  // the same for a name that ends in "s"
+    {164, "ssi"},  // a blow: the member, the monster, the damage
+    {175, "sis"},  // a kill: the member, the damage, the monster
+    {189, "ssi"},  // a shot: the member, the monster, the damage
+    {302, "si"},   // gold stolen: the member, the amount
+    {304, "ss"},   // an item stolen: the member, the item
+    {376, "s"},    // caught stealing: the member
+    {377, "s"},    // nothing to steal: the member
+    {471, "s"},    // loot: the item
+    {490, "is"},   // loot: the gold, the item
+    {635, "ss"},   // a stun: the member, the monster
+    {636, "ss"},   // a paralysis: the member, the monster
+    {637, "s"},    // a dodged arrow: the member
 };
 const size_t kGameTextFormatCount = sizeof kGameTextFormats / sizeof kGameTextFormats[0];
 

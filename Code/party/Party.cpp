@@ -76,6 +76,14 @@ void TimedEffect::reset() {
   flags = 0;
 }
 
+void TimedEffect::apply(int64_t new_expiry, int new_mastery, int new_power, int new_overlay, int new_caster) {
+  if (new_expiry > expiry) expiry = new_expiry;
+  mastery = static_cast<uint16_t>(new_mastery);
+  power = static_cast<uint16_t>(new_power);
+  overlay_id = static_cast<uint16_t>(new_overlay);
+  caster = static_cast<uint8_t>(new_caster);
+}
+
 int TimedEffect::expire(int64_t now) {
   if (expiry == 0 || expiry >= now) return 0;
   expiry = 0;

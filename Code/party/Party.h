@@ -70,6 +70,9 @@ struct TimedEffect {
 
   // Clears expiry, power, mastery, caster and flags; keeps the overlay id.
   void reset();
+  // Starts or renews the effect: a later expiry already present is kept; mastery, power, overlay
+  // and caster are set.
+  void apply(int64_t new_expiry, int new_mastery, int new_power, int new_overlay, int new_caster);
   // When the expiry is set and earlier than `now`: clears expiry, power, mastery and overlay id
   // and returns 1; otherwise changes nothing and returns 0.
   int expire(int64_t now);

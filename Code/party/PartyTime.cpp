@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "creatures/ActorAI.h"
+#include "creatures/Damage.h"
+#include "creatures/SpellQueue.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
@@ -243,8 +245,7 @@ void update_party_regeneration() {
   }
   // 3.
   const TimedEffect& immolation = party.effects[PARTY_BUFF_IMMOLATION];
-  if (immolation.is_active() && character_hooks.strike_immolation)
-    character_hooks.strike_immolation(immolation.mastery);
+  if (immolation.is_active()) strike_immolation(immolation.power, immolation.mastery, immolation.caster);
 
   // 4.
   for (Player& p : party.players) {
@@ -335,7 +336,7 @@ bool Player::reduce_recovery(int32_t ticks) {
 void Player::set_recovery(int32_t ticks) {
   const int32_t t = std::clamp<int32_t>(ticks, 0, INT16_MAX);
   if (recovery < t) recovery = static_cast<int16_t>(t);
-  const bool targeting = character_hooks.spell_awaiting_target && character_hooks.spell_awaiting_target();
+  const bool targeting = spell_queue.awaiting_target();
   if (slot_number() == active_player && active_player != 0 && !targeting) active_player = party.next_ready_player();
   redraw_all = true;
 }

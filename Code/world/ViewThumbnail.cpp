@@ -4,9 +4,9 @@
 
 #include "engine/display/Screen16.h"
 #include "engine/system/Shell.h"
-#include "world/OutdoorCamera.h"
 #include "engine/system/Viewport.h"
 #include "world/IndoorCamera.h"
+#include "world/OutdoorCamera.h"
 #include "world/OutdoorRenderer.h"
 
 void scale_view_thumbnail(const uint16_t* screen_pixels, int pitch, int width, int height, uint16_t* out) {

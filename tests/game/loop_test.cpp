@@ -12,6 +12,7 @@
 
 #include "cards/CardGame.h"
 #include "creatures/Actor.h"
+#include "creatures/SpellQueue.h"
 #include "datagen/blv.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
@@ -101,7 +102,6 @@ class LoopTest : public engine_test::ShellTest {
     for (auto [hook, name] : std::initializer_list<std::pair<std::function<void()>*, const char*>>{
              {&game_hooks.update_mouse_hover, "hover"},
              {&game_hooks.deliver_mouse_clicks, "clicks"},
-             {&game_hooks.cancel_spell_targeting, "cancel targeting"},
          })
       *hook = [this, n = std::string(name)] { trace.push_back(n); };
     sound_trace = [this](const char* operation, int32_t) {
@@ -336,11 +336,12 @@ TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
   // A level change pauses both timers around the reload and asks for the small loading screen.
   trace.clear();
   loading_screen.kind = 0;
+  spell_queue.add(2, 0, 0, SPELL_FLAG_WAIT_MONSTER, 0);
   change_level(1);
   EXPECT_EQ(view_flags, 2u);
   EXPECT_TRUE(contains(trace, "loading screen"));
   EXPECT_EQ(loading_screen.kind, 2);
-  EXPECT_EQ(trace.front(), "cancel targeting");
+  EXPECT_FALSE(spell_queue.awaiting_target());  // a spell waiting for its target is dropped
   EXPECT_EQ(game_timer.paused, 0);
   EXPECT_EQ(action_timer.paused, 0);
 }

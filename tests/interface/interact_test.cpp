@@ -7,11 +7,11 @@
 
 #include "creatures/Actor.h"
 #include "creatures/PartyMovement.h"
+#include "engine/display/Screen16.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/input/Keyboard.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/Timer.h"
-#include "engine/display/Screen16.h"
 #include "engine/system/Viewport.h"
 #include "interface/Interact.h"
 #include "interface/KeyActions.h"

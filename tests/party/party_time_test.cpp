@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "creatures/Actor.h"
+#include "creatures/SpellQueue.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
@@ -351,11 +352,11 @@ TEST_F(PartyTimeTest, RecoveryFallsAndHandsOverTheTurn) {
   p.set_recovery(30);
   EXPECT_EQ(p.recovery, 80);
   active_player = 2;
-  character_hooks.spell_awaiting_target = [] { return true; };
+  spell_queue.add(2, 0, 0, SPELL_FLAG_WAIT_MONSTER, 0);  // a spell waits for its target
   p.set_recovery(90);
   EXPECT_EQ(active_player, 2);
   // The frame's step reduces it; halved while the mode bit is set.
-  character_hooks.spell_awaiting_target = nullptr;
+  spell_queue = SpellQueue{};
   party.players[3].recovery = 100;
   update_game_time(32);
   EXPECT_EQ(party.players[3].recovery, 68);

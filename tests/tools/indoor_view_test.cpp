@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "creatures/ObjectFlight.h"
+#include "creatures/SpellQueue.h"
+#include "creatures/WorldObject.h"
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
 #include "datagen/files.h"
@@ -31,9 +34,11 @@
 #include "engine/display/Screen16.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
+#include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
 #include "game/GameFrame.h"
 #include "party/DescriptionLists.h"
+#include "party/Party.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
@@ -768,6 +773,50 @@ TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
   // Looking away, the torch is not collected.
   render(pose(600, 600, 160, 256));
   EXPECT_EQ(billboards.count, 0);
+}
+
+TEST_F(IndoorViewTest, ABoltFliesAcrossTheHallAndBurstsAtTheWall) {
+  // A party member's bolt launched east across the hall: its billboard in flight, then its burst
+  // where it met the east wall.
+  use_demo_decorations();
+  const datagen::Bytes kinds = datagen::object_list_image(datagen::demo_object_kinds());
+  ASSERT_TRUE(object_descriptions.load_bin(kinds.data(), kinds.size()));
+  object_descriptions.load_sprites();
+  for (WorldObject& o : world_objects) o = WorldObject{};
+  world_object_count = 0;
+  spell_combat_hooks = {};
+  game_timer.frame_delta = 4;
+  game_timer.frame_delta_fixed = 4 * 512;
+  party.x = 100, party.y = 300, party.z = 0;
+  WorldObject t;
+  t.reset();
+  t.kind = 1010;
+  t.description_index = static_cast<int16_t>(object_description_row(1010));
+  t.x = 250, t.y = 300, t.z = 140;
+  t.sector = 1;
+  t.launcher_id = 4;
+  t.spell_id = 2;
+  const int bolt = create_world_object(t, 0, 0, 1200, 0);
+  ASSERT_EQ(bolt, 0);
+  auto object_pixels = [this] {
+    size_t n = 0;
+    for (uint32_t w : depth_) n += (w & 0xFFFF) == uint32_t(BILLBOARD_OBJECT);
+    return n;
+  };
+  for (int i = 0; i < 8; ++i) update_world_objects();
+  EXPECT_EQ(world_objects[bolt].kind, 1010);
+  render(pose(100, 300, 160, 0));
+  save_shot("bolt_flight");
+  EXPECT_GT(object_pixels(), 20u);
+  for (int i = 0; i < 60 && world_objects[bolt].kind == 1010; ++i) update_world_objects();
+  EXPECT_EQ(world_objects[bolt].kind, 1011);
+  EXPECT_NEAR(world_objects[bolt].x, 1024 - 8, 2);
+  render(pose(100, 300, 160, 0));
+  save_shot("bolt_burst");
+  EXPECT_GT(object_pixels(), 20u);
+  for (WorldObject& o : world_objects) o = WorldObject{};
+  world_object_count = 0;
+  object_descriptions.release();
 }
 
 TEST_F(IndoorViewTest, ALoopingBspTreeInMemoryEndsTheWalk) {

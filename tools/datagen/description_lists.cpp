@@ -146,13 +146,32 @@ std::vector<ObjectKindRow> demo_object_kinds() {
                   {"spirit bolt", 530, {10, 170, 255}}, {"light bolt", 535, {255, 255, 255}},
                   {"dark bolt", 540, {126, 126, 126}},  {"energy bolt", 555, {255, 0, 0}}};
   for (const auto& m : missiles) {
-    rows.push_back({m.name, "missile", m.kind, 8, 8, 512, 800, {"NoGravity", "Lifetime", "NoPickup"}, true,
+    rows.push_back({m.name, "missile", m.kind, 8, 8, 512, 800, {"NoGravity", "Lifetime", "NoPickup", "FlagOnIntercept"}, true,
                     {m.rgb[0], m.rgb[1], m.rgb[2]}});
     rows.push_back({std::string(m.name) + " burst", "spell01", m.kind + 1, 32, 32, 0, 0,
                     {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
   }
-  rows.push_back({"arrow", "missile", 545, 8, 8, 1024, 1000, {"Lifetime", "NoPickup"}, false, {}});
-  rows.push_back({"fire arrow", "missile", 550, 8, 8, 1024, 1000, {"Lifetime", "NoPickup"}, true, {255, 60, 30}});
+  rows.push_back({"arrow", "missile", 545, 8, 8, 1024, 1000, {"Lifetime", "NoPickup", "FlagOnIntercept"}, false, {}});
+  rows.push_back(
+      {"fire arrow", "missile", 550, 8, 8, 1024, 1000, {"Lifetime", "NoPickup", "FlagOnIntercept"}, true, {255, 60, 30}});
+  // Every spell's object (1000 + 1000 x school + 10 x position) that flies and impacts, each
+  // followed by its burst (kind + 1); the pieces of the two bursting spells (3091, 3092 and 4091,
+  // 4092). Trails take the school's colour.
+  static const int kSchoolRgb[9][3] = {{255, 60, 30},  {10, 170, 255},  {0, 98, 208},    {92, 49, 14},  {200, 200, 255},
+                                       {200, 200, 5},  {10, 180, 80},   {255, 255, 255}, {126, 126, 126}};
+  for (int spell = 1; spell <= 99; ++spell) {
+    const int school = (spell - 1) / 11, kind = 1000 + 1000 * school + 10 * ((spell - 1) % 11);
+    if (kind == 1020) continue;  // listed above
+    const int* rgb = kSchoolRgb[school];
+    rows.push_back({"spell " + std::to_string(spell), "spell01", kind, 8, 8, 512, 1200,
+                    {"NoGravity", "Lifetime", "NoPickup", "FlagOnIntercept"}, true, {rgb[0], rgb[1], rgb[2]}});
+    rows.push_back({"spell " + std::to_string(spell) + " burst", "spell01", kind + 1, 32, 32, 0, 0,
+                    {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
+  }
+  rows.push_back({"ice shard", "spell01", 3092, 8, 8, 512, 1000, {"NoGravity", "Lifetime", "NoPickup", "FlagOnIntercept"},
+                  true, {0, 98, 208}});
+  rows.push_back({"rock", "spell01", 4092, 8, 8, 512, 500, {"Lifetime", "NoPickup", "FlagOnIntercept"}, true,
+                  {92, 49, 14}});
   // An explosive weapon's blast and its burst.
   rows.push_back({"blast", "spell01", 600, 16, 16, 0, 0, {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
   rows.push_back({"blast burst", "spell01", 601, 64, 64, 0, 0, {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});

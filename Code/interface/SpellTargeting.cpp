@@ -1,0 +1,118 @@
+#include "interface/SpellTargeting.h"
+
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
+#include "creatures/SpellQueue.h"
+#include "creatures/WorldObject.h"
+#include "engine/input/Mouse.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiDispatcher.h"
+#include "interface/UiWindow.h"
+#include "party/CharacterHooks.h"
+#include "party/Party.h"
+#include "party/StatusLine.h"
+
+UiWindow* spell_targeting_window = nullptr;
+
+namespace {
+
+constexpr int kPortraitX[4] = {52, 165, 280, 390};
+
+void add_portrait_buttons(UiWindow* w, int action) {
+  for (int i = 0; i < 4; ++i) add_button(w, kPortraitX[i], 422, 35, 0, 2, 0, action, i, '1' + i, "");
+}
+
+void add_view_button(UiWindow* w, int action) { add_button(w, 8, 8, 460, 344, 1, 0, action, 0, 0, ""); }
+
+void open_targeting(int entry, uint16_t flag) {
+  if (flag == SPELL_FLAG_WAIT_ITEM) {
+    // The item-target window belongs to the character screen, not built yet: the entry waits
+    // with the item flag until a test or that screen fills it.
+    return;
+  }
+  UiWindow* w = open_window(0, 0, 640, 480, WINDOW_SPELL_TARGETING, entry);
+  if (!w) return;
+  spell_targeting_window = w;
+  switch (flag) {
+    case SPELL_FLAG_WAIT_MEMBER: add_portrait_buttons(w, 69); break;
+    case SPELL_FLAG_WAIT_MONSTER: add_view_button(w, 70); break;
+    case SPELL_FLAG_WAIT_OBJECT: add_view_button(w, 190); break;
+    case SPELL_FLAG_WAIT_ANY:
+      add_portrait_buttons(w, 141);
+      add_view_button(w, 140);
+      break;
+    case SPELL_FLAG_WAIT_HIRED:
+      add_button(w, 469, 178, 16, 16, 1, 0, 188, 0, 0, "");
+      add_button(w, 626, 178, 16, 16, 1, 0, 188, 1, 0, "");
+      add_button(w, 491, 149, 64, 74, 1, 0, 143, 4, '5', "");
+      add_button(w, 561, 149, 64, 74, 1, 0, 143, 5, '6', "");
+      return;
+    default: break;
+  }
+  if (mouse) mouse->set_cursor("MICON2");
+  if (character_hooks.put_held_item_away) character_hooks.put_held_item_away();
+}
+
+void close_targeting() {
+  if (spell_targeting_window) close_window(spell_targeting_window);
+  spell_targeting_window = nullptr;
+  if (mouse) mouse->set_cursor("MICON1");
+  status_text_expiry = 0;
+}
+
+// The first entry that waits for the flag.
+QueuedSpell* waiting_entry(uint16_t flag) {
+  for (QueuedSpell& e : spell_queue.entries)
+    if (e.spell_id && (e.flags & flag)) return &e;
+  return nullptr;
+}
+
+void finish_pick() {
+  if (spell_targeting_window) close_window(spell_targeting_window);
+  spell_targeting_window = nullptr;
+  if (mouse) mouse->set_cursor("MICON1");
+}
+
+}  // namespace
+
+void register_spell_targeting() {
+  spell_targeting_hooks.open_targeting = open_targeting;
+  spell_targeting_hooks.close_targeting = close_targeting;
+  spell_targeting_hooks.targeting_open = [] { return spell_targeting_window != nullptr; };
+  spell_targeting_hooks.post_action = [](int id, int param1, int param2, int delay_ticks) {
+    if (delay_ticks > 0) {
+      delayed_ui_action = {id, param1, delay_ticks};
+      return;
+    }
+    ui_action_queue.push(id, param1, param2);
+  };
+}
+
+void complete_spell_member_pick(int action, int member) {
+  const uint16_t flag = action == 69 ? SPELL_FLAG_WAIT_MEMBER : action == 141 ? SPELL_FLAG_WAIT_ANY : SPELL_FLAG_WAIT_HIRED;
+  QueuedSpell* e = waiting_entry(flag);
+  if (!e) return;
+  e->target_player = static_cast<uint16_t>(member);
+  e->flags &= static_cast<uint16_t>(~flag);
+  if (e->caster < Party::kMembers) party.players[e->caster].set_recovery(300);
+  finish_pick();
+}
+
+bool complete_spell_object_pick(int action, int32_t object_id, int32_t depth) {
+  const uint16_t flag =
+      action == 70 ? SPELL_FLAG_WAIT_MONSTER : action == 140 ? SPELL_FLAG_WAIT_ANY : SPELL_FLAG_WAIT_OBJECT;
+  QueuedSpell* e = waiting_entry(flag);
+  if (!e || depth > 5119) return false;
+  const int kind = object_id_kind(object_id);
+  const int index = object_id_index(object_id);
+  bool accepted = false;
+  if (kind == OBJECT_ID_ACTOR && index < actor_count)
+    accepted = action == 190 || actor_can_act(index);
+  else if (action == 190)
+    accepted = kind == OBJECT_ID_WORLD_OBJECT || kind == OBJECT_ID_DECORATION || kind == OBJECT_ID_FACET;
+  if (!accepted) return false;
+  e->target_id = object_id;
+  e->flags &= static_cast<uint16_t>(~flag);
+  finish_pick();
+  return true;
+}

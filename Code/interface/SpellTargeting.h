@@ -1,0 +1,25 @@
+// The targeting windows of the spell queue: a spell that waits for a character, a monster, an
+// object or a hired NPC opens a window of kind 27 whose buttons post the pick actions (69 the
+// portraits, 70 the view, 140 and 141 either, 143 the hired NPCs, 190 an object in the view); the
+// dispatcher hands the picks to the completions below, which fill the waiting entry.
+//
+// Owned by the interface. The shell's start-up calls register_spell_targeting, which fills the
+// spell queue's targeting hooks (SpellQueue.h); the dispatcher calls the completions. Main thread
+// only.
+#pragma once
+#include <cstdint>
+
+struct UiWindow;
+
+// The open targeting window, null when none.
+extern UiWindow* spell_targeting_window;
+
+void register_spell_targeting();
+
+// Actions 69, 141 and 143: the member (0-3, or 4 and 5 for the hired NPCs shown first and second)
+// becomes the waiting entry's target; the caster waits (recovery 300) until the cast runs.
+void complete_spell_member_pick(int action, int member);
+// Actions 70, 140 and 190: the object id under the cursor at its depth; an actor within 5119 (for
+// 190 also a dead actor, a world object, a decoration or a facet) becomes the waiting entry's
+// target. False when the pick is refused (the entry keeps waiting).
+bool complete_spell_object_pick(int action, int32_t object_id, int32_t depth);
