@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "creatures/SpellQueue.h"
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
@@ -34,7 +35,6 @@ bool close_feedback_drawn = false;
 int32_t last_confirm_click = -1;
 bool render_view_once = false;
 PCXImage gamma_preview;
-UiDispatchHooks ui_dispatch_hooks;
 
 namespace {
 
@@ -505,7 +505,7 @@ void process_ui_actions() {
     if (sound_request.id != 0) play_now(sound_request.id, sound_request.source);
   }
   finish_ui_action_drain(game_timer.frame_delta);
-  if (ui_dispatch_hooks.run_spell_queue) ui_dispatch_hooks.run_spell_queue();
+  spell_queue.execute();
 }
 
 void register_ui_dispatcher() {

@@ -11,7 +11,6 @@
 // 5..425 are.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 class PCXImage;
 
@@ -46,10 +45,3 @@ void play_button_click_cancel();
 
 // Registers the game menu's drawing (window kind 3); the start-up calls it.
 void register_ui_dispatcher();
-
-// The components the dispatcher reaches that are not built yet. An empty member skips the step.
-struct UiDispatchHooks {
-  // The spell queue's frame step (the last step of process_ui_actions).
-  std::function<void()> run_spell_queue;
-};
-extern UiDispatchHooks ui_dispatch_hooks;
