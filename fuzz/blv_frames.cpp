@@ -5,13 +5,17 @@
 // facets, billboards) in the game's view rectangle and in the whole screen, and the hardware
 // path's traversal (portal frustums). A level's frame must end, within its bounds, whatever the
 // level holds. Then the world steps a few frames with the party walking, jumping and turning
-// from the middle of the first sector and every door moving: they end too (a door facet whose
-// plane overflows ends the game with the door error, which the harness catches).
+// from the middle of the first sector, four actors walking, fleeing and flying from the middle of
+// the first two sectors and every door moving: they end too (a door facet whose plane overflows
+// ends the game with the door error, which the harness catches).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
 #include "creatures/Doors.h"
 #include "creatures/PartyMovement.h"
 #include "datagen/files.h"
@@ -91,6 +95,24 @@ void world_frames() {
     party.x = (s.min_x + s.max_x) / 2, party.y = (s.min_y + s.max_y) / 2, party.z = s.min_z;
   }
   reset_party_movement();
+  actor_count = 0;
+  active_actor_count = 0;
+  for (int i = 0; i < 4 && indoor_level.sector_count > 1; ++i) {
+    const BLVSector& s = indoor_level.sectors[1 + i % std::min(2, indoor_level.sector_count - 1)];
+    Actor& a = actors[i];
+    a = Actor{};
+    a.x = int16_t((s.min_x + s.max_x) / 2 + i * 40), a.y = int16_t((s.min_y + s.max_y) / 2);
+    a.z = int16_t(s.min_z + i * 30);
+    a.yaw = uint16_t(i * 600);
+    a.pitch = int16_t(i * 100 - 150);
+    a.move_speed = int16_t(200 + i * 300);
+    a.ai_state = i == 1 ? ACTOR_FLEEING : ACTOR_WANDERING;
+    a.animation = ANIM_WALK;
+    a.monster.flies = i == 3;
+    a.sector = -1;
+    active_actors[active_actor_count++] = i;
+    actor_count = i + 1;
+  }
   for (int d = 0; d < indoor_level.door_count; ++d) indoor_level.doors[d].state = DOOR_OPENING;
   game_timer.frame_delta = 8;
   game_timer.frame_delta_fixed = 8 * 512;
@@ -103,6 +125,8 @@ void world_frames() {
     }
   } catch (const plat::ExitRequested&) {
   }
+  actor_count = 0;
+  active_actor_count = 0;
   map_kind = MAP_KIND_NONE;
 }
 

@@ -1,6 +1,7 @@
 // Fuzz target: the saved map state reader. The input is a map body (u32 length, then the body)
 // followed by a saved state entry (packed header and body); the state is checked against the map
-// and taken when it is usable, with and without kept reveal bits; its actors run a few frames.
+// and taken when it is usable, with and without kept reveal bits; its actors run a few frames:
+// their choices and then the world update that moves them (and the party) among the models.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,12 +9,38 @@
 
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
+#include "creatures/PartyMovement.h"
 #include "datagen/description_lists.h"
 #include "engine/system/Timer.h"
 #include "fuzz_support.h"
 #include "party/DescriptionLists.h"
+#include "party/Party.h"
+#include "plat/process.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+
+namespace {
+
+// World frames: the party walks from the first actor's place (or the middle), the actors move.
+void world_frames() {
+  party = Party{};
+  party.set_defaults();
+  party.height = 192;
+  if (actor_count > 0) party.x = actors[0].x + 300, party.y = actors[0].y, party.z = actors[0].z;
+  reset_party_movement();
+  game_timer.frame_delta = 8;
+  game_timer.frame_delta_fixed = 8 * 512;
+  plat::throw_on_exit();
+  try {
+    for (int frame = 0; frame < 6; ++frame) {
+      party_move_queue.push(frame % 2 ? PARTY_RUN_FORWARD : PARTY_TURN_LEFT);
+      update_world();
+    }
+  } catch (const plat::ExitRequested&) {
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
@@ -52,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       map_kind = MAP_KIND_OUTDOOR;
       action_timer.frame_delta = 16;
       for (int frame = 0; frame < 4; ++frame) update_actors();
+      world_frames();
       map_kind = MAP_KIND_NONE;
     }
   }

@@ -1,6 +1,7 @@
 // Fuzz target: the saved level state reader. The input is a level body (u32 length, then the
 // body) followed by a saved state entry (packed header and body); the state is merged into the
-// level when the level is taken, and the actors that came with it run a few frames.
+// level when the level is taken, and the actors that came with it run a few frames: their choices
+// and then the world update that moves them (and the party, from the first sector's middle).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,12 +9,41 @@
 
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
+#include "creatures/PartyMovement.h"
 #include "datagen/description_lists.h"
 #include "engine/system/Timer.h"
 #include "fuzz_support.h"
 #include "party/DescriptionLists.h"
+#include "party/Party.h"
+#include "plat/process.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
+
+namespace {
+
+// World frames: the party walks from the first sector's middle, the actors move.
+void world_frames() {
+  party = Party{};
+  party.set_defaults();
+  party.height = 192;
+  if (indoor_level.sector_count > 1) {
+    const BLVSector& s = indoor_level.sectors[1];
+    party.x = (s.min_x + s.max_x) / 2, party.y = (s.min_y + s.max_y) / 2, party.z = s.min_z;
+  }
+  reset_party_movement();
+  game_timer.frame_delta = 8;
+  game_timer.frame_delta_fixed = 8 * 512;
+  plat::throw_on_exit();
+  try {
+    for (int frame = 0; frame < 6; ++frame) {
+      party_move_queue.push(frame % 2 ? PARTY_RUN_FORWARD : PARTY_TURN_LEFT);
+      update_world();
+    }
+  } catch (const plat::ExitRequested&) {
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
@@ -56,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       map_kind = MAP_KIND_INDOOR;
       action_timer.frame_delta = 16;
       for (int frame = 0; frame < 4; ++frame) update_actors();
+      world_frames();
       map_kind = MAP_KIND_NONE;
     }
   }

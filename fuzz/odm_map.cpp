@@ -3,17 +3,24 @@
 // first section offset is 384 (right after the section table), else as a bare body. A map that is
 // taken is then walked the way the renderers, movement and collision walk it: every cell's run of
 // the object map, every facet's vertices, heights and steepness across the grid, shades, tiles
-// and reveal bits; and it is drawn by the software outdoor view at a few poses (every view pixel
-// must be drawn).
+// and reveal bits; it is drawn by the software outdoor view at a few poses (every view pixel
+// must be drawn); and the world steps a few frames with the party and four actors (walking,
+// fleeing, flying) moving among its models and over its terrain.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "creatures/Actor.h"
+#include "creatures/ActorAI.h"
+#include "creatures/PartyMovement.h"
 #include "engine/system/Settings.h"
+#include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
 #include "fuzz_support.h"
+#include "party/Party.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/OutdoorRenderer.h"
@@ -82,6 +89,49 @@ void draw(uint32_t seed) {
   map_kind = MAP_KIND_NONE;
 }
 
+// The world update over the map: the party and four actors start by the first model (or the
+// middle) and move for a few frames.
+void world_frames() {
+  int32_t x = 0, y = 0;
+  if (outdoor_map.model_count > 0 && outdoor_map.models) {
+    const ODMModel& m = outdoor_map.models[0];
+    x = int32_t(std::clamp((int64_t{m.min_x} + m.max_x) / 2, int64_t{-30000}, int64_t{30000}));
+    y = int32_t(std::clamp((int64_t{m.min_y} + m.max_y) / 2, int64_t{-30000}, int64_t{30000}));
+  }
+  map_kind = MAP_KIND_OUTDOOR;
+  party = Party{};
+  party.set_defaults();
+  party.height = 192;
+  party.x = x - 200, party.y = y, party.z = terrain_height_at(party.x, party.y, nullptr, 0);
+  reset_party_movement();
+  actor_count = 0;
+  active_actor_count = 0;
+  for (int i = 0; i < 4; ++i) {
+    Actor& a = actors[i];
+    a = Actor{};
+    a.x = int16_t(std::clamp(x + i * 60 - 90, -32768, 32767)), a.y = int16_t(std::clamp(y + 100, -32768, 32767));
+    a.z = int16_t(std::clamp(terrain_height_at(a.x, a.y, nullptr, 0) + i * 40, -32768, 32767));
+    a.yaw = uint16_t(i * 600);
+    a.pitch = int16_t(i * 100 - 150);
+    a.move_speed = int16_t(200 + i * 300);
+    a.ai_state = i == 1 ? ACTOR_FLEEING : i == 2 ? ACTOR_DYING : ACTOR_WANDERING;
+    a.animation = ANIM_WALK;
+    a.monster.flies = i == 3;
+    active_actors[active_actor_count++] = i;
+    actor_count = i + 1;
+  }
+  game_timer.frame_delta = 8;
+  game_timer.frame_delta_fixed = 8 * 512;
+  const int32_t commands[] = {PARTY_RUN_FORWARD, PARTY_JUMP, PARTY_TURN_LEFT, PARTY_STRAFE_RIGHT, PARTY_WALK_BACK};
+  for (int i = 0; i < 12; ++i) {
+    party_move_queue.push(commands[i % 5]);
+    update_world();
+  }
+  actor_count = 0;
+  active_actor_count = 0;
+  map_kind = MAP_KIND_NONE;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -104,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parsed && outdoor_map.take(file)) {
     walk(outdoor_map);
     draw(static_cast<uint32_t>(size));
+    world_frames();
   }
   outdoor_map.reset();
   return 0;

@@ -99,6 +99,18 @@ void react_to_facet(Actor& a, int32_t nx, int32_t ny, int32_t nz, uint8_t kind, 
   }
 }
 
+void store_velocity(Actor& a, const Velocity& v);
+
+// Runs an action on the mover: the action sees the velocity so far, and one that stops the actor
+// stops the rest of this frame's move too.
+template <typename Action>
+void act(int slot, Velocity& v, Action action) {
+  Actor& a = actors[slot];
+  store_velocity(a, v);
+  action();
+  v = {a.velocity_x, a.velocity_y, a.velocity_z};
+}
+
 // Another actor met by the sweep.
 void react_to_actor(int slot, int other, bool crowded) {
   if (other < 0 || other >= actor_count) return;
@@ -117,7 +129,7 @@ void react_to_actor(int slot, int other, bool crowded) {
 void react_to_party(int slot, Velocity& v) {
   Actor& a = actors[slot];
   if (!hostile_to_party(a)) {
-    actor_face_party(slot, PARTY_OBJECT_ID, nullptr);
+    act(slot, v, [&] { actor_face_party(slot, PARTY_OBJECT_ID, nullptr); });
     return;
   }
   v.x = v.y = 0;
@@ -250,7 +262,7 @@ void move_actor_indoor(int slot) {
     c.moved += c.hit_distance;
     const int kind = object_id_kind(c.hit_id), index = object_id_index(c.hit_id);
     if (kind == OBJECT_ID_ACTOR) {
-      react_to_actor(slot, index, crowded);
+      act(slot, v, [&] { react_to_actor(slot, index, crowded); });
     } else if (kind == OBJECT_ID_PARTY) {
       react_to_party(slot, v);
     } else if (kind == OBJECT_ID_DECORATION) {
@@ -372,7 +384,7 @@ void move_actor_outdoor(int slot) {
       c.moved += c.hit_distance;
       const int kind = object_id_kind(c.hit_id), index = object_id_index(c.hit_id);
       if (kind == OBJECT_ID_ACTOR) {
-        react_to_actor(slot, index, crowded);
+        act(slot, v, [&] { react_to_actor(slot, index, crowded); });
       } else if (kind == OBJECT_ID_PARTY) {
         react_to_party(slot, v);
       } else if (kind == OBJECT_ID_DECORATION) {
