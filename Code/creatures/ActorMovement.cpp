@@ -244,6 +244,7 @@ void move_actor_indoor(int slot) {
       if (cross_portals()) break;
     }
     collide_party(false);
+    collide_world_objects(actor_object_id(slot));
     const bool crowded = collide_other_actors(slot);
     const bool whole = c.hit_distance >= c.move_distance;
     const int32_t step = whole ? c.move_distance : c.hit_distance;
@@ -367,6 +368,7 @@ void move_actor_outdoor(int slot) {
       collide_facets_outdoor();
       collide_decorations_outdoor(COutdoorMap::world_to_cell_x(a.x), COutdoorMap::world_to_cell_y(a.y) - 1);
       collide_party(false);
+      collide_world_objects(actor_object_id(slot));
       const bool crowded = collide_other_actors(slot);
       const bool whole = c.hit_distance >= c.move_distance;
       const int32_t step = whole ? c.move_distance : c.hit_distance;
