@@ -23,7 +23,6 @@ struct GameHooks {
   // ---- party, game and level state ----
   std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
   std::function<void()> reset_active_overlays;
-  std::function<void(int with_items)> create_default_party;
   std::function<void()> start_new_game;             // the new game's working archive
   std::function<void()> load_game;                  // the slot chosen on the load screen
   std::function<void()> load_party_portraits;

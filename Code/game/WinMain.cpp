@@ -126,14 +126,8 @@ bool dispatch_main_state() {
       if (!set_current_map_name(ini_settings.start_map))
         fatal_error("The start map \"%s\" of teq.ini is longer than %d characters.", ini_settings.start_map,
                     kMapNameSize - 1);
-      if (game_hooks.create_default_party) {
-        game_hooks.create_default_party(0);
-      } else {
-        // Until the default party is made, its members start with their maximum hit points (with
-        // none they would die in the first frame's party time step).
-        for (Player& p : party.players)
-          if (p.hit_points <= 0) p.hit_points = p.get_max_health();
-      }
+      // With no party-creation screen the premade party is played as it is, so it gets its items.
+      party.create_default_party(!game_hooks.run_party_creation);
       call(game_hooks.open_party_creation);
       // Without a party-creation screen the default party is accepted as it is.
       const int left = game_hooks.run_party_creation ? game_hooks.run_party_creation() : 0;

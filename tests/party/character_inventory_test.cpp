@@ -211,7 +211,7 @@ TEST_F(InventoryTest, EquippingANewItemWearsItInTheSlotOfItsKind) {
   };
   for (const Row& r : {Row{1, EQUIP_MAIN_HAND}, Row{kAxe, EQUIP_MAIN_HAND}, Row{135, EQUIP_MAIN_HAND},
                        Row{5, EQUIP_BOW}, Row{kLeather, EQUIP_ARMOR}, Row{kShield, EQUIP_OFF_HAND},
-                       Row{40, EQUIP_HELM}, Row{45, EQUIP_BELT}, Row{50, EQUIP_CLOAK}, Row{55, EQUIP_GAUNTLETS},
+                       Row{40, EQUIP_HELM}, Row{45, EQUIP_BELT}, Row{52, EQUIP_CLOAK}, Row{55, EQUIP_GAUNTLETS},
                        Row{60, EQUIP_BOOTS}, Row{kRing, EQUIP_RING_1}, Row{75, EQUIP_AMULET}}) {
     p = Player();
     p.items[0].id = kRing;  // slot 1 is taken

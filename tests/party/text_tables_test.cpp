@@ -71,7 +71,13 @@ TEST_F(TextTablesTest, DemoGameTextsAndTheirNameTables) {
   load_global_text(tables_test::bytes_of(datagen::global_text_table()));
   for (int i = 0; i < kGlobalTextCount; ++i) {
     ASSERT_NE(global_text[i], nullptr) << i;
-    EXPECT_EQ(global_text[i], cp(datagen::demo_game_text(i))) << i;
+    std::string expected = cp(datagen::demo_game_text(i));
+    // A checked format entry loses the "l" of its "%lu".
+    for (size_t f = 0; f < kGameTextFormatCount; ++f) {
+      if (kGameTextFormats[f].index != i) continue;
+      for (size_t at; (at = expected.find("%lu")) != std::string::npos;) expected.erase(at + 1, 1);
+    }
+    EXPECT_EQ(global_text[i], expected) << i;
   }
   struct Name {
     const char* got;
