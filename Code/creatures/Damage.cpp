@@ -7,6 +7,7 @@
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
 #include "creatures/CombatRules.h"
+#include "creatures/SpellQueue.h"
 #include "creatures/WorldObject.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
@@ -29,7 +30,6 @@
 #include "world/OutdoorMap.h"
 #include "world/PolyProjector.h"
 
-DamageHooks damage_hooks;
 
 namespace {
 
@@ -222,7 +222,7 @@ int roll_spell_damage(int spell, int level, int mastery, int target_hit_points) 
   }
   if (spell == 44) return static_cast<int>(int64_t{target_hit_points} * (25 + 2 * level) / 100);
   int base = 0, sides = 0;
-  if (damage_hooks.spell_damage_dice) damage_hooks.spell_damage_dice(spell, &base, &sides);
+  spell_damage_dice(spell, &base, &sides);
   return roll_dice(level, sides) + base;
 }
 

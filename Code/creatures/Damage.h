@@ -10,7 +10,6 @@
 // Main thread only.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 struct Actor;
 struct Item;
@@ -79,15 +78,6 @@ void trigger_chest_trap(int object_index);
 float hit_effect_scale(int damage);
 // The hit flash (active overlay 904) on the actor; nothing for 0 damage.
 void show_hit_effect(int actor_index, int damage);
-
-// ---- what the damage rules reach in components built elsewhere ----
-
-struct DamageHooks {
-  // The spell table's damage base and dice sides of a spell (the spell queue owns the table);
-  // unset: both 0.
-  std::function<void(int spell, int* base, int* sides)> spell_damage_dice;
-};
-extern DamageHooks damage_hooks;
 
 // The immolation around the party: a fire object (spell 8 at the level and mastery) launched by
 // the member who cast it (1-4; 0 counts as the first) strikes every actor within 307 units of the

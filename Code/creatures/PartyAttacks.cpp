@@ -7,6 +7,7 @@
 #include "creatures/ActorAI.h"
 #include "creatures/CombatRules.h"
 #include "creatures/Damage.h"
+#include "creatures/SpellQueue.h"
 #include "creatures/WorldObject.h"
 #include "engine/display/Screen16.h"
 #include "engine/sound/Sound.h"
@@ -36,12 +37,10 @@ constexpr int kWandSpells[25] = {2, 15, 24, 34, 70, 78, 26, 52, 57, 37, 6, 29, 1
 // The sound of a swing by the main-hand weapon's skill; skills above 7 play nothing.
 constexpr int kWeaponSounds[8] = {81, 84, 85, 78, 80, 71, 83, 67};
 
-void cancel_targeting() {
-  if (party_attack_hooks.cancel_spell_targeting) party_attack_hooks.cancel_spell_targeting();
-}
+void cancel_targeting() { spell_queue.cancel_targeting(); }
 
 void queue(int spell, int caster, int skill, int flags, int extra) {
-  if (party_attack_hooks.queue_spell) party_attack_hooks.queue_spell(spell, caster, skill, flags, extra);
+  queue_spell(spell, caster, static_cast<uint16_t>(skill), static_cast<uint16_t>(flags), extra);
 }
 
 void member_acted() {

@@ -29,10 +29,6 @@ struct PartyAttackHooks {
   // Picking, hardware view: the nearest actor billboard within range (filter bit 0 hostile only,
   // bit 3 undead only); its object-id value, -1 none.
   std::function<int32_t(int32_t range, uint32_t filter)> find_nearest_billboard;
-  // The spell queue: queues a spell (or a shot) of member index 0-3; cancels a spell waiting for
-  // its target.
-  std::function<void(int spell, int caster, int skill, int flags, int extra)> queue_spell;
-  std::function<void()> cancel_spell_targeting;
   // Turn-based combat: the active member has acted.
   std::function<void()> turn_based_member_acted;
 };

@@ -206,7 +206,6 @@ void register_shell_services() {
   ui_hooks.draw_game_frame = draw_frame;
   register_ui_dispatcher();
   register_spell_targeting();
-  damage_hooks.spell_damage_dice = spell_damage_dice;
 }
 
 void create_game() {

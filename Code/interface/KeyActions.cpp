@@ -1,5 +1,6 @@
 #include "interface/KeyActions.h"
 
+#include "creatures/Damage.h"
 #include "creatures/PartyMovement.h"
 #include "creatures/SpellQueue.h"
 #include "engine/input/KeyBindings.h"
@@ -8,6 +9,7 @@
 #include "engine/system/Timer.h"
 #include "interface/Interact.h"
 #include "interface/UiActionQueue.h"
+#include "interface/UiActions.h"
 #include "interface/UiWindow.h"
 #include "party/Party.h"
 #include "plat/keys.h"
@@ -70,8 +72,20 @@ void process_key_actions() {
         // The quick spell when the active member can pay for it (action 25, next pass), else an
         // attack (23).
         if (!in_game || active_player < 1) break;
-        if (!map_is_out15 && quick_spell_affordable(active_player - 1)) ui_action_queue_next.push(25);
-        else ui_action_queue.push(23);
+        if (!map_is_out15 && quick_spell_affordable(active_player - 1)) ui_action_queue_next.push(ACTION_CAST_QUICK_SPELL);
+        else ui_action_queue.push(ACTION_ATTACK);
+        break;
+      case KEY_ACTION_YELL:
+        // The party yells: peaceful actors near it flee; the active member shouts.
+        if (!in_game || active_player < 1) break;
+        scare_nearby_actors();
+        player_slots[active_player]->play_reaction(65);
+        break;
+      case KEY_ACTION_ATTACK:
+        if (in_game) ui_action_queue.push(ACTION_ATTACK);
+        break;
+      case KEY_ACTION_NEXT_CHARACTER:
+        if (ui_state != UI_SPELLBOOK) ui_action_queue_next.push(ACTION_NEXT_CHARACTER);
         break;
       case KEY_ACTION_JUMP:
         if (in_game && real_time) party_move_queue.push(PARTY_JUMP);

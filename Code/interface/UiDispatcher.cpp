@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "creatures/Actor.h"
+#include "creatures/CombatRules.h"
+#include "creatures/PartyAttacks.h"
 #include "creatures/SpellQueue.h"
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
@@ -442,6 +445,25 @@ void dispatch(UiAction& action) {
       break;
     case ACTION_NEXT_CHARACTER:
       next_character();
+      break;
+    case ACTION_ATTACK:
+      // Turn-based combat's phase conditions come with turn-based combat.
+      if (active_player >= 1) player_attack();
+      break;
+    case ACTION_CAST_QUICK_SPELL:
+      if (map_is_out15) {
+        show_status_message(shell_game_text(652), 2);
+        play_now(27, 0);
+      } else if (active_player >= 1 && player_slots[active_player]->recovery == 0) {
+        queue_quick_spell(active_player - 1);
+      }
+      break;
+    case ACTION_LOOT_OR_STEAL:
+      if (active_player < 1 || action.param1 < 0 || action.param1 >= actor_count) break;
+      if (actors[action.param1].ai_state == ACTOR_DEAD)
+        combat_state.loot_actor(actors[action.param1]);
+      else
+        player_steal_from_actor(action.param1);
       break;
     case ACTION_SCROLL_HIRELINGS:
       scroll_hirelings(action.param1);

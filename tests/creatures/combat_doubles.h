@@ -12,7 +12,6 @@
 namespace combat_doubles {
 
 inline void install() {
-  damage_hooks.spell_damage_dice = spell_damage_dice;
   spell_combat_hooks.find_visible_actors = [](int32_t range, bool, bool, int32_t* list, int* count) {
     *count = 0;
     for (int i = 0; i < actor_count && *count < 100; ++i)
@@ -24,7 +23,6 @@ inline void install() {
 
 inline void remove() {
   spell_combat_hooks = {};
-  damage_hooks = {};
 }
 
 }  // namespace combat_doubles

@@ -47,14 +47,9 @@ class FightTest : public character_test::CharacterTest {
       std::snprintf(p.name, sizeof p.name, "M%d", m);
     }
     user_options.show_damage = 1;
-    damage_hooks.spell_damage_dice = [](int spell, int* base, int* sides) {
-      *base = spell;  // easy to tell apart
-      *sides = 1;
-    };
     dev_options = 0;
   }
   void TearDown() override {
-    damage_hooks = {};
     actor_count = 0;
     world_object_count = 0;
     map_kind = MAP_KIND_NONE;

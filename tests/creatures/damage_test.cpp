@@ -3,6 +3,7 @@
 // enchantments and the monster attack rolls.
 #include <string>
 
+#include "creatures/SpellQueue.h"
 #include "creatures/combat_fixture.h"
 #include "engine/system/Random.h"
 #include "party/Events.h"
@@ -250,7 +251,21 @@ TEST_F(FightTest, MonsterAttackRolls) {
     ASSERT_GE(d, 3);
     ASSERT_LE(d, 30);
   }
-  EXPECT_EQ(roll_spell_damage(20, 3, 1, 0), 3 + 20);
+  // Any other spell: level x the table's die plus its base (fire bolt, spell 2).
+  int base = 0, sides = 0;
+  spell_damage_dice(2, &base, &sides);
+  ASSERT_GT(sides, 1);
+  bool lowest = false, highest = false;
+  for (int i = 0; i < 400; ++i) {
+    const int d = roll_spell_damage(2, 3, 1, 0);
+    ASSERT_GE(d, base + 3);
+    ASSERT_LE(d, base + 3 * sides);
+    lowest |= d == base + 3;
+    highest |= d == base + 3 * sides;
+  }
+  EXPECT_TRUE(lowest && highest);
+  // A spell outside the table rolls nothing.
+  EXPECT_EQ(roll_spell_damage(100, 3, 1, 0), 0);
 }
 
 TEST_F(FightTest, AllyAlertReachesKinWithin4096) {

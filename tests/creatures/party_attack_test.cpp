@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "creatures/PartyAttacks.h"
+#include "creatures/SpellQueue.h"
 #include "creatures/combat_fixture.h"
 #include "datagen/monsters.h"
 #include "engine/display/Screen16.h"
@@ -20,10 +21,6 @@ class AttackTest : public FightTest {
     FightTest::SetUp();
     active_player = 1;
     party_attack_hooks.picked_object = [this] { return picked; };
-    party_attack_hooks.queue_spell = [this](int spell, int caster, int skill, int flags, int extra) {
-      trace.push_back("queue " + std::to_string(spell) + " " + std::to_string(caster) + " " + std::to_string(skill) +
-                      " " + std::to_string(flags) + " " + std::to_string(extra));
-    };
     party_attack_hooks.turn_based_member_acted = [this] { trace.push_back("acted"); };
     ini_settings.party_recovery_factor = 1.0f;
     make_kind(1, EQUIP_KIND_WEAPON, SKILL_SWORD, 3, 3);
@@ -33,6 +30,7 @@ class AttackTest : public FightTest {
   }
   void TearDown() override {
     party_attack_hooks = {};
+    spell_queue = {};
     ini_settings.party_recovery_factor = 1.0f;
     active_player = 0;
     FightTest::TearDown();
@@ -49,6 +47,12 @@ class AttackTest : public FightTest {
   static int attack() {
     active_player = 1;
     return player_attack();
+  }
+  // A shot or spell of the member index in the queue, with its skill word and sound slot.
+  static bool queued(int spell, int caster, int skill, int sound_slot) {
+    for (const QueuedSpell& e : spell_queue.entries)
+      if (e.spell_id == spell && e.caster == caster && e.skill == skill && e.sound_slot == sound_slot) return true;
+    return false;
   }
   int32_t picked = -1;
   Player& p = party.players[0];
@@ -76,7 +80,7 @@ TEST_F(AttackTest, MeleeReachesExactly407) {
   p.recovery = 0;
   trace.clear();
   EXPECT_EQ(attack(), 1);
-  EXPECT_TRUE(traced("queue 100 0 0 0 0"));
+  EXPECT_TRUE(queued(100, 0, 0, 0));
   EXPECT_TRUE(traced("reaction 1 50"));
   EXPECT_TRUE(traced("sound 71"));
   EXPECT_EQ(p.recovery, 0);  // a shot gets its recovery from the spell
@@ -86,7 +90,7 @@ TEST_F(AttackTest, BlasterShootsEvenNextToTheMonster) {
   wear(p, EQUIP_MAIN_HAND, 64);
   const int next = target_at(0);
   EXPECT_EQ(attack(), 1);
-  EXPECT_TRUE(traced("queue 102 0 0 0 9"));
+  EXPECT_TRUE(queued(102, 0, 0, 9));
   EXPECT_TRUE(traced("sound 67"));
   EXPECT_EQ(actors[next].hit_points, 1000);
 }
@@ -96,7 +100,7 @@ TEST_F(AttackTest, WandWithOneChargeFiresAndIsGone) {
   wand.charges = 1;
   target_at(0);
   EXPECT_EQ(attack(), 1);
-  EXPECT_TRUE(traced("queue 2 0 8 0 9"));
+  EXPECT_TRUE(queued(2, 0, 8, 9));
   EXPECT_EQ(p.equipment[EQUIP_MAIN_HAND], 0);
   EXPECT_EQ(wand.id, 0);
   // An empty wand counts as no wand: a swing at nothing.
