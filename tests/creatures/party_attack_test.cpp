@@ -339,7 +339,12 @@ TEST_F(AttackTest, StealingFromAMonster) {
 TEST_F(AttackTest, ImmolationStrikesWithin307) {
   const int close = add_actor(10, 300, 0, 100);
   const int away = add_actor(10, 400, 0, 100);
+  // The immolation's row of the spell table made one-sided, for an exact figure.
+  const SpellInfo row = spell_info[8];
+  spell_info[8].damage_base = 8;
+  spell_info[8].damage_dice = 1;
   strike_immolation(4, 2, 1);
+  spell_info[8] = row;
   EXPECT_EQ(actors[close].hit_points, 100 - (4 + 8));  // four one-sided dice plus the base 8
   EXPECT_EQ(actors[away].hit_points, 100);
   for (const WorldObject& o : world_objects) ASSERT_TRUE(o.is_free());

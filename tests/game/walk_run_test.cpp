@@ -31,13 +31,13 @@ class WalkRunTest : public orv_run::OrvRunTest {
   }
 
   // New Game, then: the view at the start, a jump, running east to the door and, once it has slid
-  // up, on into the lower room; there the party stops, turns right towards the goblin fighter that
+  // up, on into the lower room; there the party stops, turns left towards the goblin fighter that
   // has come round to it and looks down.
   std::string walk_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
     return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
            "wait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n" + shot("door.ppm") + "wait 250\n" + shot("lower.ppm") +
-           "keyup UP\nkeyup SHIFT\nwait 2\nkeydown RIGHT\nwait 5\nkeyup RIGHT\nkey DELETE\nkey DELETE\nkey DELETE\nwait 2\n" + shot("goblins.ppm") + "quit\n";
+           "keyup UP\nkeyup SHIFT\nwait 2\nkeydown LEFT\nwait 6\nkeyup LEFT\nkey DELETE\nkey DELETE\nkey DELETE\nwait 2\n" + shot("goblins.ppm") + "quit\n";
   }
 
   size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -77,8 +77,8 @@ TEST_F(WalkRunTest, FromTheHallPastTheJumpAndThePitToTheDoorTwiceAlike) {
   // room, whose view shares little with the door's.
   const std::vector<uint8_t> lower = read_bytes(root_ / "a_lower.ppm");
   EXPECT_GT(differing(door, lower), view / 2);
-  // The goblins' green skin: one far off across the lower room on arrival; a moment later the
-  // fighter has crossed the room and swings right in front of the party.
+  // The goblins' green skin: none in the hall; in the lower room the fighter has come round to
+  // the party's left by the wall and stands right before it once the party turns to it.
   const auto goblin = [](const std::vector<uint8_t>& f) {
     int n = 0;
     for (int y = 8; y < 352; ++y)
@@ -90,8 +90,7 @@ TEST_F(WalkRunTest, FromTheHallPastTheJumpAndThePitToTheDoorTwiceAlike) {
   };
   const std::vector<uint8_t> near = read_bytes(root_ / "a_goblins.ppm");
   EXPECT_EQ(goblin(start), 0);
-  EXPECT_GT(goblin(lower), 100);
-  EXPECT_GT(goblin(near), 3 * goblin(lower));
+  EXPECT_GT(goblin(near), 400);
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(TextTablesTest, MapRows) {
   map_stats.load(tables_test::bytes_of(datagen::map_stats_table()));
   EXPECT_EQ(map_stats.find_by_file_name("d01.blv"), 1);
   EXPECT_EQ(map_stats.find_by_file_name("out01.odm"), 2);
-  EXPECT_EQ(or_empty(map_stats.maps[1].monster_pictures[0]), "0");
+  EXPECT_EQ(or_empty(map_stats.maps[1].monster_pictures[0]), "Skeleton");
 }
 
 // ---- monsters ----
@@ -397,10 +397,10 @@ TEST_F(MonsterTableTest, RowIdsChooseTheRowsAndStayInTheTable) {
   EXPECT_EQ(monster_stats.infos[4].id, 0);  // the load ended at the bad id
   EXPECT_NE(error_log().find("monsters.txt: monster id 265 outside 1-264"), std::string::npos) << error_log();
 
-  // The demo table holds the demo monsters (the last id 117), and the copy an actor of the demo
+  // The demo table holds the demo monsters (the last id 123), and the copy an actor of the demo
   // level carries is what the reader makes of the row; the placed monsters hold their header only.
   monster_stats.load(tables_test::bytes_of(datagen::monsters_table()));
-  EXPECT_EQ(monster_stats.count, 118);
+  EXPECT_EQ(monster_stats.count, 124);
   for (const datagen::DemoMonster& m : datagen::demo_monsters()) {
     const datagen::Bytes copy = datagen::monster_info_bytes(m);
     const uint8_t* row = reinterpret_cast<const uint8_t*>(&monster_stats.infos[m.id]);

@@ -795,8 +795,8 @@ BlvLevel make_demo_level() {
   b.weld();
   b.outline();
 
-  // Lights (the hall's is light 0, which its script switches), decorations and a monster spawn
-  // point. The party starts in the middle of the hall, facing east down the corridor.
+  // Lights (the hall's is light 0, which its script switches), decorations and a treasure spawn
+  // point (the lower room's monsters are the two placed goblins). The party starts in the middle of the hall, facing east down the corridor.
   b.level.lights.push_back({{512, 512, 448}, 1024, 255, 240, 200, 5, 0});
   b.level.lights.push_back({{2560, 512, 200}, 640, 200, 200, 255, 5, 0});
   b.level.sectors[kHall].lights = {0};
@@ -809,7 +809,6 @@ BlvLevel make_demo_level() {
   BlvDecoration trigger{"Event Trigger", {512, 512, 0}, 0, 0x1, 7};
   trigger.trigger_radius = 160;
   b.level.decorations.push_back(trigger);
-  b.level.spawns.push_back({{2560, 256, 0}, 256, 3, 1});
   // Treasure of level 2 in the hall's north-west corner, off the way to the corridor.
   b.level.spawns.push_back({{256, 832, 0}, 32, 2, 2});
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
