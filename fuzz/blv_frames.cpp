@@ -114,17 +114,8 @@ void world_frames() {
     actor_count = i + 1;
   }
   for (int d = 0; d < indoor_level.door_count; ++d) indoor_level.doors[d].state = DOOR_OPENING;
-  game_timer.frame_delta = 8;
-  game_timer.frame_delta_fixed = 8 * 512;
   const int32_t commands[] = {PARTY_RUN_FORWARD, PARTY_JUMP, PARTY_TURN_LEFT, PARTY_STRAFE_RIGHT, PARTY_WALK_BACK};
-  plat::throw_on_exit();
-  try {
-    for (int i = 0; i < 20; ++i) {
-      party_move_queue.push(commands[i % 5]);
-      update_world();
-    }
-  } catch (const plat::ExitRequested&) {
-  }
+  fuzz_support::step_world(commands, 5, 20);
   actor_count = 0;
   active_actor_count = 0;
   map_kind = MAP_KIND_NONE;

@@ -28,16 +28,8 @@ void world_frames() {
   party.height = 192;
   if (actor_count > 0) party.x = actors[0].x + 300, party.y = actors[0].y, party.z = actors[0].z;
   reset_party_movement();
-  game_timer.frame_delta = 8;
-  game_timer.frame_delta_fixed = 8 * 512;
-  plat::throw_on_exit();
-  try {
-    for (int frame = 0; frame < 6; ++frame) {
-      party_move_queue.push(frame % 2 ? PARTY_RUN_FORWARD : PARTY_TURN_LEFT);
-      update_world();
-    }
-  } catch (const plat::ExitRequested&) {
-  }
+  const int32_t commands[] = {PARTY_TURN_LEFT, PARTY_RUN_FORWARD};
+  fuzz_support::step_world(commands, 2, 6);
 }
 
 }  // namespace

@@ -120,13 +120,8 @@ void world_frames() {
     active_actors[active_actor_count++] = i;
     actor_count = i + 1;
   }
-  game_timer.frame_delta = 8;
-  game_timer.frame_delta_fixed = 8 * 512;
   const int32_t commands[] = {PARTY_RUN_FORWARD, PARTY_JUMP, PARTY_TURN_LEFT, PARTY_STRAFE_RIGHT, PARTY_WALK_BACK};
-  for (int i = 0; i < 12; ++i) {
-    party_move_queue.push(commands[i % 5]);
-    update_world();
-  }
+  fuzz_support::step_world(commands, 5, 12);
   actor_count = 0;
   active_actor_count = 0;
   map_kind = MAP_KIND_NONE;

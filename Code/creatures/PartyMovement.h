@@ -58,7 +58,7 @@ extern int32_t party_turn_step;
 // The current map's name ("out01.odm"), for the map edge; the shell points it at its map name.
 extern const char* party_map_name;
 
-// Components not built yet that the world update calls. Unset: skipped.
+// The way up to the interface that the world update takes. Unset: the party stays inside the map.
 struct WorldUpdateHooks {
   // The travel dialog at the map edge (the travel's days and arrival side are set).
   std::function<void()> open_travel_dialog;

@@ -2,8 +2,7 @@
 
 #include <exception>
 
-#include "creatures/Damage.h"
-#include "creatures/SpellQueue.h"
+#include "creatures/PartyMovement.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
@@ -203,6 +202,8 @@ void register_shell_services() {
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.
   register_event_dialogs();
+  // The map edge asks whether to travel on (the dialog lives in the interface).
+  world_update_hooks.open_travel_dialog = open_travel_dialog;
   ui_hooks.draw_game_frame = draw_frame;
   register_ui_dispatcher();
   register_spell_targeting();

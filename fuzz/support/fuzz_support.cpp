@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "creatures/PartyMovement.h"
 #include "engine/display/Screen16.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
+#include "engine/system/Timer.h"
 #include "plat/d3d.h"
 #include "plat/files.h"
 #include "plat/messages.h"
@@ -109,6 +111,19 @@ std::vector<uint8_t> archive_of_pending_and_input(const char* directory, const s
   f.insert(f.end(), pending.begin(), pending.end());
   f.insert(f.end(), data, data + size);
   return f;
+}
+
+void step_world(const int32_t* commands, int count, int frames) {
+  game_timer.frame_delta = 8;
+  game_timer.frame_delta_fixed = 8 * 512;
+  plat::throw_on_exit();
+  try {
+    for (int i = 0; i < frames; ++i) {
+      party_move_queue.push(commands[i % count]);
+      update_world();
+    }
+  } catch (const plat::ExitRequested&) {
+  }
 }
 
 }  // namespace fuzz_support

@@ -35,4 +35,8 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v);
 std::vector<uint8_t> archive_of_pending_and_input(const char* directory, const std::vector<uint8_t>& pending,
                                                   const uint8_t* data, size_t size);
 
+// Runs `frames` world updates of 8 ticks, the party given commands[i % count] before each; a
+// fatal error's exit ends the run early.
+void step_world(const int32_t* commands, int count, int frames);
+
 }  // namespace fuzz_support
