@@ -312,7 +312,7 @@ std::vector<Bytes> line_seeds() {
   }
   out.push_back(text_bytes("a\t\tb,,c \"x y, z\" \"\"\td"));
   std::string many;
-  for (int i = 0; i < 40; ++i) many += "f" + std::to_string(i) + "\t";
+  for (int i = 0; i < 40; ++i) ((many += 'f') += std::to_string(i)) += '\t';
   out.push_back(text_bytes(many + std::string(1100, 'x')));
   return out;
 }
@@ -518,7 +518,7 @@ std::vector<Bytes> event_script_seeds() {
     every += "raw " + std::to_string(op) + " " + std::to_string(op);
     // Texts stand last in their records: the last byte ends them.
     const int bytes = datagen::event_parameter_bytes(op);
-    for (int b = 0; b < bytes; ++b) every += " " + std::to_string(b + 1 == bytes ? 0 : (b * 7 + op) % 5);
+    for (int b = 0; b < bytes; ++b) (every += ' ') += std::to_string(b + 1 == bytes ? 0 : (b * 7 + op) % 5);
     every += "\n";
   }
   const datagen::EventScript all = datagen::assemble_events(every, datagen::EventFileKind::map);

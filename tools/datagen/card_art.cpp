@@ -53,7 +53,8 @@ std::vector<std::string> wrap(const std::string& text, int width, int max_lines)
       lines.push_back(line);
       line.clear();
     }
-    line += (line.empty() ? "" : " ") + word.substr(0, per_line);
+    if (!line.empty()) line += ' ';
+    line.append(word, 0, per_line);
     word.clear();
   };
   for (char c : text) {
@@ -88,7 +89,7 @@ void block_lines(const CardEffect& e, std::vector<std::string>& out) {
       if (!v) continue;
       std::string line = std::string(kSides[side]) + kQuantityNames[q];
       if (v == CARD_EQUALISE) line += side == 0 ? " TO FOE" : side == 1 ? " TO MINE" : " TO TOP";
-      else line += " " + std::to_string(v);
+      else (line += ' ') += std::to_string(v);
       out.push_back(line);
     }
 }
