@@ -1,8 +1,10 @@
 // The party's movement in "d01" and at an outdoor map's edge: the command queue, turning,
-// walking and running, jumps, falls and their damage, touch events, trigger decorations.
+// walking and running, jumps, falls and their damage, touch events, trigger decorations; outdoors
+// the demo house's walls.
 #include <cstdlib>
 
 #include "creatures/movement_fixture.h"
+#include "datagen/outdoor_demo.h"
 #include "world/OutdoorMap.h"
 
 namespace movement_test {
@@ -299,6 +301,55 @@ TEST_F(OutdoorEdgeTest, ModelFloorsAndCeilings) {
   outdoor_map.models = nullptr;
   outdoor_map.model_count = 0;
   outdoor_map.buffers(0) = {};
+}
+
+// The demo town's house, as the generated map file carries it: walking into its walls from
+// outside, the party stops at the wall on every side, the door included.
+TEST_F(OutdoorEdgeTest, TheHousesWallsHoldThePartyOutside) {
+  const datagen::Bytes body = datagen::make_odm_body(datagen::make_demo_map());
+  OdmFile file;
+  ASSERT_TRUE(parse_odm_body(body.data(), body.size(), file));
+  outdoor_map.models = file.models.data();
+  outdoor_map.model_count = int(file.models.size());
+  for (size_t m = 0; m < file.models.size(); ++m) {
+    outdoor_map.buffers(int(m)).vertices = file.model_data[m].vertices.data();
+    outdoor_map.buffers(int(m)).facets = file.model_data[m].facets.data();
+  }
+  party_map_name = "out01.odm";
+  // The house spans x 11264..12288, y 3584..4608; its door x 11648..11904 in the south wall.
+  constexpr int32_t kSouth = 3584, kWest = 11264, kNorth = 4608;
+  struct Case {
+    const char* wall;
+    int32_t x, y, yaw;
+  };
+  const Case cases[] = {
+      {"door", 11776, 3200, 512},
+      {"south wall west of the door", 11456, 3200, 512},
+      {"south wall east of the door", 12096, 3200, 512},
+      {"west wall", 10900, 4096, 0},
+      {"north wall", 11776, 5000, 1536},
+  };
+  for (const Case& c : cases) {
+    party.x = c.x, party.y = c.y, party.z = 0, party.yaw = c.yaw;
+    party.speed_z = 0;
+    reset_party_movement();
+    frames(300, PARTY_WALK_FORWARD);
+    const int32_t r = party.radius;
+    if (c.yaw == 512) {
+      EXPECT_LE(party.y, kSouth - r + 2) << c.wall;
+      EXPECT_GT(party.y, kSouth - r - 32) << c.wall;  // it did reach the wall
+      EXPECT_EQ(party.x, c.x) << c.wall;
+    } else if (c.yaw == 0) {
+      EXPECT_LE(party.x, kWest - r + 2) << c.wall;
+      EXPECT_GT(party.x, kWest - r - 32) << c.wall;
+    } else {
+      EXPECT_GE(party.y, kNorth + r - 2) << c.wall;
+      EXPECT_LT(party.y, kNorth + r + 32) << c.wall;
+    }
+  }
+  outdoor_map.models = nullptr;
+  outdoor_map.model_count = 0;
+  for (size_t m = 0; m < file.models.size(); ++m) outdoor_map.buffers(int(m)) = {};
 }
 
 }  // namespace

@@ -285,6 +285,16 @@ TEST_F(OutdoorMapTest, GeneratedMapLoadsInBothFormsToTheSameRecords) {
   EXPECT_EQ(map_picture, icons_archive.find("out01"));
   EXPECT_GE(map_picture, 0);
   EXPECT_EQ(outdoor_map.state_header.last_visit_day, 3u);
+  // The house's facets, as the state gives them, carry the plane their point tests project to:
+  // the door in the south wall x-z, the west wall y-z, the floor x-y.
+  ASSERT_GE(outdoor_map.model_count, 1);
+  EXPECT_STREQ(outdoor_map.models[0].name, "house01");
+  const ODMFacet* house = outdoor_map.buffers(0).facets;
+  ASSERT_NE(house, nullptr);
+  constexpr uint32_t kPlanes = FACET_PLANE_XY | FACET_PLANE_XZ | FACET_PLANE_YZ;
+  EXPECT_EQ(house[3].attributes & kPlanes, FACET_PLANE_XZ);
+  EXPECT_EQ(house[6].attributes & kPlanes, FACET_PLANE_YZ);
+  EXPECT_EQ(house[11].attributes & kPlanes, FACET_PLANE_XY);
 
   const int32_t decorations = outdoor_map.decoration_count();
   chests_ = -1;

@@ -22,6 +22,9 @@ void check(bool ok, const char* what) {
   if (!ok) throw std::invalid_argument(std::string("odm: ") + what);
 }
 
+// The facet attribute bits naming its projection plane.
+constexpr uint32_t kProjectionBits = 0x100 | 0x200 | 0x400;
+
 int32_t fixed(double v) { return static_cast<int32_t>(std::lrint(v * 65536.0)); }
 
 struct Vec {
@@ -143,7 +146,7 @@ void write_facet(ByteWriter& w, const OdmModel& m, const OdmFacet& f) {
   for (int32_t v : plane.normal) w.s32(v);
   w.s32(plane.distance);
   for (int32_t v : plane.floor) w.s32(v);
-  w.u32(f.attributes);
+  w.u32((f.attributes & ~kProjectionBits) | plane.projection);
   Vec normal{plane.normal[0] / 65536.0, plane.normal[1] / 65536.0, plane.normal[2] / 65536.0};
   Vec u, v;
   texture_axes(normal, u, v);
@@ -262,10 +265,16 @@ OdmPlane odm_facet_plane(const OdmModel& model, const OdmFacet& facet) {
   const OdmPoint& p = model.vertices[size_t(facet.vertices[0])];
   const double d = -(n.x * p.x + n.y * p.y + n.z * p.z);
   out.distance = fixed(d);
+  const double ax = std::abs(n.x), ay = std::abs(n.y), az = std::abs(n.z);
+  out.projection = az >= ax && az >= ay ? 0x100u : ay >= ax ? 0x200u : 0x400u;
   if (facet.kind == 3 || facet.kind == 4 || facet.kind == 5 || facet.kind == 6) {
     if (std::abs(n.z) > 1e-9) out.floor = {fixed(-n.x / n.z), fixed(-n.y / n.z), fixed(-d / n.z)};
   }
   return out;
+}
+
+uint32_t odm_facet_attributes(const OdmModel& model, const OdmFacet& facet) {
+  return (facet.attributes & ~kProjectionBits) | odm_facet_plane(model, facet).projection;
 }
 
 OdmNormals odm_terrain_normals(const OdmMap& map) {
@@ -407,7 +416,7 @@ Bytes make_ddm_body(const OdmMap& map) {
   write_state_header(w, map);
   w.zeros(2 * kRevealBytes);
   for (const OdmModel& m : map.models)
-    for (const OdmFacet& f : m.facets) w.u32(f.attributes);
+    for (const OdmFacet& f : m.facets) w.u32(odm_facet_attributes(m, f));
   for (const OdmDecoration& d : map.decorations) w.u16(d.flags);
   w.u32(0);  // actors
   w.u32(0);  // world objects

@@ -81,8 +81,13 @@ struct OdmPlane {
   std::array<int32_t, 3> normal{};  // 16.16 unit vector, pointing out
   int32_t distance = 0;             // 16.16
   std::array<int32_t, 3> floor{};   // a, b, c of z = (a x + b y + c) >> 16 (0 for walls)
+  // The axis plane the facet is flattest against, as its attribute bit: 0x100 x-y, 0x200 x-z,
+  // 0x400 y-z. The game projects the facet onto it for its point-in-polygon tests.
+  uint32_t projection = 0;
 };
 OdmPlane odm_facet_plane(const OdmModel& model, const OdmFacet& facet);
+// The attribute word the files carry: the facet's own bits with its projection plane's bit.
+uint32_t odm_facet_attributes(const OdmModel& model, const OdmFacet& facet);
 
 // The terrain normals (three floats each) and their cell index (16384 pairs).
 struct OdmNormals {
