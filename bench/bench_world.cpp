@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench_d01.h"
 #include "bench_setup.h"
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
@@ -32,32 +33,9 @@ namespace {
 [[maybe_unused]] const bool settings_in_temp = bench::settings_in_temp_folder();
 
 bool load_level() {
-  if (!memory_manager.initialised()) memory_manager.reserve(0);
-  indoor_level_hooks.load_texture = [](const char*) { return 0; };
-  const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
-  if (!decoration_descriptions.load_bin(kinds.data(), kinds.size())) return false;
-  const datagen::BlvLevel level = datagen::make_demo_level();
-  const datagen::Bytes body = datagen::make_blv_body(level);
-  if (!indoor_level.parse_body(body.data(), body.size())) return false;
-  indoor_level.loaded = 1;
-  const datagen::Bytes state = datagen::make_dlv_body(level);
-  if (!indoor_level.apply_state(state.data() + 40, state.size() - 40, nullptr)) return false;
-  map_kind = MAP_KIND_INDOOR;
+  if (!bench::load_demo_hall()) return false;
   find_event_trigger_decorations();
-  actor_count = 30;
-  for (int i = 0; i < 30; ++i) {
-    actors[i] = Actor{};
-    actors[i].x = static_cast<int16_t>(100 + (i % 6) * 160);
-    actors[i].y = static_cast<int16_t>(100 + (i / 6) * 200);
-    actors[i].radius = 30;
-    actors[i].height = 120;
-  }
-  party.set_defaults();
-  party.height = 192;
-  party.x = 700, party.y = 200, party.z = 0;
   reset_party_movement();
-  game_timer.frame_delta = 4;
-  game_timer.frame_delta_fixed = 4 * 512;
   return true;
 }
 

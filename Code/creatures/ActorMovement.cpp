@@ -197,6 +197,33 @@ void store_velocity(Actor& a, const Velocity& v) {
   a.velocity_z = to16(v.z);
 }
 
+// A facet the sweep stopped at: the actor slides or turns by the facet's plane, and a facet that
+// reacts to actors runs its event.
+void touch_facet(Actor& a, int32_t nx, int32_t ny, int32_t nz, int32_t distance, uint8_t kind, int32_t floor_height,
+                 uint32_t attributes, int32_t event, Velocity& v) {
+  const int32_t d = static_cast<int32_t>(
+      (int64_t{nx} * a.x + int64_t{ny} * a.y + int64_t{nz} * (a.z + collision_state.radius) + distance) >> 16);
+  react_to_facet(a, nx, ny, nz, kind, floor_height, d, v);
+  if (attributes & FACET_ACTOR_TOUCH_EVENT) run_event(event, 0, 1);
+}
+
+// What the actor does about whatever stopped its sweep short, then the friction of the pass.
+// `on_facet` takes the hit facet's index (the level's own numbering).
+template <typename OnFacet>
+void react_to_contact(int slot, bool crowded, Velocity& v, OnFacet on_facet) {
+  const int kind = object_id_kind(collision_state.hit_id), index = object_id_index(collision_state.hit_id);
+  if (kind == OBJECT_ID_ACTOR) {
+    act(slot, v, [&] { react_to_actor(slot, index, crowded); });
+  } else if (kind == OBJECT_ID_PARTY) {
+    react_to_party(slot, v);
+  } else if (kind == OBJECT_ID_DECORATION) {
+    if (const Decoration* d = level_decoration(index)) slide_round(actors[slot], d->x, d->y, v);
+  } else if (kind == OBJECT_ID_FACET) {
+    on_facet(index);
+  }
+  v.x = fixed_mul(v.x, kFriction), v.y = fixed_mul(v.y, kFriction), v.z = fixed_mul(v.z, kFriction);
+}
+
 void move_actor_indoor(int slot) {
   Actor& a = actors[slot];
   // 1. The sector and the floor.
@@ -261,24 +288,14 @@ void move_actor_indoor(int slot) {
     a.sector = static_cast<int16_t>(c.sector);
     if (whole) break;
     c.moved += c.hit_distance;
-    const int kind = object_id_kind(c.hit_id), index = object_id_index(c.hit_id);
-    if (kind == OBJECT_ID_ACTOR) {
-      act(slot, v, [&] { react_to_actor(slot, index, crowded); });
-    } else if (kind == OBJECT_ID_PARTY) {
-      react_to_party(slot, v);
-    } else if (kind == OBJECT_ID_DECORATION) {
-      if (const Decoration* d = level_decoration(index)) slide_round(a, d->x, d->y, v);
-    } else if (kind == OBJECT_ID_FACET && index < indoor_level.facet_count) {
+    react_to_contact(slot, crowded, v, [&](int index) {
+      if (index >= indoor_level.facet_count) return;
       const BLVFacet& f = indoor_level.facets[index];
-      const int32_t d = static_cast<int32_t>(
-          (int64_t{f.normal_x_fixed} * a.x + int64_t{f.normal_y_fixed} * a.y +
-           int64_t{f.normal_z_fixed} * (a.z + c.radius) + f.distance_fixed) >> 16);
       const int32_t height =
           f.kind == POLYGON_FLOOR ? indoor_level.vertices[indoor_level.facet_lists(index).vertex_ids[0]].z : 0;
-      react_to_facet(a, f.normal_x_fixed, f.normal_y_fixed, f.normal_z_fixed, f.kind, height, d, v);
-      if (f.attributes & FACET_ACTOR_TOUCH_EVENT) run_event(indoor_facet_event(index), 0, 1);
-    }
-    v.x = fixed_mul(v.x, kFriction), v.y = fixed_mul(v.y, kFriction), v.z = fixed_mul(v.z, kFriction);
+      touch_facet(a, f.normal_x_fixed, f.normal_y_fixed, f.normal_z_fixed, f.distance_fixed, f.kind, height,
+                  f.attributes, indoor_facet_event(index), v);
+    });
   }
   store_velocity(a, v);
 }
@@ -384,23 +401,13 @@ void move_actor_outdoor(int slot) {
       a.x = to16(to_x), a.y = to16(to_y), a.z = to16(std::max(to_z, new_floor));
       if (whole) break;
       c.moved += c.hit_distance;
-      const int kind = object_id_kind(c.hit_id), index = object_id_index(c.hit_id);
-      if (kind == OBJECT_ID_ACTOR) {
-        act(slot, v, [&] { react_to_actor(slot, index, crowded); });
-      } else if (kind == OBJECT_ID_PARTY) {
-        react_to_party(slot, v);
-      } else if (kind == OBJECT_ID_DECORATION) {
-        if (const Decoration* d = level_decoration(index)) slide_round(a, d->x, d->y, v);
-      } else if (kind == OBJECT_ID_FACET) {
-        if (const ODMFacet* f = model_floor(index)) {
-          const int32_t d = static_cast<int32_t>((int64_t{f->normal_x} * a.x + int64_t{f->normal_y} * a.y +
-                                                  int64_t{f->normal_z} * (a.z + c.radius) + f->distance) >> 16);
-          const int32_t height = f->kind == POLYGON_FLOOR ? outdoor_map.buffers(index / 64).vertices[f->vertex_ids[0]].z : 0;
-          react_to_facet(a, f->normal_x, f->normal_y, f->normal_z, f->kind, height, d, v);
-          if (f->attributes & FACET_ACTOR_TOUCH_EVENT) run_event(f->event_id, 0, 1);
-        }
-      }
-      v.x = fixed_mul(v.x, kFriction), v.y = fixed_mul(v.y, kFriction), v.z = fixed_mul(v.z, kFriction);
+      react_to_contact(slot, crowded, v, [&](int index) {
+        const ODMFacet* f = model_floor(index);
+        if (!f) return;
+        const int32_t height = f->kind == POLYGON_FLOOR ? outdoor_map.buffers(index / 64).vertices[f->vertex_ids[0]].z : 0;
+        touch_facet(a, f->normal_x, f->normal_y, f->normal_z, f->distance, f->kind, height, f->attributes,
+                    f->event_id, v);
+      });
     }
   }
   store_velocity(a, v);

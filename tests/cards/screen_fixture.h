@@ -4,7 +4,6 @@
 // by ORV_CARD_SHOTS when it is set) to look at.
 #pragma once
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,56 +30,16 @@
 #include "party/Party.h"
 #include "plat/backend.h"
 #include "plat/random.h"
+#include "support/png_writer.h"
 
 namespace cards_test {
-
-inline std::vector<uint8_t> png_of(const plat::Frame& f) {
-  auto put32 = [](std::vector<uint8_t>& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-  };
-  auto chunk = [&](std::vector<uint8_t>& out, const char* kind, const std::vector<uint8_t>& body) {
-    put32(out, uint32_t(body.size()));
-    std::vector<uint8_t> typed(kind, kind + 4);
-    typed.insert(typed.end(), body.begin(), body.end());
-    out.insert(out.end(), typed.begin(), typed.end());
-    put32(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
-  };
-  const int w = 640, h = 480;
-  std::vector<uint8_t> raw;
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < w; ++x) {
-      const uint16_t p = f.pixels[size_t(y) * size_t(w) + size_t(x)];
-      raw.push_back(uint8_t(((p >> 11) & 31) * 255 / 31));
-      raw.push_back(uint8_t(((p >> 5) & 63) * 255 / 63));
-      raw.push_back(uint8_t((p & 31) * 255 / 31));
-    }
-  }
-  uLongf size = compressBound(uLong(raw.size()));
-  std::vector<uint8_t> packed(size);
-  compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9);
-  packed.resize(size);
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  put32(header, uint32_t(w));
-  put32(header, uint32_t(h));
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  chunk(out, "IHDR", header);
-  chunk(out, "IDAT", packed);
-  chunk(out, "IEND", {});
-  return out;
-}
 
 // Writes the frame as NAME.png into ORV_CARD_SHOTS (when set).
 inline void save_shot(const plat::Frame& f, const std::string& name) {
   const char* folder = std::getenv("ORV_CARD_SHOTS");
   if (!folder || !*folder) return;
   std::filesystem::create_directories(folder);
-  const std::vector<uint8_t> png = png_of(f);
-  FILE* out = std::fopen((std::filesystem::path(folder) / (name + ".png")).c_str(), "wb");
-  if (!out) return;
-  std::fwrite(png.data(), 1, png.size(), out);
-  std::fclose(out);
+  test_png::write_png_565((std::filesystem::path(folder) / (name + ".png")).string(), f.pixels.data(), 640, 480, 640);
 }
 
 class CardScreenTest : public display_test::DisplayTest {

@@ -24,6 +24,7 @@
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "game/WinMain.h"
+#include "game/game_folder_fixture.h"
 #include "game/orv_run.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
@@ -41,51 +42,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OutdoorEntryTest : public ::testing::Test {
+class OutdoorEntryTest : public game_test::GameFolderTest {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    folder_ = fs::temp_directory_path() / ("orv-outdoor-" + std::to_string(std::random_device{}()));
-    datagen::write_game_folder(folder_);
-    fs::current_path(folder_);
-    plat::registry_use_memory();
-    plat::reset_window_system();
-    plat::set_free_disk_space_override(uint64_t{1} << 33);
-    plat::throw_on_exit();
-    plat::set_message_box_hook([this](plat::HWND, const std::string& text, const std::string& caption, uint32_t) {
-      boxes.push_back(caption + ": " + text);
-      return plat::IDOK;
-    });
-    if (!memory_manager.initialised()) memory_manager.reserve(0);
-    game_hooks = {};
-    app_flags = 0;
-    dev_options = DEV_START_IN_WINDOW;
-    use_definition_texts = false;
-    register_shell_services();
-    shell_hooks.shutdown = nullptr;
-  }
-  void TearDown() override {
-    game_loop_trace = nullptr;
-    plat::set_clock(nullptr);
-    destroy_game();
-    release_front_end_background();
-    reset_ui_windows();
-    screen.Shutdown();
-    plat::reset_window_system();
-    main_window = nullptr;
-    game_hooks = {};
-    shell_hooks = {};
-    indoor_level_hooks = {};
-    plat::set_message_box_hook({});
-    plat::set_exit_hook({});
-    plat::set_free_disk_space_override(std::nullopt);
-    fs::current_path(previous_);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-
-  fs::path previous_, folder_;
-  std::vector<std::string> boxes;
+  OutdoorEntryTest() : GameFolderTest("outdoor") {}
 };
 
 TEST_F(OutdoorEntryTest, TheGameLoopEntersTheMapAndGivesItsMemoryBack) {

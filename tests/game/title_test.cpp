@@ -36,6 +36,7 @@
 #include "game/Show.h"
 #include "game/TitleMenu.h"
 #include "game/WinMain.h"
+#include "game/game_folder_fixture.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
@@ -64,65 +65,9 @@ std::vector<uint8_t> read_file(const fs::path& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class TitleTest : public ::testing::Test {
+class TitleTest : public game_test::GameFolderTest {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    folder_ = fs::temp_directory_path() / ("orv-title-" + std::to_string(std::random_device{}()));
-    datagen::write_game_folder(folder_);
-    fs::current_path(folder_);
-    plat::registry_use_memory();
-    plat::reset_window_system();
-    plat::set_free_disk_space_override(uint64_t{1} << 33);
-    plat::throw_on_exit();
-    plat::set_message_box_hook([this](plat::HWND, const std::string& text, const std::string& caption, uint32_t) {
-      boxes.push_back(caption + ": " + text);
-      return plat::IDOK;
-    });
-    if (!memory_manager.initialised()) memory_manager.reserve(0);
-    game_hooks = {};
-    app_flags = 0;
-    dev_options = DEV_START_IN_WINDOW;
-    use_definition_texts = false;
-    register_shell_services();
-    shell_hooks.shutdown = nullptr;  // a fatal error here only ends the test's call
-  }
-  void TearDown() override {
-    plat::start_scripted_run(nullptr, false);
-    plat::set_clock(nullptr);
-    sound_system.shutdown();
-    sound_list.free();
-    destroy_game();
-    release_front_end_background();
-    reset_ui_windows();
-    screen.Shutdown();
-    plat::reset_window_system();
-    main_window = nullptr;
-    use_definition_texts = false;
-    game_hooks = {};
-    shell_hooks = {};
-    plat::set_message_box_hook({});
-    plat::set_exit_hook({});
-    plat::set_free_disk_space_override(std::nullopt);
-    fs::current_path(previous_);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-
-  // The entry's steps up to the title menu.
-  void start_up() {
-    ASSERT_TRUE(init_game(nullptr, "")) << (boxes.empty() ? "" : boxes.back());
-    game_timer.pause();
-    load_interface_skin(1, false);
-    load_ui_fonts();
-    app_flags |= APP_STARTED;
-    if (game) game->start();
-    init_resources();
-    init_view_settings();
-  }
-
-  fs::path previous_, folder_;
-  std::vector<std::string> boxes;
+  TitleTest() : GameFolderTest("title") {}
 };
 
 TEST_F(TitleTest, StartUpReadsTheDefinitionImagesInTheirOrder) {

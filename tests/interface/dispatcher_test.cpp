@@ -5,7 +5,6 @@
 //
 // ORV_DISPATCH_SHOTS=DIR writes the game menu's frame and a thumbnail as PNG pictures, to look at.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include "interface/UiResources.h"
 #include "party/Events.h"
 #include "party/Party.h"
+#include "support/png_writer.h"
 #include "ui_fixture.h"
 #include "world/ViewThumbnail.h"
 
@@ -32,49 +32,9 @@ namespace {
 
 using engine_test::hash_pixels16;
 
-// A 16-bit picture as a PNG file (5-6-5 widened to 8 bits a channel).
-void write_png(const std::string& path, const std::vector<uint16_t>& pixels, int w, int h) {
-  auto put32 = [](std::vector<uint8_t>& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-  };
-  auto chunk = [&](std::vector<uint8_t>& out, const char* kind, const std::vector<uint8_t>& body) {
-    put32(out, uint32_t(body.size()));
-    std::vector<uint8_t> typed(kind, kind + 4);
-    typed.insert(typed.end(), body.begin(), body.end());
-    out.insert(out.end(), typed.begin(), typed.end());
-    put32(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
-  };
-  std::vector<uint8_t> raw;
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < w; ++x) {
-      const uint16_t c = pixels[size_t(y) * size_t(w) + size_t(x)];
-      raw.push_back(uint8_t(((c >> 11) & 31) * 255 / 31));
-      raw.push_back(uint8_t(((c >> 5) & 63) * 255 / 63));
-      raw.push_back(uint8_t((c & 31) * 255 / 31));
-    }
-  }
-  uLongf packed_size = compressBound(uLong(raw.size()));
-  std::vector<uint8_t> packed(packed_size);
-  compress(packed.data(), &packed_size, raw.data(), uLong(raw.size()));
-  packed.resize(packed_size);
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  put32(header, uint32_t(w));
-  put32(header, uint32_t(h));
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  chunk(out, "IHDR", header);
-  chunk(out, "IDAT", packed);
-  chunk(out, "IEND", {});
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
-}
-
 void shot(const std::string& name, const std::vector<uint16_t>& pixels, int w, int h) {
   const char* dir = std::getenv("ORV_DISPATCH_SHOTS");
-  if (dir) write_png((std::filesystem::path(dir) / (name + ".png")).string(), pixels, w, h);
+  if (dir) test_png::write_png_565((std::filesystem::path(dir) / (name + ".png")).string(), pixels.data(), w, h, w);
 }
 
 class DispatcherTest : public ui_test::UiTest {

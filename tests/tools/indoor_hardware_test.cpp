@@ -25,6 +25,7 @@
 #include "engine/display/Screen16.h"
 #include "engine/display/hardware_display.h"
 #include "engine/engine_fixture.h"
+#include "indoor_scene_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
 #include "support/frame_compare.h"
@@ -79,19 +80,8 @@ class IndoorHardwareTest : public engine_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    if (!memory_manager.initialised()) memory_manager.reserve(0);
-    viewport = CViewport{};
-    map_kind = MAP_KIND_INDOOR;
-    core3d_indoor_eye = IndoorEye{};
-    indoor_scene_hooks = {};
-    facet_draw_hooks = {};
-    facet_draw_hooks.tick_count = [] { return 0u; };
-    indoor_level_hooks = {};
-    std::vector<datagen::LodItem> items;
-    for (datagen::NamedEntry& e : datagen::make_demo_bitmaps()) items.push_back({e.name, std::move(e.entry), 0, 0});
-    for (datagen::NamedEntry& e : datagen::make_indoor_textures()) items.push_back({e.name, std::move(e.entry), 0, 0});
-    for (datagen::NamedEntry& e : datagen::make_effect_entries()) items.push_back({e.name, std::move(e.entry), 0, 0});
-    datagen::write_file(dir_ / "bitmaps.lod", datagen::make_data_archive({{"bitmaps", items}}));
+    indoor_test::reset_indoor_scene();
+    indoor_test::write_demo_bitmaps(dir_, datagen::make_effect_entries());
     for (const datagen::NamedTexture& t : datagen::make_demo_world_textures())
       hardware_bitmaps_.push_back(datagen::hwl_texture(t.name, t.texture));
     hardware_bitmaps_.push_back(datagen::hwl_texture("sky01", datagen::make_sky_texture()));

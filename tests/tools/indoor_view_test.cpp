@@ -33,6 +33,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
 #include "engine/engine_fixture.h"
+#include "indoor_scene_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
@@ -61,27 +62,15 @@ class IndoorViewTest : public engine_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    if (!memory_manager.initialised()) memory_manager.reserve(0);
-    viewport = CViewport{};
-    map_kind = MAP_KIND_INDOOR;
-    core3d_indoor_eye = IndoorEye{};
-    indoor_scene_hooks = {};
-    facet_draw_hooks = {};
-    facet_draw_hooks.tick_count = [] { return 0u; };
-    indoor_level_hooks = {};
-    std::vector<datagen::LodItem> items;
-    for (datagen::NamedEntry& e : datagen::make_demo_bitmaps()) items.push_back({e.name, std::move(e.entry), 0, 0});
-    for (datagen::NamedEntry& e : datagen::make_indoor_textures()) items.push_back({e.name, std::move(e.entry), 0, 0});
+    indoor_test::reset_indoor_scene();
     // The palettes of the demo sprites too.
+    std::vector<datagen::NamedEntry> palettes;
     for (int id : datagen::demo_sprite_palette_ids())
-      items.push_back({datagen::palette_entry_name(id), datagen::make_palette_entry(id, datagen::make_palette(id)), 0, 0});
-    datagen::write_file(dir_ / "bitmaps.lod", datagen::make_data_archive({{"bitmaps", items}}));
+      palettes.push_back({datagen::palette_entry_name(id), datagen::make_palette_entry(id, datagen::make_palette(id))});
+    indoor_test::write_demo_bitmaps(dir_, std::move(palettes));
     ASSERT_TRUE(bitmaps_archive.open_bitmaps("bitmaps.lod"));
     palette_manager.reset();
-    indoor_level.release();
-    const datagen::Bytes body = datagen::make_blv_body(datagen::make_demo_level());
-    ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
-    indoor_level.loaded = 1;
+    ASSERT_TRUE(indoor_test::load_demo_level());
     frame_.assign(640 * 480, 0);
     depth_.assign(640 * 480, 0xFFFF0000u);
   }

@@ -7,7 +7,6 @@
 //
 // With ORV_OUTDOOR_SHOTS=FOLDER the views at the fixed poses are written there as PNG pictures.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -47,6 +46,7 @@
 #include "party/DescriptionLists.h"
 #include "party/Party.h"
 #include "plat/clock.h"
+#include "support/png_writer.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/OutdoorBuildings.h"
@@ -232,40 +232,7 @@ class OutdoorViewTest : public engine_test::ShellTest {
   void write_png(const std::string& path) const {
     const CViewport& vp = viewport;
     const int w = vp.clip_x2 - vp.clip_x1 + 1, h = vp.clip_y2 - vp.clip_y1 + 1;
-    auto put32 = [](std::vector<uint8_t>& b, uint32_t v) {
-      for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-    };
-    auto chunk = [&](std::vector<uint8_t>& out, const char* kind, const std::vector<uint8_t>& body) {
-      put32(out, uint32_t(body.size()));
-      std::vector<uint8_t> typed(kind, kind + 4);
-      typed.insert(typed.end(), body.begin(), body.end());
-      out.insert(out.end(), typed.begin(), typed.end());
-      put32(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
-    };
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < h; ++y) {
-      raw.push_back(0);
-      for (int x = 0; x < w; ++x) {
-        const uint16_t c = pixels_[size_t(y + vp.clip_y1) * 640 + size_t(x + vp.clip_x1)];
-        raw.push_back(uint8_t(((c >> 11) & 31) * 255 / 31));
-        raw.push_back(uint8_t(((c >> 5) & 63) * 255 / 63));
-        raw.push_back(uint8_t((c & 31) * 255 / 31));
-      }
-    }
-    uLongf size = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(size);
-    compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9);
-    packed.resize(size);
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    put32(header, uint32_t(w));
-    put32(header, uint32_t(h));
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    chunk(out, "IHDR", header);
-    chunk(out, "IDAT", packed);
-    chunk(out, "IEND", {});
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    test_png::write_png_565(path, &pixels_[size_t(vp.clip_y1) * 640 + size_t(vp.clip_x1)], w, h, 640);
   }
 
   plat::VirtualClock clock_{5000};

@@ -17,6 +17,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/display/screen16_3d.h"
 #include "engine/engine_fixture.h"
+#include "indoor_scene_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
 #include "world/Core3D.h"
@@ -33,24 +34,11 @@ class PickingTest : public engine_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    if (!memory_manager.initialised()) memory_manager.reserve(0);
-    viewport = CViewport{};
-    map_kind = MAP_KIND_INDOOR;
-    core3d_indoor_eye = IndoorEye{};
-    indoor_scene_hooks = {};
-    facet_draw_hooks = {};
-    facet_draw_hooks.tick_count = [] { return 0u; };
-    indoor_level_hooks = {};
-    std::vector<datagen::LodItem> items;
-    for (datagen::NamedEntry& e : datagen::make_demo_bitmaps()) items.push_back({e.name, std::move(e.entry), 0, 0});
-    for (datagen::NamedEntry& e : datagen::make_indoor_textures()) items.push_back({e.name, std::move(e.entry), 0, 0});
-    datagen::write_file(dir_ / "bitmaps.lod", datagen::make_data_archive({{"bitmaps", items}}));
+    indoor_test::reset_indoor_scene();
+    indoor_test::write_demo_bitmaps(dir_);
     ASSERT_TRUE(bitmaps_archive.open_bitmaps("bitmaps.lod"));
     palette_manager.reset();
-    indoor_level.release();
-    const datagen::Bytes body = datagen::make_blv_body(datagen::make_demo_level());
-    ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
-    indoor_level.loaded = 1;
+    ASSERT_TRUE(indoor_test::load_demo_level());
     frame_.assign(640 * 480, 0);
     depth_.assign(640 * 480, 0xFFFF0000u);
     reset_sorted_polygons();
