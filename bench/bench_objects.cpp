@@ -34,6 +34,7 @@ constexpr int W = 640, H = 480;
 
 bool load_level() {
   if (!bench::load_demo_hall()) return false;
+  free_world_object_slots();  // the benchmark library calls this more than once
   // Half bolts (flying through the air), half items thrown up.
   plat::crt_srand(3);
   for (int i = 0; i < kMaxWorldObjects; ++i) {
