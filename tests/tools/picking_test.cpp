@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "creatures/Actor.h"
+#include "creatures/CombatRules.h"
 #include "datagen/blv.h"
 #include "datagen/files.h"
 #include "datagen/indoor_textures.h"
@@ -435,6 +436,35 @@ TEST_F(VisListTest, ABillboardBehindAClosedDoorIsHidden) {
   const int before = add_billboard(make_object_id(OBJECT_ID_DECORATION, 1), 200, cx - 5, cy - 5, cx + 5, cy + 5);
   EXPECT_FALSE(vis_.is_billboard_visible(4000.0f, behind));
   EXPECT_TRUE(vis_.is_billboard_visible(4000.0f, before));
+}
+
+TEST_F(VisListTest, TheCombatSearchOnTheHardwarePathTakesTheNearestBillboardThatPasses) {
+  // Actors as the hardware frame files them: dead at 100, calm at 300, hostile at 600.
+  actor_count = 3;
+  for (int i = 0; i < 3; ++i) actors[i] = Actor{};
+  actors[0].ai_state = ACTOR_DEAD;
+  actors[2].flags |= ACTOR_HOSTILE;
+  add_billboard(make_object_id(OBJECT_ID_ACTOR, 0), 100, 300, 200, 340, 280);
+  add_billboard(make_object_id(OBJECT_ID_ACTOR, 1), 300, 200, 200, 240, 280);
+  add_billboard(make_object_id(OBJECT_ID_ACTOR, 2), 600, 400, 200, 440, 280);
+  viewport.hardware_path = true;
+  vis = &vis_;
+  struct Case {
+    int32_t range;
+    bool hostile;
+    int32_t found;
+  };
+  const Case cases[] = {
+      {5120, false, make_object_id(OBJECT_ID_ACTOR, 1)},  // the dead one is passed over
+      {300, false, 0},                                    // a key of 300 and its id lies beyond 300
+      {301, false, make_object_id(OBJECT_ID_ACTOR, 1)},
+      {5120, true, make_object_id(OBJECT_ID_ACTOR, 2)},  // only the hostile one
+      {600, true, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(combat_state.find_visible_actors(c.range, c.hostile, false), c.found) << c.range << " " << c.hostile;
+  vis = nullptr;
+  viewport.hardware_path = false;
 }
 
 }  // namespace
