@@ -4,7 +4,10 @@
 // lists, filters and order on hand-filled sorted polygons and billboards.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "creatures/Actor.h"
@@ -20,6 +23,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
+#include "game/Game.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
@@ -290,6 +294,65 @@ TEST_F(PickingTest, PicksAgreeWithTheRenderersIdBuffer) {
   }
   ASSERT_GT(total, 300);
   EXPECT_GE(agree * 100, total * 97) << agree << " of " << total;
+}
+
+// ORV_PICK_SHOTS=DIR writes the highlight's frames there as PPM pictures, to look at.
+void shot(const char* name, const std::vector<uint16_t>& frame) {
+  const char* dir = std::getenv("ORV_PICK_SHOTS");
+  if (!dir) return;
+  FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n640 480\n255\n");
+  for (uint16_t c : frame) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>((c >> 11) << 3), static_cast<unsigned char>(((c >> 5) & 63) << 2),
+                                  static_cast<unsigned char>((c & 31) << 3)};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  std::fclose(f);
+}
+
+int brightness(uint16_t c) { return (c >> 11) * 2 + ((c >> 5) & 63) + (c & 31) * 2; }
+
+TEST_F(PickingTest, AHighlightedFacetPulsesWithTheGameObject) {
+  const int door = facet_with_event(1, -1.0f, 0.0f);
+  ASSERT_GE(door, 0);
+  CGame g;
+  g.flags |= GAME_HIGHLIGHT_PULSE;
+  look(1236, 512, 128, 0);  // 300 before the door
+  const std::vector<uint16_t> plain = frame_;
+  const std::vector<uint32_t> ids = depth_;
+  shot("highlight_off", plain);
+  indoor_level.facets[door].attributes |= FACET_HIGHLIGHT;
+  g.pulse = 1.0f;  // the top of the pulse: full light
+  look(1236, 512, 128, 0);
+  const std::vector<uint16_t> bright = frame_;
+  shot("highlight_top", bright);
+  g.pulse = 0.5f;  // the software path's low point: level 16
+  look(1236, 512, 128, 0);
+  const std::vector<uint16_t> low = frame_;
+  shot("highlight_low", low);
+  EXPECT_EQ(depth_, ids);
+  // Only the door changes; it covers the middle of the view.
+  int door_pixels = 0;
+  int64_t sum_plain = 0, sum_bright = 0, sum_low = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if ((ids[i] & 0xFFFF) != uint32_t(door) * 8 + 6) {
+      ASSERT_EQ(bright[i], plain[i]) << i;
+      ASSERT_EQ(low[i], plain[i]) << i;
+      continue;
+    }
+    ++door_pixels;
+    sum_plain += brightness(plain[i]), sum_bright += brightness(bright[i]), sum_low += brightness(low[i]);
+  }
+  ASSERT_GT(door_pixels, 640 * 480 / 10);
+  // Unlit in this frame the door already shows at full light, which the top of the pulse keeps;
+  // the low point draws it at level 16.
+  EXPECT_GE(sum_bright, sum_plain);
+  EXPECT_GT(sum_bright, sum_low * 3 / 2);
+  // No highlight once the pulsing stops.
+  g.flags &= ~GAME_HIGHLIGHT_PULSE;
+  look(1236, 512, 128, 0);
+  EXPECT_EQ(frame_, plain);
 }
 
 // ---- the picking object's lists and filters on hand-filled frames ----
