@@ -27,6 +27,7 @@
 #include "plat/backend.h"
 #include "plat/keys.h"
 #include "world/OutdoorCamera.h"
+#include "world/OutdoorMap.h"
 
 namespace {
 
@@ -187,6 +188,50 @@ TEST_F(InteractTest, SpaceInTheGameViewActivatesWhatIsInFront) {
   EXPECT_EQ(event_activator, decoration_object_id(1));
   keyboard_facade = nullptr;
   plat::reset_key_state();
+}
+
+TEST_F(InteractTest, OutdoorModelFacetsRunTheirEventsUnlessFluidOrMissing) {
+  // Model 1 holds three facets: plain, with event 9, with event 9 but fluid (0x10). A facet that
+  // does not react passes the key on to the chest behind it.
+  ODMModel models[2] = {};
+  ODMFacet facets[3] = {};
+  facets[1].event_id = 9;
+  facets[2].event_id = 9;
+  facets[2].attributes = FACET_FLUID;
+  models[1].facet_count = 3;
+  ODMModel* kept_models = outdoor_map.models;
+  const int32_t kept_count = outdoor_map.model_count;
+  const ODMModelBuffers kept_buffers = outdoor_map.buffers(1);
+  outdoor_map.models = models;
+  outdoor_map.model_count = 2;
+  outdoor_map.buffers(1) = ODMModelBuffers{};
+  outdoor_map.buffers(1).facets = facets;
+  map_kind = MAP_KIND_OUTDOOR;
+  struct Case {
+    int model, facet;
+    bool runs;
+    const char* what;
+  };
+  const Case cases[] = {
+      {1, 1, true, "a facet with an event"},
+      {1, 2, false, "a fluid facet"},
+      {1, 0, false, "a facet without an event"},
+      {1, 3, false, "a facet beyond the model's count"},
+      {2, 1, false, "a model beyond the map's count"},
+      {0, 1, false, "a model without facet buffers"},
+  };
+  for (const Case& c : cases) {
+    buffer_.assign(640 * 480, 0xFFFF0000u);
+    event_activator = 0;
+    const int32_t id = make_object_id(OBJECT_ID_FACET, (c.model << 6) | c.facet);
+    paint(at(300, id), 200, 240);
+    paint(at(400, decoration_object_id(1)), 240, 280);
+    interact_with_object_in_front();
+    EXPECT_EQ(event_activator, c.runs ? id : decoration_object_id(1)) << c.what;
+  }
+  outdoor_map.models = kept_models;
+  outdoor_map.model_count = kept_count;
+  outdoor_map.buffers(1) = kept_buffers;
 }
 
 TEST_F(InteractTest, TheNameOfWhatIsInFrontWithin512) {
