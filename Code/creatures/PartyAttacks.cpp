@@ -26,6 +26,7 @@
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "world/Picking.h"
 
 PartyAttackHooks party_attack_hooks;
 
@@ -61,6 +62,10 @@ bool hostile(int index) {
   const Actor& a = actors[index];
   return (a.flags & ACTOR_HOSTILE) || actor_relation(&a, nullptr) != 0;
 }
+
+// The states no search takes, as AI-state bits of a picking filter.
+constexpr uint32_t kListedStateMask = (1u << ACTOR_DYING) | (1u << ACTOR_DEAD) | (1u << ACTOR_REMOVED) |
+                                      (1u << ACTOR_SUMMONED) | (1u << ACTOR_DISABLED);
 
 bool listed_state(int16_t state) {
   return state == ACTOR_DYING || state == ACTOR_DEAD || state == ACTOR_REMOVED || state == ACTOR_SUMMONED ||
@@ -111,12 +116,10 @@ int player_attack() {
 
   // The target.
   int target = -1;
-  if (party_attack_hooks.picked_object) {
-    const int32_t picked = party_attack_hooks.picked_object();
-    if (picked != -1 && object_id_kind(picked & 0xFFFF) == OBJECT_ID_ACTOR) {
-      const int index = object_id_index(picked & 0xFFFF);
-      if (index < actor_count && actor_can_act(index)) target = index;
-    }
+  const int32_t picked = pick_value_under_cursor();
+  if (picked != -1 && object_id_kind(picked & 0xFFFF) == OBJECT_ID_ACTOR) {
+    const int index = object_id_index(picked & 0xFFFF);
+    if (index < actor_count && actor_can_act(index)) target = index;
   }
   if (target < 0) {
     const int32_t id = combat_state.find_visible_actors(5120, false, false);
@@ -203,12 +206,15 @@ int32_t CCombatState::find_visible_actors(int32_t range, bool only_hostile, bool
     if (only_undead && !monster_is_of_kind(a.monster.id, 1)) return false;
     return true;
   };
+  if (viewport.hardware_path && vis) {
+    // The nearest actor billboard in range that is in none of the listed states.
+    const int32_t found = vis->find_nearest_billboard(OBJECT_ID_ACTOR, static_cast<uint32_t>(std::max(range, 0)),
+                                                      0xFFFFFFFFu, kListedStateMask,
+                                                      (only_hostile ? VIS_FILTER_ALIVE_ONLY : 0u) |
+                                                          (only_undead ? VIS_FILTER_MONSTER_KIND : 0u));
+    return found == -1 ? 0 : found & 0xFFFF;
+  }
   if (viewport.hardware_path || !screen.zbuffer) {
-    if (party_attack_hooks.find_nearest_billboard) {
-      const int32_t found =
-          party_attack_hooks.find_nearest_billboard(range, (only_hostile ? 1u : 0u) | (only_undead ? 8u : 0u));
-      return found == -1 ? 0 : found & 0xFFFF;
-    }
     // No picking in this process: the nearest qualifying actor marked on screen by the last frame.
     int best = -1;
     int32_t best_distance = 0;

@@ -24,11 +24,6 @@ constexpr double kPartyMeleeReach = 407.2;
 // ---- what the party attacks reach in components built elsewhere ----
 
 struct PartyAttackHooks {
-  // Picking: the object-id value of the nearest thing under the cursor in the 3D view, -1 none.
-  std::function<int32_t()> picked_object;
-  // Picking, hardware view: the nearest actor billboard within range (filter bit 0 hostile only,
-  // bit 3 undead only); its object-id value, -1 none.
-  std::function<int32_t(int32_t range, uint32_t filter)> find_nearest_billboard;
   // Turn-based combat: the active member has acted.
   std::function<void()> turn_based_member_acted;
 };

@@ -36,6 +36,8 @@ class CKeyboard;
 class CGammaControl;
 class CVis;
 struct VisSelectionFilter;
+struct OutdoorPolygon;
+struct ODMFacet;
 
 
 // flags bits.
@@ -71,6 +73,17 @@ class CGame {
   // The highlight pulse: rises from 0 to 1 over one second of the game timer and falls back over
   // the next; `pulse` is that value with Direct3D, else 0.5 + half of it.
   void update_pulse();
+
+  // The face highlight. While faces pulse (GAME_HIGHLIGHT_PULSE) and the face carries the
+  // highlight attribute (FACET_HIGHLIGHT): sets 0x2 in *mark (no light interpolation across the
+  // face) and returns the pulsed level min(light, max(0, round((1 - pulse) x light))); otherwise
+  // -1 and *mark untouched. Indoor faces by index; outdoor polygons only of the building-face kind.
+  int32_t facet_highlight_light(int facet, int32_t* mark, int32_t light) const;
+  int32_t facet_highlight_light_outdoor(const OutdoorPolygon& polygon, int32_t* mark, int32_t light) const;
+  // The hardware path's form: a highlighted face's colour (0xAARRGGBB) takes hue 1 and the pulse
+  // as its saturation, its value kept; true. A face that is not highlighted keeps its colour: false.
+  bool recolor_highlighted(const ODMFacet& face, uint32_t* colour) const;
+  bool recolor_highlighted(int facet, uint32_t* colour) const;
 
   // Picks what lies under the screen point (x, y) up to `depth` through the picking object, with
   // a billboard and a facet filter; false unless the game view is up and Direct3D runs. A point

@@ -39,7 +39,6 @@ struct GameHooks {
   std::function<void(int with_sound)> end_turn_based_combat;  // the engine clears the flag
 
   // ---- interface screens and the dispatcher ----
-  std::function<void()> update_mouse_hover;
   std::function<void()> show_right_click_popup;
   std::function<void()> open_party_creation;
   std::function<int()> run_party_creation;          // 0 accepted, 1 left without a party

@@ -32,6 +32,7 @@
 #include "game/Show.h"
 #include "game/WinMain.h"
 #include "interface/KeyActions.h"
+#include "interface/MouseHover.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
@@ -204,7 +205,7 @@ bool run_frame(bool& first_frame) {
   step("game update");
   if (game) game->update();
   step("mouse hover");
-  call(game_hooks.update_mouse_hover);
+  update_mouse_hover();
   step("key actions");
   process_key_actions();
   step("ui actions");

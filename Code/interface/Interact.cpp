@@ -16,6 +16,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Viewport.h"
 #include "interface/UiActionQueue.h"
+#include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "orvtext/orvtext.h"
 #include "party/DescriptionLists.h"
@@ -369,7 +370,7 @@ int32_t name_of_object_in_front() {
         break;
     }
     if (name && *name) {
-      set_status_line_text(name);
+      set_status_text(name);
       return id;
     }
   }

@@ -319,8 +319,13 @@ void draw_facet_software(int facet) {
   const LODTexture* texture = begin_facet(facet);
   if (!texture) return;
   int32_t flags = 0;
-  if (facet_draw_hooks.facet_highlight) facet_draw_hooks.facet_highlight(facet, &flags);
+  const int32_t highlight = facet_draw_hooks.facet_highlight ? facet_draw_hooks.facet_highlight(facet, &flags, 31) : -1;
   set_shade_rows(*texture, 0);
+  if (highlight >= 0) {
+    // The pulsed level overrides the light everywhere on the facet.
+    const uint16_t* row = palette_shade_row(palette_slot_of(texture), std::min(highlight, 31), 0);
+    for (const uint16_t*& r : shade_rows) r = row;
+  }
   fill_rows(*texture, false, (flags & 0x2) == 0);
 }
 

@@ -55,9 +55,10 @@ struct SpanSample {
 
 // What the facet drawer asks of components it does not own.
 struct FacetDrawHooks {
-  // The game object's highlight of a facet: sets *flags (bit 0x2 forbids light interpolation) and
-  // may give an override level; unset: no highlight.
-  std::function<void(int facet, int32_t* flags)> facet_highlight;
+  // The game object's face highlight (its facet_highlight_light): for a highlighted facet sets
+  // bit 0x2 of *mark (no light interpolation) and returns the level the whole facet is drawn at,
+  // at most `light`; -1 for any other facet. Unset: no highlight.
+  std::function<int32_t(int facet, int32_t* mark, int32_t light)> facet_highlight;
   // Milliseconds for scrolling textures and the sky. Unset: plat::GetTickCount.
   std::function<uint32_t()> tick_count;
 };

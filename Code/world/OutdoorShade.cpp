@@ -17,6 +17,7 @@
 
 bool is_night = false;
 int32_t party_red_flash = 0;
+OutdoorShadeHooks outdoor_shade_hooks;
 
 namespace {
 
@@ -98,7 +99,12 @@ ShadeLevels polygon_shade_levels(int64_t d, const OutdoorPolygon& p, int bias, b
 const uint16_t* palette_row_for_levels(const OutdoorPolygon& p, bool fog, int near, int far) {
   const int slot = palette_slot_of(p);
   if (red_flash()) return red_table_of_slot(slot);
-  const int level = near;
+  int level = near;
+  if (outdoor_shade_hooks.facet_highlight) {
+    int32_t mark = 0;
+    const int32_t highlight = outdoor_shade_hooks.facet_highlight(p, &mark, kShadeRows - 1);
+    if (highlight >= 0) level = highlight;
+  }
   if (fog) {
     if (level == -1 && far == -1) return fog_table_row(0, 0, 0);
     return fog_table_row(slot, level, 0);

@@ -6,7 +6,9 @@
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
 #include "creatures/Damage.h"
+#include "engine/display/Screen16.h"
 #include "engine/display/screen16_3d.h"
+#include "engine/input/Mouse.h"
 #include "engine/system/Errors.h"
 #include "engine/system/TrigTables.h"
 #include "engine/system/Viewport.h"
@@ -552,4 +554,13 @@ bool CVis::pick_in_range(VisObjectList* target, const VisSelectionFilter& billbo
   create_object_pointers(list, 1);
   list.sort();
   return true;
+}
+
+int32_t pick_value_under_cursor() {
+  if (viewport.hardware_path) return vis ? vis->get_picked_zbuf_val() : -1;
+  if (!screen.zbuffer || !mouse) return -1;
+  int32_t x = 0, y = 0;
+  mouse->get_xy(&x, &y);
+  if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) return -1;
+  return static_cast<int32_t>(screen.zbuffer[static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)]);
 }

@@ -142,3 +142,9 @@ class CVis {
 
 // The game object's picking while it exists (null otherwise).
 extern CVis* vis;
+
+// The pick value (integer depth << 16 | object id) of what lies under the mouse pointer in the 3D
+// view: on the hardware path the nearest entry of `vis`'s pick list (this frame's hover pick), else
+// the depth and object-id buffer at the pointer. -1 when there is nothing to read (no picking
+// object, no buffer, no mouse, the pointer off the buffer).
+int32_t pick_value_under_cursor();

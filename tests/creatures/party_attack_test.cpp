@@ -9,6 +9,8 @@
 #include "creatures/combat_fixture.h"
 #include "datagen/monsters.h"
 #include "engine/display/Screen16.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/LockSet.h"
 #include "engine/system/Viewport.h"
 
 namespace {
@@ -20,7 +22,14 @@ class AttackTest : public FightTest {
   void SetUp() override {
     FightTest::SetUp();
     active_player = 1;
-    party_attack_hooks.picked_object = [this] { return picked; };
+    // What the pointer is on: the software depth and object-id buffer at the mouse position.
+    buffer_.assign(static_cast<size_t>(screen.width) * screen.height, 0xFFFF0000u);
+    kept_zbuffer_ = screen.zbuffer;
+    screen.zbuffer = buffer_.data();
+    kept_viewport_ = viewport;
+    viewport.set_rect(0, 0, 639, 479);
+    mouse = &mouse_;
+    mouse_.set_position(kPointerX, kPointerY);
     party_attack_hooks.turn_based_member_acted = [this] { trace.push_back("acted"); };
     ini_settings.party_recovery_factor = 1.0f;
     make_kind(1, EQUIP_KIND_WEAPON, SKILL_SWORD, 3, 3);
@@ -30,6 +39,9 @@ class AttackTest : public FightTest {
   }
   void TearDown() override {
     party_attack_hooks = {};
+    mouse = nullptr;
+    screen.zbuffer = kept_zbuffer_;
+    viewport = kept_viewport_;
     spell_queue = {};
     ini_settings.party_recovery_factor = 1.0f;
     active_player = 0;
@@ -40,8 +52,14 @@ class AttackTest : public FightTest {
     const int slot = add_actor(10, gap + 32, 0, 1000);
     actors[slot].radius = 32;
     actors[slot].monster.armor_class = -15;
-    picked = actor_object_id(slot);
+    point_at(slot, gap);
     return slot;
+  }
+  // The renderer leaves the actor at this depth under the pointer (-1: nothing there).
+  void point_at(int actor, int depth) { paint(kPointerX, kPointerY, actor, depth); }
+  void paint(int x, int y, int actor, int depth) {
+    buffer_[static_cast<size_t>(y) * screen.width + x] =
+        actor < 0 ? 0xFFFF0000u : (static_cast<uint32_t>(depth) << 16) | static_cast<uint32_t>(actor_object_id(actor));
   }
   // The first member attacks (a recovery set by the last attack passes the turn on).
   static int attack() {
@@ -54,7 +72,12 @@ class AttackTest : public FightTest {
       if (e.spell_id == spell && e.caster == caster && e.skill == skill && e.sound_slot == sound_slot) return true;
     return false;
   }
-  int32_t picked = -1;
+  static constexpr int kPointerX = 320, kPointerY = 240;
+  std::vector<uint32_t> buffer_;
+  uint32_t* kept_zbuffer_ = nullptr;
+  CViewport kept_viewport_;
+  CLockSet locks_;
+  CMouse mouse_{locks_};
   Player& p = party.players[0];
 };
 
@@ -86,6 +109,25 @@ TEST_F(AttackTest, MeleeReachesExactly407) {
   EXPECT_EQ(p.recovery, 0);  // a shot gets its recovery from the spell
 }
 
+TEST_F(AttackTest, TheActorUnderThePointerIsStruckBeforeTheNearestInView) {
+  wear(p, EQUIP_MAIN_HAND, 1);
+  // One actor 100 away drawn left of the pointer, one 300 away under it.
+  const int near = add_actor(10, 132, 0, 1000);
+  const int pointed = target_at(300);
+  for (int a : {near, pointed}) actors[a].radius = 32, actors[a].monster.armor_class = -15;
+  paint(100, 240, near, 100);
+  EXPECT_EQ(attack(), 1);
+  EXPECT_EQ(actors[near].hit_points, 1000);
+  EXPECT_LT(actors[pointed].hit_points, 1000);
+  // One that cannot act under the pointer gives way to the nearest in view.
+  const int16_t pointed_hp = actors[pointed].hit_points;
+  actors[pointed].ai_state = ACTOR_DYING;
+  p.recovery = 0;
+  EXPECT_EQ(attack(), 1);
+  EXPECT_LT(actors[near].hit_points, 1000);
+  EXPECT_EQ(actors[pointed].hit_points, pointed_hp);
+}
+
 TEST_F(AttackTest, BlasterShootsEvenNextToTheMonster) {
   wear(p, EQUIP_MAIN_HAND, 64);
   const int next = target_at(0);
@@ -107,7 +149,7 @@ TEST_F(AttackTest, WandWithOneChargeFiresAndIsGone) {
   Item& empty = wear(p, EQUIP_MAIN_HAND, 135);
   empty.charges = 0;
   actor_count = 0;
-  picked = -1;
+  point_at(-1, 0);
   trace.clear();
   EXPECT_EQ(attack(), 1);
   EXPECT_EQ(count_prefix("queue"), 0);
@@ -273,7 +315,7 @@ TEST_F(AttackTest, PremadeKnightCutsDownTheDungeonGoblin) {
   g.hit_points = static_cast<int16_t>(row.hit_points);
   g.x = 200;
   g.flags = placed.flags;
-  picked = actor_object_id(goblin);
+  point_at(goblin, 200);
   const int64_t experience = party.players[1].experience;
   int blows = 0;
   int last = g.hit_points;

@@ -100,7 +100,6 @@ class LoopTest : public engine_test::ShellTest {
     proc_log = &trace;
     // Every component the frame reaches records its call.
     for (auto [hook, name] : std::initializer_list<std::pair<std::function<void()>*, const char*>>{
-             {&game_hooks.update_mouse_hover, "hover"},
              {&game_hooks.deliver_mouse_clicks, "clicks"},
          })
       *hook = [this, n = std::string(name)] { trace.push_back(n); };
@@ -186,7 +185,7 @@ TEST_F(LoopTest, OneFrameRunsItsStepsInOrder) {
   EXPECT_TRUE(run_frame(first));
   EXPECT_FALSE(first);
   const std::vector<std::string> expected = {
-      "game update", "mouse hover", "hover", "key actions", "ui actions",
+      "game update", "mouse hover", "key actions", "ui actions",
       "mouse clicks", "clicks", "game timer", "action timer", "event timers",
       "status message", "game time", "actors", "world",
       "sound", "update sound", "draw", "draw game frame"};

@@ -3,6 +3,7 @@
 // collections of actors in view and in reach, and stale ids.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "creatures/Actor.h"
@@ -15,12 +16,18 @@
 #include "engine/system/Viewport.h"
 #include "interface/Interact.h"
 #include "interface/KeyActions.h"
+#include "interface/MouseHover.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiResources.h"
+#include "engine/input/Mouse.h"
+#include "party/StatusLine.h"
 #include "interface/UiWindow.h"
 #include "party/Events.h"
 #include "party/Party.h"
 #include "plat/backend.h"
 #include "plat/keys.h"
 #include "world/OutdoorCamera.h"
+#include "world/OutdoorMap.h"
 
 namespace {
 
@@ -181,6 +188,137 @@ TEST_F(InteractTest, SpaceInTheGameViewActivatesWhatIsInFront) {
   EXPECT_EQ(event_activator, decoration_object_id(1));
   keyboard_facade = nullptr;
   plat::reset_key_state();
+}
+
+TEST_F(InteractTest, OutdoorModelFacetsRunTheirEventsUnlessFluidOrMissing) {
+  // Model 1 holds three facets: plain, with event 9, with event 9 but fluid (0x10). A facet that
+  // does not react passes the key on to the chest behind it.
+  ODMModel models[2] = {};
+  ODMFacet facets[3] = {};
+  facets[1].event_id = 9;
+  facets[2].event_id = 9;
+  facets[2].attributes = FACET_FLUID;
+  models[1].facet_count = 3;
+  ODMModel* kept_models = outdoor_map.models;
+  const int32_t kept_count = outdoor_map.model_count;
+  const ODMModelBuffers kept_buffers = outdoor_map.buffers(1);
+  outdoor_map.models = models;
+  outdoor_map.model_count = 2;
+  outdoor_map.buffers(1) = ODMModelBuffers{};
+  outdoor_map.buffers(1).facets = facets;
+  map_kind = MAP_KIND_OUTDOOR;
+  struct Case {
+    int model, facet;
+    bool runs;
+    const char* what;
+  };
+  const Case cases[] = {
+      {1, 1, true, "a facet with an event"},
+      {1, 2, false, "a fluid facet"},
+      {1, 0, false, "a facet without an event"},
+      {1, 3, false, "a facet beyond the model's count"},
+      {2, 1, false, "a model beyond the map's count"},
+      {0, 1, false, "a model without facet buffers"},
+  };
+  for (const Case& c : cases) {
+    buffer_.assign(640 * 480, 0xFFFF0000u);
+    event_activator = 0;
+    const int32_t id = make_object_id(OBJECT_ID_FACET, (c.model << 6) | c.facet);
+    paint(at(300, id), 200, 240);
+    paint(at(400, decoration_object_id(1)), 240, 280);
+    interact_with_object_in_front();
+    EXPECT_EQ(event_activator, c.runs ? id : decoration_object_id(1)) << c.what;
+  }
+  outdoor_map.models = kept_models;
+  outdoor_map.model_count = kept_count;
+  outdoor_map.buffers(1) = kept_buffers;
+}
+
+TEST_F(InteractTest, TheNameOfWhatIsInFrontWithin512) {
+  const int a = add_actor(ACTOR_STANDING);
+  std::snprintf(actors[a].name, sizeof actors[a].name, "%s", "Goblin");
+  const int nameless = add_actor(ACTOR_STANDING);
+  struct Case {
+    int depth;
+    int32_t named;
+  };
+  // The window: columns 188-287 and rows 129-228 around the view's centre (238, 179).
+  for (const Case& c : {Case{512, actor_object_id(a)}, Case{513, 0}}) {
+    buffer_.assign(640 * 480, 0xFFFF0000u);
+    hint_text[0] = 0;
+    paint(at(100, actor_object_id(nameless)), 230, 240, 150, 160);  // nearer, but without a name
+    paint(at(c.depth, actor_object_id(a)), 250, 260, 170, 180);
+    EXPECT_EQ(name_of_object_in_front(), c.named) << c.depth;
+    EXPECT_STREQ(hint_text, c.named ? "Goblin" : "") << c.depth;
+  }
+  // Outside the window nothing is seen.
+  buffer_.assign(640 * 480, 0xFFFF0000u);
+  paint(at(100, actor_object_id(a)), 288, 300, 170, 180);
+  paint(at(100, actor_object_id(a)), 250, 260, 229, 240);
+  EXPECT_EQ(name_of_object_in_front(), 0);
+}
+
+TEST_F(InteractTest, HoveringThePanelNamesWhatIsInFrontAndButtonsShowTheirLabels) {
+  CLockSet locks;
+  CMouse pointer{locks};
+  mouse = &pointer;
+  status_text_expiry = 0;
+  hint_text[0] = 0;
+  mouse_hovered_object = 0;
+  ui_action_queue.clear();
+  const int a = add_actor(ACTOR_STANDING);
+  std::snprintf(actors[a].name, sizeof actors[a].name, "%s", "Goblin");
+  paint(at(300, actor_object_id(a)), 200, 280, 150, 200);
+  // The main screen with a labelled button and one with a hover action on the panel.
+  UiWindow screen_window;
+  screen_window.x = 0, screen_window.y = 0, screen_window.width = 640, screen_window.height = 480;
+  screen_window.right = 639, screen_window.bottom = 479;
+  UiButton labelled, acting;
+  labelled.x = 480, labelled.y = 400, labelled.width = 20, labelled.height = 20, labelled.right = 499,
+  labelled.bottom = 419;
+  std::snprintf(labelled.label, sizeof labelled.label, "%s", "Rest");
+  acting = labelled;
+  acting.x = 520, acting.right = 539;
+  acting.hover_action = 92;
+  labelled.next = &acting;
+  screen_window.first_button = &labelled;
+  UiWindow* kept = main_screen_window;
+  main_screen_window = &screen_window;
+
+  struct Step {
+    int x, y;
+    const char* hint;
+    int32_t hovered;
+    bool cleared;
+    const char* what;
+  };
+  const Step steps[] = {
+      {600, 100, "Goblin", actor_object_id(a), false, "right of the view: the thing in front"},
+      {200, 200, "Goblin", 0, true, "over the view: nothing named, the hint cleared once"},
+      {100, 400, "Goblin", actor_object_id(a), false, "below the view, off the buttons"},
+      {490, 410, "Rest", 1, false, "on a labelled button"},
+      {530, 410, "Rest", 1, false, "on a button with a hover action: posted, no label"},
+      {467, 351, "Rest", 0, true, "the view's last pixel"},
+  };
+  for (const Step& s : steps) {
+    status_redraw = false;
+    pointer.set_position(s.x, s.y);
+    update_mouse_hover();
+    if (s.cleared) EXPECT_STREQ(hint_text, "") << s.what;
+    else EXPECT_STREQ(hint_text, s.hint) << s.what;
+    EXPECT_EQ(mouse_hovered_object, s.hovered) << s.what;
+    EXPECT_EQ(status_redraw, s.cleared) << s.what;
+  }
+  ASSERT_EQ(ui_action_queue.count, 1);
+  EXPECT_EQ(ui_action_queue.entries[0].id, 92);
+  // A screen over the game: nothing.
+  ui_state = UI_TITLE;
+  pointer.set_position(600, 100);
+  update_mouse_hover();
+  EXPECT_EQ(mouse_hovered_object, 0);
+  main_screen_window = kept;
+  mouse = nullptr;
+  ui_action_queue.clear();
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include "indoor_scene_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
+#include "interface/Interact.h"
+#include "party/Events.h"
 #include "support/frame_compare.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
@@ -35,10 +37,12 @@
 #include "world/IndoorDraw.h"
 #include "world/IndoorDrawD3D.h"
 #include "world/IndoorLevel.h"
+#include "creatures/Actor.h"
 #include "world/LightmapBuilder.h"
 #include "world/MobileLightStack.h"
 #include "world/OutdoorCamera.h"
 #include "world/ParticleSystem.h"
+#include "world/Picking.h"
 #include "world/StationaryLightStack.h"
 #include "world/seffects.h"
 
@@ -212,6 +216,38 @@ TEST_F(IndoorHardwareTest, TheLevelOnTheDeviceMatchesTheSoftwarePicture) {
     RecordProperty(std::string(p.name) + "_lit", b.describe());
   }
   lightmap_builder = nullptr;
+}
+
+// Space on the device: the picking object finds the door 300 units ahead within its reach and its
+// event runs; from 600 units nothing does.
+TEST_F(IndoorHardwareTest, SpaceBeforeTheDoorRunsItsEventThroughThePickingObject) {
+  std::string why;
+  if (!plat::d3d_rendering_available(&why)) GTEST_SKIP() << "no OpenGL rendering: " << why;
+  hardware_test::HardwareDisplay display(hardware_bitmaps_, {}, hardware_test::HardwareDisplay::Machine::real);
+  ASSERT_NE(screen.D3Drend, nullptr);
+  bitmaps_archive.set_hardware_enabled(true);
+  load_level();
+  core3d = &core_;
+  CVis picking;
+  vis = &picking;
+  int door_west = -1;
+  for (int i = 0; i < indoor_level.facet_count; ++i) {
+    const BLVFacet& f = indoor_level.facets[i];
+    if (f.extra >= 0 && indoor_level.facet_extras[f.extra].event_id == 1 && f.normal_x == -1.0f) door_west = i;
+  }
+  ASSERT_GE(door_west, 0);
+  struct Case {
+    int32_t x;
+    bool runs;
+  };
+  for (const Case& c : {Case{1236, true}, Case{936, false}}) {
+    const Pose p{"door", c.x, 512, 128, 0, 0};
+    hardware(p, false);
+    event_activator = 0;
+    interact_with_object_in_front();
+    EXPECT_EQ(event_activator, c.runs ? make_object_id(OBJECT_ID_FACET, door_west) : 0) << 1536 - c.x << " before the door";
+  }
+  vis = nullptr;
 }
 
 // On the recording device: each facet's vertices carry the grey of its own sector's base light

@@ -23,6 +23,7 @@
 #include "datagen/description_lists.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
+#include "datagen/game_folder.h"
 #include "datagen/indoor_textures.h"
 #include "datagen/lod.h"
 #include "datagen/sprites.h"
@@ -31,6 +32,7 @@
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
+#include "creatures/Actor.h"
 #include "engine/display/Screen16.h"
 #include "engine/engine_fixture.h"
 #include "indoor_scene_fixture.h"
@@ -38,7 +40,11 @@
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
 #include "game/GameFrame.h"
+#include "interface/Interact.h"
 #include "party/DescriptionLists.h"
+#include "party/ItemTable.h"
+#include "party/Itemdata.h"
+#include "party/StatusLine.h"
 #include "party/Party.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
@@ -803,6 +809,89 @@ TEST_F(IndoorViewTest, ABoltFliesAcrossTheHallAndBurstsAtTheWall) {
   render(pose(100, 300, 160, 0));
   save_shot("bolt_burst");
   EXPECT_GT(object_pixels(), 20u);
+  for (WorldObject& o : world_objects) o = WorldObject{};
+  world_object_count = 0;
+  object_descriptions.release();
+}
+
+TEST_F(IndoorViewTest, SpacePicksUpTheGoldAndThePotionOnTheHallFloor) {
+  // The game's tables and d01's pristine state, whose world objects are the two items.
+  use_demo_decorations();
+  datagen::write_file(dir_ / "events.lod", datagen::make_events_archive(datagen::events_entries()));
+  ASSERT_TRUE(events_archive.open_icons("events.lod"));
+  load_global_text();
+  item_table.load();
+  const datagen::Bytes kinds = datagen::object_list_image(datagen::demo_object_kinds());
+  ASSERT_TRUE(object_descriptions.load_bin(kinds.data(), kinds.size()));
+  object_descriptions.load_sprites();
+  const datagen::Bytes state = datagen::make_dlv_body(datagen::make_demo_level());
+  ASSERT_TRUE(indoor_level.apply_state(state.data() + 40, state.size() - 40, nullptr));
+  actor_count = 0;  // the placed monsters are not looked at here
+  int gold = -1, potion = -1;
+  for (int i = 0; i < world_object_count; ++i) {
+    if (world_objects[i].item.id == datagen::kDemoGoldItem) gold = i;
+    if (world_objects[i].item.id == datagen::kDemoFloorItem) potion = i;
+  }
+  ASSERT_GE(gold, 0);
+  ASSERT_GE(potion, 0);
+  EXPECT_EQ(world_objects[gold].kind, item_table.kind(datagen::kDemoGoldItem).sprite_index);
+  EXPECT_NE(world_objects[gold].description_index, 0);
+  EXPECT_EQ(world_objects[gold].sector, 1);
+
+  party = Party{};
+  party.gold = 100;
+  active_player = 1;
+  std::vector<std::string> messages;
+  status_message_trace = [&](const char* text, int) { messages.push_back(text); };
+  uint32_t* kept_buffer = screen.zbuffer;
+  screen.zbuffer = depth_.data();
+  const ViewSettings kept_view = view_settings;
+  view_settings = ViewSettings{0, 0, 639, 479};
+  // The pixels of a world object in the frame.
+  const auto pixels_of = [this](int object) {
+    size_t n = 0;
+    for (uint32_t w : depth_) n += (w & 0xFFFF) == uint32_t(world_object_id(object));
+    return n;
+  };
+
+  // From the start turned right to the gold, 425 units off: the renderer leaves its id in front.
+  render(pose(192, 512, 160, 1878));
+  save_shot("gold_before");
+  ASSERT_GT(pixels_of(gold), 50u);
+  interact_with_object_in_front();
+  EXPECT_EQ(party.gold, 100 + datagen::kDemoGoldAmount);
+  EXPECT_TRUE(world_objects[gold].is_free());
+  render(pose(192, 512, 160, 1878));
+  save_shot("gold_after");
+  EXPECT_EQ(pixels_of(gold), 0u);
+
+  // Turned left to the potion: refused while an item is held on the pointer.
+  render(pose(192, 512, 160, 170));
+  save_shot("potion");
+  ASSERT_GT(pixels_of(potion), 50u);
+  party.cursor_item.id = 1;
+  interact_with_object_in_front();
+  EXPECT_FALSE(world_objects[potion].is_free());
+  EXPECT_EQ(party.cursor_item.id, 1);
+  // (The key went on to the floor behind it, which has nothing to say but the default message.)
+  const std::string potion_name = item_table.kind(datagen::kDemoFloorItem).unidentified_name;
+  for (const std::string& m : messages) EXPECT_EQ(m.find(potion_name), std::string::npos) << m;
+  messages.clear();
+  // With the pointer empty it goes into the active member's pack, with the found-item message.
+  party.cursor_item = Item{};
+  interact_with_object_in_front();
+  EXPECT_TRUE(world_objects[potion].is_free());
+  bool packed = false;
+  for (const Item& item : party.players[0].items) packed = packed || item.id == datagen::kDemoFloorItem;
+  EXPECT_TRUE(packed) << "in the active member's pack";
+  EXPECT_EQ(party.cursor_item.id, 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(potion_name), std::string::npos) << messages[0];
+
+  status_message_trace = nullptr;
+  screen.zbuffer = kept_buffer;
+  view_settings = kept_view;
+  active_player = 0;
   for (WorldObject& o : world_objects) o = WorldObject{};
   world_object_count = 0;
   object_descriptions.release();

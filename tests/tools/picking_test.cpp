@@ -4,10 +4,14 @@
 // lists, filters and order on hand-filled sorted polygons and billboards.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "creatures/Actor.h"
+#include "creatures/CombatRules.h"
 #include "datagen/blv.h"
 #include "datagen/files.h"
 #include "datagen/indoor_textures.h"
@@ -20,6 +24,7 @@
 #include "indoor_scene_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
+#include "game/Game.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
@@ -279,6 +284,65 @@ TEST_F(PickingTest, PicksAgreeWithTheRenderersIdBuffer) {
   EXPECT_GE(agree * 100, total * 97) << agree << " of " << total;
 }
 
+// ORV_PICK_SHOTS=DIR writes the highlight's frames there as PPM pictures, to look at.
+void shot(const char* name, const std::vector<uint16_t>& frame) {
+  const char* dir = std::getenv("ORV_PICK_SHOTS");
+  if (!dir) return;
+  FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n640 480\n255\n");
+  for (uint16_t c : frame) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>((c >> 11) << 3), static_cast<unsigned char>(((c >> 5) & 63) << 2),
+                                  static_cast<unsigned char>((c & 31) << 3)};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  std::fclose(f);
+}
+
+int brightness(uint16_t c) { return (c >> 11) * 2 + ((c >> 5) & 63) + (c & 31) * 2; }
+
+TEST_F(PickingTest, AHighlightedFacetPulsesWithTheGameObject) {
+  const int door = facet_with_event(1, -1.0f, 0.0f);
+  ASSERT_GE(door, 0);
+  CGame g;
+  g.flags |= GAME_HIGHLIGHT_PULSE;
+  look(1236, 512, 128, 0);  // 300 before the door
+  const std::vector<uint16_t> plain = frame_;
+  const std::vector<uint32_t> ids = depth_;
+  shot("highlight_off", plain);
+  indoor_level.facets[door].attributes |= FACET_HIGHLIGHT;
+  g.pulse = 1.0f;  // the top of the pulse: full light
+  look(1236, 512, 128, 0);
+  const std::vector<uint16_t> bright = frame_;
+  shot("highlight_top", bright);
+  g.pulse = 0.5f;  // the software path's low point: level 16
+  look(1236, 512, 128, 0);
+  const std::vector<uint16_t> low = frame_;
+  shot("highlight_low", low);
+  EXPECT_EQ(depth_, ids);
+  // Only the door changes; it covers the middle of the view.
+  int door_pixels = 0;
+  int64_t sum_plain = 0, sum_bright = 0, sum_low = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if ((ids[i] & 0xFFFF) != uint32_t(door) * 8 + 6) {
+      ASSERT_EQ(bright[i], plain[i]) << i;
+      ASSERT_EQ(low[i], plain[i]) << i;
+      continue;
+    }
+    ++door_pixels;
+    sum_plain += brightness(plain[i]), sum_bright += brightness(bright[i]), sum_low += brightness(low[i]);
+  }
+  ASSERT_GT(door_pixels, 640 * 480 / 10);
+  // Unlit in this frame the door already shows at full light, which the top of the pulse keeps;
+  // the low point draws it at level 16.
+  EXPECT_GE(sum_bright, sum_plain);
+  EXPECT_GT(sum_bright, sum_low * 3 / 2);
+  // No highlight once the pulsing stops.
+  g.flags &= ~GAME_HIGHLIGHT_PULSE;
+  look(1236, 512, 128, 0);
+  EXPECT_EQ(frame_, plain);
+}
+
 // ---- the picking object's lists and filters on hand-filled frames ----
 
 class VisListTest : public PickingTest {
@@ -423,6 +487,35 @@ TEST_F(VisListTest, ABillboardBehindAClosedDoorIsHidden) {
   const int before = add_billboard(make_object_id(OBJECT_ID_DECORATION, 1), 200, cx - 5, cy - 5, cx + 5, cy + 5);
   EXPECT_FALSE(vis_.is_billboard_visible(4000.0f, behind));
   EXPECT_TRUE(vis_.is_billboard_visible(4000.0f, before));
+}
+
+TEST_F(VisListTest, TheCombatSearchOnTheHardwarePathTakesTheNearestBillboardThatPasses) {
+  // Actors as the hardware frame files them: dead at 100, calm at 300, hostile at 600.
+  actor_count = 3;
+  for (int i = 0; i < 3; ++i) actors[i] = Actor{};
+  actors[0].ai_state = ACTOR_DEAD;
+  actors[2].flags |= ACTOR_HOSTILE;
+  add_billboard(make_object_id(OBJECT_ID_ACTOR, 0), 100, 300, 200, 340, 280);
+  add_billboard(make_object_id(OBJECT_ID_ACTOR, 1), 300, 200, 200, 240, 280);
+  add_billboard(make_object_id(OBJECT_ID_ACTOR, 2), 600, 400, 200, 440, 280);
+  viewport.hardware_path = true;
+  vis = &vis_;
+  struct Case {
+    int32_t range;
+    bool hostile;
+    int32_t found;
+  };
+  const Case cases[] = {
+      {5120, false, make_object_id(OBJECT_ID_ACTOR, 1)},  // the dead one is passed over
+      {300, false, 0},                                    // a key of 300 and its id lies beyond 300
+      {301, false, make_object_id(OBJECT_ID_ACTOR, 1)},
+      {5120, true, make_object_id(OBJECT_ID_ACTOR, 2)},  // only the hostile one
+      {600, true, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(combat_state.find_visible_actors(c.range, c.hostile, false), c.found) << c.range << " " << c.hostile;
+  vis = nullptr;
+  viewport.hardware_path = false;
 }
 
 }  // namespace

@@ -446,6 +446,39 @@ Bytes make_blv_body(const BlvLevel& level) {
   return w.take();
 }
 
+namespace {
+
+// A world object record at rest on the floor carrying the item.
+void write_item_object(ByteWriter& w, const BlvItem& item) {
+  w.s16(0);  // object kind and description row: the loader takes them from the item kind
+  w.s16(0);
+  w.s32(item.at.x), w.s32(item.at.y), w.s32(item.at.z);
+  w.zeros(6);  // velocity
+  w.s16(0);    // yaw
+  w.s16(0);    // sound slot
+  w.u16(0);    // flags
+  w.s16(item.sector);
+  w.s16(0);  // age
+  w.s16(0);  // lifetime
+  w.s16(1);
+  // The item: id, standard enchantment, strength, special enchantment (gold: the amount),
+  // charges, flags, slot, maximum charges, owner, a spare byte, expiry.
+  w.s32(item.item_id);
+  w.s32(0);
+  w.s32(0);
+  w.s32(item.gold);
+  w.s32(0);
+  w.u32(item.item_flags);
+  w.zeros(4);
+  w.zeros(8);
+  w.zeros(16);  // spell, level, mastery, trail slot
+  w.s32(0), w.s32(0);  // launcher, target
+  w.zeros(4);
+  w.s32(item.at.x), w.s32(item.at.y), w.s32(item.at.z);
+}
+
+}  // namespace
+
 Bytes make_dlv_body(const BlvLevel& level) {
   validate(level);
   ByteWriter w;
@@ -455,7 +488,8 @@ Bytes make_dlv_body(const BlvLevel& level) {
   for (const BlvDecoration& d : level.decorations) w.u16(d.flags);
   w.s32(int32_t(level.actors.size()));
   for (const Bytes& a : level.actors) w.bytes(a);
-  w.s32(0);  // world objects
+  w.s32(int32_t(level.items.size()));  // world objects
+  for (const BlvItem& item : level.items) write_item_object(w, item);
   w.s32(level.chests);
   w.zeros(size_t(level.chests) * kChestSize);
   write_doors(w, level);
@@ -814,6 +848,10 @@ BlvLevel make_demo_level() {
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];
   for (const DemoActor& a : demo_level_actors()) b.level.actors.push_back(actor_record(a));
+  // Gold and a potion ahead of the start, either side of the way to the corridor.
+  constexpr uint32_t kIdentified = 0x1;
+  b.level.items.push_back({{560, 300, 0}, kHall, kDemoGoldItem, kDemoGoldAmount, kIdentified});
+  b.level.items.push_back({{560, 724, 0}, kHall, kDemoFloorItem, 0, 0});
   return b.level;
 }
 

@@ -93,6 +93,16 @@ struct BlvSpawn {
   uint16_t radius = 0, kind = 3, index = 0;
 };
 
+// An item lying on the floor in the level's state (a 112-byte world object record carrying it;
+// the loader takes its object kind from the item kind). Gold carries its amount.
+struct BlvItem {
+  BlvPoint at;
+  int16_t sector = 0;
+  int32_t item_id = 0;
+  int32_t gold = 0;
+  uint32_t item_flags = 0;
+};
+
 struct BlvOutline {
   int vertex1 = 0, vertex2 = 0, facet1 = 0, facet2 = 0;
   int16_t height = 0;
@@ -110,6 +120,7 @@ struct BlvLevel {
   std::vector<BlvOutline> outlines;
   int chests = 1;  // empty chest records of the state
   std::vector<Bytes> actors;  // 836-byte actor records of the state
+  std::vector<BlvItem> items;  // items on the floor in the state
 };
 
 // Derived facet data, as the writer stores it.
@@ -133,7 +144,9 @@ Bytes make_dlv_body(const BlvLevel& level);
 // (at y 0, facing north) is the wall panel: event 2, facet group 1. Its light 0 lights the hall;
 // a "Party Start" west of the pit (192, 512, 0), facing east, is where a new game begins.
 // Its state holds the demo actors (datagen/monsters.h): two goblins in the lower room, a
-// townsperson in the hall.
+// townsperson in the hall; and on the hall's floor ahead of the start, off the way to the
+// corridor, a gold pile of kDemoGoldAmount (item kDemoGoldItem) on the right and a healing
+// potion (item kDemoFloorItem) on the left.
 BlvLevel make_demo_level();
 // The benchmark's larger level: twelve rooms of 1280 x 1280 x 512 in a grid of four columns
 // (along +x) by three rows (along +y), each opening into its neighbours through doorways of
@@ -150,6 +163,10 @@ BlvLevel make_bench_level();
 // portal, so every node's walk meets its portal `depth` nodes deep. The floor under the eye is
 // sector 1's.
 BlvLevel make_bsp_chain_level(int depth);
+
+constexpr int kDemoGoldItem = 198;
+constexpr int kDemoGoldAmount = 250;
+constexpr int kDemoFloorItem = 222;
 
 constexpr const char* kDemoLevelName = "d01.blv";
 constexpr const char* kDemoStateName = "d01.dlv";
