@@ -55,7 +55,9 @@ constexpr int kSpecialNoFallDamage = 72;
 
 int party_sector = 0;
 int32_t last_valid_x = 0, last_valid_y = 0, last_valid_z = 0;
+constexpr int32_t kFootstepPeriod = 64;
 int32_t footstep_ticks = 0;
+int32_t footstep_distance = 0;  // covered on the ground since the last footstep check
 int32_t footstep_sound = 0;
 
 int64_t now() { return party.game_time; }
@@ -239,17 +241,22 @@ void slide_round(int32_t cx, int32_t cy, int32_t& vx, int32_t& vy) {
   vy = fixed_mul(trig_tables.sin(away + side), speed);
 }
 
-// Step 8: footsteps.
+// Step 8: footsteps, every 64 ticks. The distance is what the party covered on the ground over
+// those ticks: a frame of a tick or two moves a running party less than 17 units, so a frame's
+// own step would stop the footsteps at any usual frame rate.
 void footsteps(int32_t moved, int sound) {
   if (!user_options.walk_sound) return;
   footstep_ticks += game_timer.frame_delta;
-  if (moved < 17) {
+  footstep_distance += moved;
+  if (footstep_ticks < kFootstepPeriod) return;
+  const int32_t distance = footstep_distance;
+  footstep_ticks = 0;
+  footstep_distance = 0;
+  if (distance < 17) {
     if (footstep_sound) sound_system.stop_source(kFootstepSource);
     footstep_sound = 0;
     return;
   }
-  if (sound == footstep_sound && footstep_ticks < 64) return;
-  footstep_ticks = 0;
   footstep_sound = sound;
   sound_system.play_sound(sound, kFootstepSource, 1, -1, 0, 0, 0, 0);
 }
@@ -270,6 +277,7 @@ void reset_party_movement() {
   party_sector = 0;
   last_valid_x = party.x, last_valid_y = party.y, last_valid_z = party.z;
   footstep_ticks = 0;
+  footstep_distance = 0;
   footstep_sound = 0;
   party_move_queue.clear();
 }

@@ -1,11 +1,16 @@
 #include "game/GameSoundScene.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "creatures/Actor.h"
+#include "creatures/Collision.h"
+#include "creatures/WorldObject.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Settings.h"
+#include "engine/system/Shell.h"
 #include "interface/UiWindow.h"
+#include "party/DescriptionLists.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
@@ -14,12 +19,6 @@ namespace {
 
 constexpr double kTurn = 2048.0;
 constexpr int64_t kTicksPerHour = 256 * 60;
-
-int32_t read32(const uint8_t* p) {
-  int32_t v = 0;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 class GameSoundScene : public SoundScene {
  public:
@@ -39,10 +38,22 @@ class GameSoundScene : public SoundScene {
         *point = SoundPoint{lists.x[0], lists.y[0], lists.z[0]};
         return true;
       }
-      case 5: {  // a decoration
-        if (index >= indoor_level.decoration_count()) return false;
-        const uint8_t* record = indoor_level.decoration_record(index);
-        *point = SoundPoint{read32(record + 4), read32(record + 8), read32(record + 12)};
+      case 2: {  // a world object in use
+        if (index >= world_object_count || world_objects[index].is_free()) return false;
+        const WorldObject& o = world_objects[index];
+        *point = SoundPoint{o.x, o.y, o.z};
+        return true;
+      }
+      case 3: {  // an actor of the level
+        if (index >= actor_count) return false;
+        const Actor& a = actors[index];
+        *point = SoundPoint{a.x, a.y, a.z};
+        return true;
+      }
+      case 5: {  // a decoration of the indoor level or the outdoor map
+        const Decoration* d = level_decoration(index);
+        if (!d) return false;
+        *point = SoundPoint{d->x, d->y, d->z};
         return true;
       }
       default:
@@ -58,18 +69,21 @@ class GameSoundScene : public SoundScene {
     *ahead = static_cast<float>(forward * std::cos(pitch) + dz * std::sin(pitch));
   }
 
-  bool decoration_sound(int32_t, int32_t*, uint32_t*) const override { return false; }
+  bool decoration_sound(int32_t decoration, int32_t* sound_id, uint32_t* flags) const override {
+    const Decoration* d = level_decoration(decoration);
+    const DecorationDescription* kind = d ? decoration_descriptions.at(d->kind) : nullptr;
+    if (!kind || kind->sound_id == 0) return false;
+    *sound_id = kind->sound_id;
+    *flags = kind->flags;
+    return true;
+  }
 
   int32_t decoration_countdown(int32_t decoration) const override {
-    if (decoration < 0 || decoration >= indoor_level.decoration_count()) return 0;
-    uint16_t v = 0;
-    std::memcpy(&v, indoor_level.decoration_record(decoration) + 30, 2);
-    return v;
+    const Decoration* d = level_decoration(decoration);
+    return d ? d->sound_countdown : 0;
   }
   void set_decoration_countdown(int32_t decoration, int32_t value) override {
-    if (decoration < 0 || decoration >= indoor_level.decoration_count()) return;
-    const uint16_t v = static_cast<uint16_t>(value);
-    std::memcpy(indoor_level.decoration_record(decoration) + 30, &v, 2);
+    if (Decoration* d = level_decoration(decoration)) d->sound_countdown = static_cast<uint16_t>(value);
   }
 
   bool screen_open() const override { return ui_state != 0; }
@@ -77,7 +91,14 @@ class GameSoundScene : public SoundScene {
     const int64_t t = party.game_time < 0 ? 0 : party.game_time;
     return static_cast<int32_t>(t / kTicksPerHour % 24);
   }
-  bool map_music(int32_t*, int32_t*) const override { return false; }
+  // The current map's row of the map statistics.
+  bool map_music(int32_t* cd_track, int32_t* room) const override {
+    const int row = map_stats.find_by_file_name(current_map_name);
+    if (row == 0) return false;
+    *cd_track = map_stats.maps[row].music_track;
+    *room = map_stats.maps[row].sound_environment;
+    return true;
+  }
 };
 
 }  // namespace

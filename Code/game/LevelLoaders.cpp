@@ -93,11 +93,12 @@ void load_indoor(bool from_saved_game) {
   }
   // The map's door sounds; every door set up at the position its state names.
   prepare_doors(row);
-  // The sprites of every decoration's kind.
+  // The sprites of every decoration's kind, and the ambient sounds of up to 9 decorations.
   for (int i = 0; i < indoor_level.decoration_count(); ++i) {
     int16_t kind = 0;
     std::memcpy(&kind, indoor_level.decoration_record(i), sizeof kind);
     decoration_descriptions.load_sprites(kind);
+    decoration_descriptions.list_ambient_sound(i, kind);
   }
   // The actors: those of the other actor set hidden, the others' sprites loaded.
   prepare_loaded_actors(current_map_name, row != 0);
@@ -123,4 +124,6 @@ void load_outdoor(bool from_saved_game, int keep_span_buffers) {
   reset_party_movement();
   find_event_trigger_decorations();
   view_flags |= 0x0002;
+  // The map's music (its row of the map table).
+  sound_system.play_map_cd_track();
 }

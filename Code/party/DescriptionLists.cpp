@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/data/FrameTables.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/TextSplit.h"
@@ -316,6 +317,12 @@ int DecorationDescriptionList::find_by_name(const char* name) const {
 
 void DecorationDescriptionList::load_sprites(int kind) const {
   if (const DecorationDescription* d = at(kind)) sprite_frame_table.load_group_sprites(d->sprite_group);
+}
+
+void DecorationDescriptionList::list_ambient_sound(int32_t decoration, int kind) const {
+  const DecorationDescription* description = at(kind);
+  if (description && description->sound_id != 0 && sound_decorations.add(decoration))
+    sound_list.load_sound(description->sound_id, false);
 }
 
 void ObjectDescriptionList::load_sprites() const {

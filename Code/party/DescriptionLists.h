@@ -143,6 +143,9 @@ class DecorationDescriptionList : public DescriptionList<DecorationDescription> 
   int find_by_name(const char* name) const;
   // Loads the sprites of the kind's sprite group.
   void load_sprites(int kind) const;
+  // A level's decoration of this kind: when the kind has an ambient sound and fewer than 9
+  // decorations are in sound_decorations, loads the sound and lists the decoration there.
+  void list_ambient_sound(int32_t decoration, int kind) const;
 };
 
 class ObjectDescriptionList : public DescriptionList<ObjectDescription> {

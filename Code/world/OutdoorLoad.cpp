@@ -433,9 +433,7 @@ void fix_up_outdoor_decorations() {
     std::memcpy(&cog, d + DECORATION_COG, 2);
     std::memcpy(&event, d + DECORATION_EVENT, 2);
     decoration_descriptions.load_sprites(kind);
-    const DecorationDescription* description = decoration_descriptions.at(kind);
-    const int sound = description ? description->sound_id : 0;
-    if (sound != 0 && sound_decorations.add(i)) load_sound(sound);
+    decoration_descriptions.list_ambient_sound(i, kind);
     if (quest_map && cog == 20) flags |= DECORATION_QUEST_ONLY;
     // An interactive decoration without an event gets its event byte in the map variables; the
     // decoration is hidden while its own byte is 0.

@@ -2,8 +2,12 @@
 // walking and running, jumps, falls and their damage, touch events, trigger decorations; outdoors
 // the demo house's walls.
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "creatures/movement_fixture.h"
+#include "engine/sound/Sound.h"
+#include "engine/system/Settings.h"
 #include "datagen/outdoor_demo.h"
 #include "world/OutdoorMap.h"
 
@@ -165,6 +169,45 @@ TEST_F(PartyMovementTest, TouchingTheDoorStartsIt) {
   EXPECT_GE(touched_at, 1536 - 40);
   frames(100, PARTY_WALK_FORWARD);
   EXPECT_GT(party.x, 1536 + 16);
+}
+
+TEST_F(PartyMovementTest, FootstepsLoopWhileThePartyRunsAndStopWhenItHalts) {
+  std::vector<std::string> heard;
+  struct Restore {
+    ~Restore() {
+      sound_trace = nullptr;
+      user_options.walk_sound = 1;
+    }
+  } restore;
+  sound_trace = [&](const char* operation, int32_t value) {
+    const std::string what = operation;
+    if (what == "play" || what == "stop source") heard.push_back(what + " " + std::to_string(value));
+  };
+  // Running on the hall's floor (south of the pit), checked every 64 ticks (16 frames of 4): the
+  // running step, looping from the party's footstep source, asked again at each check.
+  party.x = 200, party.y = 200;
+  party_movement_flags |= PARTY_MOVE_RUNNING;
+  frames(15, PARTY_RUN_FORWARD);
+  EXPECT_TRUE(heard.empty());
+  frames(1, PARTY_RUN_FORWARD);
+  EXPECT_EQ(heard, (std::vector<std::string>{"play 64"}));
+  frames(16, PARTY_RUN_FORWARD);
+  EXPECT_EQ(heard, (std::vector<std::string>{"play 64", "play 64"}));
+  // Walking: the walking step in place of the running one.
+  party_movement_flags &= ~PARTY_MOVE_RUNNING;
+  frames(16, PARTY_WALK_FORWARD);
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[2], "play 103");
+  // Standing still: at the next check the source stops, once.
+  frames(32);
+  EXPECT_EQ(heard.size(), 4u);
+  EXPECT_EQ(heard.back(), "stop source 804");
+  // Silenced by the options: nothing.
+  user_options.walk_sound = 0;
+  heard.clear();
+  frames(32, PARTY_RUN_BACK);
+  frames(32);
+  EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(PartyMovementTest, TriggerDecorations) {

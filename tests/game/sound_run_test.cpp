@@ -1,8 +1,9 @@
-// The whole program heard: a scripted run on OpenAL Soft's wave-file output records the title
-// music and the click of the New Game button.
+// The whole program heard: scripted runs on OpenAL Soft's wave-file output record the title music
+// and the click of the New Game button, and in "d01" the door creaking up and its thud at the top.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -64,15 +65,30 @@ double tone_level(const std::vector<float>& x, size_t from, size_t n, double fre
   return std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(n);
 }
 
-class SoundRun : public orv_run::OrvRunTest {};
+class SoundRun : public orv_run::OrvRunTest {
+ protected:
+  // The next runs play through OpenAL Soft into this wave file.
+  orv_run::fs::path record_to_wave() {
+    const orv_run::fs::path wave = root_ / "heard.wav";
+    std::ofstream(root_ / "alsoft.conf") << "[wave]\nfile = " << wave.string() << "\n";
+    extra_env_ = {"ORV_SOUND=openal", "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (root_ / "alsoft.conf").string()};
+    return wave;
+  }
+  // ORV_SOUND_RECORDINGS=DIR keeps a copy of the recording there (to listen to or measure).
+  void keep(const orv_run::fs::path& wave, const char* name) {
+    if (const char* dir = std::getenv("ORV_SOUND_RECORDINGS"))
+      orv_run::fs::copy_file(wave, orv_run::fs::path(dir) / name, orv_run::fs::copy_options::overwrite_existing);
+  }
+};
 
 TEST_F(SoundRun, TitleMusicAndTheNewGameClickReachTheWaveFile) {
   if (!plat::sound_openal_available()) GTEST_SKIP() << "OpenAL Soft was not built in";
-  const orv_run::fs::path wave = root_ / "heard.wav";
-  std::ofstream(root_ / "alsoft.conf") << "[wave]\nfile = " << wave.string() << "\n";
-  extra_env_ = {"ORV_SOUND=openal", "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (root_ / "alsoft.conf").string()};
+  const orv_run::fs::path wave = record_to_wave();
+  // Without d01's own track, nothing more is heard of any music once the level is entered.
+  orv_run::fs::remove(game_ / "music" / "track20.wav");
   // The title for 200 frames, then New Game.
   ASSERT_EQ(run(write_script("sound.script", "wait 200\nclick 560 180\nwait 60\n")), 0) << log();
+  keep(wave, "title.wav");
   const Recording r = read_recording(orv_run::read_bytes(wave));
   ASSERT_GT(r.rate, 0) << "no recording";
   const size_t window = size_t(r.rate) / 100;  // 10 ms
@@ -98,6 +114,61 @@ TEST_F(SoundRun, TitleMusicAndTheNewGameClickReachTheWaveFile) {
   if (after + 4 * window <= r.left.size()) {
     EXPECT_LT(tone_level(r.left, after, 4 * window, 440, r.rate), 0.001);
   }
+}
+
+TEST_F(SoundRun, TheDoorOfD01CreaksUpOnThePartysRightAndThuds) {
+  if (!plat::sound_openal_available()) GTEST_SKIP() << "OpenAL Soft was not built in";
+  const orv_run::fs::path wave = record_to_wave();
+  // The title, New Game into "d01", then running east from the hall through the corridor to the
+  // door, which slides up at the party's touch (its first corner ahead on the right); the party
+  // runs on into the lower room and stops.
+  ASSERT_EQ(run(write_script("door.script", "wait 150\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n"
+                                            "keydown SHIFT\nkeydown UP\nwait 500\nkeyup UP\nkeyup SHIFT\nwait 60\n")),
+            0)
+      << log();
+  keep(wave, "door.wav");
+  const Recording r = read_recording(orv_run::read_bytes(wave));
+  ASSERT_GT(r.rate, 0) << "no recording";
+  const size_t window = size_t(r.rate) / 10;  // 100 ms
+  const size_t end = r.left.size();
+  // The click of New Game (sound 75, 2200 Hz) and before it the title theme.
+  size_t click = end;
+  for (size_t at = 0; at + window / 10 <= end && click == end; at += window / 10)
+    if (tone_level(r.left, at, window / 10, 2200, r.rate) > 0.02) click = at;
+  ASSERT_LT(click, end) << "no click recorded";
+  double a4 = 0;
+  for (size_t at = 0; at + window <= click; at += window / 2) a4 = std::max(a4, tone_level(r.left, at, window, 440, r.rate));
+  EXPECT_GT(a4, 0.01);
+  // "d01"'s own track follows: its first note is A3 (220 Hz), as loud in both ears.
+  double a3_left = 0, a3_right = 0;
+  for (size_t at = click; at + window <= std::min(end, click + 2 * size_t(r.rate)); at += window / 2) {
+    const double l = tone_level(r.left, at, window, 220, r.rate);
+    if (l > a3_left) {
+      a3_left = l;
+      a3_right = tone_level(r.right, at, window, 220, r.rate);
+    }
+  }
+  EXPECT_GT(a3_left, 0.01);
+  EXPECT_NEAR(a3_left, a3_right, 0.2 * a3_left);
+  // The door's stopping sound: a thud at 54 Hz, on the right.
+  size_t thud = end;
+  for (size_t at = click; at + window <= end && thud == end; at += window / 2)
+    if (tone_level(r.right, at, window, 54, r.rate) > 0.03) thud = at;
+  ASSERT_LT(thud, end) << "no thud recorded";
+  EXPECT_GT(tone_level(r.right, thud, window, 54, r.rate), 2 * tone_level(r.left, thud, window, 54, r.rate));
+  // Before it, while the door slides up, its creak (a saw tone rising from 180 to 245 Hz, looping)
+  // in the right ear only; it ends with the thud.
+  const auto creak = [&](const std::vector<float>& x, size_t at) {
+    double level = 0;
+    for (int f = 180; f <= 240; f += 10) level = std::max(level, tone_level(x, at, window, f, r.rate));
+    return level;
+  };
+  int creaking = 0;
+  for (size_t at = std::max(click, thud - std::min(thud, 3 * size_t(r.rate))); at + window <= thud; at += window)
+    if (creak(r.right, at) > 0.02 && creak(r.right, at) > 5 * creak(r.left, at)) ++creaking;
+  EXPECT_GE(creaking, 3);
+  for (size_t at = thud + 2 * window; at + window <= std::min(end, thud + 7 * window); at += window)
+    EXPECT_LT(creak(r.right, at), 0.015) << "at " << double(at) / r.rate << " s";
 }
 
 }  // namespace

@@ -400,11 +400,15 @@ Bytes make_demo_sound_archive() {
 
 std::vector<MusicTrack> make_demo_music() {
   constexpr uint32_t kRate = 22050;
-  // The title: a slow theme in a minor key; the dungeon: a sparse low figure.
+  // The title: a slow theme in a minor key; the valley (out01's track): a light figure in a major
+  // key; the dungeon (d01's): a sparse low figure.
   const std::vector<int> title = {12, 15, 19, 24, 22, 19, 15, 17, 19, 15, 12, -1,
                                   10, 14, 17, 22, 20, 17, 14, 15, 17, 14, 12, -1};
+  const std::vector<int> valley = {7, 11, 14, 19, 14, 11, 12, 16, 19, 16, 14, -1};
   const std::vector<int> dungeon = {0, -1, 3, -1, 7, 5, 3, -1, 0, -1, -2, -1, 0, -1, -1, -1};
-  return {{2, make_melody(kRate, dungeon, 0.5, 1)}, {14, make_melody(kRate, title, 0.4, 2)}};
+  return {{1, make_melody(kRate, valley, 0.35, 1)},
+          {14, make_melody(kRate, title, 0.4, 2)},
+          {20, make_melody(kRate, dungeon, 0.5, 1)}};
 }
 
 void write_music(const std::filesystem::path& game_folder) {

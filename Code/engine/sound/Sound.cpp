@@ -421,6 +421,7 @@ void CSoundSystem::release_3d(int slot) {
 }
 
 void CSoundSystem::stop_source(int32_t source) {
+  if (sound_trace) sound_trace("stop source", source);
   if (!started) return;
   if (sound_3d && source != 0) {
     for (int i = 0; i < count_3d; ++i) {

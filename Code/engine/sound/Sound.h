@@ -73,9 +73,9 @@ struct SoundDecorations {
 };
 extern SoundDecorations sound_decorations;
 
-// Tests: called by play_sound ("play", the sound id), stop_all ("stop sounds", the first kept
-// slot), update ("update sound", 0) and the sound list's load_sound ("load", the sound id) before
-// anything else, started or not.
+// Tests: called by play_sound ("play", the sound id), stop_source ("stop source", the source),
+// stop_all ("stop sounds", the first kept slot), update ("update sound", 0) and the sound list's
+// load_sound ("load", the sound id) before anything else, started or not.
 extern std::function<void(const char* operation, int32_t value)> sound_trace;
 
 // The length of the last party member's sound, in milliseconds (the speaking animation reads it).
