@@ -29,7 +29,5 @@ struct PartyAttackHooks {
   // Picking, hardware view: the nearest actor billboard within range (filter bit 0 hostile only,
   // bit 3 undead only); its object-id value, -1 none.
   std::function<int32_t(int32_t range, uint32_t filter)> find_nearest_billboard;
-  // Turn-based combat: the active member has acted.
-  std::function<void()> turn_based_member_acted;
 };
 extern PartyAttackHooks party_attack_hooks;

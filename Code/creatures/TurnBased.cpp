@@ -23,7 +23,8 @@ CTurnBasedCombat turn_based_combat;
 namespace {
 
 constexpr double kToTurnUnits = 15.0 / 32.0;    // game ticks -> turn units (0.46875)
-constexpr double kFromTurnUnits = 32.0 / 15.0;  // turn units -> game ticks (2.1333)
+// Turn units -> game ticks (x 2.1333..., exactly 32/15).
+int32_t from_turn_units(int32_t units) { return static_cast<int32_t>(int64_t{units} * 32 / 15); }
 constexpr int32_t kStartSound = 207;
 constexpr int32_t kEndSound = 206;
 
@@ -201,9 +202,9 @@ void CTurnBasedCombat::end(bool play_sound) {
     TurnEntry& e = entries[n];
     if (Actor* a = entry_actor(e)) {
       a->flags &= ~ACTOR_IN_TURN_ORDER;
-      a->monster.recovery = int32_t(e.recovery * kFromTurnUnits);
+      a->monster.recovery = from_turn_units(e.recovery);
     } else if (Player* p = entry_member(e)) {
-      p->recovery = static_cast<int16_t>(std::min<int32_t>(int32_t(e.recovery * kFromTurnUnits), INT16_MAX));
+      p->recovery = static_cast<int16_t>(std::min<int32_t>(from_turn_units(e.recovery), INT16_MAX));
     }
   }
   for (int i = 0; i < world_object_count && i < kMaxWorldObjects; ++i) world_objects[i].flags &= ~OBJECT_IN_FLIGHT_TURN;
