@@ -8,6 +8,7 @@
 #include "creatures/Actor.h"
 #include "creatures/CombatRules.h"
 #include "creatures/MonsterSpells.h"
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "engine/system/FixedPoint.h"
 #include "engine/system/Timer.h"
@@ -23,7 +24,6 @@ int32_t active_actor_count = 0;
 int32_t active_actors[kMaxActiveActors] = {};
 int32_t active_actor_distances[kMaxActiveActors] = {};
 AttackQueue attack_queue;
-ActorHooks actor_hooks;
 
 namespace {
 
@@ -368,6 +368,7 @@ void update_armageddon(int32_t delta) {
   party.pitch = std::clamp(party.pitch + rnd() % 16 - 8, -128, 128);
   party.flags |= PARTY_FLAG_WORLD_CHANGED;
   party.armageddon_ticks -= delta;
+  turn_based_combat.effect_landed();  // each frame of the countdown lowers the count in flight
   if (party.armageddon_ticks > 0) return;
   party.armageddon_ticks = 0;
   const int damage = party.armageddon_level + 50;
@@ -621,7 +622,7 @@ void update_actors() {
     update_active_actors_indoor();
   if (map_kind == MAP_KIND_OUTDOOR) update_armageddon(delta);
   if (party.turn_based) {
-    if (actor_hooks.turn_based_update) actor_hooks.turn_based_update();
+    turn_based_combat.update();
     return;
   }
   for (int i = 0; i < actor_count; ++i) {

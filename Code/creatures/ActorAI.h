@@ -154,11 +154,3 @@ void stop_spell_screen_shake();
 void collect_actor_billboards();
 // The outdoor frame's billboards of the actors; the number made.
 int collect_outdoor_actors();
-
-// ---- what the actors reach in components built elsewhere ----
-
-struct ActorHooks {
-  // Turn-based combat: its per-frame step (update_actors hands over while the mode is on).
-  std::function<void()> turn_based_update;
-};
-extern ActorHooks actor_hooks;

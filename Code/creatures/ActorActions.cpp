@@ -6,6 +6,7 @@
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
 #include "creatures/Damage.h"
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
 #include "engine/sound/Sound.h"
@@ -372,10 +373,13 @@ void actor_fire_missile(int slot, const DirectionInfo& dir, int missile_kind, in
   const ObjectDescription* look = object_descriptions.at(t.description_index);
   const int speed = look ? look->speed : 0;
   const int32_t z = t.z;
+  // In turn-based combat each missile is counted in flight until it lands.
+  if (party.turn_based) t.flags |= OBJECT_IN_FLIGHT_TURN;
   auto fire = [&](int32_t at_z, int yaw) {
     t.z = at_z;
     t.yaw = static_cast<int16_t>(yaw & 2047);
-    create_world_object(t, yaw & 2047, dir.pitch, speed, 0);
+    if (create_world_object(t, yaw & 2047, dir.pitch, speed, 0) >= 0 && party.turn_based)
+      turn_based_combat.effect_launched();
   };
   fire(z, dir.yaw);
   if (a.monster.special_ability == 1) {

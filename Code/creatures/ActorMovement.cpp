@@ -8,8 +8,10 @@
 #include "creatures/ActorAI.h"
 #include "creatures/Collision.h"
 #include "creatures/Damage.h"
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "engine/system/FixedPoint.h"
+#include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
@@ -114,6 +116,7 @@ void act(int slot, Velocity& v, Action action) {
 // Another actor met by the sweep.
 void react_to_actor(int slot, int other, bool crowded) {
   if (other < 0 || other >= actor_count) return;
+  if (turn_based_in_phase(2) || turn_based_in_phase(3)) return;
   const Actor& a = actors[slot];
   const int32_t id = actor_object_id(other);
   if (crowded) {
@@ -176,7 +179,9 @@ bool refuses_floor(int slot, bool grounded, bool flying, bool crowded, uint32_t 
   Actor& a = actors[slot];
   if (!grounded || flying) return false;
   if (floor_attributes & FACET_NO_WALKING_MONSTERS) {
-    if (crowded || !hostile_to_party(a)) actor_idle(slot, PARTY_OBJECT_ID, 0, nullptr);
+    // While the turns run or the party moves in turn-based combat the actor just stops.
+    const bool turns = turn_based_in_phase(2) || turn_based_in_phase(3);
+    if (!turns && (crowded || !hostile_to_party(a))) actor_idle(slot, PARTY_OBJECT_ID, 0, nullptr);
     return true;
   }
   if (a.animation == ANIM_WALK && (new_floor == kNoFloor || new_floor < floor - kLedgeDrop)) {
@@ -431,6 +436,8 @@ int32_t actor_walk_speed(const Actor& a, bool outdoors) {
     speed = outdoors || power == 0 ? speed / 2 : speed / power;
   }
   if (a.ai_state == ACTOR_PURSUING || a.ai_state == ACTOR_FLEEING) speed *= 2;
+  // The actors' moves of turn-based combat run faster, by the party's recovery factor.
+  if (turn_based_in_phase(1)) speed = static_cast<int32_t>(speed * ini_settings.party_recovery_factor_53);
   return std::min(speed, kMaxWalkSpeed);
 }
 

@@ -10,6 +10,7 @@
 #include "creatures/Damage.h"
 #include "creatures/MonsterSpells.h"
 #include "creatures/SpellQueue.h"
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/sound/Sound.h"
@@ -561,7 +562,7 @@ int object_impact(int slot, int32_t hit_id) {
   // 2. Counting down in turn-based combat; a launcher that hit a wall remembers it.
   if (party.turn_based && (o.flags & OBJECT_IN_FLIGHT_TURN)) {
     o.flags &= static_cast<uint16_t>(~OBJECT_IN_FLIGHT_TURN);
-    --turn_objects_in_flight;
+    turn_based_combat.effect_landed();
   }
   if (hit_kind == OBJECT_ID_FACET && launcher) actors[object_id_index(o.launcher_id)].flags |= ACTOR_WEIGHING_ATTACK;
   // 3. By kind.

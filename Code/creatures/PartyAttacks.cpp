@@ -8,6 +8,7 @@
 #include "creatures/CombatRules.h"
 #include "creatures/Damage.h"
 #include "creatures/SpellQueue.h"
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "engine/display/Screen16.h"
 #include "engine/sound/Sound.h"
@@ -28,8 +29,6 @@
 #include "world/OutdoorMap.h"
 #include "world/Picking.h"
 
-PartyAttackHooks party_attack_hooks;
-
 namespace {
 
 constexpr int kWandSpells[25] = {2, 15, 24, 34, 70, 78, 26, 52, 57, 37, 6, 29, 18, 39, 60,
@@ -44,9 +43,7 @@ void queue(int spell, int caster, int skill, int flags, int extra) {
   queue_spell(spell, caster, static_cast<uint16_t>(skill), static_cast<uint16_t>(flags), extra);
 }
 
-void member_acted() {
-  if (party_attack_hooks.turn_based_member_acted) party_attack_hooks.turn_based_member_acted();
-}
+void member_acted() { turn_based_party_member_acted(); }
 
 void play(int sound) { sound_system.play_sound(sound, 0, 0, -1, 0, 0, 0, 0); }
 

@@ -20,11 +20,3 @@ bool hostile_actors_nearby();
 int wand_spell(int item_id);
 // The melee reach of a party member, counted from the actor's edge.
 constexpr double kPartyMeleeReach = 407.2;
-
-// ---- what the party attacks reach in components built elsewhere ----
-
-struct PartyAttackHooks {
-  // Turn-based combat: the active member has acted.
-  std::function<void()> turn_based_member_acted;
-};
-extern PartyAttackHooks party_attack_hooks;

@@ -7,6 +7,7 @@
 #include "creatures/Actor.h"
 #include "creatures/ActorMovement.h"
 #include "creatures/Collision.h"
+#include "creatures/TurnBased.h"
 #include "creatures/Damage.h"
 #include "creatures/Doors.h"
 #include "creatures/ObjectFlight.h"
@@ -61,6 +62,11 @@ int32_t footstep_distance = 0;  // covered on the ground since the last footstep
 int32_t footstep_sound = 0;
 
 int64_t now() { return party.game_time; }
+
+// The time of each sweep pass (16.16 seconds): the frame's, or a fixed 0.203 s while the party
+// moves in turn-based combat (0 means the frame's).
+constexpr int32_t kTurnBasedPassTime = 13312;
+int32_t party_pass_time() { return turn_based_in_phase(3) ? kTurnBasedPassTime : 0; }
 
 bool buff_active(int buff) { return party.effects[buff].expiry > now(); }
 
@@ -334,7 +340,7 @@ void move_party_indoor() {
     c.centre2_z = party.z + c.height_offset;
     c.velocity_x = vx, c.velocity_y = vy, c.velocity_z = vz;
     c.sector = party_sector;
-    if (c.prepare(0)) break;
+    if (c.prepare(party_pass_time())) break;
     for (int k = 0; k < kMaxPasses; ++k) {
       collide_facets_indoor(false);
       collide_decorations_indoor();
@@ -431,7 +437,7 @@ void move_party_outdoor() {
   int32_t vx = m.vx, vy = m.vy, vz = party.speed_z;
   if (int64_t{vx} * vx + int64_t{vy} * vy < 400) vx = vy = 0;
   // Water cells stop each axis separately unless the party flies, walks on water or stands on a model.
-  const double seconds = game_timer.frame_delta_fixed / 65536.0;
+  const double seconds = (party_pass_time() ? party_pass_time() : game_timer.frame_delta_fixed) / 65536.0;
   const bool water_blocks = !m.flying && !water_walk && model_facet == 0;
   if (water_blocks) {
     const int32_t nx = party.x + static_cast<int32_t>(vx * seconds), ny = party.y + static_cast<int32_t>(vy * seconds);
@@ -455,7 +461,7 @@ void move_party_outdoor() {
     c.centre_z = party.z + c.radius + 1;
     c.centre2_z = party.z + c.height_offset;
     c.velocity_x = vx, c.velocity_y = vy, c.velocity_z = vz;
-    if (c.prepare(0)) break;
+    if (c.prepare(party_pass_time())) break;
     collide_facets_outdoor();
     collide_decorations_outdoor(COutdoorMap::world_to_cell_x(party.x), COutdoorMap::world_to_cell_y(party.y) - 1);
     for (int a = 0; a < actor_count; ++a) collide_actor(a, 0);

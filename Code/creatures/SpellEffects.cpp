@@ -13,6 +13,7 @@
 #include "creatures/MonsterSpells.h"
 #include "creatures/PartyMovement.h"
 #include "creatures/SpellQueue.h"
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/FixedPoint.h"
@@ -123,7 +124,7 @@ int kind_speed(int kind) {
 int launch(WorldObject t, int yaw, int pitch, int launch_offset) {
   t.yaw = static_cast<int16_t>(yaw & 2047);
   const int index = create_world_object(t, yaw & 2047, pitch & 2047, kind_speed(t.kind), launch_offset);
-  if (index >= 0 && party.turn_based) ++turn_objects_in_flight;
+  if (index >= 0 && party.turn_based) turn_based_combat.effect_launched();
   return index;
 }
 
@@ -955,7 +956,7 @@ SpellOutcome cast_spell_effect(SpellCast& c) {
       party.armageddon_ticks = 256;
       party.armageddon_level = L;
       p.daily_word = (p.daily_word & ~0xFF00) | ((((p.daily_word >> 8) & 0xFF) + 1) << 8);
-      if (party.turn_based) ++turn_objects_in_flight;
+      if (party.turn_based) turn_based_combat.effect_launched();
       for (int i = 0; i < 50; ++i) {
         const int32_t x = party.x + plat::crt_rand() % 4096 - 2048;
         const int32_t y = party.y + plat::crt_rand() % 4096 - 2048;

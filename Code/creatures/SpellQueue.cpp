@@ -6,6 +6,7 @@
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
 #include "creatures/CombatRules.h"
+#include "creatures/TurnBased.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
@@ -233,6 +234,8 @@ bool targeting_open() { return spell_targeting_hooks.targeting_open && spell_tar
 
 void queue_spell(int spell, int caster, uint16_t skill, uint16_t flags, int32_t sound_slot) {
   if (caster < 0 || caster > 3 || spell < 1 || spell > 102) return;
+  // 1. Nothing while the actors or the party move in turn-based combat.
+  if (turn_based_in_phase(1) || turn_based_in_phase(3)) return;
   // 2. The target it waits for.
   if (!(flags & SPELL_FLAG_ON_CASTER)) flags |= spell_target_flag(spell, caster, skill, sound_slot);
   // 3. The queue empties; an entry that waited closes its window.
@@ -316,10 +319,14 @@ namespace {
 int clock_hour() { return static_cast<int>((party.game_time / 256 / 60) % 24); }
 int clock_minute() { return static_cast<int>((party.game_time / 256) % 60); }
 
-void set_cast_recovery(Player& p, int r) {
+// In turn-based combat the recovery is also the member's one-shot recovery for its next turn,
+// and the turn ends (unless a spell on an item still waits for its member).
+void set_cast_recovery(Player& p, int caster, int r) {
   r = std::max(r, 0);
   if (party.turn_based) {
+    if (caster >= 0 && caster < Party::kMembers) party.turn_recovery[caster] = r;
     p.set_recovery(r);
+    if (!spell_item_target_member) turn_based_party_member_acted();
     return;
   }
   p.set_recovery(static_cast<int32_t>(ini_settings.party_recovery_factor * r * 2.1333f));
@@ -391,8 +398,13 @@ bool run_entry(QueuedSpell& e) {
     }
     // 8. A curse spoils half the casts.
     if (p.has_condition(CONDITION_CURSED) && plat::crt_rand() % 100 < 50) {
-      if (party.turn_based) p.set_recovery(cast.recovery);
-      else p.set_recovery(static_cast<int32_t>(ini_settings.party_recovery_factor * 213.33f));
+      if (party.turn_based) {
+        if (e.caster < Party::kMembers) party.turn_recovery[e.caster] = 100;
+        p.set_recovery(cast.recovery);
+        turn_based_party_member_acted();
+      } else {
+        p.set_recovery(static_cast<int32_t>(ini_settings.party_recovery_factor * 213.33f));
+      }
       spell_failed_message();
       p.spell_points -= cast.cost;
       e = QueuedSpell{};
@@ -409,7 +421,7 @@ bool run_entry(QueuedSpell& e) {
   if (outcome != SpellOutcome::kDropped) {
     const bool took_effect = outcome == SpellOutcome::kTookEffect;
     if (!(flags & SPELL_FLAG_NO_RECOVERY)) {
-      set_cast_recovery(p, cast.recovery);
+      set_cast_recovery(p, e.caster, cast.recovery);
       if (took_effect) p.play_reaction(49);
     }
     if (took_effect && spell <= 99)

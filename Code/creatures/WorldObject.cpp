@@ -1,3 +1,4 @@
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 
 #include <cmath>
@@ -23,7 +24,6 @@
 
 WorldObject world_objects[kMaxWorldObjects];
 int32_t world_object_count = 0;
-int32_t turn_objects_in_flight = 0;
 
 namespace {
 
@@ -150,7 +150,7 @@ void remove_world_object(int index) {
   o.description_index = 0;
   if (party.turn_based && (o.flags & OBJECT_IN_FLIGHT_TURN)) {
     o.flags &= static_cast<uint16_t>(~OBJECT_IN_FLIGHT_TURN);
-    --turn_objects_in_flight;
+    turn_based_combat.effect_landed();
   }
 }
 

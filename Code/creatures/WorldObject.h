@@ -79,8 +79,6 @@ constexpr int kMaxWorldObjects = 1000;
 // last compaction. Every loop runs 0 .. world_object_count - 1 and skips free slots.
 extern WorldObject world_objects[kMaxWorldObjects];
 extern int32_t world_object_count;
-// The turn-based combat's count of objects in flight (objects with OBJECT_IN_FLIGHT_TURN).
-extern int32_t turn_objects_in_flight;
 
 // The row of a kind in object_descriptions, 0 when the kind is not listed (row 0 is never an
 // object's row: 0 marks a free slot).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "creatures/TurnBased.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
@@ -221,15 +222,16 @@ const char* turn_indicator_picture(const TurnBasedIndicator& state, int32_t* tim
 }
 
 void draw_turn_based_indicator() {
-  if (ui_state != UI_GAME || !game_frame_hooks.turn_based_combat) return;
-  TurnBasedIndicator* state = game_frame_hooks.turn_based_combat();
-  if (!state || !state->on) return;
+  if (ui_state != UI_GAME || !party.turn_based) return;
+  CTurnBasedCombat& combat = turn_based_combat;
+  const TurnBasedIndicator state{1, combat.phase, combat.move_points, combat.indicator_time, combat.indicator_end,
+                                 combat.indicator_running};
   int32_t time = 0;
-  if (const char* name = turn_indicator_picture(*state, &time))
+  if (const char* name = turn_indicator_picture(state, &time))
     draw_icon_animation(icon_frame_table.findIcon(name), time, 394, 288, hardware());
-  if (state->start_time < state->start_end) {
-    state->start_time += game_timer.frame_delta;
-    if (state->start_time >= state->start_end) state->start_running = 0;
+  if (combat.indicator_time < combat.indicator_end) {
+    combat.indicator_time += game_timer.frame_delta;
+    if (combat.indicator_time >= combat.indicator_end) combat.indicator_running = 0;
   }
 }
 

@@ -21,11 +21,12 @@
 
 struct LODTexture;
 
-// The turn-based combat state the frame reads (and whose start animation it advances).
+// What the indicator shows, taken from the turn-based combat each frame (the frame advances the
+// combat's start animation).
 struct TurnBasedIndicator {
   int32_t on = 0;            // turn-based mode
   int32_t phase = 0;         // 1, 2 or 3
-  int32_t phase_timer = 0;   // phase 3: picks the countdown picture (26 ticks each)
+  int32_t phase_timer = 0;   // phase 3: the party's movement points pick the countdown picture (26 a step)
   int32_t start_time = 0;    // the start animation's time
   int32_t start_end = 0;     // and its end
   int32_t start_running = 0; // the start animation runs
@@ -59,8 +60,6 @@ struct GameFrameHooks {
   std::function<LODTexture*(int which)> character_buff_icon;
 
   // ---- combat ----
-  // The turn-based combat state; null when there is none.
-  std::function<TurnBasedIndicator*()> turn_based_combat;
 
   // ---- mouse ----
   // The cursor's full redraw.

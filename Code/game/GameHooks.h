@@ -35,9 +35,6 @@ struct GameHooks {
   std::function<void()> dismiss_hired_npcs;         // the hired marks of the NPC table
   std::function<void()> note_party_defeat;          // the defeat counter and the party byte
 
-  // ---- creatures and the world ----
-  std::function<void(int with_sound)> end_turn_based_combat;  // the engine clears the flag
-
   // ---- interface screens and the dispatcher ----
   std::function<void()> show_right_click_popup;
   std::function<void()> open_party_creation;

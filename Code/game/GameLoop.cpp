@@ -11,6 +11,7 @@
 #include "creatures/Generate.h"
 #include "creatures/PartyMovement.h"
 #include "creatures/SpellQueue.h"
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/PaletteManager.h"
@@ -85,7 +86,7 @@ void resume_async_input() {
 
 void end_turn_based(int with_sound) {
   if (!party.turn_based) return;
-  if (game_hooks.end_turn_based_combat) game_hooks.end_turn_based_combat(with_sound);
+  turn_based_combat.end(with_sound != 0);
   party.turn_based = 0;
 }
 
@@ -252,6 +253,7 @@ bool run_frame(bool& first_frame) {
       step("world");
       update_world();
     }
+    report_turn_based_state();
   }
   // 8.
   if (first_frame) {
@@ -286,6 +288,21 @@ bool run_frame(bool& first_frame) {
       break;
   }
   return true;
+}
+
+void report_turn_based_state() {
+  static int32_t last_phase = 0, last_member = -1, last_points = 0;
+  if (!plat::scripted_run()) return;
+  const CTurnBasedCombat& c = turn_based_combat;
+  const int32_t phase = party.turn_based ? c.phase : 0;
+  const int32_t member = c.member_on_turn();
+  const int32_t points = phase == 3 ? c.move_points : 0;
+  if (phase == last_phase && member == last_member && points == last_points) return;
+  last_phase = phase, last_member = member, last_points = points;
+  std::fprintf(stderr, "turn-based at game time %lld: phase %d, round %d, member %d, points %d, order %d, action timer %d\n",
+               static_cast<long long>(party.game_time), phase, c.round, member + 1, points, c.entry_count,
+               action_timer.total);
+  std::fflush(stderr);
 }
 
 void report_game_time(const char* when) {

@@ -64,3 +64,7 @@ extern std::function<void(const char* step)> game_loop_trace;
 // that a run can check that the party's clock moved with the timer and where it went. Nothing
 // outside a scripted run.
 void report_game_time(const char* when);
+// In a scripted run, one line on standard error each time turn-based combat changes phase, turn
+// or movement points: "turn-based at game time N: phase P, round R, member M, points K, order E,
+// action timer T" (member 0: no member's turn). Called once a frame after the world update.
+void report_turn_based_state();

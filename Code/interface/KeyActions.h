@@ -3,7 +3,10 @@
 // (party_move_queue): forward and back, turning or (with Ctrl) strafing, the jump, the view's
 // pitch, flight and landing, the two strafe keys; the event trigger (Space) activates what lies in
 // front of the party (interface/Interact.h). Running is on while exactly one of Shift and
-// always-run is. The combat and interface actions of the other keys come with their components.
+// always-run is. Enter starts and ends turn-based combat; in it the movement keys act only while
+// the party moves (each step but a turn spends movement points), B passes the member's turn and
+// A, S and B end the party's movement early. The interface actions of the other keys come with
+// their components.
 //
 // Owned by the interface. The game loop calls it once a frame between the hover update and the UI
 // dispatcher. Main thread only.
@@ -17,9 +20,11 @@ enum KeyAction : int {
   KEY_ACTION_RIGHT = 3,
   KEY_ACTION_YELL = 4,
   KEY_ACTION_JUMP = 5,
+  KEY_ACTION_COMBAT = 6,
   KEY_ACTION_CAST_READY = 7,
   KEY_ACTION_ATTACK = 8,
   KEY_ACTION_EVENT_TRIGGER = 9,
+  KEY_ACTION_PASS = 11,
   KEY_ACTION_NEXT_CHARACTER = 12,
   KEY_ACTION_ALWAYS_RUN = 19,
   KEY_ACTION_LOOK_UP = 20,

@@ -10,6 +10,7 @@
 #include "creatures/CombatRules.h"
 #include "creatures/PartyAttacks.h"
 #include "creatures/SpellQueue.h"
+#include "creatures/TurnBased.h"
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
@@ -55,6 +56,12 @@ struct SoundRequest {
 SoundRequest sound_request;
 
 void request_sound(int32_t id, int32_t source = -1, int32_t volume = 0) { sound_request = {id, source, volume}; }
+
+// Turn-based combat: nobody attacks while the actors or the party move, nor while effects fly.
+bool party_may_act_in_turn() {
+  if (!party.turn_based) return true;
+  return turn_based_combat.phase == 2 && !(turn_based_combat.flags & TURN_WAIT_EFFECTS);
+}
 
 void play_now(int32_t id, int32_t source) { sound_system.play_sound(id, source, 0, -1, 0, 0, 0, 0); }
 
@@ -447,8 +454,7 @@ void dispatch(UiAction& action) {
       next_character();
       break;
     case ACTION_ATTACK:
-      // Turn-based combat's phase conditions come with turn-based combat.
-      if (active_player >= 1) player_attack();
+      if (active_player >= 1 && party_may_act_in_turn()) player_attack();
       break;
     case ACTION_CAST_QUICK_SPELL:
       if (map_is_out15) {
@@ -459,7 +465,7 @@ void dispatch(UiAction& action) {
       }
       break;
     case ACTION_LOOT_OR_STEAL:
-      if (active_player < 1 || action.param1 < 0 || action.param1 >= actor_count) break;
+      if (active_player < 1 || !party_may_act_in_turn() || action.param1 < 0 || action.param1 >= actor_count) break;
       if (actors[action.param1].ai_state == ACTOR_DEAD)
         combat_state.loot_actor(actors[action.param1]);
       else

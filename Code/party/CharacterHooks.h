@@ -37,10 +37,8 @@ struct CharacterHooks {
   // ---- party time ----
   // The portraits' expression (37: holding breath under water), by the portraits (#36).
   std::function<void(Player& player, int expression)> set_expression;
-  // The interface: the rest screen is open (no defeat then); the turn-based combat's member whose
-  // turn it is, 0 none.
+  // The interface: the rest screen is open (no defeat then).
   std::function<bool()> rest_screen_open;
-  std::function<int()> turn_based_member;
 };
 extern CharacterHooks character_hooks;
 

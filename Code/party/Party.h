@@ -457,7 +457,7 @@ struct Party {
   char hired_npc_name_buffers[kHiredNpcs][kHiredNameSize] = {};  // 0x16074, 0x160D8
   int32_t armageddon_ticks = 0;                 // 0x1613C
   int32_t armageddon_level = 0;                 // 0x16140
-  uint8_t reserved_16144[16] = {};
+  int32_t turn_recovery[kMembers] = {};        // 0x16144: one-shot recovery for a member's next turn (turn units)
   int32_t theft_marks[kHouses] = {};            // 0x16154: by house id
   int32_t fine = 0;                             // 0x16228
   float indoor_light[3] = {};                   // 0x1622C: 255.0 at program start

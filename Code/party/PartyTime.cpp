@@ -6,6 +6,7 @@
 #include "creatures/ActorAI.h"
 #include "creatures/Damage.h"
 #include "creatures/SpellQueue.h"
+#include "creatures/TurnBased.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
@@ -343,8 +344,8 @@ void Player::set_recovery(int32_t ticks) {
 
 int Party::next_ready_player() {
   if (turn_based == 1) {
-    const int member = character_hooks.turn_based_member ? character_hooks.turn_based_member() : 0;
-    return member >= 1 && member <= kMembers ? member : 0;
+    const int member = turn_based_combat.member_on_turn();
+    return member >= 0 && member < kMembers ? member + 1 : 0;
   }
   auto ready = [this](int i) { return players[i].can_act() && players[i].recovery == 0; };
   if (std::all_of(std::begin(player_chosen_this_cycle), std::end(player_chosen_this_cycle), [](bool b) { return b; }))

@@ -10,9 +10,11 @@
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
+#include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
 #include "engine/system/Viewport.h"
 #include "party/DescriptionLists.h"
+#include "party/Party.h"
 #include "plat/random.h"
 #include "world/Core3D.h"
 #include "world/IndoorCamera.h"
@@ -24,7 +26,6 @@
 #include "world/seffects.h"
 
 BillboardList billboards;
-BillboardHooks billboard_hooks;
 PuffList puffs;
 
 namespace {
@@ -123,8 +124,8 @@ void collect_decoration_billboard(int decoration, int sector) {
     return;
   }
   if (look->flags & DECORATION_KIND_INVISIBLE) return;
-  int32_t time = indoor_camera.time;
-  if (billboard_hooks.turn_based_time) billboard_hooks.turn_based_time(&time);
+  // Turn-based combat stops the camera's clock: decorations run on the action timer then.
+  int32_t time = party.turn_based ? action_timer.total : indoor_camera.time;
   time += std::abs(at[0] + at[1]);
   const int frame = sprite_frame_table.frame_at(look->sprite_group, time);
   if (frame < 0 || frame >= sprite_frame_table.frame_count || !sprite_frame_table.frames) return;

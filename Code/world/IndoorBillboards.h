@@ -47,11 +47,6 @@ struct BillboardList {
 };
 extern BillboardList billboards;
 
-struct BillboardHooks {
-  // Turn-based combat: the action timer's total, used instead of the camera time. Unset: off.
-  std::function<bool(int32_t* time)> turn_based_time;
-};
-extern BillboardHooks billboard_hooks;
 
 // The common steps of every billboard: frame flags and view direction (facing in 2048ths), the
 // transform and side test (`side_test` for actors and decorations), projection, scale and depth

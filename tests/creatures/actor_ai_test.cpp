@@ -40,14 +40,12 @@ class ActorTest : public ::testing::Test {
     map_kind = MAP_KIND_OUTDOOR;
     action_timer.frame_delta = 16;
     attack_queue.count = 0;
-    actor_hooks = {};
     current_map_actor_set = 0;
     plat::crt_srand(1);
   }
   void TearDown() override {
     actor_count = 0;
     map_kind = MAP_KIND_NONE;
-    actor_hooks = {};
   }
 
   // An actor of a monster id at a point; its monster row and copy hold the given figures.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "combat_doubles.h"
+#include "creatures/TurnBased.h"
 #include "creatures/ActorAI.h"
 #include "creatures/ObjectFlight.h"
 #include "creatures/WorldObject.h"
@@ -23,7 +24,7 @@ using movement_test::LevelTest;
 void clear_pool() {
   for (WorldObject& o : world_objects) o = WorldObject{};
   world_object_count = 0;
-  turn_objects_in_flight = 0;
+  turn_based_combat.pending_effects = 0;
 }
 
 class ObjectFlightTest : public LevelTest {

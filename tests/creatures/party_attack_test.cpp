@@ -6,6 +6,7 @@
 
 #include "creatures/PartyAttacks.h"
 #include "creatures/SpellQueue.h"
+#include "creatures/TurnBased.h"
 #include "creatures/combat_fixture.h"
 #include "datagen/monsters.h"
 #include "engine/display/Screen16.h"
@@ -30,7 +31,6 @@ class AttackTest : public FightTest {
     viewport.set_rect(0, 0, 639, 479);
     mouse = &mouse_;
     mouse_.set_position(kPointerX, kPointerY);
-    party_attack_hooks.turn_based_member_acted = [this] { trace.push_back("acted"); };
     ini_settings.party_recovery_factor = 1.0f;
     make_kind(1, EQUIP_KIND_WEAPON, SKILL_SWORD, 3, 3);
     make_kind(5, EQUIP_KIND_MISSILE, SKILL_BOW, 1, 6);
@@ -38,7 +38,6 @@ class AttackTest : public FightTest {
     make_kind(135, EQUIP_KIND_WAND, SKILL_MISC, 0, 0, 5);
   }
   void TearDown() override {
-    party_attack_hooks = {};
     mouse = nullptr;
     screen.zbuffer = kept_zbuffer_;
     viewport = kept_viewport_;
@@ -87,7 +86,6 @@ TEST_F(AttackTest, MeleeReachesExactly407) {
   EXPECT_EQ(attack(), 1);
   EXPECT_LT(actors[near].hit_points, 1000);
   EXPECT_TRUE(traced("sound 84"));
-  EXPECT_TRUE(traced("acted"));
 
   // One unit farther, without a bow: the swing costs only the recovery.
   actor_count = 0;
@@ -176,13 +174,25 @@ TEST_F(AttackTest, SwingAtNothingCostsScaledRecoveryAndPlaysTheWeapon) {
 }
 
 TEST_F(AttackTest, TurnBasedMeleeSetsNoRecovery) {
+  // The member's turn in the order: the blow sets no recovery of its own, the order moves on (the
+  // member's entry takes its recovery, at least 30 units, and the actor comes first).
   party.turn_based = 1;
   wear(p, EQUIP_MAIN_HAND, 1);
-  target_at(100);
+  const int slot = target_at(100);
   p.recovery = 0;
+  turn_based_combat = {};
+  turn_based_combat.phase = 2;
+  turn_based_combat.round_time = 50;
+  turn_based_combat.entries[0] = {4, 0, 0, 2};
+  turn_based_combat.entries[1] = {actor_object_id(slot), 10, 0, 0};
+  turn_based_combat.entry_count = 2;
   EXPECT_EQ(attack(), 1);
-  EXPECT_EQ(p.recovery, 0);
-  EXPECT_TRUE(traced("acted"));
+  EXPECT_EQ(turn_based_combat.entries[0].id, actor_object_id(slot));
+  EXPECT_EQ(turn_based_combat.entries[0].recovery, 0);
+  EXPECT_EQ(turn_based_combat.entries[1].id, 4);
+  EXPECT_GE(turn_based_combat.entries[1].recovery, 20);  // 30 or more, less the 10 counted down
+  EXPECT_EQ(turn_based_combat.round_time, 40);
+  turn_based_combat = {};
   party.turn_based = 0;
 }
 

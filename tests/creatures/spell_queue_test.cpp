@@ -11,6 +11,7 @@
 #include "creatures/ActorAI.h"
 #include "creatures/ObjectFlight.h"
 #include "creatures/SpellQueue.h"
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "datagen/description_lists.h"
 #include "engine/sound/Sound.h"
@@ -247,6 +248,49 @@ TEST_F(SpellQueueTest, TooFewPointsAndTheCurse) {
   }
   EXPECT_GT(failures, 5);
   EXPECT_LT(failures, 35);
+}
+
+TEST_F(SpellQueueTest, TurnBasedCastsWaitForTheTurnsAndEndTheMembersTurn) {
+  const int goblin = add_actor(1, 800, 200);
+  learn(0, 2, 5, 1);
+  party.turn_based = 1;
+  turn_based_combat = {};
+  turn_based_combat.entries[0] = {4, 0, 0, 2};
+  turn_based_combat.entries[1] = {actor_object_id(goblin), 80, 0, 0};
+  turn_based_combat.entry_count = 2;
+  turn_based_combat.round_time = 100;
+  // While the actors or the party move nothing is queued.
+  for (int phase : {1, 3}) {
+    turn_based_combat.phase = phase;
+    party.players[0].spell_points = 50;
+    queue_spell(2, 0, 0, 0, 0);
+    EXPECT_EQ(spell_queue.entries[0].spell_id, 0) << phase;
+  }
+  // In the turns the bolt flies counted in flight, the spell's recovery is the member's next
+  // turn's, and the turn passes on.
+  turn_based_combat.phase = 2;
+  cast(2, 0, actor_object_id(goblin));
+  EXPECT_EQ(count_objects(spell_object_kinds[2]), 1);
+  EXPECT_EQ(turn_based_combat.pending_effects, 1);
+  for (int i = 0; i < world_object_count; ++i)
+    if (!world_objects[i].is_free()) {
+      EXPECT_TRUE(world_objects[i].flags & OBJECT_IN_FLIGHT_TURN);
+    }
+  const int32_t r = spell_info[2].recovery[0];
+  EXPECT_EQ(party.turn_recovery[0], 0);  // used up by the member's new entry
+  // The member's entry took max(r, 30); the order then counted down until one of the two was ready.
+  const int32_t taken = std::max(r, 30);
+  for (int n = 0; n < turn_based_combat.entry_count; ++n) {
+    const TurnEntry& e = turn_based_combat.entries[n];
+    if (e.id == 4) {
+      EXPECT_EQ(e.recovery, std::max(taken - 80, 0));
+    } else if (e.id == actor_object_id(goblin)) {
+      EXPECT_EQ(e.recovery, std::max(80 - taken, 0));
+    }
+  }
+  EXPECT_EQ(turn_based_combat.round_time, 100 - std::min(taken, 80));
+  party.turn_based = 0;
+  turn_based_combat = {};
 }
 
 TEST_F(SpellQueueTest, FireBoltFliesAndHurtsTheGoblin) {

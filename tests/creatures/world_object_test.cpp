@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/TurnBased.h"
 #include "creatures/ActorAI.h"
 #include "creatures/WorldObject.h"
 #include "datagen/description_lists.h"
@@ -31,7 +32,7 @@ namespace {
 void clear_pool() {
   for (WorldObject& o : world_objects) o = WorldObject{};
   world_object_count = 0;
-  turn_objects_in_flight = 0;
+  turn_based_combat.pending_effects = 0;
 }
 
 class WorldObjectTest : public engine_test::ShellTest {
@@ -145,13 +146,17 @@ TEST_F(WorldObjectTest, RemovalKeepsTheCountAndCompactionKeepsTheOrder) {
   // An object counted in flight by turn-based combat is counted down only in that mode.
   world_objects[0].flags = OBJECT_IN_FLIGHT_TURN;
   world_objects[1].flags = OBJECT_IN_FLIGHT_TURN;
-  turn_objects_in_flight = 2;
+  turn_based_combat.pending_effects = 1;
   remove_world_object(0);
-  EXPECT_EQ(turn_objects_in_flight, 2);
+  EXPECT_EQ(turn_based_combat.pending_effects, 1);
   party.turn_based = 1;
   remove_world_object(1);
-  EXPECT_EQ(turn_objects_in_flight, 1);
+  EXPECT_EQ(turn_based_combat.pending_effects, 0);
   EXPECT_EQ(world_objects[1].flags, 0);
+  // The count never goes below 0.
+  world_objects[2].flags = OBJECT_IN_FLIGHT_TURN;
+  remove_world_object(2);
+  EXPECT_EQ(turn_based_combat.pending_effects, 0);
 }
 
 TEST_F(WorldObjectTest, LaunchOffsetsPlaceEachMembersShotBesideTheParty) {

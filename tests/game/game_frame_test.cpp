@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "creatures/TurnBased.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/LODFile.h"
 #include "engine/data/TextureArchive.h"
@@ -405,32 +406,39 @@ TEST_F(GameFrameTest, TurnBasedIndicatorPictures) {
 
   // Drawn at (394, 288) in the game view only, while turn-based mode is on; the start animation
   // advances by the frame delta and switches off at its end.
-  TurnBasedIndicator state{1, 1, 0, 0, 10, 1};
-  game_frame_hooks.turn_based_combat = [&state] { return &state; };
+  // The state is the turn-based combat's (phase 3 counts the party's movement points down).
+  CTurnBasedCombat& state = turn_based_combat;
+  state = {};
+  party.turn_based = 1;
+  state.phase = 1;
+  state.indicator_end = 10;
+  state.indicator_running = 1;
   game_timer.frame_delta = 4;
   fresh_frame();
   EXPECT_EQ(at(last_frame(), 394, 288), colour(picture_index["turnstarta"]));
   EXPECT_EQ(at(last_frame(), 401, 295), colour(picture_index["turnstarta"]));
-  EXPECT_EQ(state.start_time, 4);
-  EXPECT_EQ(state.start_running, 1);
+  EXPECT_EQ(state.indicator_time, 4);
+  EXPECT_EQ(state.indicator_running, 1);
   fresh_frame();
   fresh_frame();
-  EXPECT_EQ(state.start_time, 12);
-  EXPECT_EQ(state.start_running, 0);
+  EXPECT_EQ(state.indicator_time, 12);
+  EXPECT_EQ(state.indicator_running, 0);
   fresh_frame();
-  EXPECT_EQ(state.start_time, 12);
+  EXPECT_EQ(state.indicator_time, 12);
   EXPECT_EQ(at(last_frame(), 394, 288), colour(picture_index["turnhoura"]));
   state.phase = 3;
-  state.phase_timer = 60;  // 5 - 2: "turn3"
+  state.move_points = 60;  // 5 - 2: "turn3"
   fresh_frame();
   EXPECT_EQ(at(last_frame(), 394, 288), colour(picture_index["turn3a"]));
-  state.on = 0;
+  party.turn_based = 0;
   fresh_frame();
   EXPECT_EQ(at(last_frame(), 394, 288), 0);
-  state.on = 1;
+  party.turn_based = 1;
   ui_state = UI_CONVERSATION;
   fresh_frame();
   EXPECT_EQ(at(last_frame(), 394, 288), 0);
+  party.turn_based = 0;
+  state = {};
 }
 
 TEST_F(GameFrameTest, TorchAndWizardEyeFramesForGivenTimes) {

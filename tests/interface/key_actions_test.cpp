@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "creatures/PartyMovement.h"
+#include "creatures/TurnBased.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/input/Keyboard.h"
 #include "engine/system/LockSet.h"
@@ -87,10 +88,35 @@ TEST_F(KeyActionsTest, ScreensTurnBasedModeAndThePause) {
   // On a screen only the view's pitch keys act.
   ui_state = 4;
   EXPECT_EQ(frame({plat::VK_UP, plat::VK_NEXT, plat::VK_PRIOR, 'X'}), V{PARTY_LOOK_UP});
-  // Turn-based: no jumping.
+  // Turn-based: no jumping; steps only while the party moves, 26 points each; turning is free.
   ui_state = 0;
   party.turn_based = 1;
+  turn_based_combat = {};
+  for (int phase : {1, 2}) {
+    turn_based_combat.phase = phase;
+    turn_based_combat.move_points = 130;
+    EXPECT_EQ(frame({'X', plat::VK_UP, plat::VK_LEFT, 0xDB}), V{}) << phase;
+    EXPECT_EQ(turn_based_combat.move_points, 130);
+  }
+  turn_based_combat.phase = 3;
   EXPECT_EQ(frame({'X', plat::VK_UP}), V{PARTY_WALK_FORWARD});
+  EXPECT_EQ(turn_based_combat.move_points, 104);
+  EXPECT_EQ(frame({plat::VK_LEFT}), V{PARTY_TURN_LEFT});
+  EXPECT_EQ(turn_based_combat.move_points, 104);
+  EXPECT_EQ(frame({plat::VK_LEFT, plat::VK_CONTROL}), V{PARTY_STRAFE_LEFT});
+  EXPECT_EQ(turn_based_combat.move_points, 78);
+  turn_based_combat.move_points = 1;  // the last point still pays for a step
+  EXPECT_EQ(frame({plat::VK_DOWN}), V{PARTY_WALK_BACK});
+  EXPECT_EQ(frame({plat::VK_DOWN}), V{});
+  EXPECT_EQ(frame({0xDD}), V{});
+  EXPECT_EQ(frame({plat::VK_RIGHT}), V{PARTY_TURN_RIGHT});
+  // A, S and B only end the party's movement.
+  for (uint32_t key : {uint32_t('A'), uint32_t('S'), uint32_t('B')}) {
+    turn_based_combat.flags = 0;
+    frame({key});
+    EXPECT_TRUE(turn_based_combat.flags & TURN_MOVES_ENDED) << key;
+  }
+  turn_based_combat = {};
   party.turn_based = 0;
   // Paused: nothing acts, and a press made meanwhile is consumed.
   game_timer.paused = 1;

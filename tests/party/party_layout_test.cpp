@@ -224,7 +224,7 @@ TEST(PartyLayout, Party) {
       FIELD(Party, hired_npc_name_buffers, 0x16074, 2 * 100),
       FIELD(Party, armageddon_ticks, 0x1613C, 4),
       FIELD(Party, armageddon_level, 0x16140, 4),
-      FIELD(Party, reserved_16144, 0x16144, 16),
+      FIELD(Party, turn_recovery, 0x16144, 16),
       FIELD(Party, theft_marks, 0x16154, 53 * 4),
       FIELD(Party, fine, 0x16228, 4),
       FIELD(Party, indoor_light, 0x1622C, 3 * 4),

@@ -11,6 +11,7 @@
 
 #include "creatures/Actor.h"
 #include "creatures/SpellQueue.h"
+#include "creatures/TurnBased.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
@@ -308,12 +309,19 @@ TEST_F(PartyTimeTest, WhoActsNext) {
   EXPECT_EQ(std::vector<int>(order, order + 6), (std::vector<int>{1, 3, 4, 1, 3, 4}));
   for (Player& p : party.players) p.recovery = 10;
   EXPECT_EQ(party.next_ready_player(), 0);
-  // Turn-based: the member whose turn it is.
+  // Turn-based: the member whose turn it is, only in the turns phase with a member first.
   party.turn_based = 1;
-  character_hooks.turn_based_member = [] { return 3; };
+  turn_based_combat.phase = 2;
+  turn_based_combat.entry_count = 2;
+  turn_based_combat.entries[0] = {2 * 8 + 4, 0, 0, 2};
+  turn_based_combat.entries[1] = {3, 0, 0, 0};
   EXPECT_EQ(party.next_ready_player(), 3);
-  character_hooks.turn_based_member = nullptr;
+  turn_based_combat.phase = 3;
   EXPECT_EQ(party.next_ready_player(), 0);
+  turn_based_combat.phase = 2;
+  std::swap(turn_based_combat.entries[0], turn_based_combat.entries[1]);
+  EXPECT_EQ(party.next_ready_player(), 0);
+  turn_based_combat = {};
   party.turn_based = 0;
   // Cycling the active member skips those still recovering, both ways.
   party.players[0].recovery = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/TurnBased.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/font.h"
@@ -67,6 +68,7 @@ class GameFrameDemoTest : public display_test::DisplayTest {
   }
   void TearDown() override {
     game_frame_hooks = {};
+    turn_based_combat = {};
     overlay_descriptions.release();
     party.init_static();
     active_player = 0;
@@ -108,8 +110,9 @@ TEST_F(GameFrameDemoTest, ComposedFrameFromTheDemoData) {
   map_kind = MAP_KIND_NONE;
   redraw_all = true;
   set_status_text("Demo: the game view");
-  TurnBasedIndicator turn{1, 3, 60, 0, 0, 0};  // the countdown's "turn3"
-  game_frame_hooks.turn_based_combat = [&turn] { return &turn; };
+  party.turn_based = 1;  // the countdown's "turn3"
+  turn_based_combat.phase = 3;
+  turn_based_combat.move_points = 60;
   game_timer.pause_tick = 40;
   clock_.set_ms(1700);
   draw_game_frame();
