@@ -17,6 +17,7 @@
 #include "datagen/description_lists.h"
 #include "datagen/files.h"
 #include "datagen/lod.h"
+#include "datagen/saved_game.h"
 #include "engine/data/LODFile.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/GameText.h"
@@ -426,6 +427,29 @@ TEST_F(LoadSaveTest, SlotFilesAreCheckedAsOutsideInput) {
 }
 
 // ---- load_game ----
+
+TEST_F(LoadSaveTest, AGeneratedSavedGameLoadsWithItsLevelState) {
+  datagen::SavedGame save;
+  save.name = "generated";
+  save.game_time = 368640;
+  save.state_name = "d01.dlv";
+  Bytes body = datagen::make_dlv_body(level_);
+  const uint32_t visited = 5;  // a visit on the load's day: the state is kept
+  std::memcpy(body.data() + 4, &visited, 4);
+  save.state = datagen::make_packed_entry(body);
+  datagen::write_file(dir_ / "saves" / "save005.orv", datagen::make_saved_game(save));
+  SaveHeader header;
+  ASSERT_TRUE(check_saved_game("saves\\save005.orv", &header));
+  EXPECT_STREQ(header.name, "generated");
+  std::snprintf(save_slots.slots[0].file_name, 280, "save005.orv");
+  save_slots.slots[0].valid = 1;
+  save_slots.count = 1;
+  ASSERT_TRUE(load_game(0)) << ::testing::PrintToString(box_texts());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(box_texts());
+  EXPECT_STREQ(current_map_name, "d01.blv");
+  load_level(true);
+  EXPECT_GE(actor_count, 1);
+}
 
 TEST_F(LoadSaveTest, LoadGivesTheSavedGameBackAndARefusedLoadKeepsTheRunningOne) {
   load_level(false);
