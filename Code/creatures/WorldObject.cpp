@@ -1,4 +1,3 @@
-#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 
 #include <cmath>
@@ -6,6 +5,7 @@
 
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
+#include "creatures/TurnBased.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/sound/Sound.h"

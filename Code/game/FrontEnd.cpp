@@ -10,15 +10,13 @@
 #include "game/GameLoop.h"
 #include "game/TitleMenu.h"
 #include "game/WinMain.h"
+#include "interface/SaveLoadScreens.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiWindow.h"
+#include "party/LoadSave.h"
 
 namespace {
-
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
 
 void request_redraw() { redraw_all = true; }
 
@@ -73,7 +71,8 @@ void escape() {
   // 5.
   if (ui_state == UI_LOAD) {
     close_load_screen_scope();
-    call(game_hooks.free_save_slot_thumbnails);
+    free_save_slot_thumbnails();
+    close_save_load_window();
     reload_front_end_background("title.pcx");
     set_main_state(MAIN_STATE_TITLE);
   } else if (ui_state == UI_TITLE) {
@@ -134,6 +133,26 @@ void process_front_end_actions() {
       case ACTION_ESCAPE:
         escape();
         break;
+      // The load list shown from the title.
+      case ACTION_SAVE_LIST_UP:
+      case ACTION_SAVE_LIST_DOWN:
+        save_list_scroll(id == ACTION_SAVE_LIST_UP ? -1 : 1, param1);
+        break;
+      case ACTION_SAVE_LOAD_BUTTON:
+        save_load_button_feedback();
+        break;
+      case ACTION_SAVE_SLOT_ROW:
+        save_list_click_row(param1);
+        break;
+      case ACTION_SAVE_LOAD_CANCEL:
+        save_load_cancel_feedback(WINDOW_FEEDBACK_CLOSE_TRANSPARENT);
+        break;
+      case ACTION_LOAD_SLOT: {
+        const int slot = save_slots.selected;
+        if (ui_state == UI_LOAD && slot >= 0 && slot < save_slots.count && save_slots.slots[slot].valid)
+          set_main_state(MAIN_STATE_LOAD_SLOT);
+        break;
+      }
       default:
         if (game_hooks.front_end_action) game_hooks.front_end_action(id, param1, param2);
         break;

@@ -24,7 +24,6 @@ struct GameHooks {
   std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
   std::function<void()> reset_active_overlays;
   std::function<void()> start_new_game;             // the new game's working archive
-  std::function<void()> load_game;                  // the slot chosen on the load screen
   std::function<void()> load_party_portraits;
   std::function<void()> release_party_voices;
   std::function<void(bool from_saved_game)> load_indoor_level;
@@ -43,8 +42,6 @@ struct GameHooks {
   std::function<void()> set_new_game_blinker;
   std::function<void()> run_credits;               // the credits screen
   std::function<void()> request_credits_redraw;
-  std::function<void()> open_load_screen;
-  std::function<void()> free_save_slot_thumbnails;
   // The front end's other screens (party creation, the load list): true when the action was theirs.
   std::function<bool(int id, int param1, int param2)> front_end_action;
 

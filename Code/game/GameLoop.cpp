@@ -42,6 +42,7 @@
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
+#include "party/LoadSave.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
@@ -146,7 +147,11 @@ void game_loop() {
   if (from_save) {
     call(game_hooks.reset_party_for_new_game);
     loop_request = LOOP_NONE;
-    call(game_hooks.load_game);
+    // A slot refused since it was listed leaves for the title.
+    if (!load_game(save_slots.selected)) {
+      ui_state = UI_TITLE;
+      return;
+    }
   }
   delete_location_marker_pictures();
   call(game_hooks.load_party_portraits);
@@ -409,7 +414,7 @@ void handle_party_defeat() {
   }
   if (video_player.is_open()) video_player.close();
   // 3.
-  if (shell_hooks.save_game) shell_hooks.save_game(0, 0);
+  save_game(0, 0);
   // 4.
   call(game_hooks.note_party_defeat);
   for (int p = 1; p <= Party::kMembers; ++p) player_slots[p]->set_variable(12, 85);

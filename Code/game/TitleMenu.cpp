@@ -11,9 +11,11 @@
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/WinMain.h"
+#include "interface/SaveLoadScreens.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
 #include "interface/UiWindow.h"
+#include "party/LoadSave.h"
 #include "party/Party.h"
 #include "plat/messages.h"
 #include "plat/window.h"
@@ -101,7 +103,7 @@ void run_title_menu() {
         reload_front_end_background("lsave640.pcx");
         load_window = current_window = open_window(0, 0, 640, 480, WINDOW_PLAIN, 0);
         ui_state = UI_LOAD;
-        call(game_hooks.open_load_screen);
+        open_load_screen(0);
       }
       hover = current_window;
     }
@@ -120,7 +122,8 @@ void run_title_menu() {
     }
     if (main_state == MAIN_STATE_LOAD_SLOT) {
       close_load_screen_scope();
-      call(game_hooks.free_save_slot_thumbnails);
+      free_save_slot_thumbnails();
+      close_save_load_window();
       if (current_window) close_window(current_window);
       if (current_window == load_window) load_window = nullptr;
       current_window = nullptr;

@@ -22,6 +22,7 @@
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
 #include "interface/EventDialogs.h"
+#include "interface/SaveLoadScreens.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
@@ -230,6 +231,11 @@ void escape(UiAction& action) {
       icons_archive.trim_free_tail();
       icons_archive.end_scope();
       icons_archive.end_scope();
+      release_gamma_preview();
+      break;
+    case UI_SAVE:
+    case UI_LOAD:
+      close_save_load_screen_scope();
       release_gamma_preview();
       break;
     case UI_CONVERSATION:
@@ -449,6 +455,37 @@ void dispatch(UiAction& action) {
       break;
     case ACTION_MENU_QUIT:
       quit_game(action);
+      break;
+    case ACTION_MENU_LOAD:
+      leave_menu_window();
+      ui_state = UI_LOAD;
+      open_load_screen(1);
+      break;
+    case ACTION_MENU_SAVE:
+      close_current_window();
+      ui_state = UI_SAVE;
+      open_save_screen();
+      break;
+    case ACTION_SAVE_LIST_UP:
+    case ACTION_SAVE_LIST_DOWN:
+      save_list_scroll(action.id == ACTION_SAVE_LIST_UP ? -1 : 1, action.param1);
+      break;
+    case ACTION_SAVE_LOAD_BUTTON:
+      save_load_button_feedback();
+      break;
+    case ACTION_SAVE_SLOT_ROW:
+      save_list_click_row(action.param1);
+      break;
+    case ACTION_SAVE_LOAD_CANCEL:
+      save_load_cancel_feedback(WINDOW_FEEDBACK_CLOSE);
+      break;
+    case ACTION_LOAD_SLOT:
+      if (load_selected_slot()) loop_request = LOOP_RELOAD_SAVED;
+      release_gamma_preview();
+      break;
+    case ACTION_SAVE_SLOT:
+      if (ui_state == UI_SAVE) save_into_selected_slot();
+      release_gamma_preview();
       break;
     case ACTION_NEXT_CHARACTER:
       next_character();

@@ -26,6 +26,7 @@
 #include "datagen/outdoor_demo.h"
 #include "datagen/pcx.h"
 #include "datagen/pictures.h"
+#include "datagen/saved_game.h"
 #include "datagen/sounds.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
@@ -617,6 +618,32 @@ std::vector<Bytes> player_record_seeds() {
   return out;
 }
 
+// Slot files: a good one with the demo level's state, and ones the checks refuse (a name without
+// its end, a map outside the maps, a short party).
+std::vector<Bytes> saved_game_seeds() {
+  std::vector<Bytes> out;
+  const datagen::BlvLevel level = datagen::make_demo_level();
+  datagen::SavedGame good;
+  good.name = "by the door";
+  good.game_time = 123456789;
+  good.state_name = "d01.dlv";
+  good.state = datagen::make_packed_entry(datagen::make_dlv_body(level));
+  out.push_back(datagen::make_saved_game(good));
+  datagen::SavedGame plain;
+  plain.picture = false;
+  out.push_back(datagen::make_saved_game(plain));
+  datagen::SavedGame away = plain;
+  away.map = "..\\d01.blv";
+  out.push_back(datagen::make_saved_game(away));
+  datagen::SavedGame short_party = plain;
+  short_party.party = Bytes(90679, 7);
+  out.push_back(datagen::make_saved_game(short_party));
+  datagen::SavedGame long_name = plain;
+  long_name.name = std::string(19, 'x');
+  out.push_back(datagen::make_saved_game(long_name));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -661,6 +688,7 @@ int main(int argc, char** argv) {
              Target{"hwl_archive", ".hwl", hwl_seeds()},
              Target{"player_record", ".bin", player_record_seeds()},
              Target{"event_script", ".bin", event_script_seeds()},
+             Target{"saved_game", ".orv", saved_game_seeds()},
          }) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "combat_doubles.h"
-#include "creatures/TurnBased.h"
 #include "creatures/ActorAI.h"
 #include "creatures/ObjectFlight.h"
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "datagen/description_lists.h"
 #include "engine/sound/Sound.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "creatures/movement_fixture.h"
+#include "datagen/outdoor_demo.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Settings.h"
-#include "datagen/outdoor_demo.h"
 #include "world/OutdoorMap.h"
 
 namespace movement_test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "creatures/TurnBased.h"
 #include "creatures/ActorAI.h"
+#include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "datagen/description_lists.h"
 #include "datagen/frame_tables.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/PaletteManager.h"
 #include "engine/display/GammaControl.h"
 #include "engine/display/Screen16.h"
 #include "engine/engine_fixture.h"
@@ -15,14 +16,13 @@
 #include "engine/system/Viewport.h"
 #include "game/Game.h"
 #include "plat/clock.h"
-#include "engine/data/PaletteManager.h"
 #include "world/Core3D.h"
 #include "world/IndoorDraw.h"
 #include "world/IndoorLevel.h"
+#include "world/LightmapBuilder.h"
 #include "world/OutdoorMap.h"
 #include "world/OutdoorRenderer.h"
 #include "world/OutdoorShade.h"
-#include "world/LightmapBuilder.h"
 #include "world/ParticleSystem.h"
 #include "world/Picking.h"
 #include "world/seffects.h"

@@ -16,6 +16,7 @@
 #include "datagen/files.h"
 #include "datagen/game_folder.h"
 #include "datagen/game_tables.h"
+#include "datagen/saved_game.h"
 #include "datagen/sounds.h"
 #include "datagen/tiles.h"
 #include "engine/data/FrameTables.h"
@@ -37,14 +38,17 @@
 #include "game/TitleMenu.h"
 #include "game/WinMain.h"
 #include "game/game_folder_fixture.h"
+#include "interface/SaveLoadScreens.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
+#include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
+#include "party/LoadSave.h"
 #include "party/Party.h"
 #include "plat/backend.h"
 #include "plat/clock.h"
@@ -246,47 +250,53 @@ TEST_F(TitleTest, TitleMenuHoverAndExit) {
 }
 
 TEST_F(TitleTest, LeavingTheLoadScreenClosesOnlyItsOwnScope) {
-  // The load screen shown from the title, left by choosing a slot or by Escape; a load screen
-  // that opens an icons scope of its own, and one that opens none. Either way, leaving it keeps
-  // the title's scope (and the buttons' pictures in it) until the title menu ends.
+  // The load screen shown from the title opens an icons scope of its own; left by choosing a slot
+  // (its row clicked twice) or by Escape, it closes only that scope and keeps the title's (and the
+  // buttons' pictures in it) until the title menu ends.
   start_up();
   plat::VirtualClock clock;
   plat::set_clock(&clock);
   clock.set_read_step_us(10);
-  for (const bool load_screen_scope : {true, false}) {
-    for (const bool by_escape : {false, true}) {
-      SCOPED_TRACE(std::string(load_screen_scope ? "own scope" : "no scope") + (by_escape ? ", Escape" : ", slot"));
-      int depth_with_load_screen = -1, depth_after = -1;
-      bool title_pictures_kept = false;
-      game_hooks.open_load_screen = [&] {
-        if (load_screen_scope) icons_archive.begin_scope();
+  datagen::SavedGame save;
+  save.name = "first";
+  datagen::write_file(folder_ / "Saves" / "save000.orv", datagen::make_saved_game(save));
+  for (const bool by_escape : {false, true}) {
+    SCOPED_TRACE(by_escape ? "Escape" : "slot");
+    int depth_with_load_screen = -1, depth_after = -1;
+    bool title_pictures_kept = false;
+    save_load_screen_trace = [&](const char* step) {
+      if (std::strcmp(step, "open") == 0) {
         depth_with_load_screen = icons_archive.scope_depth();
-        if (!by_escape) set_main_state(MAIN_STATE_LOAD_SLOT);
-      };
-      game_hooks.free_save_slot_thumbnails = [&] {
+      } else {
         depth_after = icons_archive.scope_depth();
         title_pictures_kept = icons_archive.find("title_new") >= 0 && icons_archive.find("title_exit") >= 0;
-      };
-      const std::string script =
-          by_escape ? "wait 3\nclick 560 240\nwait 5\nkey ESCAPE\nwait 5\nclick 560 356\nwait 50\n"
-                    : "wait 3\nclick 560 240\nwait 50\n";
-      const plat::ScriptParseResult parsed = plat::parse_script(script);
-      ASSERT_TRUE(parsed.ok);
-      plat::start_scripted_run(std::make_unique<plat::ScriptRunner>(parsed.commands), false);
-      run_title_menu();
-      EXPECT_EQ(main_state, by_escape ? MAIN_STATE_EXIT : MAIN_STATE_LOAD_SLOT);
-      EXPECT_EQ(depth_with_load_screen, load_screen_scope ? 2 : 1);
-      EXPECT_EQ(depth_after, 1);
-      EXPECT_TRUE(title_pictures_kept);
-      // The title menu closed its own scope when it ended.
-      EXPECT_EQ(icons_archive.scope_depth(), 0);
-      EXPECT_EQ(icons_archive.find("title_new"), -1);
-      plat::start_scripted_run(nullptr, false);
-      ui_action_queue.clear();
-      reset_ui_windows();
-      current_window = nullptr;
-      ui_state = UI_GAME;
+      }
+    };
+    last_confirm_click = -1;
+    const std::string script =
+        by_escape ? "wait 3\nclick 560 240\nwait 5\nkey ESCAPE\nwait 5\nclick 560 356\nwait 50\n"
+                  : "wait 3\nclick 560 240\nwait 5\nclick 190 266\nwait 5\nclick 190 266\nwait 50\n";
+    const plat::ScriptParseResult parsed = plat::parse_script(script);
+    ASSERT_TRUE(parsed.ok);
+    plat::start_scripted_run(std::make_unique<plat::ScriptRunner>(parsed.commands), false);
+    run_title_menu();
+    save_load_screen_trace = nullptr;
+    EXPECT_EQ(main_state, by_escape ? MAIN_STATE_EXIT : MAIN_STATE_LOAD_SLOT);
+    EXPECT_EQ(depth_with_load_screen, 2);
+    EXPECT_EQ(depth_after, 1);
+    EXPECT_TRUE(title_pictures_kept);
+    if (!by_escape) {
+      EXPECT_STREQ(save_slots.slots[save_slots.selected].header.name, "first");
+      EXPECT_EQ(save_slots.slots[save_slots.selected].valid, 1);
     }
+    // The title menu closed its own scope when it ended.
+    EXPECT_EQ(icons_archive.scope_depth(), 0);
+    EXPECT_EQ(icons_archive.find("title_new"), -1);
+    plat::start_scripted_run(nullptr, false);
+    ui_action_queue.clear();
+    reset_ui_windows();
+    current_window = nullptr;
+    ui_state = UI_GAME;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "creatures/Actor.h"
 #include "datagen/blv.h"
 #include "datagen/effect_textures.h"
 #include "datagen/files.h"
@@ -25,9 +26,9 @@
 #include "engine/display/Screen16.h"
 #include "engine/display/hardware_display.h"
 #include "engine/engine_fixture.h"
-#include "indoor_scene_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Viewport.h"
+#include "indoor_scene_fixture.h"
 #include "interface/Interact.h"
 #include "party/Events.h"
 #include "support/frame_compare.h"
@@ -37,7 +38,6 @@
 #include "world/IndoorDraw.h"
 #include "world/IndoorDrawD3D.h"
 #include "world/IndoorLevel.h"
-#include "creatures/Actor.h"
 #include "world/LightmapBuilder.h"
 #include "world/MobileLightStack.h"
 #include "world/OutdoorCamera.h"

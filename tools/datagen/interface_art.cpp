@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "datagen/entry.h"
 #include "datagen/pcx.h"
@@ -541,6 +542,56 @@ void game_menu_pictures(Art& art) {
   art.texture("options", bg);
 }
 
+
+// The load and save screens: the background "loadsave" (the 3D view's size, drawn at its corner)
+// with the list's well, the picture's well and the arrows' plates; the titles "load_up" and
+// "save_up"; the load, save and cancel buttons up and down; the arrows pressed.
+void save_load_pictures(Art& art) {
+  const Skin& s = kSkins[1];
+  Image bg(460, 344);
+  metal_fill(bg, 0, 0, 460, 344, s);
+  bevel(bg, 0, 0, 460, 344, s.metal, s.metal_light, s.metal_dark, 3);
+  // Screen positions less the view's corner (8, 8).
+  well(bg, 11, 188, 197, 152, s);    // the list: rows from (21, 198), 191 x 18 each
+  well(bg, 264, 159, 158, 120, s);   // the picture at (276, 171), 150 x 112
+  well(bg, 228, 126, 230, 26, s);    // the map's name above it
+  const auto arrow = [](Image& img, int x, int y, bool up, Rgb c) {
+    for (int r = 0; r < 6; ++r) img.fill_rect(x + 8 - r, y + (up ? 5 + r : 11 - r), 2 * r + 1, 1, c);
+  };
+  bevel(bg, 207, 191, 17, 17, s.metal, s.metal_light, s.metal_dark);
+  arrow(bg, 207, 191, true, s.ink);
+  bevel(bg, 207, 315, 17, 17, s.metal, s.metal_light, s.metal_dark);
+  arrow(bg, 207, 315, false, s.ink);
+  art.texture("loadsave", bg);
+  for (const auto& [name, text] : {std::pair{"load_up", "LOAD GAME"}, std::pair{"save_up", "SAVE GAME"}}) {
+    Image title(190, 40);
+    bevel(title, 0, 0, 190, 40, s.metal, s.metal_light, s.metal_dark, 3);
+    title.text_shadowed((190 - Image::text_width(text, 2)) / 2, 20 - Image::kGlyphHeight, text, 2, s.accent, {0, 0, 0});
+    art.texture(name, title);
+  }
+  struct Button {
+    const char* up;
+    const char* down;
+    const char* text;
+  };
+  for (const Button& b : {Button{"LS_loadU", "LS_loadD", "LOAD"}, Button{"LS_saveU", "LS_saveD", "SAVE"},
+                          Button{"x_u", "x_d", "CANCEL"}}) {
+    Image up(105, 40), down(105, 40);
+    bevel(up, 0, 0, 105, 40, s.metal, s.metal_light, s.metal_dark, 3);
+    label(up, 0, 0, 105, 40, b.text, s.ink, s.metal_dark);
+    pressed(down, 0, 0, 105, 40, s);
+    label(down, 0, 0, 105, 40, b.text, s.accent, {0, 0, 0});
+    art.texture(b.up, up);
+    art.texture(b.down, down);
+  }
+  for (const auto& [name, up] : {std::pair{"AR_UP_DN", true}, std::pair{"AR_DN_DN", false}}) {
+    Image pic(17, 17);
+    pressed(pic, 0, 0, 17, 17, s);
+    arrow(pic, 0, 0, up, s.accent);
+    art.texture(name, pic);
+  }
+}
+
 }  // namespace
 
 std::vector<NamedEntry> make_interface_art() {
@@ -564,6 +615,7 @@ std::vector<NamedEntry> make_interface_art() {
   transition_icons(art);
   shared_pictures(art);
   game_menu_pictures(art);
+  save_load_pictures(art);
   return std::move(art.entries);
 }
 
