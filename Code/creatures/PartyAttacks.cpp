@@ -212,17 +212,24 @@ int32_t CCombatState::find_visible_actors(int32_t range, bool only_hostile, bool
     return found == -1 ? 0 : found & 0xFFFF;
   }
   if (viewport.hardware_path || !screen.zbuffer) {
-    // No picking in this process: the nearest qualifying actor marked on screen by the last frame.
-    int best = -1;
-    int32_t best_distance = 0;
-    for (int i = 0; i < actor_count; ++i) {
+    // Without a depth and id buffer the visible list holds the qualifying actors the last frame
+    // marked on screen within the range, nearest first (equal distances in slot order).
+    struct Near {
+      int32_t distance;
+      int actor;
+    };
+    Near near[100];
+    int count = 0;
+    for (int i = 0; i < actor_count && count < 100; ++i) {
       if (!(actors[i].flags & ACTOR_ON_SCREEN) || !qualifies(i)) continue;
       const Actor& a = actors[i];
       const int32_t d = approx_distance(std::abs(a.x - party.x), std::abs(a.y - party.y), std::abs(a.z - party.z));
-      if (d > range || (best >= 0 && d >= best_distance)) continue;
-      best = i, best_distance = d;
+      if (d <= range) near[count++] = {d, i};
     }
-    return best >= 0 ? actor_object_id(best) : 0;
+    std::stable_sort(near, near + count, [](const Near& a, const Near& b) { return a.distance < b.distance; });
+    visible_actor_count = count;
+    for (int i = 0; i < count; ++i) visible_actors[i] = near[i].actor;
+    return count > 0 ? actor_object_id(near[0].actor) : 0;
   }
 
   struct Entry {

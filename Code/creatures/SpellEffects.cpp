@@ -4,17 +4,22 @@
 // effects, cures, and the item spells.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <iterator>
 
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
 #include "creatures/Collision.h"
 #include "creatures/CombatRules.h"
 #include "creatures/Damage.h"
+#include "creatures/Generate.h"
 #include "creatures/MonsterSpells.h"
 #include "creatures/PartyMovement.h"
 #include "creatures/SpellQueue.h"
 #include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
+#include "engine/data/FrameTables.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/FixedPoint.h"
 #include "engine/system/GameText.h"
@@ -33,6 +38,7 @@
 #include "plat/random.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
+#include "world/OutdoorMap.h"
 #include "world/Terrain.h"
 #include "world/seffects.h"
 
@@ -208,9 +214,10 @@ void strike_actor(const SpellCast& c, int kind, int actor) {
 
 // The actors in sight within the depth, nearest first.
 int actors_in_view(int32_t depth, int32_t* list) {
-  int n = 0;
-  if (spell_combat_hooks.find_visible_actors) spell_combat_hooks.find_visible_actors(depth, false, false, list, &n);
-  return std::min(n, 100);
+  combat_state.find_visible_actors(depth, false, false);
+  const int n = std::min(combat_state.visible_actor_count, 100);
+  std::copy(combat_state.visible_actors, combat_state.visible_actors + n, list);
+  return n;
 }
 
 // The target must be an actor and let the effect of the damage kind through; the named slots are
@@ -280,6 +287,82 @@ SpellOutcome recharge(const SpellCast& c) {
   item->charges = charges;
   if (charges == 0) return item_fail();
   item->flags |= 0x40;
+  return SpellOutcome::kTookEffect;
+}
+
+// Enchant item: a plain item of good value gets a standard or special enchantment by the chance
+// 10 x L percent; the failures of the lower masteries and of the higher ones on a poor item may
+// break it.
+SpellOutcome enchant_item(const SpellCast& c) {
+  Player& p = caster_of(c);
+  if (!spend(c)) return SpellOutcome::kDropped;
+  Item* item = target_item(c);
+  const int m = c.mastery;
+  bool too_poor = false;
+  auto failure = [&] {
+    show_status_message(shell_game_text(too_poor ? 585 : 428), 2);
+    sound_system.play_sound(209, 0, 0, -1, 0, 0, 0, 0);
+    p.play_reaction(43);
+    return SpellOutcome::kDropped;
+  };
+  if (!item || item->is_empty() || item->id >= 135 || item->standard_enchantment || item->enchantment_strength ||
+      item->special_enchantment || (item->flags & ITEM_BROKEN))
+    return failure();
+  const int kind = item_table.kind(item->id).equip_kind;
+  const bool weapon = kind >= EQUIP_KIND_WEAPON && kind <= EQUIP_KIND_MISSILE;
+  if (kind > EQUIP_KIND_AMULET || (weapon && m <= 2)) return failure();
+  const int32_t value = item->get_value();
+  too_poor = value < (weapon ? 250 : 450);
+  const bool breaks = m != 2;
+  if (too_poor || plat::crt_rand() % 100 >= 10 * c.level) {
+    if (breaks && !(item->flags & ITEM_UNBREAKABLE)) item->flags |= ITEM_BROKEN;
+    return failure();
+  }
+  if (m == 1)
+    item_table.draw_standard_enchantment(*item, kind, 3);
+  else if (!weapon && plat::crt_rand() % 100 < 80)
+    item_table.draw_standard_enchantment(*item, kind, m == 4 ? 5 : 4);
+  else
+    item_table.draw_special_enchantment(*item, kind, 3);
+  item->flags |= 0x20;
+  return SpellOutcome::kTookEffect;
+}
+
+LevelStateHeader* level_state_header() {
+  if (map_kind == MAP_KIND_INDOOR) return &indoor_level.state_header;
+  if (map_kind == MAP_KIND_OUTDOOR) return &outdoor_map.state_header;
+  return nullptr;
+}
+
+// Sacrifice: the chosen portrait (4 or 5, moved by the hired list's scroll) must be one of the two
+// hired followers; it leaves in the sacrifice's animation, and the party is restored.
+SpellOutcome sacrifice(const SpellCast& c) {
+  int list[2 + 600];
+  int count = 0;
+  for (int i = 0; i < Party::kHiredNpcs; ++i)
+    if (hired_npc_names[i] && *hired_npc_names[i]) list[count++] = i + 1;
+  for (int i = 0; i <= 500 && event_hooks.npc_record && count < int(std::size(list)); ++i) {
+    const NPCRecord* r = event_hooks.npc_record(i);
+    if (!r || !(r->flags & NPC_IN_PARTY)) continue;
+    const char* name = event_hooks.npc_name ? event_hooks.npc_name(i) : nullptr;
+    bool hired = false;
+    for (const char* h : hired_npc_names) hired = hired || (name && h && std::strcmp(name, h) == 0);
+    if (!hired) list[count++] = i + 3;
+  }
+  const int shown = c.entry->target_player - 4 + party.party_variables[kPartyNpcListPosition];
+  if (c.entry->target_player < 4 || shown < 0 || shown >= count || list[shown] > 2) return fail();
+  if (!spend(c)) return SpellOutcome::kDropped;
+  NPCRecord& follower = party.hired_npcs[list[shown] - 1];
+  const int animation = icon_frame_table.findIcon("spell96");
+  const int length = animation > 0 && animation < icon_frame_table.count ? icon_frame_table.frames[animation].total : 0;
+  follower.spare = 1;  // the sacrifice's marker, its time so far and its length
+  follower.topics[0] = 0;
+  follower.topics[1] = 8 * length;
+  for (Player& q : party.players) {
+    q.hit_points = q.get_max_health();
+    q.spell_points = q.get_max_magic();
+  }
+  if (LevelStateHeader* header = level_state_header()) header->standing = std::min(header->standing + 15, 10000);
   return SpellOutcome::kTookEffect;
 }
 
@@ -969,9 +1052,22 @@ SpellOutcome cast_spell_effect(SpellCast& c) {
     case 82: {
       const int limit = by_mastery(c, 1, 1, 3, 5);
       if (live_summons(c.caster) >= limit) return fail();
-      // The light elemental comes with the monster generation; until then the cast fails.
-      return fail();
+      if (!spend(c)) return SpellOutcome::kDropped;
+      summon_light_elemental(c.caster, m, static_cast<int32_t>((m <= 2 ? 5 : 15) * L * kMinute));
+      return SpellOutcome::kTookEffect;
     }
+    case 33: {
+      if (strcasecmp(current_map_name, "d05.blv") == 0 || p.spell_points < c.cost) return fail();
+      game_timer.pause();
+      if (spell_targeting_hooks.post_action) spell_targeting_hooks.post_action(177, 0, 0, 0);
+      spell_book_request = {c.spell, c.entry->sound_slot, c.recovery, c.cost, c.caster, int64_t{L} * 604800};
+      c.entry->flags |= SPELL_FLAG_NO_RECOVERY;
+      return SpellOutcome::kQuiet;
+    }
+    case 30:
+      return enchant_item(c);
+    case 96:
+      return sacrifice(c);
     case 31: {
       if (p.spell_points < c.cost) return fail();
       if ((party.flags & PARTY_HOSTILES_NEAR) && m < 4) return fail();
@@ -1011,10 +1107,9 @@ SpellOutcome cast_spell_effect(SpellCast& c) {
       return blaster_shot(c);
 
     default:
-      // Spells whose screens or companions are not part of the game yet (enchant item, the
-      // location beacon, sacrifice) fail and cost nothing.
       return fail();
   }
 }
 
 uint8_t town_portal_caster = 0;
+SpellBookRequest spell_book_request;

@@ -19,7 +19,6 @@ SpellQueue spell_queue;
 int32_t spell_targets_item = 0;
 int32_t spell_item_target_member = 0;
 SpellTargetingHooks spell_targeting_hooks;
-SpellCombatHooks spell_combat_hooks;
 
 namespace {
 
@@ -349,10 +348,7 @@ bool run_entry(QueuedSpell& e) {
   cast.target_id = e.target_id;
   if (!cast.target_id) {
     const bool undead = spell == 48 || spell == 79 || spell == 94;
-    int32_t list[100];
-    int count = 0;
-    if (spell_combat_hooks.find_visible_actors)
-      cast.target_id = spell_combat_hooks.find_visible_actors(5120, true, undead, list, &count);
+    cast.target_id = combat_state.find_visible_actors(5120, true, undead);
   }
   // 4. The direction.
   cast.yaw = party.yaw;
@@ -413,10 +409,10 @@ bool run_entry(QueuedSpell& e) {
   } else {
     cast.recovery = p.get_recovery(true);
   }
-  // 9. The effect.
-  const uint16_t flags = e.flags;
+  // 9. The effect (it may mark the entry to leave the recovery to a book).
   const int32_t sound_slot = e.sound_slot;
   const SpellOutcome outcome = cast_spell_effect(cast);
+  const uint16_t flags = e.flags;
   // 10. Recovery, reaction and sound.
   if (outcome != SpellOutcome::kDropped) {
     const bool took_effect = outcome == SpellOutcome::kTookEffect;

@@ -102,6 +102,18 @@ void queue_spell(int spell, int caster, uint16_t skill, uint16_t flags, int32_t 
 // The member index 0-3 of the town portal's caster, read by the portal book.
 extern uint8_t town_portal_caster;
 
+// A cast that continues in a book (the location beacon): the book spends the points, sets the
+// recovery and plays the sound when a slot is chosen.
+struct SpellBookRequest {
+  int spell = 0;
+  int32_t sound_slot = 0;
+  int recovery = 0;
+  int cost = 0;
+  int caster = 0;                 // member index 0-3
+  int64_t duration_seconds = 0;  // how long a beacon set now lasts
+};
+extern SpellBookRequest spell_book_request;
+
 // The quick spell of member index 0-3 (0 none) and whether its points reach the spell's cost at
 // the member's mastery in the school; queue_quick_spell queues it (nothing without one).
 int quick_spell_of(int caster);
@@ -130,15 +142,6 @@ extern SpellTargetingHooks spell_targeting_hooks;
 // The damage dice of a spell from spell_info (base and sides; 0 for an id outside 1-99), for the
 // damage rules' spell damage.
 void spell_damage_dice(int spell, int* base, int* sides);
-
-// The party attacks' search for the monsters in sight (CCombatState::find_visible_actors with its
-// visible list), reached here until the party attacks are built. Empty: nobody is in sight.
-struct SpellCombatHooks {
-  // The nearest qualifying actor's id (0 none); fills `list` (at most 100, nearest first).
-  std::function<int32_t(int32_t range, bool only_hostile, bool only_undead, int32_t* list, int* count)>
-      find_visible_actors;
-};
-extern SpellCombatHooks spell_combat_hooks;
 
 // What an effect reports to the execution (SpellEffects.cpp).
 enum class SpellOutcome {

@@ -2,15 +2,21 @@
 
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
+#include "creatures/Collision.h"
 #include "creatures/SpellQueue.h"
 #include "creatures/WorldObject.h"
+#include "engine/display/Screen16.h"
 #include "engine/input/Mouse.h"
+#include "engine/system/Timer.h"
+#include "engine/system/Viewport.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
+#include "party/DescriptionLists.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
+#include "world/Picking.h"
 
 UiWindow* spell_targeting_window = nullptr;
 
@@ -71,6 +77,22 @@ void finish_pick() {
   if (spell_targeting_window) close_window(spell_targeting_window);
   spell_targeting_window = nullptr;
   if (mouse) mouse->set_cursor("MICON1");
+  status_text_expiry = 0;
+}
+
+// What the object pick accepts besides a living actor: a world object that may be picked up, a
+// decoration with an event, any facet the pick reached.
+bool pickable_thing(int kind, int index) {
+  if (kind == OBJECT_ID_WORLD_OBJECT) {
+    if (index < 0 || index >= world_object_count || world_objects[index].is_free()) return false;
+    const ObjectDescription* d = object_descriptions.at(world_objects[index].description_index);
+    return d && !(d->flags & OBJECT_KIND_NO_PICKUP);
+  }
+  if (kind == OBJECT_ID_DECORATION) {
+    const Decoration* d = level_decoration(index);
+    return d && (d->event_id || d->event_id2);
+  }
+  return kind == OBJECT_ID_FACET;
 }
 
 }  // namespace
@@ -109,10 +131,45 @@ bool complete_spell_object_pick(int action, int32_t object_id, int32_t depth) {
   if (kind == OBJECT_ID_ACTOR && index < actor_count)
     accepted = action == 190 || actor_can_act(index);
   else if (action == 190)
-    accepted = kind == OBJECT_ID_WORLD_OBJECT || kind == OBJECT_ID_DECORATION || kind == OBJECT_ID_FACET;
+    accepted = pickable_thing(kind, index);
   if (!accepted) return false;
   e->target_id = object_id;
   e->flags &= static_cast<uint16_t>(~flag);
   finish_pick();
   return true;
+}
+
+bool object_under_cursor(int32_t* object_id, int32_t* depth) {
+  uint32_t key = 0;
+  if (viewport.hardware_path) {
+    if (!vis) return false;
+    const int32_t picked = vis->get_picked_zbuf_val();
+    if (picked == -1) return false;
+    key = static_cast<uint32_t>(picked);
+  } else {
+    if (!screen.zbuffer || !mouse) return false;
+    int32_t x = 0, y = 0;
+    mouse->get_xy(&x, &y);
+    if (x < viewport.x1 || x > viewport.x2 || y < viewport.y1 || y > viewport.y2 || x < 0 || y < 0 ||
+        x >= screen.width || y >= screen.height)
+      return false;
+    key = screen.zbuffer[static_cast<size_t>(y) * screen.width + x];
+  }
+  *object_id = static_cast<int32_t>(key & 0xFFFF);
+  *depth = static_cast<int32_t>(key >> 16);
+  return *object_id != 0;
+}
+
+void spell_pick_action(int action, int param1) {
+  if (action == 69 || action == 141 || action == 143) {
+    if (!waiting_entry(action == 69 ? SPELL_FLAG_WAIT_MEMBER : action == 141 ? SPELL_FLAG_WAIT_ANY
+                                                                             : SPELL_FLAG_WAIT_HIRED))
+      return;
+    complete_spell_member_pick(action, param1);
+    game_timer.resume();
+    return;
+  }
+  int32_t id = 0, depth = 0;
+  if (!object_under_cursor(&id, &depth)) return;
+  if (complete_spell_object_pick(action, id, depth)) close_dialog_and_resume();
 }

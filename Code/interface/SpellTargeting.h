@@ -23,3 +23,11 @@ void complete_spell_member_pick(int action, int member);
 // 190 also a dead actor, a world object, a decoration or a facet) becomes the waiting entry's
 // target. False when the pick is refused (the entry keeps waiting).
 bool complete_spell_object_pick(int action, int32_t object_id, int32_t depth);
+
+// The dispatcher's pick actions 69, 70, 140, 141, 143 and 190: the member pick takes param1 and
+// resumes the game timer; the view picks take the object under the cursor (the object-id buffer at
+// the pointer, or the hover pick on the hardware path) and, when it is accepted, close the dialog
+// state as the dispatcher does.
+void spell_pick_action(int action, int param1);
+// The object id and depth under the pointer in the 3D view; false when nothing is there.
+bool object_under_cursor(int32_t* object_id, int32_t* depth);

@@ -23,6 +23,7 @@
 #include "engine/video/VideoPlayer.h"
 #include "interface/EventDialogs.h"
 #include "interface/SaveLoadScreens.h"
+#include "interface/SpellTargeting.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
@@ -535,6 +536,14 @@ void dispatch(UiAction& action) {
       break;
     case ACTION_HINT_BARS:
       hint_bars(action.param1);
+      break;
+    case ACTION_TARGET_CHARACTER:
+    case ACTION_TARGET_ACTOR:
+    case ACTION_TARGET_ACTOR_2:
+    case ACTION_TARGET_CHARACTER_2:
+    case ACTION_TARGET_HIRELING:
+    case ACTION_TARGET_OBJECT:
+      spell_pick_action(action.id, action.param1);
       break;
     case ACTION_END_GAME_MESSAGE: {
       char text[1200];

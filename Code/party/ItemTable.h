@@ -144,7 +144,9 @@ struct ItemTable {
   // The kind's picture, "" for none.
   const char* picture_of(int id) const;
 
- private:
+  // The weighted draws of random generation (also the enchant-item spell's): a standard
+  // enchantment for equip kinds 3-11 with a strength from the treasure level's range, and a special
+  // enchantment among the rows that fit the treasure level.
   void draw_standard_enchantment(Item& item, int equip_kind, int level);
   void draw_special_enchantment(Item& item, int equip_kind, int level);
 };

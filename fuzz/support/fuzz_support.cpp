@@ -8,11 +8,18 @@
 #include <filesystem>
 #include <string>
 
+#include "creatures/Actor.h"
 #include "creatures/PartyMovement.h"
+#include "creatures/WorldObject.h"
+#include "datagen/description_lists.h"
 #include "engine/display/Screen16.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Timer.h"
+#include "party/DescriptionLists.h"
+#include "party/Party.h"
+#include "world/IndoorLevel.h"
+#include "world/OutdoorCamera.h"
 #include "plat/d3d.h"
 #include "plat/files.h"
 #include "plat/messages.h"
@@ -113,17 +120,50 @@ std::vector<uint8_t> archive_of_pending_and_input(const char* directory, const s
   return f;
 }
 
+namespace {
+
+// Objects in flight from the party into whatever the input built: a bolt, two arrows, the
+// bursting and the scattering kinds, a spike and a bouncing item, each its own way.
+void launch_objects() {
+  if (object_descriptions.count == 0) {
+    static const datagen::Bytes kinds = datagen::object_list_image(datagen::demo_object_kinds());
+    object_descriptions.load_bin(kinds.data(), kinds.size());
+  }
+  static constexpr struct {
+    int kind, yaw, pitch, speed;
+  } kShots[] = {{1010, 0, 0, 1200},    {545, 512, 40, 1000}, {550, 300, 2000, 900}, {3090, 1024, 0, 1000},
+                {4090, 1536, 256, 800}, {1060, 256, 1948, 600}, {1, 768, 300, 400}};
+  for (const auto& s : kShots) {
+    WorldObject t;
+    t.reset();
+    t.kind = static_cast<int16_t>(s.kind);
+    t.description_index = static_cast<int16_t>(object_description_row(s.kind));
+    if (t.description_index == 0) continue;
+    t.x = party.x, t.y = party.y, t.z = party.z + party.height / 3;
+    t.sector = static_cast<int16_t>(map_kind == MAP_KIND_INDOOR ? indoor_level.find_sector(t.x, t.y, t.z) : 0);
+    t.launcher_id = member_source_id(1);
+    if (s.kind >= 1000) t.spell_id = (s.kind / 1000 - 1) * 11 + (s.kind % 1000) / 10 + 1;
+    t.spell_level = 5;
+    t.spell_mastery = 4;
+    create_world_object(t, s.yaw, s.pitch, s.speed, 1);
+  }
+}
+
+}  // namespace
+
 void step_world(const int32_t* commands, int count, int frames) {
   game_timer.frame_delta = 8;
   game_timer.frame_delta_fixed = 8 * 512;
   plat::throw_on_exit();
   try {
+    launch_objects();
     for (int i = 0; i < frames; ++i) {
       party_move_queue.push(commands[i % count]);
       update_world();
     }
   } catch (const plat::ExitRequested&) {
   }
+  free_world_object_slots();  // the next input starts with an empty pool
 }
 
 }  // namespace fuzz_support

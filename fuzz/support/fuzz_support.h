@@ -36,7 +36,8 @@ std::vector<uint8_t> archive_of_pending_and_input(const char* directory, const s
                                                   const uint8_t* data, size_t size);
 
 // Runs `frames` world updates of 8 ticks, the party given commands[i % count] before each; a
-// fatal error's exit ends the run early.
+// fatal error's exit ends the run early. The party first looses a few objects of the demo kinds
+// (bolts, arrows, bursting and bouncing kinds) into the world; the pool is emptied afterwards.
 void step_world(const int32_t* commands, int count, int frames);
 
 }  // namespace fuzz_support

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "combat_doubles.h"
 #include "creatures/ActorAI.h"
 #include "creatures/ObjectFlight.h"
 #include "creatures/TurnBased.h"
@@ -16,6 +15,8 @@
 #include "engine/sound/Sound.h"
 #include "movement_fixture.h"
 #include "plat/random.h"
+#include "world/ParticleSystem.h"
+#include "world/seffects.h"
 
 namespace {
 
@@ -38,14 +39,12 @@ class ObjectFlightTest : public LevelTest {
     std::memset(monster_hostility, 0, sizeof monster_hostility);
     attack_queue.count = 0;
     plat::crt_srand(1);
-    combat_doubles::install();
     sound_trace = [this](const char* operation, int32_t value) {
       if (std::string(operation) == "play") sounds.push_back(value);
     };
   }
   void TearDown() override {
     sound_trace = nullptr;
-    combat_doubles::remove();
     clear_pool();
     object_descriptions.release();
     actor_count = 0;
@@ -208,6 +207,46 @@ TEST_F(ObjectFlightTest, AnotherMoversSweepTouchesAnObject) {
   ASSERT_EQ(c.prepare(65536), 0);
   collide_world_objects(PARTY_OBJECT_ID);
   EXPECT_EQ(world_objects[item].kind, 1);
+}
+
+TEST_F(ObjectFlightTest, TrailsOfFireLinesAndSparks) {
+  // Kinds marked for a trail leave one particle a frame in flight: a fire spark of the fire
+  // colour, a line of a random colour, or a spark of a random colour; unmarked kinds leave none.
+  std::vector<datagen::ObjectKindRow> rows = datagen::demo_object_kinds();
+  rows.push_back({"fire trail", "spell01", 9501, 8, 8, 0, 0, {"NoGravity", "Fire"}, true, {255, 60, 30}});
+  rows.push_back({"line trail", "spell01", 9502, 8, 8, 0, 0, {"NoGravity", "Lines"}, true, {0, 0, 255}});
+  rows.push_back({"spark trail", "spell01", 9503, 8, 8, 0, 0, {"NoGravity"}, true, {0, 255, 0}});
+  rows.push_back({"no trail", "spell01", 9504, 8, 8, 0, 0, {"NoGravity"}, false, {}});
+  load_kinds(rows);
+  CParticleSystem particles;
+  particle_system = &particles;
+  CSpellEffects effects;  // its spark bitmaps in slots of their own
+  effects.effpar[0] = 11, effects.effpar[2] = 13;
+  spell_effects = &effects;
+  struct Case {
+    int kind;
+    uint32_t flags;
+    bool fire_colour;
+  };
+  for (const Case& k : {Case{9501, PARTICLE_BITMAP | PARTICLE_DRIFT | PARTICLE_SPIN, true},
+                        Case{9502, PARTICLE_TRAIL, false}, Case{9503, PARTICLE_BITMAP | PARTICLE_DRIFT, false},
+                        Case{9504, 0, false}}) {
+    clear_pool();
+    particles.clear();
+    const int o = launch(k.kind, 200, 300, 100, 400, 0);
+    ASSERT_GE(o, 0);
+    run(3);
+    EXPECT_EQ(particles.live_count(), k.flags ? 3 : 0) << k.kind;
+    if (!k.flags) continue;
+    const Particle& p = particles.records[particles.first_used()];
+    EXPECT_EQ(p.flags, k.flags) << k.kind;
+    if (k.fire_colour) { EXPECT_EQ(p.colour, 0xFF3C1Eu); }
+    if (k.flags & PARTICLE_BITMAP) { EXPECT_EQ(p.texture, k.fire_colour ? 11 : 13); }
+    if (k.kind == 9502) { EXPECT_EQ(p.life, 64); }
+    EXPECT_GT(p.x, 200.0f) << k.kind;  // left where the object was after its step
+  }
+  particle_system = nullptr;
+  spell_effects = nullptr;
 }
 
 }  // namespace

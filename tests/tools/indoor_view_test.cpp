@@ -779,7 +779,6 @@ TEST_F(IndoorViewTest, ABoltFliesAcrossTheHallAndBurstsAtTheWall) {
   object_descriptions.load_sprites();
   for (WorldObject& o : world_objects) o = WorldObject{};
   world_object_count = 0;
-  spell_combat_hooks = {};
   game_timer.frame_delta = 4;
   game_timer.frame_delta_fixed = 4 * 512;
   party.x = 100, party.y = 300, party.z = 0;
