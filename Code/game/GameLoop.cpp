@@ -312,8 +312,9 @@ void report_turn_based_state() {
 
 void report_game_time(const char* when) {
   if (!plat::scripted_run()) return;
-  std::fprintf(stderr, "game time at %s: %lld, game timer: %d, party at %d %d %d facing %d\n", when,
-               static_cast<long long>(party.game_time), game_timer.total, party.x, party.y, party.z, party.yaw);
+  std::fprintf(stderr, "game time at %s: %lld, game timer: %d, party at %d %d %d facing %d, gold %d\n", when,
+               static_cast<long long>(party.game_time), game_timer.total, party.x, party.y, party.z, party.yaw,
+               party.gold);
   std::fflush(stderr);
 }
 

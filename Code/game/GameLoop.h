@@ -60,9 +60,9 @@ constexpr int64_t kDefeatDays = 2580480;
 extern std::function<void(const char* step)> game_loop_trace;
 // In a scripted run (ORV_SCRIPT), one line on standard error with the party's game time and the
 // game timer's running total, both in ticks, and the party's place: "game time at WHEN: N, game
-// timer: M, party at X Y Z facing YAW". Written when a level has been entered and at the exit, so
-// that a run can check that the party's clock moved with the timer and where it went. Nothing
-// outside a scripted run.
+// timer: M, party at X Y Z facing YAW, gold G". Written when a level has been entered and at the
+// exit, so that a run can check that the party's clock moved with the timer, where it went and
+// what it picked up. Nothing outside a scripted run.
 void report_game_time(const char* when);
 // In a scripted run, one line on standard error each time turn-based combat changes phase, turn
 // or movement points: "turn-based at game time N: phase P, round R, member M, points K, order E,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "datagen/blv.h"
 #include "game/orv_run.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 using orv_run::read_bytes;
 
 constexpr size_t kPpmSize = 15 + 640 * 480 * 3;
-const char* const kShots[] = {"start.ppm", "door.ppm", "inside.ppm", "wall.ppm", "out.ppm"};
+const char* const kShots[] = {"start.ppm", "door.ppm", "inside.ppm", "gold.ppm", "wall.ppm", "out.ppm"};
 
 class TriggerRunTest : public orv_run::OrvRunTest {
  protected:
@@ -27,8 +28,8 @@ class TriggerRunTest : public orv_run::OrvRunTest {
   }
 
   // New Game; the turn keys step an eighth of a quarter turn a frame: two steps left, run
-  // north-west, two steps right, run north up to the door; Space. In the hall turn round (eight
-  // steps) to its west wall; Space.
+  // north-west, two steps right, run north up to the door; Space. In the hall Space picks up the
+  // gold in the pit ahead; then turn round (eight steps) to its west wall; Space.
   std::string script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
     const auto hold = [](const char* key, int frames) {
@@ -39,7 +40,8 @@ class TriggerRunTest : public orv_run::OrvRunTest {
     };
     return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + hold("LEFT", 2) + run(140) +
            hold("RIGHT", 2) + run(170) + shot("door.ppm") + "key SPACE\nwait 40\n" + shot("inside.ppm") +
-           hold("LEFT", 8) + shot("wall.ppm") + "key SPACE\nwait 40\n" + shot("out.ppm") + "quit\n";
+           "key SPACE\nwait 10\n" + shot("gold.ppm") + hold("LEFT", 8) + shot("wall.ppm") + "key SPACE\nwait 40\n" +
+           shot("out.ppm") + "quit\n";
   }
 
   static size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -68,7 +70,20 @@ TEST_F(TriggerRunTest, SpaceAtTheHouseDoorEntersTheDungeonAndItsWestWallLeadsOut
   // hall), turning round in the hall changes it again, and Space at the west wall leads out.
   EXPECT_GT(differing(shot("start.ppm"), shot("door.ppm")), view / 4);
   EXPECT_GT(differing(shot("door.ppm"), shot("inside.ppm")), view / 2);
-  EXPECT_GT(differing(shot("inside.ppm"), shot("wall.ppm")), view / 4);
+  EXPECT_GT(differing(shot("gold.ppm"), shot("wall.ppm")), view / 4);
+  // Space in the hall took the gold pile from the pit: a small part of the view changed, and the
+  // party's gold grew by the pile's amount between the start and the exit.
+  const size_t taken = differing(shot("inside.ppm"), shot("gold.ppm"));
+  EXPECT_GT(taken, 30u);
+  EXPECT_LT(taken, view / 20);
+  const std::string text = log();
+  const auto gold = [&](const std::string& when) {
+    const size_t at = text.find("game time at " + when + ": ");
+    const size_t g = at == std::string::npos ? at : text.find(", gold ", at);
+    return g == std::string::npos ? -1 : std::atoi(text.c_str() + g + 7);
+  };
+  ASSERT_GE(gold("out01.odm"), 0) << text;
+  EXPECT_EQ(gold("exit") - gold("out01.odm"), datagen::kDemoGoldAmount) << text;
   EXPECT_GT(differing(shot("wall.ppm"), shot("out.ppm")), view / 2);
   // The hall's west wall fills the view with its light stone; outside again the night view is dark,
   // as at the start.

@@ -75,7 +75,7 @@ struct StateLayout {
     attributes = 40 + 875;
     decoration_flags = attributes + 4 * level.facets.size();
     actors = decoration_flags + 2 * level.decorations.size();
-    chests = actors + 4 + 836 * level.actors.size() + 4;  // the actors, then no world objects
+    chests = actors + 4 + 836 * level.actors.size() + 4 + 112 * level.items.size();  // actors, world objects
     doors = chests + 4 + 5324 * size_t(level.chests);
     ddata = doors + 16000;
   }

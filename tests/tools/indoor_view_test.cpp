@@ -853,14 +853,14 @@ TEST_F(IndoorViewTest, SpacePicksUpTheGoldAndThePotionOnTheHallFloor) {
     return n;
   };
 
-  // From the start turned right to the gold, 425 units off: the renderer leaves its id in front.
-  render(pose(192, 512, 160, 1878));
+  // From the start, 488 units before the gold beyond the pit: the renderer leaves its id in front.
+  render(pose(192, 512, 160, 0));
   save_shot("gold_before");
   ASSERT_GT(pixels_of(gold), 50u);
   interact_with_object_in_front();
   EXPECT_EQ(party.gold, 100 + datagen::kDemoGoldAmount);
   EXPECT_TRUE(world_objects[gold].is_free());
-  render(pose(192, 512, 160, 1878));
+  render(pose(192, 512, 160, 0));
   save_shot("gold_after");
   EXPECT_EQ(pixels_of(gold), 0u);
 

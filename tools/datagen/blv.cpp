@@ -848,9 +848,9 @@ BlvLevel make_demo_level() {
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];
   for (const DemoActor& a : demo_level_actors()) b.level.actors.push_back(actor_record(a));
-  // Gold and a potion ahead of the start, either side of the way to the corridor.
+  // Gold beyond the pit straight ahead of the start, a potion to its left by the hall's north side.
   constexpr uint32_t kIdentified = 0x1;
-  b.level.items.push_back({{560, 300, 0}, kHall, kDemoGoldItem, kDemoGoldAmount, kIdentified});
+  b.level.items.push_back({{680, 512, 0}, kHall, kDemoGoldItem, kDemoGoldAmount, kIdentified});
   b.level.items.push_back({{560, 724, 0}, kHall, kDemoFloorItem, 0, 0});
   return b.level;
 }

@@ -144,9 +144,9 @@ Bytes make_dlv_body(const BlvLevel& level);
 // (at y 0, facing north) is the wall panel: event 2, facet group 1. Its light 0 lights the hall;
 // a "Party Start" west of the pit (192, 512, 0), facing east, is where a new game begins.
 // Its state holds the demo actors (datagen/monsters.h): two goblins in the lower room, a
-// townsperson in the hall; and on the hall's floor ahead of the start, off the way to the
-// corridor, a gold pile of kDemoGoldAmount (item kDemoGoldItem) on the right and a healing
-// potion (item kDemoFloorItem) on the left.
+// townsperson in the hall; a gold pile of kDemoGoldAmount (item kDemoGoldItem) just beyond the
+// pit, 488 units straight ahead of the start, and a healing potion (item kDemoFloorItem) on the
+// hall's floor ahead to the left.
 BlvLevel make_demo_level();
 // The benchmark's larger level: twelve rooms of 1280 x 1280 x 512 in a grid of four columns
 // (along +x) by three rows (along +y), each opening into its neighbours through doorways of
