@@ -393,6 +393,8 @@ void unload_level() {
 }
 
 void change_level(int keep_loading_screen_small) {
+  // The order names the old level's actors: a level changed in place leaves turn-based combat too.
+  end_turn_based(0);
   pause_timers();
   view_flags = 2;
   spell_queue.cancel_targeting();

@@ -3,6 +3,7 @@
 // and a whole game loop run with no level loader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "cards/CardGame.h"
 #include "creatures/Actor.h"
 #include "creatures/SpellQueue.h"
+#include "creatures/TurnBased.h"
 #include "datagen/blv.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
@@ -245,6 +247,23 @@ TEST_F(LoopTest, FrameActionByLoopRequest) {
   EXPECT_TRUE(contains(t, "load level"));
   EXPECT_FALSE(contains(t, "draw game frame"));
   EXPECT_EQ(loop_request, LOOP_NONE);
+}
+
+TEST_F(LoopTest, ALevelChangeEndsTurnBasedCombatWithoutSound) {
+  std::vector<int32_t> played;
+  sound_trace = [&played](const char* operation, int32_t id) {
+    if (std::strcmp(operation, "play") == 0) played.push_back(id);
+  };
+  party.turn_based = 1;
+  turn_based_combat.phase = 2;
+  game_timer.pause2();
+  loop_request = LOOP_CHANGE_MAP;
+  one_frame();
+  EXPECT_EQ(party.turn_based, 0);
+  EXPECT_EQ(turn_based_combat.phase, 0);
+  EXPECT_EQ(game_timer.paused2, 0);
+  EXPECT_EQ(std::count(played.begin(), played.end(), 206), 0);
+  turn_based_combat = {};
 }
 
 TEST_F(LoopTest, PausedTimerAndStandstillFrame) {
