@@ -251,7 +251,8 @@ bool save_game(int autosave, int skip_map_state) {
   if (!archive->is_open()) return false;
   // 3. The party is saved where the last frame showed it.
   const int32_t kept[6] = {party.x, party.y, party.z, party.yaw, party.pitch, party.fall_start_z};
-  if (save_hooks.drawn_view) {
+  // A save without a map state (the new game's) has no drawn view yet: the party's own position.
+  if (save_hooks.drawn_view && !skip_map_state) {
     save_hooks.drawn_view(party.x, party.y, party.z, party.yaw, party.pitch);
     party.fall_start_z = party.z;
   }

@@ -125,7 +125,8 @@ void clean_save_name(const char* typed, char out[20]);
 // ---- saving and loading ----
 // Writes the running game into the working archive; with `autosave` it then copies it to the
 // autosave file; with `skip_map_state` no level state is written. True only when every entry
-// (and the copy) was written. Nothing is saved on the arena map ("d05.blv"): false.
+// (and the copy) was written. Nothing is saved on the arena map ("d05.blv"): false. The party is
+// saved at the last drawn view's camera, except in a save without a map state (a new game's).
 bool save_game(int autosave, int skip_map_state);
 // Saves and copies the working archive to "saves\save%03d.orv"; the status line shows text 656
 // on success. On the arena only the refusal (text 583) shows. True when the slot file was written.

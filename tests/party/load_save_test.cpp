@@ -311,6 +311,15 @@ TEST_F(LoadSaveTest, EachFailedEntryWriteReportsItsCode) {
     EXPECT_EQ(boxes[0].caption, "Fatal Exception");
     EXPECT_NE(boxes[0].text.find("Code=" + std::to_string(codes[n])), std::string::npos) << boxes[0].text;
   }
+  // Through a slot: no success text and no slot file.
+  boxes.clear();
+  status_text[0] = 0;
+  fail_rewrite(2, "new.lod");
+  EXPECT_FALSE(save_game_to_slot(1));
+  EXPECT_STREQ(status_text, "");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "saves" / "save001.orv"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("Code=202"), std::string::npos);
   // A failed copy to the autosave: code 300 and the old autosave whole.
   plat::set_write_stage_hook({});
   datagen::write_file(dir_ / "saves" / "autosave.orv", Bytes{1, 2, 3});

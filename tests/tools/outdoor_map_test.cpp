@@ -7,6 +7,8 @@
 // there as PPM pictures, to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "creatures/Actor.h"
+#include "creatures/WorldObject.h"
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
 #include "datagen/events.h"
@@ -37,8 +40,10 @@
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "party/DescriptionLists.h"
+#include "party/Chest.h"
 #include "party/Events.h"
 #include "party/Itemdata.h"
+#include "party/LoadSave.h"
 #include "party/Party.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
@@ -668,6 +673,41 @@ TEST_F(OutdoorMapTest, SavedStateRespawnRules) {
     EXPECT_EQ(boxes[0].text.rfind("Can't load file!", 0), 0u);
     EXPECT_EQ(outdoor_map.visited_bits[0], 0);
   }
+}
+
+TEST_F(OutdoorMapTest, ASavedStateReadsBackByteIdentical) {
+  write_save("", {});
+  int32_t respawned = -1;
+  ASSERT_EQ(load("out01.odm", 3, 30, respawned), 1);
+  outdoor_map.visited_bits[3] = 0xC3;
+  outdoor_map.seen_bits[5] = 0x11;
+  outdoor_map.buffers(0).facets[0].attributes |= 0x800;
+  map_variables[9] = 17;
+  outdoor_map.location.fog_flags = 3;
+  std::vector<uint8_t> first;
+  build_outdoor_level_state(first);
+  const size_t chests = size_t(std::clamp(chest_count, 1, 20));
+  EXPECT_EQ(first.size(), 40 + 2 * 968 + 4 * size_t(outdoor_map.facet_total()) + 2 * size_t(decoration_count) + 4 +
+                              836 * size_t(actor_count) + 4 + 112 * size_t(world_object_count) + 4 + 5324 * chests +
+                              200 + 56);
+  LevelStateHeader h;
+  std::memcpy(&h, first.data(), sizeof h);
+  EXPECT_EQ(h.facet_count, outdoor_map.facet_total());
+  EXPECT_EQ(h.model_count, outdoor_map.model_count);
+  EXPECT_EQ(h.decoration_count, decoration_count);
+  EXPECT_EQ(h.last_visit_day, 3u);
+  write_save("out01.ddm", pack_level_state(first));
+  map_variables[9] = 0;
+  app_flags = APP_LOADING_SAVED_LEVEL;
+  ASSERT_EQ(load("out01.odm", 200, 1, respawned), 1);
+  app_flags = 0;
+  EXPECT_EQ(respawned, 0);
+  EXPECT_EQ(map_variables[9], 17);
+  EXPECT_EQ(outdoor_map.visited_bits[3], 0xC3);
+  std::vector<uint8_t> second;
+  build_outdoor_level_state(second);
+  ASSERT_EQ(second.size(), first.size());
+  EXPECT_TRUE(std::equal(first.begin() + 40, first.end(), second.begin() + 40));
 }
 
 TEST_F(OutdoorMapTest, AnUnusableShippedStateEntersTheMapEmpty) {
