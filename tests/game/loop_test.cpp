@@ -163,9 +163,10 @@ class LoopTest : public engine_test::ShellTest {
       maps.push_back({std::string(name) + ".blv", datagen::make_packed_entry(datagen::make_blv_body(level)), 0, 0});
       maps.push_back({std::string(name) + ".dlv", datagen::make_packed_entry(datagen::make_dlv_body(level)), 0, 0});
     }
-    // The demo's outdoor map, and a second time as "out15.odm", a map with its own rule.
+    // The demo's outdoor map, again as "out02.odm" (where a defeat may send the party) and as
+    // "out15.odm", a map with its own rule.
     const datagen::OdmMap outdoor = datagen::make_demo_map();
-    for (const char* name : {"out01", "out15"}) {
+    for (const char* name : {"out01", "out02", "out15"}) {
       maps.push_back({std::string(name) + ".odm", datagen::make_packed_entry(datagen::make_odm_body(outdoor)), 0, 0});
       maps.push_back({std::string(name) + ".ddm", datagen::make_packed_entry(datagen::make_ddm_body(outdoor)), 0, 0});
     }
