@@ -33,6 +33,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Viewport.h"
+#include "party/LevelLoad.h"
 #include "party/DescriptionLists.h"
 #include "party/Party.h"
 #include "ratio_counters.h"
@@ -60,7 +61,8 @@ using bench::kY2;
 struct Scene {
   std::vector<uint16_t> frame = std::vector<uint16_t>(640 * 480);
   std::vector<uint32_t> depth = std::vector<uint32_t>(640 * 480, 0xFFFF0000u);
-  LODFile games, save;
+  LODFile& games = games_archive;
+  LODFile& save = save_archive;
   int loaded = -1;
   bool ready = false;
 
@@ -88,13 +90,13 @@ struct Scene {
         {"outb1.odm", datagen::make_packed_entry(datagen::make_odm_body(bench)), 0, 0},
         {"outb1.ddm", datagen::make_packed_entry(datagen::make_ddm_body(bench)), 0, 0}};
     datagen::write_file(folder / "games.lod", datagen::make_working_archive(items, "chapter", true));
+    games.close_and_free();
     games.allocate_buffers(300, 0);
     if (!games.open("games.lod", true)) return;
     datagen::write_file(folder / "new.lod", datagen::make_working_archive({}, "chapter", false));
+    save.close_and_free();
     save.allocate_buffers(300, 0);
     if (!save.open("new.lod", true)) return;
-    indoor_level_hooks.games_archive = &games;
-    indoor_level_hooks.save_archive = &save;
     const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     if (!decoration_descriptions.load_bin(kinds.data(), kinds.size())) return;
     const datagen::Bytes tiles = datagen::tile_table_image(datagen::demo_tile_rows());

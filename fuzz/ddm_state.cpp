@@ -44,10 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)races;
   indoor_level_hooks = {};
-  indoor_level_hooks.take_chests = [](int32_t count, const uint8_t* records) {
-    volatile uint8_t sink = records[size_t(count) * CIndoorLevel::kChestSize - 1];
-    (void)sink;
-  };
   uint32_t length;
   if (size < 4) return 0;
   std::memcpy(&length, data, 4);

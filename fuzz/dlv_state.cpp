@@ -48,10 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)races;
   indoor_level_hooks = {};
   indoor_level_hooks.load_texture = [](const char*) { return 0; };
-  indoor_level_hooks.take_chests = [](int32_t count, const uint8_t* records) {
-    volatile uint8_t sink = records[size_t(count) * CIndoorLevel::kChestSize - 1];
-    (void)sink;
-  };
   // The global level: the actors taken from the state think in its sectors.
   CIndoorLevel& level = indoor_level;
   uint32_t length;

@@ -18,17 +18,12 @@ struct GameHooks {
   // ---- game texts, tables and scripts (party, items and events) ----
   std::function<void()> load_npc_tables;            // NPCTable::load
   std::function<void()> free_npc_tables;            // NPCTable::free
-  std::function<void()> free_archive_buffers;       // the working and games archives' buffers
 
   // ---- party, game and level state ----
   std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
   std::function<void()> reset_active_overlays;
-  std::function<void()> start_new_game;             // the new game's working archive
   std::function<void()> load_party_portraits;
   std::function<void()> release_party_voices;
-  std::function<void(bool from_saved_game)> load_indoor_level;
-  std::function<void(bool from_saved_game, int keep_party)> load_outdoor_level;
-  std::function<void()> prepare_level_actors;
   std::function<void()> free_level_lod;
   std::function<void()> clear_level_party_value;    // the party value load_level clears
   std::function<void()> dismiss_hired_npcs;         // the hired marks of the NPC table

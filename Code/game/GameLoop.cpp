@@ -29,7 +29,6 @@
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameHooks.h"
-#include "game/LevelLoaders.h"
 #include "game/Show.h"
 #include "game/WinMain.h"
 #include "interface/KeyActions.h"
@@ -39,6 +38,7 @@
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/LevelLoad.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
@@ -347,16 +347,14 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
   // 5.
   if (same_name(extension, "blv")) {
     step(from_saved_game ? "indoor level from a saved game" : "indoor level");
-    load_indoor(from_saved_game);
-  } else if (game_hooks.load_outdoor_level) {
-    game_hooks.load_outdoor_level(from_saved_game, 0);
+    load_indoor_level(from_saved_game);
+  } else {
+    step(from_saved_game ? "outdoor level from a saved game" : "outdoor level");
+    load_outdoor_level(from_saved_game, 0);
   }
   // 6.
   sound_system.apply_map_eax_environment();
-  // The chests' random items; the developer console's next actor is appended again.
-  generate_chest_items();
-  dev_actor_append = 1;
-  call(game_hooks.prepare_level_actors);
+  prepare_level_actors();
   // 7.
   if (same_name(current_map_name, "d11.blv") || same_name(current_map_name, "d10.blv"))
     clear_actor_fields();

@@ -26,11 +26,11 @@
 #include "game/GameFrame.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
-#include "game/LevelLoaders.h"
 #include "game/WinMain.h"
 #include "game/WindowProc.h"
 #include "interface/UiResources.h"
 #include "orvtext/orvtext.h"
+#include "party/LevelLoad.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
@@ -364,6 +364,6 @@ void init_resources() {
   plat::CreateDirectory("Saves");
   delete_location_marker_pictures();
   // 12.
-  open_shipped_maps();
+  open_games_archive();
   if (game_hooks.set_outdoor_minimap_zoom) game_hooks.set_outdoor_minimap_zoom(512);
 }

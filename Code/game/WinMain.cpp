@@ -25,7 +25,6 @@
 #include "game/GameSoundScene.h"
 #include "game/GameVideoShell.h"
 #include "game/InitGame.h"
-#include "game/LevelLoaders.h"
 #include "game/Show.h"
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
@@ -34,6 +33,7 @@
 #include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "party/LevelLoad.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
@@ -135,7 +135,7 @@ bool dispatch_main_state() {
       if (left != 0) return true;
       call(game_hooks.set_new_game_blinker);
       if (game) game->show->Run(4, false);
-      call(game_hooks.start_new_game);
+      start_new_game();
       game_loop();
       return false;
     }
@@ -308,7 +308,7 @@ void shutdown() {
   if (mouse) mouse->hide();
   // 5.
   sound_system.shutdown();
-  call(game_hooks.free_archive_buffers);
+  free_archive_buffers();
   plat::ClipCursor(nullptr);
   destroy_game();
   // The hardware textures of the archives that live for the whole process go before the

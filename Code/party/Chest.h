@@ -34,3 +34,8 @@ static_assert(offsetof(Chest, items) == 4 && offsetof(Chest, cells) == 5044);
 constexpr int kMaxChests = 20;
 extern Chest chests[kMaxChests];
 extern int32_t chest_count;
+
+// Takes the level's chests from a level file or saved state: `count` records of 5324 bytes (the
+// caller has checked the count against the 20 slots; more are dropped); the slots past them are
+// emptied.
+void take_chests(int32_t count, const uint8_t* records);

@@ -39,3 +39,31 @@ void place_party_at_start(int kind);
 // screen will be the full picture, the change is requested and 1 (the caller, the item-use code
 // of the interface, then returns the interface to the game view, state 0).
 int enter_dqx_map();
+
+// ---- chests, actors, summoned monsters and spells cast from a point ----
+
+// Chest 0-19: its flag word gets the bits set (on) or cleared; other numbers do nothing.
+void set_chest_flags(int chest, uint32_t bits, int on);
+// An actor within the count: set ORs the bits in; clear removes them, and clearing the hidden bit
+// (0x10000) from an actor in AI state 19 puts it back in state 0.
+void set_actor_flags(int32_t actor, uint32_t bits, int on);
+// Group 0 does nothing. Every actor of the group: set ORs the bits in, and setting the hidden bit
+// also puts it in AI state 19 with the animation of that state; clear removes them, and clearing
+// the hidden bit puts every such actor not dying, dead or removed back in state 0.
+void set_actor_group_flags(int32_t group, uint32_t bits, int on);
+// The first actor whose NPC id is `npc` (set_actor_item_by_npc), or the actor with that index
+// (set_actor_item): give stores the item id in the carried-item field when empty, else in the
+// first empty of its first two item slots, else nothing; take clears the carried item when it
+// holds the id, else empties the first of the two slots that holds it.
+void set_actor_item_by_npc(int32_t npc, int32_t item, int give);
+void set_actor_item(int32_t actor, int32_t item, int give);
+// `count` monsters of variant 0-2 of monster kind `kind` at the point (radius 32) with the group
+// value; a map the statistics do not list summons nothing. The new actors face the party and show
+// the placed-monster name `name_number` (0 keeps the monster's name).
+void summon_monsters(int variant, int kind, int count, int32_t x, int32_t y, int32_t z, int32_t group,
+                     int32_t name_number);
+// A spell cast by the world from a point towards another (a zero point: the party's eyes): the
+// missiles and fans of the missile spells, or a party buff with its portrait glow; its sound at
+// the from-point. Mastery byte 0-3 (others count as 0); spells the world cannot cast do nothing.
+void event_cast_spell(int spell, int mastery, int skill, int32_t from_x, int32_t from_y, int32_t from_z,
+                      int32_t to_x, int32_t to_y, int32_t to_z);

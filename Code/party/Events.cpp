@@ -724,15 +724,13 @@ Flow execute(Run& run, const uint8_t* r) {
       return Flow::next;
     }
     case EVENT_SUMMON_MONSTERS:
-      if (event_hooks.summon_monsters)
-        event_hooks.summon_monsters(u8(r, 5), u8(r, 6), u8(r, 7), s32(r, 8), s32(r, 12), s32(r, 16), s32(r, 20),
-                                    s32(r, 24));
+      summon_monsters(u8(r, 5), u8(r, 6), u8(r, 7), s32(r, 8), s32(r, 12), s32(r, 16), s32(r, 20), s32(r, 24));
       return Flow::next;
     case EVENT_CAST_SPELL: {
       const int spell = u8(r, 5);
-      if (spell < 1 || spell > 99 || !event_hooks.event_cast_spell) return Flow::next;
-      event_hooks.event_cast_spell(spell, u8(r, 6), u8(r, 7), s32(r, 8), s32(r, 12), s32(r, 16), s32(r, 20),
-                                   s32(r, 24), s32(r, 28));
+      if (spell < 1 || spell > 99) return Flow::next;
+      event_cast_spell(spell, u8(r, 6), u8(r, 7), s32(r, 8), s32(r, 12), s32(r, 16), s32(r, 20), s32(r, 24),
+                       s32(r, 28));
       return Flow::next;
     }
     case EVENT_TALK_TO_NPC: {
@@ -750,7 +748,7 @@ Flow execute(Run& run, const uint8_t* r) {
       set_facet_flags(s32(r, 5), u32(r, 9), u8(r, 13));
       return Flow::next;
     case EVENT_SET_ACTOR_FLAGS:
-      if (event_hooks.set_actor_flags) event_hooks.set_actor_flags(s32(r, 5), u32(r, 9), u8(r, 13));
+      set_actor_flags(s32(r, 5), u32(r, 9), u8(r, 13));
       return Flow::next;
     case EVENT_RANDOM_GOTO: {
       int n = 0;
@@ -824,7 +822,7 @@ Flow execute(Run& run, const uint8_t* r) {
       return Flow::next;
     }
     case EVENT_SET_NPC_ITEM:
-      if (event_hooks.set_actor_item_by_npc) event_hooks.set_actor_item_by_npc(s32(r, 5), s32(r, 9), u8(r, 13));
+      set_actor_item_by_npc(s32(r, 5), s32(r, 9), u8(r, 13));
       return Flow::next;
     case EVENT_SET_NPC_GREETING: {
       NPCRecord* record = npc_record(s32(r, 5));
@@ -850,12 +848,12 @@ Flow execute(Run& run, const uint8_t* r) {
       run.jump_to = u8(r, 6);
       return Flow::jump;
     case EVENT_SET_GROUP_FLAGS:
-      if (event_hooks.set_actor_group_flags) event_hooks.set_actor_group_flags(s32(r, 5), u32(r, 9), u8(r, 13));
+      set_actor_group_flags(s32(r, 5), u32(r, 9), u8(r, 13));
       return Flow::next;
     case EVENT_SET_CHEST_FLAGS: {
       const int32_t chest = s32(r, 5);
-      if (chest < 0 || chest >= 20 || !event_hooks.set_chest_flags) return Flow::next;
-      event_hooks.set_chest_flags(chest, u32(r, 9), u8(r, 13));
+      if (chest < 0 || chest >= 20) return Flow::next;
+      set_chest_flags(chest, u32(r, 9), u8(r, 13));
       return Flow::next;
     }
     case EVENT_PLAY_REACTION: {
@@ -864,7 +862,7 @@ Flow execute(Run& run, const uint8_t* r) {
       return Flow::next;
     }
     case EVENT_SET_ACTOR_ITEM:
-      if (event_hooks.set_actor_item) event_hooks.set_actor_item(s32(r, 5), s32(r, 9), u8(r, 13));
+      set_actor_item(s32(r, 5), s32(r, 9), u8(r, 13));
       return Flow::next;
     default:
       // 20, 27, 28, the markers read by other code (31, 37, 38, 44-46, 52, 53) and unknown opcodes.

@@ -301,20 +301,6 @@ struct EventHooks {
                      int32_t speed_z, const char* map_name)>
       open_transition_dialog;
   std::function<void(int event_id, int step, int kind)> open_event_question_window;
-  // ---- spells cast from a point (the spell queue's objects and the party buffs) ----
-  std::function<void(int spell, int mastery, int skill, int32_t from_x, int32_t from_y, int32_t from_z,
-                     int32_t to_x, int32_t to_y, int32_t to_z)>
-      event_cast_spell;
-
-  // ---- actors ----
-  std::function<void(int32_t actor, uint32_t bits, int on)> set_actor_flags;
-  std::function<void(int32_t group, uint32_t bits, int on)> set_actor_group_flags;
-  std::function<void(int32_t actor, int32_t item, int give)> set_actor_item;
-  std::function<void(int32_t npc, int32_t item, int give)> set_actor_item_by_npc;
-  std::function<void(int variant, int kind, int count, int32_t x, int32_t y, int32_t z, int32_t group,
-                     int32_t name_number)>
-      summon_monsters;
-
   // ---- party gold gain ----
   std::function<void(int32_t amount, int mode)> party_gain_gold;
 
@@ -357,7 +343,6 @@ struct EventHooks {
   // ---- chests ----
   // Opens chest 0-19; 0 ends the run.
   std::function<int(int chest)> open_chest;
-  std::function<void(int chest, uint32_t bits, int on)> set_chest_flags;
 
   // ---- expressions and portraits ----
   std::function<void(int member, int expression)> set_expression;  // member 0-3

@@ -9,16 +9,25 @@
 #include "creatures/Doors.h"
 #include "creatures/Generate.h"
 #include "creatures/PartyMovement.h"
+#include "creatures/SpellQueue.h"
 #include "creatures/TriggerDecorations.h"
+#include "creatures/WorldObject.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/SpriteArchive.h"
 #include "engine/sound/Sound.h"
+#include "engine/sound/SoundList.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
 #include "party/DescriptionLists.h"
 #include "party/EventWorld.h"
+#include "party/ItemTable.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "plat/files.h"
+#include "plat/random.h"
 
 LODFile games_archive;
 LODFile save_archive;
@@ -26,7 +35,6 @@ LODFile save_archive;
 bool open_games_archive() {
   if (games_archive.index_capacity() == 0) games_archive.allocate_buffers(LODFile::kMaxChapterEntries, 0);
   const bool opened = games_archive.is_open() || games_archive.open("data\\games.lod", true);
-  if (opened) indoor_level_hooks.games_archive = &games_archive;
   if (save_archive.index_capacity() == 0) save_archive.allocate_buffers(LODFile::kMaxChapterEntries, 100000);
   return opened;
 }
@@ -36,7 +44,61 @@ void free_archive_buffers() {
   save_archive.close_and_free();
 }
 
-bool start_new_game() { return true; }
+namespace {
+
+// A level state entry of the games archive: a saved indoor (".dlv") or outdoor (".ddm") state.
+bool is_level_state_name(const char* name) {
+  const size_t n = std::strlen(name);
+  if (n < 4) return false;
+  const char* ext = name + n - 4;
+  return lod_name_compare(ext, ".dlv") == 0 || lod_name_compare(ext, ".ddm") == 0;
+}
+
+}  // namespace
+
+bool start_new_game() {
+  if (save_archive.index_capacity() == 0) save_archive.allocate_buffers(LODFile::kMaxChapterEntries, 100000);
+  save_archive.close();
+  plat::DeleteFile("data\\new.lod");
+  LODHeader header;
+  header.clear();
+  std::snprintf(header.version, sizeof header.version, "%s", "ORVEN");
+  std::snprintf(header.description, sizeof header.description, "%s", "newmaps for ORVEN");
+  header.number164 = 100;
+  header.number168 = 0;
+  LODEntry directory;
+  std::snprintf(directory.name, sizeof directory.name, "%s", "current");
+  if (save_archive.create(header, directory, "data\\new.lod") != 0 || !save_archive.open("data\\new.lod", false))
+    return false;
+  // Every level's initial state, copied from the shipped archive (chosen by extension: where the
+  // states sort in the index depends only on the names).
+  bool appended = save_archive.begin_append() == LODFile::kDone;
+  std::vector<uint8_t> data;
+  for (int i = 0; appended && i < games_archive.entry_count(); ++i) {
+    LODEntry entry = games_archive.entry(i);
+    if (!is_level_state_name(entry.name)) continue;
+    if (!games_archive.read_whole(entry.name, data)) continue;
+    entry.size = static_cast<int32_t>(data.size());
+    appended = save_archive.append_entry(entry, data.data());
+  }
+  // The saved game's header: the map the new game starts in.
+  uint8_t saved_header[100] = {};
+  std::snprintf(reinterpret_cast<char*>(saved_header + 20), 20, "%s", current_map_name);
+  LODEntry header_entry;
+  std::snprintf(header_entry.name, sizeof header_entry.name, "%s", "header.bin");
+  header_entry.size = sizeof saved_header;
+  if (appended) appended = save_archive.append_entry(header_entry, saved_header);
+  // A copy that failed leaves the archive as it was before the failed step, and says so.
+  if (save_archive.appending() && save_archive.end_append() != LODFile::kDone) appended = false;
+  party.x = 12552;
+  party.y = 1816;
+  party.z = 0;
+  party.yaw = 512;
+  party.pitch = 0;
+  party.fall_start_z = 0;
+  if (shell_hooks.save_game) shell_hooks.save_game(1, 1);
+  return appended;
+}
 
 namespace {
 
@@ -44,6 +106,28 @@ namespace {
 uint32_t today() {
   const double days = static_cast<double>(party.game_time) * 0.234375 / 60.0 / 60.0 / 24.0;
   return static_cast<uint32_t>(days < 0 ? 0 : days) + 1;
+}
+
+// The items lying in the level: item 220 (when it is a wand and was not dropped for the moment)
+// gets its charges, a potion without a power draws one, then the item's fixed enchantment.
+void prepare_indoor_objects() {
+  for (int i = 0; i < world_object_count; ++i) {
+    WorldObject& o = world_objects[i];
+    if (o.is_free() || o.item.id <= 0 || o.item.id >= item_table.count) continue;
+    Item& item = o.item;
+    const ItemDescription& kind = item_table.kind(item.id);
+    if (item.id == 220) {
+      if (kind.equip_kind == EQUIP_KIND_WAND && !(o.flags & OBJECT_TEMPORARY)) {
+        int charges = plat::crt_rand() % 6 + 1 + kind.modifier;
+        if (charges < 1) charges = 1;
+        item.charges = charges;
+        item.max_charges = static_cast<uint8_t>(charges);
+      }
+    } else if (kind.equip_kind == EQUIP_KIND_POTION && item.standard_enchantment == 0) {
+      item.standard_enchantment = plat::crt_rand() % 15 + 5;
+    }
+    item_table.apply_fixed_enchantment(item);
+  }
 }
 
 }  // namespace
@@ -72,8 +156,11 @@ void load_indoor_level(bool from_saved_game) {
   }
   current_map_actor_set = indoor_level.state_header.actor_set;
   map_kind = MAP_KIND_INDOOR;
-  // A level entered anew puts its actors back where they started.
-  if (!(app_flags & APP_LOADING_SAVED_LEVEL)) reset_actors_to_start();
+  // A level entered anew puts its actors back where they started and drops the temporary objects.
+  if (!(app_flags & APP_LOADING_SAVED_LEVEL)) {
+    reset_actors_to_start();
+    remove_temporary_objects();
+  }
   app_flags &= ~APP_LOADING_SAVED_LEVEL;
   // A level entered fresh (never a map the statistics do not list): its spawn points become
   // monster groups and treasure, its interactive decorations draw their event bytes.
@@ -97,8 +184,13 @@ void load_indoor_level(bool from_saved_game) {
     decoration_descriptions.load_sprites(kind);
     decoration_descriptions.list_ambient_sound(i, kind);
   }
+  prepare_indoor_objects();
   // The actors: those of the other actor set hidden, the others' sprites loaded.
   prepare_loaded_actors(current_map_name, row != 0);
+  // The pictures of monster 45, which spells may summon on any level.
+  Actor summoned;
+  summoned.monster.id = 45;
+  summoned.load_sprites(0);
   if (!from_saved_game) {
     party.x = party.y = party.z = 0;
     party.yaw = party.pitch = 0;
@@ -107,7 +199,6 @@ void load_indoor_level(bool from_saved_game) {
   }
   pending_start_kind = 0;
   reset_party_movement();
-  find_event_trigger_decorations();
   view_flags |= 0x0002;
   // The map's music (its row of the map table).
   sound_system.play_map_cd_track();
@@ -119,10 +210,58 @@ void load_outdoor_level(bool from_saved_game, int keep_span_buffers) {
   if (!from_saved_game) place_party_at_start(pending_start_kind);
   pending_start_kind = 0;
   reset_party_movement();
-  find_event_trigger_decorations();
   view_flags |= 0x0002;
   // The map's music (its row of the map table).
   sound_system.play_map_cd_track();
 }
 
-void prepare_level_actors() {}
+namespace {
+
+// The sounds of the distinct monster kinds of the level (at most 16, in actor order): each race's
+// four sounds, then the sounds of the spell its monster row names, from the spell's first sound id
+// until one does not load.
+void preload_monster_sounds() {
+  int kinds[16];
+  int kind_count = 0;
+  for (int i = 0; i < actor_count && kind_count < 16; ++i) {
+    const int id = actors[i].monster.id;
+    bool seen = false;
+    for (int k = 0; k < kind_count && !seen; ++k) seen = kinds[k] == id;
+    if (!seen) kinds[kind_count++] = id;
+  }
+  for (int k = 0; k < kind_count; ++k) {
+    const int id = kinds[k];
+    if (const MonsterRace* race = monster_races.at(id - 1))
+      for (int sound : race->sounds) sound_list.load_sound(sound, false);
+    if (id < 1 || id >= MonsterStats::kRows) continue;
+    const int spell = monster_stats.infos[id].spell1;
+    if (spell < 1 || spell >= 100 || spell_sound_ids[spell] == 0) continue;
+    for (int n = 0; n < 10 && sound_list.load_sound(spell_sound_ids[spell] + n, false) != 0; ++n) {
+    }
+  }
+}
+
+}  // namespace
+
+void prepare_level_actors() {
+  // 1. The chests' random items; the view redrawn whole; the developer console's next actor is
+  // appended again.
+  generate_chest_items();
+  view_flags |= 0x0002;
+  dev_actor_append = 1;
+  // 3. The monsters' sounds.
+  preload_monster_sounds();
+  // 4. The developer switches.
+  if (dev_options & DEV_NO_MONSTERS) actor_count = 0;
+  if (dev_options & DEV_NO_DECORATIONS) decoration_count = 0;
+  // 5.
+  find_event_trigger_decorations();
+  // 6.
+  redraw_all = true;
+  pending_start_kind = 0;
+  // 7., 8. What the level loaded stays until the next level; later loads go above the marks.
+  sprite_archive.set_temporary_mark();
+  palette_manager.set_level_mark();
+  // 9. The held item is the cursor again.
+  if (party.cursor_item.id != 0) set_item_cursor(party.cursor_item.id);
+}

@@ -13,6 +13,7 @@
 #include "engine/data/FrameTables.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/system/MemoryManager.h"
+#include "party/Chest.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 
@@ -656,7 +657,7 @@ bool CIndoorLevel::read_loose(const uint8_t* file, size_t size) {
   derive_hint_bits();
   take_world_objects(objects, object_records, true);
   take_actors(actors, actor_records);
-  if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(chests, chest_records);
+  take_chests(chests, chest_records);
   take_map_variables(variables);
   state_header = state;
   location = where;

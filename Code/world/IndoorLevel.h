@@ -332,9 +332,6 @@ constexpr int kMaxDecorations = 3000;
 // What the level asks of components it does not own. Each unset member means the component is
 // absent; the default is given.
 struct IndoorLevelHooks {
-  // The shipped maps ("data\games.lod") and the working archive ("data\new.lod"). Unset: absent.
-  LODFile* games_archive = nullptr;
-  LODFile* save_archive = nullptr;
   // Texture slot of a name in the bitmaps archive. Unset: bitmaps_archive.load_texture.
   std::function<int(const char* name)> load_texture;
   // Texture frame table: the animation index of a name (0 or -1: none), and loading its textures.
@@ -343,10 +340,6 @@ struct IndoorLevelHooks {
   std::function<void(int animation)> load_animation_textures;
   // Loading screen: one step of the bar.
   std::function<void()> loading_step;
-  // Records taken from a level state (counts already checked): chests (5324 bytes each). Unset:
-  // dropped. (The actors and world objects go to the creatures' take_actors and
-  // take_world_objects, the map variables to the event code's take_map_variables.)
-  std::function<void(int32_t count, const uint8_t* records)> take_chests;
 
   // ---- what the outdoor map's entry asks of components built elsewhere ----
   // Party: cancels a pending delayed comment of a party member.

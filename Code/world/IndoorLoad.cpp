@@ -18,6 +18,8 @@
 #include "engine/system/Shell.h"
 #include "party/Events.h"
 #include "plat/files.h"
+#include "party/Chest.h"
+#include "party/LevelLoad.h"
 #include "world/IndoorLevel.h"
 
 namespace {
@@ -145,7 +147,7 @@ bool CIndoorLevel::apply_state(const uint8_t* body, size_t size, const uint8_t* 
   take_world_objects(objects, object_records, false);
   step();
   step();
-  if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(chests, chest_records);
+  take_chests(chests, chest_records);
   step();
   step();
   take_map_variables(variables);
@@ -188,7 +190,7 @@ int CIndoorLevel::load_loose(char* name, int32_t* fresh) {
 }
 
 int CIndoorLevel::load_archive(char* name, uint32_t today, uint32_t respawn_days, int32_t* fresh) {
-  LODFile* games = indoor_level_hooks.games_archive;
+  LODFile* games = games_archive.is_open() ? &games_archive : nullptr;
   if (!games || !games->exists(name)) fatal_error("Unable to find %s in Games.LOD", name);
   set_suffix(name, ".blv");
   std::vector<uint8_t> entry;
@@ -215,7 +217,7 @@ int CIndoorLevel::load_archive(char* name, uint32_t today, uint32_t respawn_days
   set_suffix(name, ".dlv");
   std::vector<uint8_t> saved;
   bool present = false, bad = false;
-  LODFile* save = indoor_level_hooks.save_archive;
+  LODFile* save = save_archive.is_open() ? &save_archive : nullptr;
   if (save && read_archive_entry(*save, name, true, entry)) {
     present = true;
     const PackedRead got = read_packed_entry(entry.data(), entry.size(), saved);

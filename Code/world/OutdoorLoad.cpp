@@ -32,6 +32,8 @@
 #include "plat/files.h"
 #include "plat/msgbox.h"
 #include "plat/random.h"
+#include "party/Chest.h"
+#include "party/LevelLoad.h"
 #include "world/Core3D.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
@@ -202,7 +204,7 @@ void COutdoorMap::take_state(const OdmState& s, const uint8_t* kept_visited, con
   step();
   take_world_objects(s.world_object_count, s.world_objects, false);
   step();
-  if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(s.chest_count, s.chests);
+  take_chests(s.chest_count, s.chests);
   std::memcpy(map_variables, s.map_variables, kMapVariablesSize);
   ::take_map_variables(map_variables);
   location = s.location;
@@ -212,7 +214,7 @@ void COutdoorMap::read_state(const char* map_name, uint32_t today, uint32_t resp
   const std::string state_name = with_suffix(map_name, ".ddm");
   std::vector<uint8_t> entry, saved;
   bool usable = false;
-  if (LODFile* save = indoor_level_hooks.save_archive; save && read_archive_entry(*save, state_name, entry)) {
+  if (LODFile* save = save_archive.is_open() ? &save_archive : nullptr; save && read_archive_entry(*save, state_name, entry)) {
     const PackedRead got = read_packed_entry(entry.data(), entry.size(), saved);
     if (got == PackedRead::bad_header || got == PackedRead::stored_larger) report_bad_file(__LINE__);
     if (got == PackedRead::ok && saved.size() >= sizeof(LevelStateHeader)) {
@@ -247,7 +249,7 @@ void COutdoorMap::read_state(const char* map_name, uint32_t today, uint32_t resp
   if (usable) ++state_header.counter;
   *respawned = 1;
   std::vector<uint8_t> shipped;
-  LODFile* games = indoor_level_hooks.games_archive;
+  LODFile* games = games_archive.is_open() ? &games_archive : nullptr;
   if (games && read_archive_entry(*games, state_name, entry) &&
       read_packed_entry(entry.data(), entry.size(), shipped) == PackedRead::ok &&
       shipped.size() >= sizeof(LevelStateHeader) &&
@@ -262,7 +264,7 @@ void COutdoorMap::read_state(const char* map_name, uint32_t today, uint32_t resp
   std::memset(seen_bits, 0, kRevealBytes);
   take_actors(0, nullptr);
   take_world_objects(0, nullptr, false);
-  if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(0, nullptr);
+  take_chests(0, nullptr);
   std::memset(map_variables, 0, kMapVariablesSize);
   ::take_map_variables(map_variables);
   location = {};
@@ -288,7 +290,7 @@ int COutdoorMap::load(const char* map_name, uint32_t today, uint32_t respawn_day
 }
 
 int COutdoorMap::load_archive(const char* map_name, uint32_t today, uint32_t respawn_days, int32_t* respawned) {
-  LODFile* games = indoor_level_hooks.games_archive;
+  LODFile* games = games_archive.is_open() ? &games_archive : nullptr;
   if (!games || !games->exists(map_name)) fatal_error("Unable to find %s in Games.LOD", map_name);
   map_picture = icons_archive.load_texture(with_suffix(map_name, "").c_str(), LODTextureArchive::kPalette16);
   std::vector<uint8_t> entry, body;
@@ -330,7 +332,7 @@ int COutdoorMap::load_loose(const char* map_name, const char* path, int32_t* res
   // The loose form carries its state.
   take_world_objects(file.world_object_count, file.world_objects.data(), true);
   take_actors(file.actor_count, file.actors.data());
-  if (indoor_level_hooks.take_chests) indoor_level_hooks.take_chests(file.chest_count, file.chests.data());
+  take_chests(file.chest_count, file.chests.data());
   std::memcpy(map_variables, file.map_variables, kMapVariablesSize);
   ::take_map_variables(map_variables);
   state_header = file.state_header;

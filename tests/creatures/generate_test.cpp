@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -23,6 +24,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/system/Shell.h"
 #include "party/Chest.h"
+#include "party/EventWorld.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/PartyTime.h"
@@ -661,3 +663,80 @@ TEST_F(GenerateTest, TheConsoleActorReplacesTheLastUntilTheNextLevelLoad) {
 }
 
 }  // namespace
+
+// ---- what events summon and cast ----
+
+TEST_F(GenerateTest, SummonedMonstersFaceThePartyAndCarryTheirName) {
+  std::snprintf(current_map_name, sizeof current_map_name, "d01.blv");
+  ASSERT_EQ(map_stats.find_by_file_name(current_map_name), kD01Row);
+  row("Skeleton", 1, 1, 1, 1);  // the map's second monster kind
+  party.x = -3000;
+  party.y = 0;
+  actors[0].monster.id = 1;
+  actor_count = 1;  // the new ones come after the actors already there
+  // Spawn index 2 + 3 x 2 = 8: the second kind's B, Skeleton B.
+  summon_monsters(2, 2, 3, 1000, 0, 0, 55, 7);
+  ASSERT_EQ(actor_count, 4);
+  for (int i = 1; i < 4; ++i) {
+    const Actor& a = actors[i];
+    EXPECT_EQ(a.monster.id, 71);
+    EXPECT_EQ(a.group, 55u);
+    EXPECT_EQ(a.name_number, 7u);
+    EXPECT_LE(std::abs(int(a.yaw) - 1024), 24) << a.yaw;  // towards -x, where the party stands
+    EXPECT_NE(a.sprite_groups[0], 0);
+  }
+  // A map the statistics do not list summons nothing.
+  std::snprintf(current_map_name, sizeof current_map_name, "zz.blv");
+  summon_monsters(2, 2, 3, 1000, 0, 0, 55, 7);
+  EXPECT_EQ(actor_count, 4);
+}
+
+TEST_F(GenerateTest, EventSpellsLaunchTheirMissilesFromThePoint) {
+  party.x = 2100;
+  party.y = 200;
+  party.z = 0;
+  party.eye_level = 300;
+  // One fire bolt (spell 6) from the point at the party's eyes: mastery byte 1 is mastery 2.
+  event_cast_spell(6, 1, 4, 100, 200, 300, 0, 0, 0);
+  const WorldObject* bolt = only_object();
+  ASSERT_NE(bolt, nullptr);
+  EXPECT_EQ(bolt->kind, 1050);
+  EXPECT_EQ(bolt->spell_id, 6);
+  EXPECT_EQ(bolt->spell_level, 4);
+  EXPECT_EQ(bolt->spell_mastery, 2);
+  EXPECT_EQ(bolt->launcher_id, 8002);
+  EXPECT_EQ(bolt->yaw, 0);
+  EXPECT_GT(bolt->velocity_x, 0);
+  EXPECT_EQ(bolt->velocity_z, 0);
+  clear_objects();
+  // Fans by mastery: spell 15 gives 3, 5, 7, 9 objects, spell 24 1, 3, 5, 7; a mastery byte
+  // outside 0-3 counts as 0.
+  const struct {
+    int spell, mastery_byte, objects;
+  } fans[] = {{15, 0, 3}, {15, 3, 9}, {15, 9, 3}, {24, 0, 1}, {24, 3, 7}};
+  for (const auto& f : fans) {
+    event_cast_spell(f.spell, f.mastery_byte, 1, 100, 200, 300, 0, 0, 0);
+    int made = 0;
+    std::set<int> yaws;
+    for (const WorldObject& o : world_objects)
+      if (!o.is_free()) {
+        ++made;
+        yaws.insert(o.yaw);
+      }
+    EXPECT_EQ(made, f.objects) << f.spell << " " << f.mastery_byte;
+    EXPECT_EQ(int(yaws.size()), f.objects);
+    // Centred on the yaw, 60 degrees (341 units) wide.
+    EXPECT_EQ(yaws.count(0), 1u);
+    if (f.objects > 1) {
+      EXPECT_EQ(yaws.count(170), 1u);
+      EXPECT_EQ(yaws.count(2048 - 170), 1u);
+    }
+    clear_objects();
+  }
+  // Spell 43 rises outdoors only; an unknown spell does nothing.
+  map_kind = MAP_KIND_INDOOR;
+  event_cast_spell(43, 0, 1, 100, 200, 300, 0, 0, 0);
+  event_cast_spell(1, 0, 1, 100, 200, 300, 0, 0, 0);
+  EXPECT_EQ(only_object(), nullptr);
+  map_kind = MAP_KIND_OUTDOOR;
+}

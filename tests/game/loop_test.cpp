@@ -13,13 +13,17 @@
 
 #include "cards/CardGame.h"
 #include "creatures/Actor.h"
+#include "creatures/Generate.h"
 #include "creatures/SpellQueue.h"
 #include "creatures/TurnBased.h"
 #include "datagen/blv.h"
+#include "datagen/description_lists.h"
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/game_folder.h"
 #include "datagen/lod.h"
+#include "datagen/odm.h"
+#include "datagen/outdoor_demo.h"
 #include "engine/data/LODFile.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/engine_fixture.h"
@@ -33,11 +37,14 @@
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/GameVideoShell.h"
-#include "game/LevelLoaders.h"
 #include "game/WinMain.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
+#include "party/Chest.h"
+#include "party/DescriptionLists.h"
+#include "party/LevelLoad.h"
+#include "party/EventWorld.h"
 #include "party/Events.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
@@ -92,6 +99,9 @@ class LoopTest : public engine_test::ShellTest {
     game_timer.start();
     action_timer.start();
     set_current_map_name("out01.odm");
+    // The level loads read the maps of this folder.
+    games_archive.close_and_free();
+    open_games_archive();
     game_loop_trace = [this](const char* step) { trace.push_back(step); };
     // The frame composition is one entry; a full redraw shows as its interface frame.
     game_frame_trace = [this](const char* step) {
@@ -152,6 +162,13 @@ class LoopTest : public engine_test::ShellTest {
     for (const char* name : {"d01", "d10"}) {
       maps.push_back({std::string(name) + ".blv", datagen::make_packed_entry(datagen::make_blv_body(level)), 0, 0});
       maps.push_back({std::string(name) + ".dlv", datagen::make_packed_entry(datagen::make_dlv_body(level)), 0, 0});
+    }
+    // The demo's outdoor map, again as "out02.odm" (where a defeat may send the party) and as
+    // "out15.odm", a map with its own rule.
+    const datagen::OdmMap outdoor = datagen::make_demo_map();
+    for (const char* name : {"out01", "out02", "out15"}) {
+      maps.push_back({std::string(name) + ".odm", datagen::make_packed_entry(datagen::make_odm_body(outdoor)), 0, 0});
+      maps.push_back({std::string(name) + ".ddm", datagen::make_packed_entry(datagen::make_ddm_body(outdoor)), 0, 0});
     }
     datagen::write_file(dir / "data" / "games.lod",
                         datagen::make_working_archive(maps, "chapter", true));
@@ -311,10 +328,7 @@ TEST_F(LoopTest, MapNameIsBoundedByItsField) {
 }
 
 TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
-  game_hooks.load_outdoor_level = [&](bool saved, int keep) {
-    trace.push_back("outdoor " + std::to_string(saved) + std::to_string(keep));
-  };
-  open_shipped_maps();
+  open_games_archive();
 
   // "d10.blv" clears fields of every actor slot, the used ones and the rest.
   actors[kMaxActors - 1].monster.hostility = 4;
@@ -341,7 +355,8 @@ TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
   set_current_map_name("out15.odm");
   load_level(false, 2);
   EXPECT_EQ(steps_of_the_load(),
-            (std::vector<std::string>{"unload level", "load level", "loading screen", "outdoor 00"}));
+            (std::vector<std::string>{"unload level", "load level", "loading screen", "outdoor level"}));
+  EXPECT_EQ(map_kind, MAP_KIND_OUTDOOR);
   EXPECT_STREQ(map_events.name, "out15.evt");
   EXPECT_EQ(loading_screen.kind, 2);
   EXPECT_EQ(actors[kMaxActors - 1].monster.hostility, 4);
@@ -364,6 +379,85 @@ TEST_F(LoopTest, LevelLoadPicksTheLoaderByExtension) {
   EXPECT_EQ(action_timer.paused, 0);
 }
 
+TEST_F(LoopTest, NewGameCopiesEveryLevelStateIntoAFreshWorkingArchive) {
+  // An odd number of entries whose sorted index takes levels and states in turns: the states are
+  // found by their extensions, not by their place in the index.
+  const std::vector<std::string> names = {"a.blv", "a.dlv", "b.ddm", "b.odm", "c.DLV", "c.blv", "d.blv"};
+  std::vector<datagen::LodItem> maps;
+  for (const std::string& name : names)
+    maps.push_back({name, datagen::Bytes(5 + name.size(), uint8_t(name[0])), 0, 0});
+  datagen::write_file("data/mixed.lod", datagen::make_working_archive(maps, "chapter", true));
+  games_archive.close_and_free();
+  games_archive.allocate_buffers(LODFile::kMaxChapterEntries, 0);
+  ASSERT_TRUE(games_archive.open("data\\mixed.lod", true));
+  // A working archive of an earlier game is replaced whole.
+  datagen::write_file("data/new.lod", datagen::make_working_archive({{"z.dlv", datagen::Bytes(3, 1), 0, 0}}));
+  std::vector<std::pair<int, int>> saves;
+  shell_hooks.save_game = [&](int autosave, int skip_map) { saves.push_back({autosave, skip_map}); };
+  set_current_map_name("d01.blv");
+  party.x = party.y = 7;
+
+  ASSERT_TRUE(start_new_game());
+  ASSERT_TRUE(save_archive.is_open());
+  EXPECT_STREQ(save_archive.header().version, "ORVEN");
+  EXPECT_STREQ(save_archive.header().description, "newmaps for ORVEN");
+  EXPECT_EQ(save_archive.entry_count(), 4);
+  for (const char* name : {"a.dlv", "b.ddm", "c.DLV"}) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(save_archive.read_whole(name, bytes)) << name;
+    EXPECT_EQ(bytes, std::vector<uint8_t>(5 + std::strlen(name), uint8_t(name[0]))) << name;
+  }
+  for (const char* name : {"a.blv", "b.odm", "d.blv", "z.dlv"}) EXPECT_FALSE(save_archive.exists(name)) << name;
+  std::vector<uint8_t> header;
+  ASSERT_TRUE(save_archive.read_whole("header.bin", header));
+  ASSERT_EQ(header.size(), 100u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(header.data() + 20), "d01.blv");
+  EXPECT_EQ(header[0], 0);
+  // The party at the new game's start; the game saved once, as the autosave, without a map state.
+  EXPECT_EQ(party.x, 12552);
+  EXPECT_EQ(party.y, 1816);
+  EXPECT_EQ(party.yaw, 512);
+  EXPECT_EQ(saves, (std::vector<std::pair<int, int>>{{1, 1}}));
+
+  shell_hooks.save_game = nullptr;
+  save_archive.close_and_free();
+  games_archive.close_and_free();
+  std::filesystem::remove("data/new.lod");
+  std::filesystem::remove("data/mixed.lod");
+}
+
+TEST_F(LoopTest, AFreshLevelFillsItsChestAndTheDeveloperSwitchEmptiesIt) {
+  const datagen::Bytes races = datagen::monster_race_list_image(datagen::demo_monster_races());
+  ASSERT_TRUE(monster_races.load_bin(races.data(), races.size()));
+  open_games_archive();
+  // The level file's chest holds placeholders of treasure levels 1-3; entering the level draws them.
+  set_current_map_name("d01.blv");
+  load_level(false, 1);
+  ASSERT_EQ(map_kind, MAP_KIND_INDOOR);
+  EXPECT_EQ(chest_count, 1);
+  for (const Item& item : chests[0].items) EXPECT_GE(item.id, 0);
+  EXPECT_EQ(dev_actor_append, 1);
+  EXPECT_EQ(pending_start_kind, 0);
+  const int placed = actor_count;
+  EXPECT_GT(placed, 0);
+  // The no-monsters switch: the level has no actors once prepared, their sounds were loaded first.
+  std::vector<int32_t> loaded;
+  sound_trace = [&](const char* operation, int32_t id) {
+    if (std::strcmp(operation, "load") == 0) loaded.push_back(id);
+  };
+  dev_options |= DEV_NO_MONSTERS;
+  load_level(false, 1);
+  dev_options &= ~DEV_NO_MONSTERS;
+  sound_trace = nullptr;
+  EXPECT_EQ(actor_count, 0);
+  const MonsterRace* race = monster_races.at(actors[0].monster.id - 1);
+  ASSERT_NE(race, nullptr);
+  for (uint16_t sound : race->sounds)
+    if (sound != 0) {
+      EXPECT_NE(std::find(loaded.begin(), loaded.end(), int32_t(sound)), loaded.end()) << sound;
+    }
+}
+
 TEST_F(LoopTest, ARevisitedLevelKeepsItsSavedState) {
   // The working archive holds the state of "d01" as the party left it on day 1: a facet it
   // changed (a marker bit in its attribute word). Revisiting on the same day and 40 days later
@@ -377,11 +471,11 @@ TEST_F(LoopTest, ARevisitedLevelKeepsItsSavedState) {
   state[first_facet + 2] |= 0x01;  // kMarker in the little-endian word
   datagen::write_file("new.lod", datagen::make_working_archive(
                                      {{"d01.dlv", datagen::make_packed_entry(state), 0, 0}}, "chapter", true));
-  LODFile saved;
+  LODFile& saved = save_archive;
+  saved.close_and_free();
   saved.allocate_buffers(LODFile::kMaxChapterEntries, 0);
   ASSERT_TRUE(saved.open("new.lod", true));
-  indoor_level_hooks.save_archive = &saved;
-  open_shipped_maps();
+  open_games_archive();
   for (const int64_t days_later : {0, 40}) {
     party.game_time = days_later * 24 * 60 * 256;
     set_current_map_name("d01.blv");
@@ -390,7 +484,6 @@ TEST_F(LoopTest, ARevisitedLevelKeepsItsSavedState) {
     EXPECT_NE(indoor_level.facets[0].attributes & kMarker, 0u) << days_later << " days later";
     unload_level();
   }
-  indoor_level_hooks.save_archive = nullptr;
   saved.close_and_free();
   std::filesystem::remove("new.lod");
 }

@@ -15,7 +15,9 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
 #include "party/CharacterHooks.h"
+#include "party/Chest.h"
 #include "party/DescriptionLists.h"
+#include "party/EventWorld.h"
 #include "party/Events.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
@@ -443,18 +445,8 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
     return 1;
   };
   event_hooks.set_expression = [this](int m, int e) { note("expression", {m, e}); };
-  event_hooks.summon_monsters = [this](int a, int b, int c, int32_t x, int32_t y, int32_t z, int32_t g, int32_t n) {
-    note("summon", {a, b, c, x, y, z, g, n});
-  };
-  event_hooks.event_cast_spell = [this](int s, int m, int k, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
-                                        int32_t f) { note("spell", {s, m, k, a, b, c, d, e, f}); };
   event_hooks.start_conversation = [this](int npc) { note("talk", {npc}); };
-  event_hooks.set_actor_flags = [this](int32_t a, uint32_t b, int on) { note("actor flags", {a, int(b), on}); };
   event_hooks.set_group_news = [this](int32_t g, int n) { note("news", {g, n}); };
-  event_hooks.set_actor_item_by_npc = [this](int32_t n, int32_t i, int g) { note("npc item", {n, i, g}); };
-  event_hooks.set_actor_group_flags = [this](int32_t g, uint32_t b, int on) { note("group flags", {g, int(b), on}); };
-  event_hooks.set_chest_flags = [this](int c, uint32_t b, int on) { note("chest flags", {c, int(b), on}); };
-  event_hooks.set_actor_item = [this](int32_t a, int32_t i, int g) { note("actor item", {a, i, g}); };
   event_hooks.play_movie = [this](const char* name, int flag, int keep) {
     trace.push_back("movie " + std::string(name) + " " + std::to_string(flag) + " " + std::to_string(keep));
   };
@@ -473,22 +465,13 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
       {"open_chest 20", {}},
       {"set_expression 2 7", {"expression 2 7"}},
       {"set_facet_texture 3 \"abcdefghijklmnop\"", {}},
-      {"summon_monsters 1 2 3 4 5 6 7 8", {"summon 1 2 3 4 5 6 7 8"}},
-      {"cast_spell 6 2 3 1 2 3 4 5 6", {"spell 6 2 3 1 2 3 4 5 6"}},
-      {"cast_spell 100 2 3 1 2 3 4 5 6", {}},
       {"talk_to_npc 17", {"talk 17"}},
       {"talk_to_npc 501", {}},
-      {"set_actor_flags 3 8 0", {"actor flags 3 8 0"}},
       {"show_text 0", {"status zero 2"}},
       {"wait_for_player", {"question 1 1 33"}},
       {"set_group_news 50 7", {"news 50 7"}},
       {"set_group_news 51 7", {}},
-      {"set_npc_item 4 5 1", {"npc item 4 5 1"}},
-      {"set_group_flags 1 2 1", {"group flags 1 2 1"}},
-      {"set_chest_flags 19 2 1", {"chest flags 19 2 1"}},
-      {"set_chest_flags 20 2 1", {}},
       {"play_reaction 1 40", {"reaction 2 40"}},
-      {"set_actor_item 1 2 0", {"actor item 1 2 0"}},
       {"play_movie 1 0 \"intro \"", {"movie intro 1 0"}},
       {"play_movie 1 0 \"../intro\"", {}},
       {"move_party 5 6 7 0 0 0 3 0 \"d02.blv\"", {"transition 3 0 5 d02.blv"}},
@@ -511,6 +494,82 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
   EXPECT_EQ(pending_conversation_npc, 9);
   clear_event_context();
   EXPECT_EQ(pending_conversation_npc, 0);
+}
+
+// The world commands on actors, chests and the party's buffs, decoded from the script and acted out
+// on the level's records.
+TEST_F(EventsTest, WorldCommandsChangeActorsChestsAndBuffs) {
+  actor_count = 3;
+  for (int i = 0; i < 4; ++i) actors[i] = Actor();
+  actors[1].ai_state = ACTOR_DISABLED;
+  actors[1].flags = ACTOR_HIDDEN | ACTOR_AWARE;
+  actors[0].group = actors[2].group = 7;
+  actors[2].ai_state = ACTOR_DEAD;
+  actors[2].npc_id = 4;
+  actors[2].carried_item = 9;
+  actors[2].items[0].id = 3;
+  chests[19].flags = CHEST_TRAPPED;
+  chests[0].flags = 0;
+  auto run = [this](const std::string& command) {
+    load_map(std::string("event 1\n0 ") + command + "\n");
+    run_event(1, 0, 1);
+  };
+  // Clearing the hidden bit brings a disabled actor back; an index past the count is ignored.
+  run("set_actor_flags 1 65536 0");
+  EXPECT_EQ(actors[1].flags, ACTOR_AWARE);
+  EXPECT_EQ(actors[1].ai_state, ACTOR_STANDING);
+  run("set_actor_flags 3 8 1");
+  EXPECT_EQ(actors[3].flags, 0u);
+  // The NPC's actor gets the item in its first empty item slot, then gives it back.
+  run("set_npc_item 4 5 1");
+  EXPECT_EQ(actors[2].carried_item, 9);
+  EXPECT_EQ(actors[2].items[1].id, 5);
+  run("set_npc_item 4 3 0");
+  EXPECT_EQ(actors[2].items[0].id, 0);
+  EXPECT_EQ(actors[2].items[1].id, 5);
+  // Carried item and both slots full: a give changes nothing.
+  actors[2].items[0].id = 6;
+  run("set_actor_item 2 8 1");
+  EXPECT_EQ(actors[2].carried_item, 9);
+  EXPECT_EQ(actors[2].items[0].id, 6);
+  EXPECT_EQ(actors[2].items[1].id, 5);
+  run("set_actor_item 2 9 0");
+  EXPECT_EQ(actors[2].carried_item, 0);
+  // Hiding a group disables its actors; showing it again stands up all but the dead.
+  run("set_group_flags 7 65536 1");
+  EXPECT_EQ(actors[0].ai_state, ACTOR_DISABLED);
+  EXPECT_EQ(actors[2].ai_state, ACTOR_DISABLED);
+  EXPECT_EQ(actors[1].flags & ACTOR_HIDDEN, 0u);
+  actors[2].ai_state = ACTOR_DEAD;
+  run("set_group_flags 7 65536 0");
+  EXPECT_EQ(actors[0].ai_state, ACTOR_STANDING);
+  EXPECT_EQ(actors[2].ai_state, ACTOR_DEAD);
+  EXPECT_EQ(actors[0].flags & ACTOR_HIDDEN, 0u);
+  // Chest flags, the last chest and one past it.
+  run("set_chest_flags 19 2 1");
+  EXPECT_EQ(chests[19].flags, CHEST_TRAPPED | CHEST_ITEMS_PLACED);
+  run("set_chest_flags 19 1 0");
+  EXPECT_EQ(chests[19].flags, CHEST_ITEMS_PLACED);
+  run("set_chest_flags 20 2 1");
+  // A buff spell: mastery byte 2 is mastery 3, power 4 x 3 + 10 for 12 hours.
+  party.effects[PARTY_BUFF_DAY_OF_GODS] = TimedEffect();
+  const int64_t now = party.game_time;
+  run("cast_spell 83 2 3 0 0 0 0 0 0");
+  EXPECT_EQ(party.effects[PARTY_BUFF_DAY_OF_GODS].power, 22);
+  EXPECT_EQ(party.effects[PARTY_BUFF_DAY_OF_GODS].mastery, 3);
+  EXPECT_EQ(int64_t{party.effects[PARTY_BUFF_DAY_OF_GODS].expiry}, now + 12 * 3600 * 128 / 30);
+  // Haste does nothing while a member is weak.
+  party.effects[PARTY_BUFF_HASTE] = TimedEffect();
+  party.players[2].conditions[CONDITION_WEAK] = 1;
+  run("cast_spell 5 3 10 0 0 0 0 0 0");
+  EXPECT_FALSE(party.effects[PARTY_BUFF_HASTE].is_active());
+  party.players[2].conditions[CONDITION_WEAK] = 0;
+  run("cast_spell 5 3 10 0 0 0 0 0 0");
+  EXPECT_EQ(int64_t{party.effects[PARTY_BUFF_HASTE].expiry}, now + (10 + 15) * 240 * 128 / 30);
+  party.effects[PARTY_BUFF_HASTE] = TimedEffect();
+  party.effects[PARTY_BUFF_DAY_OF_GODS] = TimedEffect();
+  chests[19].flags = 0;
+  actor_count = 0;
 }
 
 // The group commands act on the level's actors: one actor's group (an index outside the level's

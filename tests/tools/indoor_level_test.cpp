@@ -23,6 +23,8 @@
 #include "engine/sound/sound_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
+#include "party/LevelLoad.h"
+#include "party/Chest.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "world/IndoorLevel.h"
@@ -126,9 +128,6 @@ class IndoorLevelTest : public engine_test::ShellTest {
     set_map_event_bytes(script.evt.data(), script.evt.size(), script.str.data(), script.str.size(), "t01");
     index_map_events();
     indoor_level_hooks.loading_step = [this] { ++steps_; };
-    indoor_level_hooks.take_chests = [this](int32_t n, const uint8_t*) { chests_ = n; };
-    indoor_level_hooks.games_archive = &games_;
-    indoor_level_hooks.save_archive = &save_;
   }
 
   void write_games() {
@@ -162,10 +161,11 @@ class IndoorLevelTest : public engine_test::ShellTest {
 
   datagen::BlvLevel level_;
   Bytes body_, state_;
-  LODFile games_, save_;
+  // The level readers read the two archives of the game.
+  LODFile& games_ = games_archive;
+  LODFile& save_ = save_archive;
   std::map<std::string, int> textures_;
   int steps_ = 0;
-  int chests_ = -1;
   char name_[16] = {};
 };
 
@@ -187,7 +187,7 @@ TEST_F(IndoorLevelTest, GeneratedLevelLoadsInBothFormsToTheSameRecords) {
   EXPECT_EQ(sound_decorations.count, 0);
   for (int id : {64, 103, 63, 102, 50, 89}) EXPECT_NE(sound_list.live[size_t(sound_list.find(id))].data[0], nullptr) << id;
   EXPECT_EQ(sound_list.live[size_t(sound_list.find(300))].data[0], nullptr);
-  EXPECT_EQ(chests_, 1);
+  EXPECT_EQ(chest_count, 1);
   EXPECT_EQ(indoor_level.sector_count, 6);
   EXPECT_EQ(indoor_level.door_count, 1);
   EXPECT_EQ(indoor_level.light_count, 2);

@@ -39,6 +39,8 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
+#include "party/LevelLoad.h"
+#include "party/Chest.h"
 #include "party/DescriptionLists.h"
 #include "party/Chest.h"
 #include "party/Events.h"
@@ -224,8 +226,6 @@ class OutdoorMapTest : public engine_test::ShellTest {
 
   void install_hooks() {
     indoor_level_hooks = {};
-    indoor_level_hooks.games_archive = &games_;
-    indoor_level_hooks.save_archive = &save_;
     // The demo decoration kinds: a map's decorations take theirs by name.
     const Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
@@ -233,7 +233,6 @@ class OutdoorMapTest : public engine_test::ShellTest {
     const datagen::EventScript script = datagen::assemble_events("event 1\n0 hint 0\n1 stop\n", datagen::EventFileKind::map);
     set_map_event_bytes(script.evt.data(), script.evt.size(), script.str.data(), script.str.size(), "t01");
     index_map_events();
-    indoor_level_hooks.take_chests = [this](int32_t n, const uint8_t*) { chests_ = n; };
     sound_trace = [this](const char* operation, int32_t id) {
       if (std::string(operation) == "load") sounds_.push_back(id);
     };
@@ -268,8 +267,9 @@ class OutdoorMapTest : public engine_test::ShellTest {
   }
 
   datagen::OdmMap demo_;
-  LODFile games_, save_;
-  int chests_ = -1;
+  // The level readers read the two archives of the game.
+  LODFile& games_ = games_archive;
+  LODFile& save_ = save_archive;
   std::vector<int> sounds_;
 };
 
@@ -278,7 +278,7 @@ TEST_F(OutdoorMapTest, GeneratedMapLoadsInBothFormsToTheSameRecords) {
   int32_t respawned = 0;
   ASSERT_EQ(load("out01.odm", 3, 30, respawned), 1) << (box_texts().empty() ? "" : box_texts().back());
   EXPECT_EQ(respawned, 1);  // no state in the working archive: the state as shipped
-  EXPECT_EQ(chests_, 1);
+  EXPECT_EQ(chest_count, 1);
   const auto archive = snapshot(outdoor_map);
   EXPECT_STREQ(outdoor_map.name, "out01");
   EXPECT_STREQ(outdoor_map.version, "TEQ Outdoor v1.00");
@@ -302,10 +302,10 @@ TEST_F(OutdoorMapTest, GeneratedMapLoadsInBothFormsToTheSameRecords) {
   EXPECT_EQ(house[11].attributes & kPlanes, FACET_PLANE_XY);
 
   const int32_t decorations = outdoor_map.decoration_count();
-  chests_ = -1;
+  chest_count = -1;
   ASSERT_EQ(load("out01dev.odm", 3, 30, respawned), 1);
   EXPECT_EQ(respawned, 1);
-  EXPECT_EQ(chests_, 1);
+  EXPECT_EQ(chest_count, 1);
   const auto loose = snapshot(outdoor_map);
   for (const auto& [key, value] : archive) {
     if (key == "names") continue;
@@ -640,7 +640,7 @@ TEST_F(OutdoorMapTest, SavedStateRespawnRules) {
   for (const Case& c : cases) {
     write_save("out01.ddm", c.saved ? c.saved() : Bytes{});
     app_flags = c.loading_saved_game ? APP_LOADING_SAVED_LEVEL : 0;
-    chests_ = -1;
+    chest_count = -1;
     int32_t respawned = -1;
     outdoor_map.state_header = {};
     ASSERT_EQ(load("out01.odm", c.today, c.interval, respawned), 1) << c.what;
@@ -648,7 +648,7 @@ TEST_F(OutdoorMapTest, SavedStateRespawnRules) {
     EXPECT_EQ(outdoor_map.state_header.counter, c.counter) << c.what;
     EXPECT_EQ(outdoor_map.visited_bits[0], c.bits) << c.what;
     EXPECT_EQ(outdoor_map.seen_bits[0], c.bits) << c.what;
-    EXPECT_EQ(chests_, c.chests) << c.what;
+    EXPECT_EQ(chest_count, c.chests) << c.what;
     const uint32_t marker = outdoor_map.buffers(0).facets[kFirstHouseFacet].attributes & 0x800;
     EXPECT_EQ(marker != 0, c.respawned == 0) << c.what;
     if (c.respawned) {
@@ -727,7 +727,7 @@ TEST_F(OutdoorMapTest, AnUnusableShippedStateEntersTheMapEmpty) {
   int32_t respawned = -1;
   ASSERT_EQ(load("out01.odm", 4, 2, respawned), 1);
   EXPECT_EQ(respawned, 1);
-  EXPECT_EQ(chests_, 0);
+  EXPECT_EQ(chest_count, 0);
   EXPECT_EQ(actor_count, 0);
   EXPECT_EQ(outdoor_map.seen_bits[0], 0);
   EXPECT_NE(engine_test::read_file("errorlog.txt").find("out01.ddm"), std::string::npos);

@@ -42,6 +42,7 @@
 #include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
 #include "engine/system/Viewport.h"
+#include "party/LevelLoad.h"
 #include "party/CharacterEnums.h"
 #include "party/DescriptionLists.h"
 #include "party/Party.h"
@@ -106,14 +107,14 @@ class OutdoorViewTest : public engine_test::ShellTest {
         {"out15.odm", datagen::make_packed_entry(datagen::make_odm_body(datagen::make_out15_map())), 0, 0},
         {"out15.ddm", datagen::make_packed_entry(datagen::make_ddm_body(datagen::make_out15_map())), 0, 0}};
     datagen::write_file(dir_ / "games.lod", datagen::make_working_archive(items, "chapter", true));
+    games_.close_and_free();
     games_.allocate_buffers(300, 0);
     ASSERT_TRUE(games_.open("games.lod", true));
     datagen::write_file(dir_ / "new.lod", datagen::make_working_archive({}, "chapter", false));
+    save_.close_and_free();
     save_.allocate_buffers(300, 0);
     ASSERT_TRUE(save_.open("new.lod", true));
     indoor_level_hooks = {};
-    indoor_level_hooks.games_archive = &games_;
-    indoor_level_hooks.save_archive = &save_;
     const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
     const datagen::Bytes tiles = datagen::tile_table_image(datagen::demo_tile_rows());
@@ -237,7 +238,9 @@ class OutdoorViewTest : public engine_test::ShellTest {
 
   plat::VirtualClock clock_{5000};
   plat::Clock* previous_clock_ = nullptr;
-  LODFile games_, save_;
+  // The level readers read the two archives of the game.
+  LODFile& games_ = games_archive;
+  LODFile& save_ = save_archive;
   std::vector<uint16_t> pixels_;
   std::vector<uint32_t> depth_;
 };

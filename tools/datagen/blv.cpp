@@ -299,6 +299,21 @@ void write_bsp(ByteWriter& w, const BlvLevel& level) {
   }
 }
 
+// The chest records: kind 0, no flags, the first chest's item ids in its first slots (36 bytes
+// each, the id first), no grid cells.
+void write_chests(ByteWriter& w, const BlvLevel& level) {
+  constexpr int kItemSize = 36, kSlots = 140;
+  for (int c = 0; c < level.chests; ++c) {
+    w.u32(0);  // kind and flags
+    for (int slot = 0; slot < kSlots; ++slot) {
+      const bool listed = c == 0 && size_t(slot) < level.first_chest_items.size();
+      w.s32(listed ? level.first_chest_items[size_t(slot)] : 0);
+      w.zeros(kItemSize - 4);
+    }
+    w.zeros(kChestSize - 4 - kSlots * kItemSize);
+  }
+}
+
 void write_spawns(ByteWriter& w, const BlvLevel& level) {
   for (const BlvSpawn& s : level.spawns) {
     w.s32(s.at.x);
@@ -491,7 +506,7 @@ Bytes make_dlv_body(const BlvLevel& level) {
   w.s32(int32_t(level.items.size()));  // world objects
   for (const BlvItem& item : level.items) write_item_object(w, item);
   w.s32(level.chests);
-  w.zeros(size_t(level.chests) * kChestSize);
+  write_chests(w, level);
   write_doors(w, level);
   write_ddata(w, level);
   w.zeros(kMapVariables);
@@ -550,7 +565,7 @@ Bytes make_blv_loose(const BlvLevel& level) {
   section(20, [&](ByteWriter& w) { w.u32(uint32_t(level.bsp_nodes.size())); });
   section(21, [&](ByteWriter& w) { write_bsp(w, level); });
   section(22, [&](ByteWriter& w) { w.u32(uint32_t(level.chests)); });
-  section(23, [&](ByteWriter& w) { w.zeros(size_t(level.chests) * kChestSize); });
+  section(23, [&](ByteWriter& w) { write_chests(w, level); });
   section(24, [&](ByteWriter& w) { w.u32(uint32_t(level.spawns.size())); });
   section(25, [&](ByteWriter& w) { write_spawns(w, level); });
   section(26, [&](ByteWriter& w) { write_state_header(w, level); });
@@ -845,6 +860,8 @@ BlvLevel make_demo_level() {
   b.level.decorations.push_back(trigger);
   // Treasure of level 2 in the hall's north-west corner, off the way to the corridor.
   b.level.spawns.push_back({{256, 832, 0}, 32, 2, 2});
+  // Chest 0 holds three random items of treasure levels 1 to 3 until the level is first entered.
+  b.level.first_chest_items = {-1, -2, -3};
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];
   for (const DemoActor& a : demo_level_actors()) b.level.actors.push_back(actor_record(a));

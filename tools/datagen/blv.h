@@ -118,7 +118,10 @@ struct BlvLevel {
   std::vector<BlvBspNode> bsp_nodes;
   std::vector<BlvSpawn> spawns;
   std::vector<BlvOutline> outlines;
-  int chests = 1;  // empty chest records of the state
+  int chests = 1;  // chest records of the state
+  // Item ids of the first chest's slots (the rest empty); -L is a random item of treasure level L,
+  // replaced when the level is first entered.
+  std::vector<int32_t> first_chest_items;
   std::vector<Bytes> actors;  // 836-byte actor records of the state
   std::vector<BlvItem> items;  // items on the floor in the state
 };
