@@ -76,13 +76,7 @@ class LoadSaveTest : public engine_test::ShellTest {
     save_archive.allocate_buffers(300, 100000);
     ASSERT_TRUE(save_archive.open("data\\new.lod", false));
     indoor_level_hooks = {};
-    indoor_level_hooks.games_archive = &games_archive;
-    indoor_level_hooks.save_archive = &save_archive;
     indoor_level_hooks.load_texture = [](const char*) { return 0; };
-    indoor_level_hooks.take_chests = [](int32_t n, const uint8_t* records) {
-      chest_count = n;
-      std::memcpy(chests, records, size_t(n) * sizeof(Chest));
-    };
     std::snprintf(current_map_name, kMapNameSize, "d01.blv");
     map_kind = MAP_KIND_INDOOR;
   }
