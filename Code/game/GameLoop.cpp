@@ -291,6 +291,11 @@ void report_game_time(const char* when) {
   if (!plat::scripted_run()) return;
   std::fprintf(stderr, "game time at %s: %lld, game timer: %d, party at %d %d %d facing %d\n", when,
                static_cast<long long>(party.game_time), game_timer.total, party.x, party.y, party.z, party.yaw);
+  std::fprintf(stderr, "party at %s: gold %d, hit points %d %d %d %d; actors (state hit points):", when, party.gold,
+               party.players[0].hit_points, party.players[1].hit_points, party.players[2].hit_points,
+               party.players[3].hit_points);
+  for (int i = 0; i < actor_count; ++i) std::fprintf(stderr, " %d %d,", actors[i].ai_state, actors[i].hit_points);
+  std::fprintf(stderr, "\n");
   std::fflush(stderr);
 }
 

@@ -62,5 +62,7 @@ extern std::function<void(const char* step)> game_loop_trace;
 // game timer's running total, both in ticks, and the party's place: "game time at WHEN: N, game
 // timer: M, party at X Y Z facing YAW". Written when a level has been entered and at the exit, so
 // that a run can check that the party's clock moved with the timer and where it went. Nothing
-// outside a scripted run.
+// outside a scripted run. A second line follows with the party's gold, the members' hit points
+// and each actor's AI state and hit points: "party at WHEN: gold G, hit points A B C D; actors
+// (state hit points): S H, ...".
 void report_game_time(const char* when);

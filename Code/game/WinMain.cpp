@@ -127,6 +127,8 @@ bool dispatch_main_state() {
                     kMapNameSize - 1);
       // With no party-creation screen the premade party is played as it is, so it gets its items.
       party.create_default_party(!game_hooks.run_party_creation);
+      // The first member acts first: without it nobody would until someone recovered from a blow.
+      active_player = 1;
       call(game_hooks.open_party_creation);
       // Without a party-creation screen the default party is accepted as it is.
       const int left = game_hooks.run_party_creation ? game_hooks.run_party_creation() : 0;
