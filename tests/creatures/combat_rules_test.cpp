@@ -184,7 +184,9 @@ TEST_F(RulesTest, TheDemoGoblinsGoldAndDaggerAtTheChanceBound) {
       ASSERT_EQ(a.items[3].id, 197);
       gold = a.items[3].special_enchantment;
       EXPECT_EQ(a.items[2].id != 0, c.item);
-      if (c.item) EXPECT_EQ(item_table.kind(a.items[2].id).skill, SKILL_DAGGER);
+      if (c.item) {
+        EXPECT_EQ(item_table.kind(a.items[2].id).skill, SKILL_DAGGER);
+      }
     } else {
       seed_so_draw_gives(2, 100, c.chance_roll);
       const int first = plat::crt_rand() % 10 + 1;

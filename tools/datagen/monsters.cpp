@@ -103,11 +103,24 @@ const char* treasure_class_word(int c) {
 
 // The treasure cell: "C%" when an item may come, the gold dice "NdS", then "LnCLASS" for the item.
 std::string treasure_cell(const DemoMonster& m) {
+  // Appended piece by piece: GCC 12 takes "text" + std::string for an overlapping copy.
   std::string s;
-  if (m.treasure_item_level) s += number(m.treasure_chance) + "%";
-  if (m.gold_dice_count) s += number(m.gold_dice_count) + "d" + number(m.gold_dice_sides);
-  if (m.treasure_item_level) s += "L" + number(m.treasure_item_level) + treasure_class_word(m.treasure_item_class);
-  return s.empty() ? "0" : s;
+  if (m.treasure_item_level) {
+    s += number(m.treasure_chance);
+    s += '%';
+  }
+  if (m.gold_dice_count) {
+    s += number(m.gold_dice_count);
+    s += 'd';
+    s += number(m.gold_dice_sides);
+  }
+  if (m.treasure_item_level) {
+    s += 'L';
+    s += number(m.treasure_item_level);
+    s += treasure_class_word(m.treasure_item_class);
+  }
+  if (s.empty()) s = "0";
+  return s;
 }
 
 std::string spell_cell(int spell, int mastery, int level) {
