@@ -38,10 +38,10 @@
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
-#include "party/LevelLoad.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
+#include "party/LevelLoad.h"
 #include "party/LoadSave.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
@@ -315,6 +315,11 @@ void report_game_time(const char* when) {
   std::fprintf(stderr, "game time at %s: %lld, game timer: %d, party at %d %d %d facing %d, gold %d\n", when,
                static_cast<long long>(party.game_time), game_timer.total, party.x, party.y, party.z, party.yaw,
                party.gold);
+  std::fprintf(stderr, "party at %s: gold %d, hit points %d %d %d %d; actors (state hit points):", when, party.gold,
+               party.players[0].hit_points, party.players[1].hit_points, party.players[2].hit_points,
+               party.players[3].hit_points);
+  for (int i = 0; i < actor_count; ++i) std::fprintf(stderr, " %d %d,", actors[i].ai_state, actors[i].hit_points);
+  std::fprintf(stderr, "\n");
   std::fflush(stderr);
 }
 

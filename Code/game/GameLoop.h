@@ -62,7 +62,9 @@ extern std::function<void(const char* step)> game_loop_trace;
 // game timer's running total, both in ticks, and the party's place: "game time at WHEN: N, game
 // timer: M, party at X Y Z facing YAW, gold G". Written when a level has been entered and at the
 // exit, so that a run can check that the party's clock moved with the timer, where it went and
-// what it picked up. Nothing outside a scripted run.
+// what it picked up. Nothing outside a scripted run. A second line follows with the party's gold,
+// the members' hit points and each actor's AI state and hit points: "party at WHEN: gold G, hit
+// points A B C D; actors (state hit points): S H, ...".
 void report_game_time(const char* when);
 // In a scripted run, one line on standard error each time turn-based combat changes phase, turn
 // or movement points: "turn-based at game time N: phase P, round R, member M, points K, order E,

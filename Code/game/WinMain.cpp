@@ -33,10 +33,10 @@
 #include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
-#include "party/LevelLoad.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
+#include "party/LevelLoad.h"
 #include "party/LoadSave.h"
 #include "party/Party.h"
 #include "plat/msgbox.h"
@@ -128,6 +128,8 @@ bool dispatch_main_state() {
                     kMapNameSize - 1);
       // With no party-creation screen the premade party is played as it is, so it gets its items.
       party.create_default_party(!game_hooks.run_party_creation);
+      // The first member acts first: without it nobody would until someone recovered from a blow.
+      active_player = 1;
       call(game_hooks.open_party_creation);
       // Without a party-creation screen the default party is accepted as it is.
       const int left = game_hooks.run_party_creation ? game_hooks.run_party_creation() : 0;

@@ -1,6 +1,7 @@
 #include "interface/UiDispatcher.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "creatures/PartyAttacks.h"
 #include "creatures/SpellQueue.h"
 #include "creatures/TurnBased.h"
+#include "engine/data/LODFile.h"
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
@@ -31,10 +33,12 @@
 #include "orvtext/orvtext.h"
 #include "party/Events.h"
 #include "party/Itemdata.h"
+#include "party/LevelLoad.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
 #include "plat/keys.h"
+#include "world/IndoorLevel.h"
 #include "world/ViewThumbnail.h"
 
 bool close_feedback_drawn = false;
@@ -553,6 +557,10 @@ void dispatch(UiAction& action) {
       loop_request = LOOP_REDRAW_2D;
       break;
     }
+    case ACTION_END_GAME_MOVE:
+      loop_request = LOOP_NONE;
+      jump_to_map_row("2");
+      break;
     default:
       break;  // no handler yet: dropped
   }
@@ -580,6 +588,23 @@ void process_ui_actions() {
   }
   finish_ui_action_drain(game_timer.frame_delta);
   spell_queue.execute();
+}
+
+void jump_to_map_row(const char* text) {
+  if (!text) return;
+  char* end = nullptr;
+  const long row = std::strtol(text, &end, 10);
+  const MapInfo* info = end != text && row >= 1 && row < map_stats.count ? &map_stats.maps[row] : nullptr;
+  const int entry = info && info->file_name && games_archive.is_open() ? games_archive.binary_search(info->file_name) : -1;
+  if (entry < 0 || !set_current_map_name(games_archive.entry(entry).name)) {
+    char line[200];
+    std::snprintf(line, sizeof line, "No map found for %s", info && info->name ? info->name : text);
+    show_status_message(line, 6);
+    return;
+  }
+  app_flags |= APP_SKIP_WORLD_STEP;
+  loop_request = LOOP_CHANGE_MAP;
+  run_leave_map_events();
 }
 
 void register_ui_dispatcher() {

@@ -43,5 +43,12 @@ void close_dialog_and_resume();
 void play_button_click();
 void play_button_click_cancel();
 
+// The map jump: `text` names a row of the map table by its number. When the row exists and the
+// shipped maps ("data\games.lod") hold its file, that entry becomes the current map, the game loop
+// is asked for a map change (skipping the world step of the frame that asks) and the map's leave
+// events run; otherwise the status line says "No map found for NAME" (the row's name, else the
+// text) for 6 seconds. The end of the game (action 196) jumps to row 2.
+void jump_to_map_row(const char* text);
+
 // Registers the game menu's drawing (window kind 3); the start-up calls it.
 void register_ui_dispatcher();

@@ -23,11 +23,11 @@
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
+#include "plat/files.h"
+#include "plat/random.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
-#include "plat/files.h"
-#include "plat/random.h"
 
 LODFile games_archive;
 LODFile save_archive;

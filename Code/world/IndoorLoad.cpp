@@ -16,10 +16,10 @@
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
-#include "party/Events.h"
-#include "plat/files.h"
 #include "party/Chest.h"
+#include "party/Events.h"
 #include "party/LevelLoad.h"
+#include "plat/files.h"
 #include "world/IndoorLevel.h"
 
 namespace {

@@ -18,8 +18,6 @@
 #include "engine/system/Timer.h"
 #include "party/DescriptionLists.h"
 #include "party/Party.h"
-#include "world/IndoorLevel.h"
-#include "world/OutdoorCamera.h"
 #include "plat/d3d.h"
 #include "plat/files.h"
 #include "plat/messages.h"
@@ -27,6 +25,8 @@
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/window.h"
+#include "world/IndoorLevel.h"
+#include "world/OutdoorCamera.h"
 
 namespace fuzz_support {
 

@@ -1,8 +1,11 @@
 // Combat rules: which member a monster attacks, the three hit rolls at their bounds, fate used
-// once, and spending spell points.
+// once, spending spell points, and the demo goblin's gold and treasure item rolled and looted.
 #include <set>
 
 #include "creatures/combat_fixture.h"
+#include "datagen/game_tables.h"
+#include "party/tables_fixture.h"
+#include "plat/random.h"
 
 namespace {
 
@@ -129,6 +132,108 @@ TEST_F(RulesTest, SpendingSpellPoints) {
   EXPECT_TRUE(p.spend_spell_points(10));
   EXPECT_EQ(p.spell_points, 0);
   EXPECT_FALSE(traced("sound 209"));
+}
+
+
+// The runtime generator seeded so that its draw number `at` (from 0) gives `want` modulo `mod`.
+void seed_so_draw_gives(int at, int mod, int want) {
+  for (uint32_t seed = 1;; ++seed) {
+    plat::crt_srand(seed);
+    for (int i = 0; i < at; ++i) plat::crt_rand();
+    if (plat::crt_rand() % mod == want) {
+      plat::crt_srand(seed);
+      return;
+    }
+  }
+}
+
+TEST_F(RulesTest, TheDemoGoblinsGoldAndDaggerAtTheChanceBound) {
+  // The placed goblin's row of the demo monster table: two gold dice of ten, a dagger of treasure
+  // level 1 with chance 30 %.
+  monster_stats.load(tables_test::bytes_of(datagen::monsters_table()));
+  const MonsterInfo goblin = monster_stats.infos[1];
+  ASSERT_EQ(goblin.gold_dice_count, 2);
+  ASSERT_EQ(goblin.gold_dice_sides, 10);
+  ASSERT_EQ(goblin.treasure_chance, 30);
+  ASSERT_EQ(goblin.treasure_item_level, 1);
+  ASSERT_EQ(goblin.treasure_item_class, 24);
+  struct Case {
+    bool rolled_on_death;  // the loot was rolled before the search (a death, a theft, telepathy)
+    int chance_roll;       // rand % 100 of the item's chance
+    bool item;
+  };
+  const Case cases[] = {{true, 29, true}, {true, 30, false}, {true, 0, true},
+                        {false, 29, true}, {false, 30, false}, {false, 99, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rolled_on_death << " " << c.chance_roll);
+    for (Player& p : party.players)
+      for (Item& i : p.items) i.reset();
+    for (Player& p : party.players) std::memset(p.inventory_grid, 0, sizeof p.inventory_grid);
+    party.cursor_item.reset();
+    party.gold = 100;
+    actor_count = 0;
+    const int slot = add_actor(1, 0, 0);
+    Actor& a = actors[slot];
+    a.monster = goblin;
+    a.ai_state = ACTOR_DEAD;
+    int gold = 0;
+    if (c.rolled_on_death) {
+      // Two gold dice, then the chance.
+      seed_so_draw_gives(2, 100, c.chance_roll);
+      actor_roll_loot(slot);
+      ASSERT_EQ(a.items[3].id, 197);
+      gold = a.items[3].special_enchantment;
+      EXPECT_EQ(a.items[2].id != 0, c.item);
+      if (c.item) {
+        EXPECT_EQ(item_table.kind(a.items[2].id).skill, SKILL_DAGGER);
+      }
+    } else {
+      seed_so_draw_gives(2, 100, c.chance_roll);
+      const int first = plat::crt_rand() % 10 + 1;
+      gold = first + plat::crt_rand() % 10 + 1;
+      seed_so_draw_gives(2, 100, c.chance_roll);
+    }
+    ASSERT_GE(gold, 2);
+    ASSERT_LE(gold, 20);
+    status_text[0] = 0;
+    combat_state.loot_actor(a);
+    EXPECT_EQ(party.gold, 100 + gold);
+    bool dagger = false;
+    for (const Player& p : party.players)
+      for (const Item& i : p.items) dagger = dagger || (i.id != 0 && item_table.kind(i.id).skill == SKILL_DAGGER);
+    EXPECT_EQ(dagger, c.item);
+    EXPECT_EQ(status_text[0] != 0, c.item);  // the found message names the item with the gold
+    for (const Item& i : a.items) EXPECT_EQ(i.id, 0);
+  }
+}
+
+TEST_F(RulesTest, GoldDiceAtTheirEdges) {
+  struct Case {
+    int count, sides;
+    int low, high;  // the heap's amount; 0 0: no heap
+  };
+  const Case cases[] = {{0, 10, 0, 0}, {3, 0, 0, 0}, {1, 1, 1, 1}, {3, 1, 3, 3}, {255, 1, 255, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << "d" << c.sides);
+    actor_count = 0;
+    const int slot = add_actor(1, 0, 0);
+    Actor& a = actors[slot];
+    a.monster.gold_dice_count = static_cast<uint8_t>(c.count);
+    a.monster.gold_dice_sides = static_cast<uint8_t>(c.sides);
+    a.monster.treasure_chance = 100;
+    a.monster.treasure_item_level = 0;  // no item without a level, whatever the chance
+    plat::crt_srand(4);
+    actor_roll_loot(slot);
+    EXPECT_TRUE(a.flags & ACTOR_LOOT_ROLLED);
+    EXPECT_EQ(a.items[2].id, 0);
+    if (c.high == 0) {
+      EXPECT_EQ(a.items[3].id, 0);
+    } else {
+      EXPECT_EQ(a.items[3].id, 197);
+      EXPECT_GE(a.items[3].special_enchantment, c.low);
+      EXPECT_LE(a.items[3].special_enchantment, c.high);
+    }
+  }
 }
 
 }  // namespace

@@ -15,12 +15,12 @@
 #include "datagen/description_lists.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
-#include "spell_fixture.h"
 #include "party/ItemTable.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
 #include "plat/cp1251.h"
 #include "plat/random.h"
+#include "spell_fixture.h"
 
 namespace {
 

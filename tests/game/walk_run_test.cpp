@@ -1,6 +1,6 @@
 // The whole program walks the party through the generated level "d01": from the hall's pit a
-// jump, then east out of the pit, through the opening and down the corridor to its door, into the
-// lower room, where the goblins come for the party. The same script gives the same frames twice.
+// jump, then east out of the pit, through the opening and down the corridor to its door, on to
+// the lower room, where the goblins come for the party. The same script gives the same frames twice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,13 +31,13 @@ class WalkRunTest : public orv_run::OrvRunTest {
   }
 
   // New Game, then: the view at the start, a jump, running east to the door and, once it has slid
-  // up, on into the lower room; there the party stops, turns left towards the goblin fighter that
-  // has come round to it and looks down.
+  // up, on towards the lower room, whose mouth the goblin fighter, coming for the party, holds
+  // for a while; the party pushes on into the room's mouth and stops.
   std::string walk_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
     return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
-           "wait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n" + shot("door.ppm") + "wait 250\n" + shot("lower.ppm") +
-           "keyup UP\nkeyup SHIFT\nwait 2\nkeydown LEFT\nwait 6\nkeyup LEFT\nkey DELETE\nkey DELETE\nkey DELETE\nwait 2\n" + shot("goblins.ppm") + "quit\n";
+           "wait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n" + shot("door.ppm") + "wait 140\n" + shot("goblins.ppm") +
+           "wait 110\n" + shot("lower.ppm") + "keyup UP\nkeyup SHIFT\nwait 2\nquit\n";
   }
 
   size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -77,8 +77,8 @@ TEST_F(WalkRunTest, FromTheHallPastTheJumpAndThePitToTheDoorTwiceAlike) {
   // room, whose view shares little with the door's.
   const std::vector<uint8_t> lower = read_bytes(root_ / "a_lower.ppm");
   EXPECT_GT(differing(door, lower), view / 2);
-  // The goblins' green skin: none in the hall; in the lower room the fighter has come round to
-  // the party's left by the wall and stands right before it once the party turns to it.
+  // The goblins' green skin: none in the hall; at the lower room's mouth the fighter stands right
+  // before the party.
   const auto goblin = [](const std::vector<uint8_t>& f) {
     int n = 0;
     for (int y = 8; y < 352; ++y)

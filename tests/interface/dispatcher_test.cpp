@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "datagen/events.h"
+#include "datagen/files.h"
 #include "datagen/interface_art.h"
+#include "datagen/lod.h"
 #include "engine/data/PCXImage.h"
 #include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
@@ -23,9 +26,12 @@
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "party/Events.h"
+#include "party/Itemdata.h"
+#include "party/LevelLoad.h"
 #include "party/Party.h"
 #include "support/png_writer.h"
 #include "ui_fixture.h"
+#include "world/IndoorLevel.h"
 #include "world/ViewThumbnail.h"
 
 namespace {
@@ -385,6 +391,100 @@ TEST_F(DispatcherHintTest, TheHirelingScrollStaysWithinTheList) {
   }
   event_hooks.npc_record = nullptr;
   event_hooks.npc_name = nullptr;
+}
+
+// The end of the game: the closing words' box posts the jump to the map table's row 2, which is
+// made only when the shipped maps hold that row's file.
+class EndOfGameTest : public DispatcherTest {
+ protected:
+  void SetUp() override {
+    DispatcherTest::SetUp();
+    datagen::write_file("games.lod", datagen::make_working_archive({{"d01.blv", {1, 2, 3}, 0, 0},
+                                                                     {"OUT01.ODM", {4, 5, 6}, 0, 0}},
+                                                                    "chapter", true));
+    games_archive.allocate_buffers(300, 0);
+    ASSERT_TRUE(games_archive.open("games.lod", true));
+    for (MapInfo& m : map_stats.maps) m = MapInfo();
+    map_stats.count = MapStats::kRows;
+    map_stats.maps[1] = row("Dungeon", "d01.blv");
+    map_stats.maps[2] = row("Valley", "out01.odm");
+    // The map's leave event counts its runs in map variable 1.
+    const datagen::EventScript script =
+        datagen::assemble_events("event 2\n0 on_map_leave\n1 add_to_variable 124 1\n", datagen::EventFileKind::map);
+    set_map_event_bytes(script.evt.data(), script.evt.size(), script.str.data(), script.str.size(), "d01");
+    index_map_events();
+    std::memset(map_variables, 0, sizeof map_variables);
+    set_current_map_name("d01.blv");
+    app_flags &= ~APP_SKIP_WORLD_STEP;
+  }
+  void TearDown() override {
+    games_archive.close_and_free();
+    games_archive.free_buffers();
+    for (MapInfo& m : map_stats.maps) m = MapInfo();
+    set_map_event_bytes(nullptr, 0, nullptr, 0, "");
+    index_map_events();
+    app_flags &= ~APP_SKIP_WORLD_STEP;
+    DispatcherTest::TearDown();
+  }
+  static MapInfo row(const char* name, const char* file) {
+    MapInfo m;
+    m.name = name;
+    m.file_name = file;
+    return m;
+  }
+};
+
+TEST_F(EndOfGameTest, TheClosingWordsLeadToTheSecondMapOfTheTable) {
+  press(ACTION_END_GAME_MESSAGE);
+  ASSERT_NE(message_box_window, nullptr);
+  EXPECT_EQ(loop_request, LOOP_REDRAW_2D);
+  press(ACTION_ESCAPE);  // closing the box posts the jump, carried out in the same drain
+  EXPECT_EQ(message_box_window, nullptr);
+  EXPECT_STREQ(current_map_name, "OUT01.ODM");  // the archive's entry as it is spelled there
+  EXPECT_EQ(loop_request, LOOP_CHANGE_MAP);
+  EXPECT_TRUE(app_flags & APP_SKIP_WORLD_STEP);
+  EXPECT_EQ(map_variables[1], 1);  // the leave event ran once
+}
+
+TEST_F(EndOfGameTest, NoMapNoJump) {
+  struct Case {
+    const char* what;
+    MapInfo second;   // the table's row 2
+    bool archive;     // the shipped maps are open
+    const char* want;
+  };
+  const Case cases[] = {
+      {"file not shipped", row("Hills", "out02.odm"), true, "No map found for Hills"},
+      {"no archive", row("Valley", "out01.odm"), false, "No map found for Valley"},
+      {"empty row", MapInfo(), true, "No map found for 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    map_stats.maps[2] = c.second;
+    if (c.archive != games_archive.is_open()) {
+      if (c.archive)
+        ASSERT_TRUE(games_archive.open("games.lod", true));
+      else
+        games_archive.close();
+    }
+    status_text[0] = 0;
+    loop_request = LOOP_REDRAW_2D;
+    press(ACTION_END_GAME_MOVE);
+    EXPECT_STREQ(status_text, c.want);
+    EXPECT_EQ(loop_request, LOOP_NONE);
+    EXPECT_STREQ(current_map_name, "d01.blv");
+    EXPECT_FALSE(app_flags & APP_SKIP_WORLD_STEP);
+    EXPECT_EQ(map_variables[1], 0);
+  }
+  // Other rows by their number: the first row and one past the table.
+  jump_to_map_row("1");
+  EXPECT_STREQ(current_map_name, "d01.blv");
+  EXPECT_EQ(loop_request, LOOP_CHANGE_MAP);
+  loop_request = LOOP_NONE;
+  status_text[0] = 0;
+  jump_to_map_row("77");
+  EXPECT_STREQ(status_text, "No map found for 77");
+  EXPECT_EQ(loop_request, LOOP_NONE);
 }
 
 }  // namespace

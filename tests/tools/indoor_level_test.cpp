@@ -23,10 +23,10 @@
 #include "engine/sound/sound_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
-#include "party/LevelLoad.h"
 #include "party/Chest.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
+#include "party/LevelLoad.h"
 #include "world/IndoorLevel.h"
 
 namespace {

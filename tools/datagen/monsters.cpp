@@ -20,12 +20,14 @@ std::vector<DemoMonster> demo_monsters() {
     DemoMonster& m = add(1, "Гоблин", "Goblin A");
     m.level = 2, m.hit_points = 24, m.armor_class = 4, m.experience = 40;
     m.gold_dice_count = 2, m.gold_dice_sides = 10;
+    m.treasure_chance = 30, m.treasure_item_level = 1, m.treasure_item_class = 24;  // a dagger
     m.movement = 1, m.ai_type = 2, m.hostility = 4, m.speed = 240, m.recovery = 90;
     m.attack1_count = 1, m.attack1_sides = 6, m.attack1_bonus = 1;
   }
   {
     DemoMonster& m = add(2, "Гоблин-шаман", "Goblin B");
     m.level = 3, m.hit_points = 18, m.armor_class = 2, m.experience = 60;
+    m.treasure_chance = 10, m.treasure_item_level = 1, m.treasure_item_class = 40;  // a ring, no gold
     m.movement = 0, m.ai_type = 3, m.hostility = 4, m.speed = 200, m.recovery = 120;
     m.attack1_kind = 0, m.attack1_count = 1, m.attack1_sides = 4, m.attack1_missile = 3;  // FIRE
     m.spell1_chance = 30, m.spell1 = 46, m.spell1_mastery = 2, m.spell1_level = 2;           // Bless
@@ -34,6 +36,7 @@ std::vector<DemoMonster> demo_monsters() {
     DemoMonster& m = add(3, "Гоблин-лучник", "Goblin Archer");
     m.level = 2, m.hit_points = 16, m.armor_class = 3, m.experience = 40;
     m.gold_dice_count = 1, m.gold_dice_sides = 10;
+    m.treasure_chance = 20, m.treasure_item_level = 1, m.treasure_item_class = 27;  // a bow
     m.movement = 0, m.ai_type = 2, m.hostility = 4, m.speed = 220, m.recovery = 110;
     m.attack1_count = 1, m.attack1_sides = 4, m.attack1_missile = 1;  // ARROW
   }
@@ -88,6 +91,38 @@ const char* missile_word(int m) {
   }
 }
 
+const char* treasure_class_word(int c) {
+  switch (c) {
+    case 24: return "DAGGER";
+    case 27: return "BOW";
+    case 40: return "RING";
+    case 0: return "";
+    default: throw std::invalid_argument("no word for treasure class " + std::to_string(c));
+  }
+}
+
+// The treasure cell: "C%" when an item may come, the gold dice "NdS", then "LnCLASS" for the item.
+std::string treasure_cell(const DemoMonster& m) {
+  // Appended piece by piece: GCC 12 takes "text" + std::string for an overlapping copy.
+  std::string s;
+  if (m.treasure_item_level) {
+    s += number(m.treasure_chance);
+    s += '%';
+  }
+  if (m.gold_dice_count) {
+    s += number(m.gold_dice_count);
+    s += 'd';
+    s += number(m.gold_dice_sides);
+  }
+  if (m.treasure_item_level) {
+    s += 'L';
+    s += number(m.treasure_item_level);
+    s += treasure_class_word(m.treasure_item_class);
+  }
+  if (s.empty()) s = "0";
+  return s;
+}
+
 std::string spell_cell(int spell, int mastery, int level) {
   const char* name = spell == 46 ? "Bless" : spell == 2 ? "Fire Bolt" : nullptr;
   if (!name) return "0";
@@ -122,7 +157,7 @@ std::string monsters_table_text() {
     r[4] = number(m.hit_points);
     r[5] = number(m.armor_class);
     r[6] = number(m.experience);
-    r[7] = m.gold_dice_count ? dice(m.gold_dice_count, m.gold_dice_sides, 0) : "0";
+    r[7] = treasure_cell(m);
     r[9] = "no";
     r[10] = movement_word(m.movement);
     r[11] = ai_word(m.ai_type);
@@ -154,11 +189,11 @@ Bytes monster_info_bytes(const DemoMonster& m) {
   w.u32(0);  // name slot
   w.u32(0);  // picture name slot
   w.u8(uint32_t(m.level));
-  w.u8(m.gold_dice_count ? 100 : 0);
+  w.u8(uint32_t(m.treasure_item_level ? m.treasure_chance : m.gold_dice_count ? 100 : 0));
   w.u8(uint32_t(m.gold_dice_count));
   w.u8(uint32_t(m.gold_dice_count ? m.gold_dice_sides : 0));
-  w.u8(0);  // treasure item level
-  w.u8(0);  // and class
+  w.u8(uint32_t(m.treasure_item_level));
+  w.u8(uint32_t(m.treasure_item_class));
   w.u8(0);  // flies
   w.u8(uint32_t(m.movement));
   w.u8(uint32_t(m.ai_type));

@@ -18,7 +18,10 @@ struct DemoMonster {
   int id = 0;
   std::string name, picture;
   int level = 1, hit_points = 10, armor_class = 0, experience = 10;
-  int gold_dice_count = 0, gold_dice_sides = 0;  // chance 100 when there are dice
+  int gold_dice_count = 0, gold_dice_sides = 0;
+  // The item a dead one may carry: the chance in percent (the gold is always rolled), its
+  // treasure level 1-6 and item class (0 any, 20-46 as the monster table's class words name them).
+  int treasure_chance = 0, treasure_item_level = 0, treasure_item_class = 0;
   int movement = 0;  // 0 short, 1 medium, 2 long, 3 global, 4 free, 5 stationary
   int ai_type = 2;   // 0 suicidal, 1 wimp, 2 normal, 3 aggressive
   int hostility = 0, speed = 200, recovery = 100;

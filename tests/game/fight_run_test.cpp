@@ -1,0 +1,179 @@
+// The whole program plays a fight in the generated level "d01": New Game, the walk down to the
+// lower room, where the goblin fighter comes round to the party; A strikes it (the damage on the
+// status line), it strikes back (a member's hit points drop), it dies under the blows, and Space
+// searches it for its gold. The same script gives the same frames twice.
+//
+// ORV_FIGHT_SHOTS=DIR keeps the shots (PPM), to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/orv_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orv_run::read_bytes;
+
+constexpr size_t kPpmSize = 15 + 640 * 480 * 3;
+
+// What the program reports at a level entry or at its exit: "party at WHEN: gold G, hit points A
+// B C D; actors (state hit points): S H, ...".
+struct PartyReport {
+  int gold = -1;
+  int hit_points[4] = {};
+  std::vector<std::pair<int, int>> actors;  // AI state, hit points
+};
+
+PartyReport party_report(const std::string& log, const std::string& when) {
+  PartyReport r;
+  const size_t at = log.find("party at " + when + ": ");
+  if (at == std::string::npos) return r;
+  std::istringstream line(log.substr(at, log.find('\n', at) - at));
+  std::string word;
+  line >> word >> word >> word;  // "party at WHEN:"
+  line >> word >> r.gold >> word;  // "gold G,"
+  line >> word >> word;            // "hit points"
+  for (int& h : r.hit_points) line >> h;
+  line >> word >> word >> word >> word >> word;  // ";" (it ends the last number) "actors (state hit points):"
+  int state = 0, hp = 0;
+  char comma = 0;
+  while (line >> state >> hp >> comma) r.actors.emplace_back(state, hp);
+  return r;
+}
+
+constexpr int kDead = 5, kRemoved = 11;
+
+class FightRunTest : public orv_run::OrvRunTest {
+ protected:
+  // New Game, the walk east out of the pit into the corridor, where the goblin fighter meets the
+  // party at the lower room's mouth; A strikes it, the party waits for its blow back, A strikes
+  // on until it falls; then the party looks down and Space searches the ground before it while it
+  // turns left, as a player looks for the body.
+  std::string fight_script(const std::string& tag) {
+    const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
+    std::string s =
+        "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\n"
+        "wait 400\nkeyup UP\nkeyup SHIFT\nwait 2\n" +
+        shot("before.ppm") + "key A\nwait 2\n" + shot("swing.ppm") + "wait 58\n" + shot("blow.ppm");
+    for (int i = 0; i < 11; ++i) {
+      s += "key A\nwait 2\n";
+      if (i == 0) s += shot("strike.ppm");
+      if (i == 8) s += shot("kill.ppm");
+      s += "wait 38\n";
+    }
+    s += "wait 150\nkey DELETE\nkey DELETE\nkey DELETE\nwait 2\n" + shot("dead.ppm");
+    for (int i = 0; i < 8; ++i) s += "key SPACE\nwait 2\nkeydown LEFT\nwait 1\nkeyup LEFT\n";
+    s += "wait 2\n" + shot("looted.ppm") + "quit\n";
+    return s;
+  }
+};
+
+TEST_F(FightRunTest, StrikeBlowBackDeathAndLootTwiceAlike) {
+  // The two runs play side by side, each in its own copy of the game folder with its own settings
+  // store and runtime folder, so that neither sees the other's files or lock.
+  const fs::path script_a = write_script("a.script", fight_script("a_"));
+  const fs::path script_b = write_script("b.script", fight_script("b_"));
+  const fs::path first_game = game_, first_run = run_;
+  fs::copy(first_game, root_ / "game2", fs::copy_options::recursive);
+  fs::create_directories(root_ / "run2");
+  fs::permissions(root_ / "run2", fs::perms::owner_all);
+  const pid_t a = start(script_a, root_ / "registry.txt", "orv.log");
+  game_ = root_ / "game2";
+  run_ = root_ / "run2";
+  const pid_t b = start(script_b, root_ / "registry2.txt", "orv2.log");
+  game_ = first_game;
+  run_ = first_run;
+  ASSERT_EQ(wait_for(a, 300), 0) << log();
+  ASSERT_EQ(wait_for(b, 300), 0) << log("orv2.log");
+  const std::vector<const char*> names = {"before.ppm", "swing.ppm", "blow.ppm", "strike.ppm",
+                                         "kill.ppm",   "dead.ppm",  "looted.ppm"};
+  for (const char* name : names) {
+    const std::vector<uint8_t> a = read_bytes(root_ / (std::string("a_") + name));
+    const std::vector<uint8_t> b = read_bytes(root_ / (std::string("b_") + name));
+    ASSERT_EQ(a.size(), kPpmSize) << name;
+    EXPECT_EQ(a, b) << name;  // the same script, the same frames
+  }
+  if (const char* dir = std::getenv("ORV_FIGHT_SHOTS"))
+    for (const char* name : names)
+      fs::copy_file(root_ / (std::string("a_") + name), fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  const std::string text = log();
+  const PartyReport start = party_report(text, "d01.blv");
+  const PartyReport end = party_report(text, "exit");
+  ASSERT_GE(start.gold, 0) << text;
+  ASSERT_GE(end.gold, 0) << text;
+  ASSERT_EQ(start.actors.size(), 3u) << text;
+  ASSERT_EQ(end.actors.size(), 3u) << text;
+  // The fighter (actor 0) stood whole at the start; it died under the blows and was searched: gone,
+  // or left lying dead when it held an item.
+  EXPECT_EQ(start.actors[0], std::make_pair(0, 24));
+  EXPECT_TRUE(end.actors[0].first == kRemoved || end.actors[0].first == kDead) << text;
+  EXPECT_LE(end.actors[0].second, 0);
+  // Its blow back cost a member hit points (none of them heals in the few game minutes).
+  int lost = 0;
+  for (int m = 0; m < 4; ++m) {
+    EXPECT_LE(end.hit_points[m], start.hit_points[m]) << m;
+    lost += start.hit_points[m] - end.hit_points[m];
+  }
+  EXPECT_GT(lost, 0) << text;
+  // Its gold, two dice of ten, went to the party.
+  EXPECT_GE(end.gold - start.gold, 2) << text;
+  EXPECT_LE(end.gold - start.gold, 20) << text;
+
+  // The pictures: the status line (the strip under the view) carries the blows' texts, wider than
+  // the hall's light message before them; the fighter's green skin stands before the party, lies
+  // low once it is dead, and is gone after the search, whose message names the gold and the item.
+  const auto frame = [&](const char* name) { return read_bytes(root_ / (std::string("a_") + name)); };
+  const auto text_width = [](const std::vector<uint8_t>& f) {  // the light letters on the brown strip
+    int left = 640, right = -1;
+    for (int y = 355; y < 372; ++y)
+      for (int x = 10; x < 460; ++x) {
+        const uint8_t* p = &f[15 + (size_t(y) * 640 + size_t(x)) * 3];
+        if (p[0] > 180 && p[1] > 180 && p[2] > 150) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    return right < left ? 0 : right - left + 1;
+  };
+  struct Green {
+    int count = 0, left = 640, right = -1, top = 480, bottom = -1;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+  };
+  const auto goblin = [](const std::vector<uint8_t>& f) {
+    Green g;
+    for (int y = 8; y < 352; ++y)
+      for (int x = 8; x < 469; ++x) {
+        const uint8_t* p = &f[15 + (size_t(y) * 640 + size_t(x)) * 3];
+        if (p[1] > p[0] + 12 && p[1] > p[2] + 30) {
+          ++g.count;
+          g.left = std::min(g.left, x);
+          g.right = std::max(g.right, x);
+          g.top = std::min(g.top, y);
+          g.bottom = std::max(g.bottom, y);
+        }
+      }
+    return g;
+  };
+  const std::vector<uint8_t> before = frame("before.ppm"), blow = frame("blow.ppm"), strike = frame("strike.ppm"),
+                             kill = frame("kill.ppm"), dead = frame("dead.ppm"), looted = frame("looted.ppm");
+  const int light_message = text_width(blow);
+  EXPECT_GT(light_message, 50);
+  EXPECT_GT(text_width(strike), light_message + 60);
+  EXPECT_GT(text_width(kill), light_message + 60);
+  EXPECT_GT(text_width(looted), light_message + 60);
+  const Green standing = goblin(before), lying = goblin(dead);
+  EXPECT_GT(standing.count, 400);
+  EXPECT_LT(standing.width() * 2, standing.height() * 3);  // upright: head over hands
+  EXPECT_GT(lying.count, 200);
+  EXPECT_GT(lying.width(), lying.height() * 2);  // the body lies along the floor
+  EXPECT_EQ(goblin(looted).count, 0);
+}
+
+}  // namespace
