@@ -479,7 +479,7 @@ void write_item_object(ByteWriter& w, const BlvItem& item) {
   // The item: id, standard enchantment, strength, special enchantment (gold: the amount),
   // charges, flags, slot, maximum charges, owner, a spare byte, expiry.
   w.s32(item.item_id);
-  w.s32(0);
+  w.s32(item.power);
   w.s32(0);
   w.s32(item.gold);
   w.s32(0);
@@ -860,15 +860,15 @@ BlvLevel make_demo_level() {
   b.level.decorations.push_back(trigger);
   // Treasure of level 2 in the hall's north-west corner, off the way to the corridor.
   b.level.spawns.push_back({{256, 832, 0}, 32, 2, 2});
-  // Chest 0 holds three random items of treasure levels 1 to 3 until the level is first entered.
-  b.level.first_chest_items = {-1, -2, -3};
+  // Chest 0 stays without random placeholders: their draws at the first entry would shift every
+  // later roll of the level, which the scripted fight and walk runs follow frame by frame.
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];
   for (const DemoActor& a : demo_level_actors()) b.level.actors.push_back(actor_record(a));
   // Gold beyond the pit straight ahead of the start, a potion to its left by the hall's north side.
   constexpr uint32_t kIdentified = 0x1;
   b.level.items.push_back({{680, 512, 0}, kHall, kDemoGoldItem, kDemoGoldAmount, kIdentified});
-  b.level.items.push_back({{560, 724, 0}, kHall, kDemoFloorItem, 0, 0});
+  b.level.items.push_back({{560, 724, 0}, kHall, kDemoFloorItem, 0, 0, 10});
   return b.level;
 }
 

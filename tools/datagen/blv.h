@@ -101,6 +101,7 @@ struct BlvItem {
   int32_t item_id = 0;
   int32_t gold = 0;
   uint32_t item_flags = 0;
+  int32_t power = 0;  // a potion's power (a potion without one draws it when the level loads)
 };
 
 struct BlvOutline {
