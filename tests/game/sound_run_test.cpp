@@ -151,9 +151,14 @@ TEST_F(SoundRun, TheDoorOfD01CreaksUpOnThePartysRightAndThuds) {
   EXPECT_GT(a3_left, 0.01);
   EXPECT_NEAR(a3_left, a3_right, 0.2 * a3_left);
   // The door's stopping sound: a thud at 54 Hz, on the right.
+  // (the loudest 54 Hz window: the party's steps reach that band too, more softly, and when they
+  // fall depends on how fast the mixer ran)
   size_t thud = end;
-  for (size_t at = click; at + window <= end && thud == end; at += window / 2)
-    if (tone_level(r.right, at, window, 54, r.rate) > 0.03) thud = at;
+  double thud_level = 0.03;
+  for (size_t at = click; at + window <= end; at += window / 2) {
+    const double level = tone_level(r.right, at, window, 54, r.rate);
+    if (level > thud_level) thud_level = level, thud = at;
+  }
   ASSERT_LT(thud, end) << "no thud recorded";
   EXPECT_GT(tone_level(r.right, thud, window, 54, r.rate), 2 * tone_level(r.left, thud, window, 54, r.rate));
   // Before it, while the door slides up, its creak (a saw tone rising from 180 to 245 Hz, looping)
