@@ -48,14 +48,8 @@ class OutdoorEntryTest : public game_test::GameFolderTest {
 };
 
 TEST_F(OutdoorEntryTest, TheGameLoopEntersTheMapAndGivesItsMemoryBack) {
-  ASSERT_TRUE(init_game(nullptr, "")) << (boxes.empty() ? "" : boxes.back());
-  game_timer.pause();
-  load_interface_skin(1, false);
-  load_ui_fonts();
-  app_flags |= APP_STARTED;
-  if (game) game->start();
-  init_resources();
-  init_view_settings();
+  start_up();
+  if (HasFatalFailure()) return;
   plat::VirtualClock clock;
   plat::set_clock(&clock);
   clock.set_read_step_us(10);
