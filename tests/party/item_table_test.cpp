@@ -412,6 +412,13 @@ TEST_F(ItemTableTest, DemoHousesAndShortLines) {
   EXPECT_EQ(houses[0].open_hour, 8);
   EXPECT_EQ(houses[0].close_hour, 18);
   EXPECT_EQ(houses[4].name, nullptr);
+  // The shops keep to their kinds' id ranges and restock daily.
+  EXPECT_EQ(houses[15 - 1].type, 2);
+  EXPECT_EQ(houses[29 - 1].type, 3);
+  EXPECT_EQ(houses[42 - 1].type, 4);
+  EXPECT_EQ(houses[0].c, 1);
+  EXPECT_EQ(houses[20].c, 0);
+  houses[1].type = 2;
 
   // A second load: a shorter line leaves the fields it lacks as they were (texts cleared with the
   // old buffer), an empty cell keeps its field.

@@ -311,7 +311,7 @@ std::string houses_table() {
     // 10 rep; 11 per; 12 val; 13 a; 14 B; 15 C; 16, 17 notes; 18 open; 19 closed; 20 pic; 21 map;
     // 22 restrictions; 23 text.
     rows.push_back({number(id), number(id), cell(s, 1), "-", cell(s, 5), cell(s, 2), cell(s, 3), cell(s, 4), cell(s, 5),
-                    "0", "0", "0", cell(s, 7), cell(s, 8), "", "0", "", "", cell(s, 9), cell(s, 10), "0", "0", "0",
+                    "0", "0", "0", cell(s, 7), cell(s, 8), "", cell(s, 11).empty() ? "0" : cell(s, 11), "", "", cell(s, 9), cell(s, 10), "0", "0", "0",
                     cell(s, 6)});
   }
   return table_bytes({"Дома", "Номер\tНомер\tТип\tКарта\tКартинка\tНазвание\tВладелец\tЗвание\tПортрет\tState\tRep\tPer\tVal\tA\tB\tC\t-\t-\tOpen\tClosed\tPic\tMap\tRestrictions\tText"},
