@@ -392,6 +392,44 @@ void event_dialog_background(Art& art, const Skin& s, const std::string& dash) {
   art.texture("evt02" + dash, img);
 }
 
+// The shops' goods backgrounds, 460 x 344 at the view's corner: the weapon shop's table
+// ("WEPNTABL", goods lie on it), the armour shop's rack with a hanging rail at y 90 and a floor
+// from y 118 ("ARMORY"), and the two shelves of the magic shop and the alchemist ("MAGSHELF",
+// boards at y 144 and 298); and the bottom instruction bar of the house screens ("evtbar",
+// 468 x 128 at (0, 352)).
+void shop_backgrounds(Art& art) {
+  const Skin& s = kSkins[1];
+  const Rgb wall{70, 55, 45}, wood{130, 85, 45}, wood_dark{90, 55, 30}, cloth{40, 70, 50};
+  {
+    Image img(460, 344, wall);
+    img.fill_rect(0, 250, 460, 94, wood_dark);
+    img.fill_rect(12, 20, 436, 240, cloth);
+    img.frame_rect(12, 20, 436, 240, 4, wood);
+    art.texture("WEPNTABL", img);
+  }
+  {
+    Image img(460, 344, wall);
+    img.fill_rect(0, 84, 460, 6, wood);
+    for (int i = 0; i < 4; ++i) img.fill_rect(84 + 105 * i, 84, 4, 14, s.metal_dark);
+    img.fill_rect(0, 232, 460, 112, wood_dark);
+    art.texture("ARMORY", img);
+  }
+  {
+    Image img(460, 344, wall);
+    for (int y : {144, 298}) {
+      img.fill_rect(0, y, 460, 8, wood);
+      img.fill_rect(0, y + 8, 460, 3, wood_dark);
+    }
+    art.texture("MAGSHELF", img);
+  }
+  {
+    Image img(468, 128);
+    metal_fill(img, 0, 0, 468, 128, s);
+    bevel(img, 0, 0, 468, 24, s.metal, s.metal_light, s.metal_dark, 2);
+    art.texture("evtbar", img);
+  }
+}
+
 // The transition icons, 63 x 73: five numbered gates, stairs up, a trap, the outside, a door and
 // a secret door.
 void transition_icons(Art& art) {
@@ -613,6 +651,7 @@ std::vector<NamedEntry> make_interface_art() {
   for (int skin = 0; skin < 3; ++skin)
     event_dialog_background(art, kSkins[skin], skin == 1 ? "" : std::string("-") + kSkins[skin].lower);
   transition_icons(art);
+  shop_backgrounds(art);
   shared_pictures(art);
   game_menu_pictures(art);
   save_load_pictures(art);

@@ -382,6 +382,15 @@ std::vector<DemoSound> make_demo_sounds() {
   // temple's priestess), played when their house is entered or a door leads into it.
   add("house_greeting_1", 30101, "", false, make_pcm_wav(make_tone(kRate, 330, 0.4, 8000)));
   add("house_greeting_2", 30201, "", false, make_pcm_wav(make_tone(kRate, 392, 0.4, 8000)));
+  // The four shopkeepers' voices (sets 3-6: weapons, armour, magic, alchemist), lines 1-4: the
+  // greeting, too little gold, the farewell to a rich party that bought nothing, the farewell
+  // after a purchase. Each keeper's lines share a pitch; the lines rise a little one by one.
+  for (uint32_t set = 3; set <= 6; ++set)
+    for (uint32_t line = 1; line <= 4; ++line) {
+      const uint32_t id = 30000 + 100 * set + line;
+      add(("house_voice_" + std::to_string(id)).c_str(), id, "", false,
+          make_pcm_wav(make_tone(kRate, 180.0 + 40.0 * set + 12.0 * line, 0.3, 7000)));
+    }
   return s;
 }
 
