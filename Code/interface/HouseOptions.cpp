@@ -7,6 +7,7 @@
 #include "engine/display/Screen16.h"
 #include "interface/HouseScreen.h"
 #include "interface/UiResources.h"
+#include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
@@ -223,7 +224,8 @@ void handle_house_option(int option) {
   if (house_screen.house_dialog_state == 1) {
     open_option_subscreen(option);
   }
-  if (!is_shop_kind(kind)) return;  // the other services' panels carry them out
+  // Banks, guilds, town halls, stables and boats finish in their panels.
+  if (!is_shop_kind(kind) && kind != HOUSE_TAVERN && kind != HOUSE_TEMPLE && kind != HOUSE_TRAINING_GROUND) return;
   switch (option) {
     case HOUSE_OPTION_BUY_STANDARD:
     case HOUSE_OPTION_BUY_SPECIAL:
@@ -243,6 +245,18 @@ void handle_house_option(int option) {
     case HOUSE_OPTION_LEARN_SKILLS:
       reopen_house_subwindow();
       build_learn_skill_options(kind);
+      break;
+    case HOUSE_OPTION_CARD_GAME:
+      reopen_house_subwindow();
+      build_card_game_options(kind);
+      break;
+    case HOUSE_OPTION_CARD_RULES:
+    case HOUSE_OPTION_CARD_VICTORY:
+      house_screen.house_dialog_state = option;
+      break;
+    case HOUSE_OPTION_CARD_PLAY:
+      ui_action_queue.push(ACTION_PLAY_CARD_GAME, 0, 0);
+      house_screen.house_dialog_state = option;
       break;
     default:
       break;
