@@ -29,6 +29,8 @@
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
 #include "interface/EventDialogs.h"
+#include "interface/HouseEntry.h"
+#include "interface/HouseScreen.h"
 #include "interface/SpellTargeting.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
@@ -211,6 +213,11 @@ void register_shell_services() {
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.
   register_event_dialogs();
+  register_house_entry();
+  register_house_screens();
+  ui_hooks.show_win_screen = [] {
+    if (game) game->show->show_win_screen();
+  };
   // The map edge asks whether to travel on (the dialog lives in the interface).
   world_update_hooks.open_travel_dialog = open_travel_dialog;
   ui_hooks.draw_game_frame = draw_frame;

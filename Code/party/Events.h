@@ -304,20 +304,15 @@ struct EventHooks {
   // ---- party gold gain ----
   std::function<void(int32_t amount, int mode)> party_gain_gold;
 
-  // ---- texts of the question window ----
-  // The open conversation's text (`topic_text`), null when none (the house screens).
-  std::function<const char*()> conversation_text;
-
   // ---- conversations and NPCs ----
-  // The conversation's text (`topic_text`).
-  std::function<void(const char* text)> set_topic_text;
-  // Starts a conversation with the NPC (a temporary actor with that NPC id).
+  // Starts a conversation with the NPC (a temporary actor with that NPC id). The conversation
+  // window lives in the interface, a layer above: its registration fills the member
+  // (register_npc_dialogue), as the event dialogs fill theirs.
   std::function<void(int npc)> start_conversation;
-  // The NPC whose conversation is open, 0 none.
-  std::function<int()> conversation_npc;
 
   // ---- houses ----
-  // Enters a house; false when it refuses. Then opens the house dialogue window.
+  // Enters a house; false when it refuses (interface/HouseEntry.h, a layer above: its
+  // registration fills it). Then opens the house dialogue window.
   std::function<bool(int house)> enter_house;
   std::function<void(int house)> open_house_dialogue;
   // True while the player is inside a house; leaves it for a pending map change.
