@@ -17,6 +17,7 @@
 #include "party/HouseState.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
+#include "party/LoadSave.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
@@ -170,9 +171,9 @@ void collect_house_residents(int house) {
     std::snprintf(name, sizeof name, "npc%03u", unsigned(s.owner_portrait));
     s.resident_portraits[s.portrait_count++] = load_icon(name);
   }
-  for (int n = 1; n <= 500 && event_hooks.npc_record && s.portrait_count < room; ++n) {
-    NPCRecord* npc = event_hooks.npc_record(n);
-    if (!npc || npc->house != house || (npc->flags & NPC_IN_PARTY)) continue;
+  for (int n = 1; n <= 500 && n < kGameNpcCount && s.portrait_count < room; ++n) {
+    NPCRecord* npc = &game_npcs[n];
+    if (npc->house != house || (npc->flags & NPC_IN_PARTY)) continue;
     s.residents[++s.resident_count] = npc;
     if ((npc->flags & 3) < 2) ++npc->flags;
     std::snprintf(name, sizeof name, "npc%03u", unsigned(npc->portrait));

@@ -1,6 +1,7 @@
 #include "interface/HouseOptions.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/data/Font.h"
 #include "engine/data/TextureArchive.h"
@@ -165,7 +166,9 @@ void build_card_game_options(int) { add_options(card_game_options()); }
 void build_learn_skill_options(int kind) {
   const std::vector<int> options = learn_skill_options(kind, current_house());
   add_options(options);
-  for (int i = 0; i < 5; ++i) house_screen.option_labels[i] = i < int(options.size()) ? learn_skill_label(options[i]) : "";
+  for (int i = 0; i < 5; ++i)
+    std::snprintf(house_screen.option_labels[i], sizeof house_screen.option_labels[i], "%s",
+                  i < int(options.size()) ? learn_skill_label(options[i]) : "");
 }
 
 const char* learn_skill_label(int option) {

@@ -13,7 +13,6 @@
 #include "party/Party.h"
 #include "party/PartyTime.h"
 
-HouseScreen house_screen;
 UiWindow* dialogue_window = nullptr;
 UiWindow* house_window = nullptr;
 
@@ -32,17 +31,6 @@ void draw_panel_text(const char* text, uint16_t colour) {
 }  // namespace
 
 int current_house() { return dialogue_window && dialogue_window->in_use() ? dialogue_window->param : 0; }
-
-void reset_house_screen_visit() {
-  for (int32_t& t : house_screen.visit_trainings) t = 0;
-  for (uint8_t& d : house_screen.donations_this_visit) d = 0;
-  house_screen.traded_this_visit = 0;
-  house_screen.topic_text = nullptr;
-  house_screen.house_dialog_state = 0;
-  house_screen.option_count = 0;
-  house_screen.pending_offer_valid = 0;
-  house_screen.more_info_shown = 0;
-}
 
 std::string time_until_text(int64_t span_ticks) {
   const int64_t seconds_total = span_ticks * 60 / 256;

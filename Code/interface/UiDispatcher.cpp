@@ -24,6 +24,9 @@
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
 #include "interface/EventDialogs.h"
+#include "interface/HouseOptions.h"
+#include "interface/HouseScreen.h"
+#include "interface/ShopScreens.h"
 #include "interface/SaveLoadScreens.h"
 #include "interface/SpellTargeting.h"
 #include "interface/UiActionQueue.h"
@@ -32,6 +35,7 @@
 #include "interface/UiWindow.h"
 #include "orvtext/orvtext.h"
 #include "party/Events.h"
+#include "party/HouseState.h"
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"
 #include "party/NPCTable.h"
@@ -256,6 +260,24 @@ void escape(UiAction& action) {
       if (video_player.is_open()) video_player.close();
       close_map_dialog();
       end_conversation();
+      return;
+    case UI_HOUSE:
+      house_state.topic_state = 0;
+      if (loop_request == LOOP_CHANGE_MAP) {
+        while (house_dialog_back() != 0) {
+        }
+      } else if (house_dialog_back() != 0) {
+        return;  // a level closed; the house stays open
+      }
+      play_house_farewell();
+      request_sound(7);
+      if (video_player.is_open()) video_player.close();
+      current_window = dialogue_window;
+      break;
+    case UI_HOUSE_SUBSCREEN:
+      close_current_window();
+      ui_state = UI_HOUSE;
+      icons_archive.end_scope();
       return;
     case UI_EVENT_QUESTION:
       status_text[0] = '\0';
@@ -557,6 +579,15 @@ void dispatch(UiAction& action) {
       loop_request = LOOP_REDRAW_2D;
       break;
     }
+    case ACTION_SHOP_CLICK:
+      handle_shop_click();
+      break;
+    case ACTION_HOUSE_OPTION:
+      handle_house_option(action.param1);
+      break;
+    case ACTION_SELECT_HOUSE_PERSON:
+      select_house_person(action.param1);
+      break;
     case ACTION_END_GAME_MOVE:
       loop_request = LOOP_NONE;
       jump_to_map_row("2");

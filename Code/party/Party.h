@@ -266,6 +266,14 @@ struct Player {
   static int base_sell_price(int32_t value, float factor);
   static int base_identify_price(float factor);
   static int base_repair_price(int32_t value, float factor);
+  // The shop's verdict on an item (ShopGoods.cpp): 1-3 priced (1 without the trade skill, 3 when
+  // the price is the item's value, else 2), 4 a kind the shop kind (1-4) does not take, 5 not for
+  // trade (ids above 528; an alchemist takes 740-771), 6 stolen. The price by `price_kind`: 3 sale
+  // (1 for a broken item), 4 identification, 5 repair, 6 half a sale (at least 1), else purchase.
+  int appraise_for_shop(const Item& item, int shop_kind, int house, int price_kind, int* price) const;
+  // Sells the item of inventory slot `slot_index` (0-based) covering `cell` to the house: removes
+  // it and adds its sale price (1 for a broken item) to the party's gold.
+  void sell_item_to_shop(int cell, int slot_index, int house);
   int get_perception_value() const;
   int get_disarm_value() const;
   int get_learning_bonus() const;  // a percentage

@@ -187,3 +187,45 @@ bool shop_goods_classes(int house, bool special, int classes[4]) {
   std::copy(std::begin(row->classes), std::end(row->classes), classes);
   return true;
 }
+
+int Player::appraise_for_shop(const Item& item, int shop_kind, int house, int price_kind, int* price) const {
+  if (price) *price = 0;
+  const bool potion_ingredient = item.id >= kAlchemistFirstSpecial && item.id <= kAlchemistLastSpecial;
+  if (item.id > 528 && !(shop_kind == SHOP_ALCHEMIST && potion_ingredient)) return 5;
+  const ItemDescription& kind = item_table.kind(item.id);
+  const int equip = kind.equip_kind;
+  bool takes = false;
+  switch (shop_kind) {
+    case SHOP_WEAPONS: takes = equip <= 2; break;
+    case SHOP_ARMOUR: takes = equip >= 3 && equip <= 9; break;
+    case SHOP_MAGIC: takes = kind.skill == SKILL_MISC || equip == 16; break;
+    case SHOP_ALCHEMIST: takes = equip == 13 || equip == 14 || equip == 17; break;
+    default: break;
+  }
+  if (!takes) return 4;
+  if (item.flags & ITEM_REFUSED_BY_SHOPS) return 6;
+  const House* record = house_record(house);
+  const float factor = record ? record->val : 1.0f;
+  const int32_t value = item.get_value();
+  const bool broken = (item.flags & ITEM_BROKEN) != 0;
+  int p = 0;
+  switch (price_kind) {
+    case 3: p = broken ? 1 : sell_price(value, factor); break;
+    case 4: p = identify_price(factor); break;
+    case 5: p = repair_price(value, factor); break;
+    case 6: p = broken ? 1 : std::max(1, sell_price(value, factor) / 2); break;
+    default: p = buy_price(value, factor); break;
+  }
+  if (price) *price = p;
+  if (get_skill(SKILL_TRADE) == 0) return 1;
+  return p == value ? 3 : 2;
+}
+
+void Player::sell_item_to_shop(int cell, int slot_index, int house) {
+  if (slot_index < 0 || slot_index >= kInventorySlots) return;
+  const House* record = house_record(house);
+  const Item& item = items[slot_index];
+  const int price = (item.flags & ITEM_BROKEN) ? 1 : sell_price(item.get_value(), record ? record->val : 1.0f);
+  remove_item_at_cell(cell);
+  party.set_gold(party.gold + std::max(price, 1));
+}
