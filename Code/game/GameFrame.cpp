@@ -41,7 +41,6 @@
 #include "world/seffects.h"
 
 GameFrameHooks game_frame_hooks;
-LastDrawnView last_drawn_view;
 uint32_t drawn_frame_counter = 0;
 std::function<void(const char* step)> game_frame_trace;
 

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "world/ViewThumbnail.h"
+
 struct LODTexture;
 
 // What the indicator shows, taken from the turn-based combat each frame (the frame advances the
@@ -67,11 +69,7 @@ struct GameFrameHooks {
 };
 extern GameFrameHooks game_frame_hooks;
 
-// The party's camera when it was last drawn, for the view-changed test.
-struct LastDrawnView {
-  int32_t x = 0, y = 0, z = 0, yaw = 0, pitch = 0, eye_level = 0;
-};
-extern LastDrawnView last_drawn_view;
+// The party's camera when it was last drawn (last_drawn_view) lives with the view thumbnails.
 
 // The 3D scene is drawn once even while a screen covers the view when the dispatcher sets
 // render_view_once (interface/UiDispatcher.h); a full redraw clears it.

@@ -193,10 +193,6 @@ void register_shell_services() {
   shell_hooks.release_cursor_clip = [] { plat::ClipCursor(nullptr); };
   shell_hooks.apply_outdoor_settings = apply_outdoor_settings;
   shell_hooks.save_game = [](int autosave, int skip_map_state) { save_game(autosave, skip_map_state); };
-  save_hooks.drawn_view = [](int32_t& x, int32_t& y, int32_t& z, int32_t& yaw, int32_t& pitch) {
-    x = last_drawn_view.x, y = last_drawn_view.y, z = last_drawn_view.z;
-    yaw = last_drawn_view.yaw, pitch = last_drawn_view.pitch;
-  };
   if (!display_hooks.request_full_redraw) display_hooks.request_full_redraw = [] { redraw_all = true; };
   // The hardware path's outdoor colours and fog from the outdoor light model.
   display_hooks.outdoor_shade = [](int level, float distance, bool flat, int billboard) {

@@ -35,15 +35,6 @@ namespace {
 constexpr int kVisibleRows = 7;
 constexpr const char* kAutosaveName = "autosave.orv";
 
-bool same_text(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const int x = std::tolower(static_cast<unsigned char>(*a));
-    const int y = std::tolower(static_cast<unsigned char>(*b));
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
-
 LODTexture* icon(const char* name) {
   const int slot = icons_archive.load_texture(name, LODTextureArchive::kPalette16);
   return slot >= 0 ? &icons_archive.texture(slot) : nullptr;
@@ -87,11 +78,11 @@ void read_slot_files(int for_saving) {
       continue;
     }
     slot.header = header;
-    if (same_text(slot.file_name, kAutosaveName)) set_header_name(slot.header, shell_game_text(16));
+    if (lod_name_compare(slot.file_name, kAutosaveName) == 0) set_header_name(slot.header, shell_game_text(16));
     LODFile archive;
     archive.allocate_buffers(LODFile::kMaxChapterEntries, 0);
     std::vector<uint8_t> picture;
-    if (archive.open(path.c_str(), true) && archive.read_whole("image.pcx", picture) && !picture.empty() &&
+    if (archive.open(path.c_str(), true) && read_saved_entry(archive, "image.pcx", picture) && !picture.empty() &&
         save_thumbnails[i].load_memory(picture.data(), picture.size(), PCXImage::kModeHeap) == PCXImage::kDone) {
       slot.valid = 1;
     } else if (!for_saving) {

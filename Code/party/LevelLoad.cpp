@@ -14,23 +14,30 @@
 #include "creatures/WorldObject.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
+#include "engine/display/Screen16.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundList.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
+#include "engine/system/Viewport.h"
 #include "party/DescriptionLists.h"
 #include "party/EventWorld.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
+#include "party/LoadSave.h"
 #include "party/Party.h"
 #include "plat/files.h"
 #include "plat/random.h"
 #include "world/IndoorLevel.h"
+#include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "world/StationaryLightStack.h"
+#include "world/ViewThumbnail.h"
 
 LODFile games_archive;
 LODFile save_archive;
+PendingPartyReaction pending_party_reaction;
 
 bool open_games_archive() {
   if (games_archive.index_capacity() == 0) games_archive.allocate_buffers(LODFile::kMaxChapterEntries, 0);
@@ -96,7 +103,9 @@ bool start_new_game() {
   party.yaw = 512;
   party.pitch = 0;
   party.fall_start_z = 0;
-  if (shell_hooks.save_game) shell_hooks.save_game(1, 1);
+  const int32_t eye_level = last_drawn_view.eye_level;
+  last_drawn_view = {party.x, party.y, party.z, party.yaw, party.pitch, eye_level};
+  save_game(1, 1);
   return appended;
 }
 
@@ -132,7 +141,38 @@ void prepare_indoor_objects() {
 
 }  // namespace
 
+namespace {
+
+// A decoration that glows lights the level while it stands: not hidden, of a visible kind with a
+// light radius; its kind's colour only where the hardware path draws coloured lights.
+void add_decoration_light(const Decoration& d) {
+  const DecorationDescription* kind = decoration_descriptions.at(d.kind);
+  if (!kind || (d.flags & 0x20) || (kind->flags & DECORATION_KIND_INVISIBLE) || kind->light_radius == 0) return;
+  const bool coloured = viewport.hardware_path && screen.D3Drend && screen.colored_lights;
+  stationary_lights.add(d.x, d.y, d.z + kind->height / 2, kind->light_radius, coloured ? kind->light_rgb[0] : 255,
+                        coloured ? kind->light_rgb[1] : 255, coloured ? kind->light_rgb[2] : 255, 5);
+}
+
+// A level entered fresh: after a while one of the members able to act reacts to it.
+void queue_arrival_reaction() {
+  int able[Party::kMembers];
+  int n = 0;
+  for (int p = 1; p <= Party::kMembers; ++p)
+    if (player_slots[p]->can_act()) able[n++] = p;
+  if (n == 0) return;
+  pending_party_reaction.countdown = 256;
+  pending_party_reaction.reaction = 46;
+  pending_party_reaction.member = int16_t(able[plat::crt_rand() % n]);
+}
+
+}  // namespace
+
 void load_indoor_level(bool from_saved_game) {
+  loading_screen.set_steps(kIndoorLoadSteps);
+  // The shade tables built anew; no reaction pending from the last level; its lights gone.
+  palette_manager.rebuild_all();
+  pending_party_reaction.countdown = 0;
+  stationary_lights.clear();
   // The level swaps its name's extension in place: a buffer of its own size.
   char name[CIndoorLevel::kFileNameSize] = {};
   std::snprintf(name, sizeof name, "%s", current_map_name);
@@ -177,16 +217,21 @@ void load_indoor_level(bool from_saved_game) {
   }
   // The map's door sounds; every door set up at the position its state names.
   prepare_doors(row);
+  // The facets' textures and their palettes came with the level's read.
+  loading_screen.step();
   // The sprites of every decoration's kind, and the ambient sounds of up to 9 decorations.
   for (int i = 0; i < indoor_level.decoration_count(); ++i) {
     int16_t kind = 0;
     std::memcpy(&kind, indoor_level.decoration_record(i), sizeof kind);
     decoration_descriptions.load_sprites(kind);
     decoration_descriptions.list_ambient_sound(i, kind);
+    if (i < decoration_count) add_decoration_light(decorations[i]);
   }
+  loading_screen.step();
   prepare_indoor_objects();
   // The actors: those of the other actor set hidden, the others' sprites loaded.
   prepare_loaded_actors(current_map_name, row != 0);
+  loading_screen.step();
   // The pictures of monster 45, which spells may summon on any level.
   Actor summoned;
   summoned.monster.id = 45;
@@ -202,9 +247,11 @@ void load_indoor_level(bool from_saved_game) {
   view_flags |= 0x0002;
   // The map's music (its row of the map table).
   sound_system.play_map_cd_track();
+  if (!from_saved_game && fresh == 1) queue_arrival_reaction();
 }
 
 void load_outdoor_level(bool from_saved_game, int keep_span_buffers) {
+  loading_screen.set_steps(kOutdoorLoadSteps);
   map_kind = MAP_KIND_OUTDOOR;
   enter_outdoor_level(current_map_name, keep_span_buffers);
   if (!from_saved_game) place_party_at_start(pending_start_kind);
@@ -247,15 +294,18 @@ void prepare_level_actors() {
   // 1. The chests' random items; the view redrawn whole; the developer console's next actor is
   // appended again.
   generate_chest_items();
+  loading_screen.step();
   view_flags |= 0x0002;
   dev_actor_append = 1;
   // 3. The monsters' sounds.
   preload_monster_sounds();
+  loading_screen.step();
   // 4. The developer switches.
   if (dev_options & DEV_NO_MONSTERS) actor_count = 0;
   if (dev_options & DEV_NO_DECORATIONS) decoration_count = 0;
   // 5.
   find_event_trigger_decorations();
+  loading_screen.step();
   // 6.
   redraw_all = true;
   pending_start_kind = 0;

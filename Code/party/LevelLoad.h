@@ -17,6 +17,21 @@
 extern LODFile games_archive;
 extern LODFile save_archive;
 
+// A reaction of one party member due some time after a level load: the portrait drawing counts
+// the countdown (game ticks) down and plays the reaction. A level entered fresh sets it (reaction
+// 46 after 256 ticks, a member able to act chosen at random); every indoor load clears the
+// countdown first.
+struct PendingPartyReaction {
+  int64_t countdown = 0;  // 0: nothing pending
+  int16_t reaction = 0;
+  int16_t member = 0;     // 1-4
+};
+extern PendingPartyReaction pending_party_reaction;
+
+// Loading-screen steps of the two level loads (the level files' reads step it too).
+constexpr int kIndoorLoadSteps = 32;
+constexpr int kOutdoorLoadSteps = 27;
+
 // Gives games_archive an index of 300 entries and opens "data\games.lod" read-only (false when it
 // cannot be opened); then gives save_archive an index of 300 entries and a 100,000-byte copy
 // buffer. Called once at start-up; a second call only opens what is not open.

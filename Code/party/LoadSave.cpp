@@ -50,14 +50,10 @@ constexpr const char* kWorkingArchive = "data\\new.lod";
 constexpr const char* kAutosaveFile = "saves\\autosave.orv";
 constexpr int kWandEquipKind = 12;
 
-bool same_text(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const int x = std::tolower(static_cast<unsigned char>(*a));
-    const int y = std::tolower(static_cast<unsigned char>(*b));
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
+// The saves look their entries up one by one (see read_saved_entry).
+constexpr bool kLinear = true;
+
+bool same_text(const char* a, const char* b) { return lod_name_compare(a, b) == 0; }
 
 void refuse_sound() { sound_system.play_sound(27, 0, 0, -1, 0, 0, 0, 0); }
 
@@ -85,7 +81,7 @@ bool write_entry(LODFile& archive, const char* name, const void* data, size_t si
 // The entry's bytes when it is exactly `size` long.
 bool read_entry_exact(LODFile& archive, const char* name, void* out, size_t size) {
   int32_t stored = 0;
-  FILE* f = archive.find(name, false, &stored);
+  FILE* f = archive.find(name, kLinear, &stored);
   if (!f || stored < 0 || size_t(stored) < size) return false;
   return std::fread(out, 1, size, f) == size;
 }
@@ -135,6 +131,14 @@ void append_decoration_flags(std::vector<uint8_t>& out) {
 }
 
 }  // namespace
+
+bool read_saved_entry(LODFile& archive, const char* name, std::vector<uint8_t>& bytes) {
+  int32_t size = 0;
+  FILE* f = archive.find(name, kLinear, &size);
+  if (!f || size < 0) return false;
+  bytes.resize(size_t(size));
+  return size == 0 || std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+}
 
 void free_save_slot_thumbnails() {
   for (PCXImage& picture : save_thumbnails)
@@ -227,7 +231,7 @@ bool check_saved_game(const char* winpath, SaveHeader* header_out) {
   SaveHeader header;
   int32_t party_size = -1;
   const bool read = read_entry_exact(archive, "header.bin", &header, sizeof header) &&
-                    archive.find("party.bin", false, &party_size) != nullptr;
+                    archive.find("party.bin", kLinear, &party_size) != nullptr;
   archive.close_and_free();
   if (!read || party_size != int32_t(kSavedPartyBytes)) return false;
   if (!terminated(header.name, sizeof header.name) || !terminated(header.map_name, sizeof header.map_name)) return false;
@@ -251,11 +255,12 @@ bool save_game(int autosave, int skip_map_state) {
   if (!archive->is_open()) return false;
   // 3. The party is saved where the last frame showed it.
   const int32_t kept[6] = {party.x, party.y, party.z, party.yaw, party.pitch, party.fall_start_z};
-  // A save without a map state (the new game's) has no drawn view yet: the party's own position.
-  if (save_hooks.drawn_view && !skip_map_state) {
-    save_hooks.drawn_view(party.x, party.y, party.z, party.yaw, party.pitch);
-    party.fall_start_z = party.z;
-  }
+  party.x = last_drawn_view.x;
+  party.y = last_drawn_view.y;
+  party.z = last_drawn_view.z;
+  party.yaw = last_drawn_view.yaw;
+  party.pitch = last_drawn_view.pitch;
+  party.fall_start_z = party.z;
   if (map_kind == MAP_KIND_INDOOR)
     indoor_level.location.time_stamp = party.game_time;
   else
@@ -404,15 +409,17 @@ bool load_game(int slot) {
   }
   const std::string file = std::string("saves\\") + save_slots.slots[slot].file_name;
   LODFile* archive = &save_archive;
-  if (!archive->is_open() || !check_saved_game(file.c_str(), &header)) {
+  if (!check_saved_game(file.c_str(), &header)) {
     refuse_sound();
     return false;
   }
-  // 4. The copy over the working archive; a failure keeps the running game's archive whole.
-  const std::string path = archive->path()[0] ? archive->path() : kWorkingArchive;
+  // 4. The copy over the working archive; a failure keeps the running game's archive whole. From
+  // the title no game runs yet: the working archive is opened by the load.
+  const bool was_open = archive->is_open();
+  const std::string path = was_open && archive->path()[0] ? archive->path() : kWorkingArchive;
   archive->close();
   const bool copied = copy_file_atomic(file.c_str(), path.c_str());
-  if (!archive->open(path.c_str(), false)) fatal_error("Unable to open %s", path.c_str());
+  if ((copied || was_open) && !archive->open(path.c_str(), false)) fatal_error("Unable to open %s", path.c_str());
   if (!copied) {
     report_save_error(SAVE_LOAD_COPY, __LINE__);
     refuse_sound();

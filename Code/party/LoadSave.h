@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/LODFile.h"
 #include "engine/data/PCXImage.h"
 #include "party/Party.h"
 
@@ -96,8 +97,6 @@ void free_save_slot_thumbnails();
 
 // Calls into the layers above, each skipped while unset.
 struct SaveHooks {
-  // The party's camera of the last drawn view (x, y, z, facing, look angle); unset: the party's own.
-  std::function<void(int32_t& x, int32_t& y, int32_t& z, int32_t& yaw, int32_t& pitch)> drawn_view;
   // The save screen's "please wait" notice, drawn and presented while the slot is written.
   std::function<void()> show_saving_notice;
 };
@@ -114,6 +113,10 @@ void build_outdoor_level_state(std::vector<uint8_t>& out);
 std::vector<uint8_t> pack_level_state(const std::vector<uint8_t>& raw);
 
 // ---- files ----
+// A saved game's entries keep the order they were written in (a new game appends the shipped
+// states and then "header.bin"; later writes insert into that order), so they are looked up one by
+// one, never by halving the index. The whole entry, or false when it is missing or unreadable.
+bool read_saved_entry(LODFile& archive, const char* name, std::vector<uint8_t>& bytes);
 // Copies a file whole through a temporary file beside the target, flushed and renamed over it.
 bool copy_file_atomic(const char* from_winpath, const char* to_winpath);
 // The checks a slot file must pass before it is listed or loaded (see above); `header` gets its
@@ -126,7 +129,7 @@ void clean_save_name(const char* typed, char out[20]);
 // Writes the running game into the working archive; with `autosave` it then copies it to the
 // autosave file; with `skip_map_state` no level state is written. True only when every entry
 // (and the copy) was written. Nothing is saved on the arena map ("d05.blv"): false. The party is
-// saved at the last drawn view's camera, except in a save without a map state (a new game's).
+// saved at the last drawn view's camera (last_drawn_view; a new game sets it to its start).
 bool save_game(int autosave, int skip_map_state);
 // Saves and copies the working archive to "saves\save%03d.orv"; the status line shows text 656
 // on success. On the arena only the refusal (text 583) shows. True when the slot file was written.

@@ -16,6 +16,7 @@
 #include "party/Chest.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
+#include "world/LoadingScreen.h"
 
 CIndoorLevel indoor_level;
 IndoorLevelHooks indoor_level_hooks;
@@ -79,9 +80,7 @@ uint32_t CIndoorLevel::header_word(int offset) const {
   return v;
 }
 
-void CIndoorLevel::step() const {
-  if (indoor_level_hooks.loading_step) indoor_level_hooks.loading_step();
-}
+void CIndoorLevel::step() const { loading_screen.step(); }
 
 void CIndoorLevel::free_fixed_buffers() {
   free_block(map_outline);

@@ -338,8 +338,6 @@ struct IndoorLevelHooks {
   // Unset: texture_frame_table.
   std::function<int(const char* name)> find_animation;
   std::function<void(int animation)> load_animation_textures;
-  // Loading screen: one step of the bar.
-  std::function<void()> loading_step;
 
   // ---- what the outdoor map's entry asks of components built elsewhere ----
   // Party: cancels a pending delayed comment of a party member.

@@ -9,6 +9,8 @@
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorRenderer.h"
 
+LastDrawnView last_drawn_view;
+
 void scale_view_thumbnail(const uint16_t* screen_pixels, int pitch, int width, int height, uint16_t* out) {
   if (!out || width < 1 || height < 1) return;
   if (!screen_pixels) {

@@ -1,7 +1,8 @@
 // Small pictures of the game view: the saved game's preview and the game menu's picture for the
-// options screens.
+// options screens; and the party's camera of the last drawn view, where a save puts the party.
 //
-// Owned by the 3D world. Called by the interface (the game menu) and the saved games. Main thread.
+// Owned by the 3D world. Called by the interface (the game menu) and the saved games; the frame
+// drawing records the view. Main thread.
 #pragma once
 #include <cstdint>
 
@@ -19,3 +20,11 @@ constexpr int kThumbnailSourceHeight = 336;
 uint16_t* capture_view_thumbnail(int width, int height);
 // The scaling step alone, from a screen image whose rows are `pitch` pixels apart (null: black).
 void scale_view_thumbnail(const uint16_t* screen_pixels, int pitch, int width, int height, uint16_t* out);
+
+// The party's camera when the view was last drawn: the frame drawing records it (and tests it to
+// see whether the view changed); a save stores the party there; a new game sets it to the party's
+// start.
+struct LastDrawnView {
+  int32_t x = 0, y = 0, z = 0, yaw = 0, pitch = 0, eye_level = 0;
+};
+extern LastDrawnView last_drawn_view;

@@ -45,7 +45,9 @@
 #include "party/DescriptionLists.h"
 #include "party/EventWorld.h"
 #include "party/Events.h"
+#include "party/Itemdata.h"
 #include "party/LevelLoad.h"
+#include "party/LoadSave.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/clock.h"
@@ -58,6 +60,7 @@
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorRenderer.h"
 #include "world/OutdoorTerrain.h"
+#include "world/StationaryLightStack.h"
 
 namespace {
 
@@ -392,8 +395,7 @@ TEST_F(LoopTest, NewGameCopiesEveryLevelStateIntoAFreshWorkingArchive) {
   ASSERT_TRUE(games_archive.open("data\\mixed.lod", true));
   // A working archive of an earlier game is replaced whole.
   datagen::write_file("data/new.lod", datagen::make_working_archive({{"z.dlv", datagen::Bytes(3, 1), 0, 0}}));
-  std::vector<std::pair<int, int>> saves;
-  shell_hooks.save_game = [&](int autosave, int skip_map) { saves.push_back({autosave, skip_map}); };
+  std::filesystem::create_directories("Saves");
   set_current_map_name("d01.blv");
   party.x = party.y = 7;
 
@@ -401,29 +403,40 @@ TEST_F(LoopTest, NewGameCopiesEveryLevelStateIntoAFreshWorkingArchive) {
   ASSERT_TRUE(save_archive.is_open());
   EXPECT_STREQ(save_archive.header().version, "ORVEN");
   EXPECT_STREQ(save_archive.header().description, "newmaps for ORVEN");
-  EXPECT_EQ(save_archive.entry_count(), 4);
+  // The three states, the header and the six entries of the save that follows (no map state).
+  EXPECT_EQ(save_archive.entry_count(), 10);
   for (const char* name : {"a.dlv", "b.ddm", "c.DLV"}) {
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(save_archive.read_whole(name, bytes)) << name;
+    ASSERT_TRUE(read_saved_entry(save_archive, name, bytes)) << name;
     EXPECT_EQ(bytes, std::vector<uint8_t>(5 + std::strlen(name), uint8_t(name[0]))) << name;
   }
-  for (const char* name : {"a.blv", "b.odm", "d.blv", "z.dlv"}) EXPECT_FALSE(save_archive.exists(name)) << name;
+  for (const char* name : {"a.blv", "b.odm", "d.blv", "z.dlv", "d01.dlv"}) EXPECT_FALSE(save_archive.exists(name)) << name;
   std::vector<uint8_t> header;
-  ASSERT_TRUE(save_archive.read_whole("header.bin", header));
+  ASSERT_TRUE(read_saved_entry(save_archive, "header.bin", header));
   ASSERT_EQ(header.size(), 100u);
   EXPECT_STREQ(reinterpret_cast<const char*>(header.data() + 20), "d01.blv");
   EXPECT_EQ(header[0], 0);
-  // The party at the new game's start; the game saved once, as the autosave, without a map state.
+  // The party at the new game's start, saved there (the drawn view's record too), as the autosave.
   EXPECT_EQ(party.x, 12552);
   EXPECT_EQ(party.y, 1816);
   EXPECT_EQ(party.yaw, 512);
-  EXPECT_EQ(saves, (std::vector<std::pair<int, int>>{{1, 1}}));
+  EXPECT_EQ(last_drawn_view.x, 12552);
+  EXPECT_EQ(last_drawn_view.yaw, 512);
+  std::vector<uint8_t> saved_party;
+  ASSERT_TRUE(read_saved_entry(save_archive, "party.bin", saved_party));
+  Party saved;
+  ASSERT_EQ(saved_party.size(), sizeof saved);
+  std::memcpy(&saved, saved_party.data(), sizeof saved);
+  EXPECT_EQ(saved.x, 12552);
+  EXPECT_EQ(saved.y, 1816);
+  EXPECT_EQ(saved.yaw, 512);
+  EXPECT_TRUE(std::filesystem::exists("Saves/autosave.orv"));
 
-  shell_hooks.save_game = nullptr;
   save_archive.close_and_free();
   games_archive.close_and_free();
   std::filesystem::remove("data/new.lod");
   std::filesystem::remove("data/mixed.lod");
+  std::filesystem::remove_all("Saves");
 }
 
 TEST_F(LoopTest, AFreshLevelFillsItsChestAndTheDeveloperSwitchEmptiesIt) {
@@ -456,6 +469,54 @@ TEST_F(LoopTest, AFreshLevelFillsItsChestAndTheDeveloperSwitchEmptiesIt) {
     if (sound != 0) {
       EXPECT_NE(std::find(loaded.begin(), loaded.end(), int32_t(sound)), loaded.end()) << sound;
     }
+}
+
+TEST_F(LoopTest, AnIndoorLoadLightsItsTorchesQueuesTheArrivalReactionAndFillsItsBar) {
+  const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
+  ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
+  stationary_lights.add(1, 2, 3, 99, 1, 1, 1, 5);  // the last level's light
+  pending_party_reaction = {77, 12, 4};
+  player_slots[1]->conditions[CONDITION_DEAD] = 1;  // only members 2-4 can react
+  map_stats.load();  // a listed map: entered fresh
+  ASSERT_NE(map_stats.find_by_file_name("d01.blv"), 0);
+  set_current_map_name("d01.blv");
+  load_level(false, 1);
+  ASSERT_EQ(map_kind, MAP_KIND_INDOOR);
+  // Every torch standing in the level lights it from half its height, white in software.
+  int torches = 0;
+  for (int i = 0; i < decoration_count; ++i) {
+    const DecorationDescription* kind = decoration_descriptions.at(decorations[i].kind);
+    if (!kind || std::strcmp(kind->name, "torch") != 0 || (decorations[i].flags & 0x20)) continue;
+    ASSERT_LT(torches, stationary_lights.count());
+    const StationaryLight& light = stationary_lights[torches++];
+    EXPECT_EQ(light.x, decorations[i].x);
+    EXPECT_EQ(light.y, decorations[i].y);
+    EXPECT_EQ(light.z, decorations[i].z + 48);
+    EXPECT_EQ(light.radius, 512);
+    EXPECT_EQ(light.red + light.green + light.blue, 3 * 255);
+    EXPECT_EQ(light.type, 5);
+  }
+  EXPECT_GT(torches, 0);
+  EXPECT_EQ(stationary_lights.count(), torches);
+  // Entered fresh: a member able to act reacts after 256 ticks.
+  EXPECT_EQ(pending_party_reaction.countdown, 256);
+  EXPECT_EQ(pending_party_reaction.reaction, 46);
+  EXPECT_GE(pending_party_reaction.member, 2);
+  EXPECT_LE(pending_party_reaction.member, 4);
+  // The bar has 32 steps indoors.
+  EXPECT_EQ(loading_screen.steps, kIndoorLoadSteps);
+  // Back from a saved game: nothing is queued, and the countdown of the last one is cleared.
+  pending_party_reaction = {77, 12, 4};
+  app_flags |= APP_LOADING_SAVED_LEVEL;
+  load_level(true, 1);
+  EXPECT_EQ(pending_party_reaction.countdown, 0);
+  EXPECT_EQ(pending_party_reaction.reaction, 12);
+  // Outdoors the bar has 27 steps.
+  set_current_map_name("out01.odm");
+  load_level(false, 1);
+  EXPECT_EQ(loading_screen.steps, kOutdoorLoadSteps);
+  decoration_descriptions.release();
+  map_stats.count = 0;
 }
 
 TEST_F(LoopTest, ARevisitedLevelKeepsItsSavedState) {

@@ -10,31 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "game/orv_run.h"
+#include "game/view_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using orv_run::read_bytes;
 
-constexpr size_t kPpmSize = 15 + 640 * 480 * 3;
-
-class MenuRunTest : public orv_run::OrvRunTest {
- protected:
-  // Pixels of the 3D view (8, 8)-(467, 351) that differ between two frames.
-  size_t differing_in_view(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    size_t n = 0;
-    for (int y = 8; y <= 351; ++y)
-      for (int x = 8; x <= 467; ++x) {
-        const size_t i = 15 + (size_t(y) * 640 + size_t(x)) * 3;
-        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
-      }
-    return n;
-  }
-};
+using MenuRunTest = orv_run::ViewRunTest;
 
 TEST_F(MenuRunTest, EscapeOpensTheGameMenuAndEscapeClosesIt) {
-  const auto shot = [&](const char* name) { return "shot " + (root_ / name).string() + "\n"; };
   const std::string script = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("view.ppm") +
                              "key ESCAPE\nwait 10\n" + shot("menu.ppm") + "key ESCAPE\nwait 10\n" + shot("back.ppm") +
                              "quit\n";
@@ -48,9 +33,8 @@ TEST_F(MenuRunTest, EscapeOpensTheGameMenuAndEscapeClosesIt) {
   if (const char* dir = std::getenv("ORV_MENU_SHOTS"))
     for (const char* name : {"view.ppm", "menu.ppm", "back.ppm"})
       fs::copy_file(root_ / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
-  const size_t area = 460 * 344;
-  EXPECT_GT(differing_in_view(view, menu), area * 8 / 10);  // the menu covers the view
-  EXPECT_LT(differing_in_view(view, back), area / 5);        // and the view is back
+  EXPECT_GT(differing_in_view(view, menu), kViewArea * 8 / 10);  // the menu covers the view
+  EXPECT_LT(differing_in_view(view, back), kViewArea / 5);        // and the view is back
   // The menu's "RESUME" plate (241, 263)-(454, 302) is lit metal, not the dungeon's stone.
   const size_t at = 15 + (size_t(265) * 640 + 243) * 3;
   EXPECT_NE(menu[at], view[at]);

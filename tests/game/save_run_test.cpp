@@ -11,27 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "game/orv_run.h"
+#include "game/view_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using orv_run::read_bytes;
 
-constexpr size_t kPpmSize = 15 + 640 * 480 * 3;
-
-class SaveRunTest : public orv_run::OrvRunTest {
+class SaveRunTest : public orv_run::ViewRunTest {
  protected:
-  size_t differing_in_view(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    size_t n = 0;
-    for (int y = 8; y <= 351; ++y)
-      for (int x = 8; x <= 467; ++x) {
-        const size_t i = 15 + (size_t(y) * 640 + size_t(x)) * 3;
-        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
-      }
-    return n;
-  }
-  std::string shot(const char* name) { return "shot " + (root_ / name).string() + "\n"; }
   void keep(std::initializer_list<const char*> names) {
     if (const char* dir = std::getenv("ORV_SAVE_SHOTS"))
       for (const char* name : names)
@@ -52,24 +40,21 @@ class SaveRunTest : public orv_run::OrvRunTest {
 };
 
 TEST_F(SaveRunTest, SaveThenLoadInTheGameAndFromTheTitle) {
-  // With the level loads of the party layer in the program, the slots this run saves list as
-  // empty on both load screens: the slot check and the new loaders disagree on something yet to
-  // be found.
-  GTEST_SKIP() << "the saved slots list as empty on the load screens";
   const fs::path saves = game_ / "Saves";
-  // Run 1: New Game, save to slot 0 as "Hall", walk on, load slot 0.
+  // Run 1: New Game, save to slot 0 as "Hall", walk on, load slot 0 (the list's second row: the
+  // autosave is first).
   const std::string script = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("before.ppm") +
                              "key ESCAPE\nwait 10\nclick 126 229\nwait 10\n" + shot("save_screen.ppm") +
                              "click 110 206\nwait 5\nclick 110 206\nwait 5\ntext Hall\nwait 2\n" +
                              shot("typing.ppm") + "key RETURN\nwait 20\n" + shot("saved.ppm") +
                              "keydown UP\nwait 40\nkeyup UP\nwait 10\n" + shot("moved.ppm") +
                              "key ESCAPE\nwait 10\nclick 126 283\nwait 10\n" + shot("load_screen.ppm") +
-                             "click 110 206\nwait 5\nclick 290 320\nwait 60\n" + shot("loaded.ppm") + "quit\n";
+                             "click 110 227\nwait 5\n" + shot("slot_chosen.ppm") + "click 290 320\nwait 60\n" + shot("loaded.ppm") + "quit\n";
   ASSERT_EQ(run(write_script("save.script", script)), 0) << log();
-  keep({"before.ppm", "save_screen.ppm", "typing.ppm", "saved.ppm", "moved.ppm", "load_screen.ppm", "loaded.ppm"});
-  // The working archive comes from New Game (the level loading's start_new_game, which also
-  // writes the autosave); a build whose new game makes none has nothing to save into.
-  if (!fs::exists(saves / "autosave.orv")) GTEST_SKIP() << "New Game wrote no working archive and no autosave";
+  keep({"before.ppm", "save_screen.ppm", "typing.ppm", "saved.ppm", "moved.ppm", "load_screen.ppm", "slot_chosen.ppm",
+        "loaded.ppm"});
+  // New Game built the working archive and wrote the autosave.
+  ASSERT_TRUE(fs::exists(saves / "autosave.orv")) << log();
   ASSERT_TRUE(fs::exists(saves / "save000.orv")) << log();
   EXPECT_EQ(save_name(saves / "save000.orv"), "Hall");
   const std::vector<uint8_t> before = read_bytes(root_ / "before.ppm");
@@ -78,9 +63,8 @@ TEST_F(SaveRunTest, SaveThenLoadInTheGameAndFromTheTitle) {
   ASSERT_EQ(before.size(), kPpmSize);
   ASSERT_EQ(moved.size(), kPpmSize);
   ASSERT_EQ(loaded.size(), kPpmSize);
-  const size_t area = 460 * 344;
-  EXPECT_GT(differing_in_view(before, moved), area / 10);  // the party walked on
-  EXPECT_LT(differing_in_view(before, loaded), area / 20);  // and the load put it back
+  EXPECT_GT(differing_in_view(before, moved), kViewArea / 10);  // the party walked on
+  EXPECT_LT(differing_in_view(before, loaded), kViewArea / 20);  // and the load put it back
 
   // Run 2: from the title, Load lists the autosave, then slot 0; the slot's row twice loads it.
   const std::string title = "wait 10\nmove 560 240\nwait 3\nclick 560 240\nwait 10\n" + shot("title_list.ppm") +
@@ -89,7 +73,7 @@ TEST_F(SaveRunTest, SaveThenLoadInTheGameAndFromTheTitle) {
   keep({"title_list.ppm", "title_loaded.ppm"});
   const std::vector<uint8_t> from_title = read_bytes(root_ / "title_loaded.ppm");
   ASSERT_EQ(from_title.size(), kPpmSize);
-  EXPECT_LT(differing_in_view(before, from_title), area / 20);
+  EXPECT_LT(differing_in_view(before, from_title), kViewArea / 20);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@
 #include "party/NPCTable.h"
 #include "party/Party.h"
 #include "support/png_writer.h"
-#include "ui_fixture.h"
+#include "ui_art_fixture.h"
 #include "world/IndoorLevel.h"
 #include "world/ViewThumbnail.h"
 
@@ -44,53 +44,17 @@ void shot(const std::string& name, const std::vector<uint16_t>& pixels, int w, i
   if (dir) test_png::write_png_565((std::filesystem::path(dir) / (name + ".png")).string(), pixels.data(), w, h, w);
 }
 
-class DispatcherTest : public ui_test::UiTest {
+class DispatcherTest : public ui_test::UiArtTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    reset_screen_pixel_format();
-    PCXImage::set_pixel_layout(PixelLayout16::rgb565());
-    std::vector<std::pair<std::string, ui_test::Bytes>> entries = {
-        {"pending", ui_test::texture_entry("pending", 4, 4, 1)}};
-    for (datagen::NamedEntry& e : datagen::make_interface_art()) entries.push_back({e.name, std::move(e.entry)});
-    FILE* f = std::fopen("icons.lod", "wb");
-    ASSERT_NE(f, nullptr);
-    const ui_test::Bytes lod = ui_test::icons_lod(entries);
-    std::fwrite(lod.data(), 1, lod.size(), f);
-    std::fclose(f);
-    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
-    icons_archive.set_pixel_format(5, 6, 5);
-    frame.assign(640 * 480, 0x0841);
-    screen.pixels = frame.data();
-    screen.pixels_pitch = 640;
-    screen.nest_2d = 1;
-    screen.ResetClipRect();
-    register_ui_dispatcher();
-    party = Party{};
-    active_player = 1;
-    loop_request = LOOP_NONE;
+    UiArtTest::SetUp();
     last_confirm_click = 0;
     render_view_once = false;
-    status_text[0] = 0;
   }
   void TearDown() override {
     gamma_preview.release();
-    reset_ui_windows();
-    screen.pixels = nullptr;
-    screen.pixels_pitch = 0;
-    screen.nest_2d = 0;
-    screen.ResetClipRect();
-    status_text[0] = 0;
-    loop_request = LOOP_NONE;
-    UiTest::TearDown();
+    UiArtTest::TearDown();
   }
-
-  void press(int id, int param1 = 0) {
-    ui_action_queue.push(id, param1, 0);
-    process_ui_actions();
-  }
-
-  std::vector<uint16_t> frame;
 };
 
 TEST_F(DispatcherTest, EscapeOpensTheGameMenuAndEscapeClosesIt) {

@@ -21,7 +21,7 @@
 #include "interface/UiActions.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
-#include "interface/ui_fixture.h"
+#include "interface/ui_art_fixture.h"
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"
 #include "party/LoadSave.h"
@@ -43,32 +43,13 @@ void shot(const std::string& name, const std::vector<uint16_t>& pixels, int w, i
   }
 }
 
-class SaveLoadScreenTest : public ui_test::UiTest {
+class SaveLoadScreenTest : public ui_test::UiArtTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    reset_screen_pixel_format();
-    PCXImage::set_pixel_layout(PixelLayout16::rgb565());
-    std::vector<std::pair<std::string, ui_test::Bytes>> entries = {
-        {"pending", ui_test::texture_entry("pending", 4, 4, 1)}};
-    for (datagen::NamedEntry& e : datagen::make_interface_art()) entries.push_back({e.name, std::move(e.entry)});
-    const ui_test::Bytes lod = ui_test::icons_lod(entries);
-    datagen::write_file(dir_ / "icons.lod", lod);
-    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
-    icons_archive.set_pixel_format(5, 6, 5);
-    frame.assign(640 * 480, 0x0841);
-    screen.pixels = frame.data();
-    screen.pixels_pitch = 640;
-    screen.nest_2d = 1;
-    screen.ResetClipRect();
-    register_ui_dispatcher();
+    UiArtTest::SetUp();
     ASSERT_TRUE(test_font::install(dir_, test_fonts_));
-    party = Party{};
     party.init_static();
-    active_player = 1;
-    loop_request = LOOP_NONE;
     last_confirm_click = -1;
-    status_text[0] = 0;
     save_slots = SaveSlotList{};
     std::filesystem::create_directories(dir_ / "saves");
     std::filesystem::create_directories(dir_ / "data");
@@ -98,23 +79,12 @@ class SaveLoadScreenTest : public ui_test::UiTest {
     save_archive.close_and_free();
     save_archive.free_buffers();
     save_hooks = {};
-    screen.pixels = nullptr;
-    screen.pixels_pitch = 0;
-    screen.nest_2d = 0;
-    screen.ResetClipRect();
-    status_text[0] = 0;
-    loop_request = LOOP_NONE;
     for (auto& n : weekday_names) n = nullptr;
     for (auto& n : month_names) n = nullptr;
     am_pm_suffixes[0] = am_pm_suffixes[1] = nullptr;
     party = Party{};
     party.init_static();
-    UiTest::TearDown();
-  }
-
-  void press(int id, int param1 = 0) {
-    ui_action_queue.push(id, param1, 0);
-    process_ui_actions();
+    UiArtTest::TearDown();
   }
 
   void write_save(const std::string& file, datagen::SavedGame save) {
@@ -124,7 +94,6 @@ class SaveLoadScreenTest : public ui_test::UiTest {
   static constexpr const char* kWeekdays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
   static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::vector<uint16_t> frame;
   LODTextureArchive test_fonts_;
 };
 
@@ -169,7 +138,8 @@ TEST_F(SaveLoadScreenTest, ListingPutsTheAutosaveFirstAndKeepsSlotsInPlaceWhenSa
 
 TEST_F(SaveLoadScreenTest, TheLoadScreenListsAndDrawsTheSaves) {
   write_save("autosave.orv", {"anything", "d01.blv", 15360 * 13, {}, true, "", {}});
-  write_save("save001.orv", {"by the door", "d01.blv", 0, {}, true, "", {}});
+  // Slot 1's entries in the order a played game leaves them (not sorted by name).
+  write_save("save001.orv", {"by the door", "d01.blv", 0, {}, true, "out01.ddm", ui_test::Bytes(40, 7), true});
   write_save("save002.orv", {"elsewhere", "d99.blv", 0, {}, true, "", {}});
   write_save("save004.orv", {"no picture", "d01.blv", 0, {}, false, "", {}});
   const int depth = icons_archive.scope_depth();
@@ -189,6 +159,7 @@ TEST_F(SaveLoadScreenTest, TheLoadScreenListsAndDrawsTheSaves) {
     EXPECT_EQ(save_slots.slots[i].valid, rows[i].valid) << i;
   }
   EXPECT_EQ(save_thumbnails[0].width, 150);
+  EXPECT_EQ(save_thumbnails[1].width, 150);
   // Rows 0-6, the load and cancel buttons, the arrows (the lower one with the listed count).
   EXPECT_EQ(current_window->button_count, 11);
   const UiButton* down = current_window->button_at(10);

@@ -34,6 +34,7 @@
 #include "world/ActiveOverlayList.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
+#include "world/ViewThumbnail.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ class LoadSaveTest : public engine_test::ShellTest {
     party = Party{};
     save_hooks = {};
     save_slots = SaveSlotList{};
+    last_drawn_view = {};
     status_text[0] = 0;
     std::filesystem::create_directories(dir_ / "data");
     std::filesystem::create_directories(dir_ / "saves");
@@ -245,9 +247,7 @@ TEST_F(LoadSaveTest, SaveWritesEveryEntryWithItsSizeAndTheViewPosition) {
   party.z = 1;
   party.yaw = 512;
   party.game_time = 123456789;
-  save_hooks.drawn_view = [](int32_t& x, int32_t& y, int32_t& z, int32_t& yaw, int32_t& pitch) {
-    x = 111, y = 222, z = 33, yaw = 44, pitch = 5;
-  };
+  last_drawn_view = {111, 222, 33, 44, 5, 160};
   ASSERT_TRUE(save_game(0, 0)) << ::testing::PrintToString(box_texts());
   EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(box_texts());
   EXPECT_EQ(entry("header.bin").size(), 100u);
@@ -514,6 +514,70 @@ TEST_F(LoadSaveTest, LoadGivesTheSavedGameBackAndARefusedLoadKeepsTheRunningOne)
   EXPECT_EQ(party.gold, 56);
   EXPECT_EQ(file_bytes(dir_ / "data" / "new.lod"), archive_now);
   EXPECT_TRUE(save_archive.is_open());
+}
+
+TEST_F(LoadSaveTest, ANewGameSavedToASlotPassesTheChecksAndLoads) {
+  // A new game appends the shipped states and then "header.bin": with states sorting on both sides
+  // of it the working archive's index is not in name order, and every later entry is inserted
+  // into that order. The slot copied from it must still read as a saved game.
+  std::vector<datagen::LodItem> items = {
+      {"d01.blv", datagen::make_packed_entry(datagen::make_blv_body(level_)), 0, 0},
+      {"d01.dlv", datagen::make_packed_entry(datagen::make_dlv_body(level_)), 0, 0},
+      {"out01.ddm", Bytes(64, 3), 0, 0}};
+  games_archive.close();
+  datagen::write_file(dir_ / "data" / "games.lod", datagen::make_working_archive(items, "chapter", true));
+  ASSERT_TRUE(games_archive.open("data\\games.lod", true));
+  party.gold = 321;
+  ASSERT_TRUE(start_new_game()) << ::testing::PrintToString(box_texts());
+  EXPECT_EQ(last_drawn_view.x, 12552);  // the party saved at the new game's start
+  // The level from the new archive's state, so that the slot carries a map state too.
+  indoor_level.release();
+  char name[CIndoorLevel::kFileNameSize] = "d01.blv";
+  int32_t fresh = -1;
+  ASSERT_EQ(indoor_level.load(name, 1, 30, &fresh), CIndoorLevel::kLoaded);
+  std::snprintf(save_slots.slots[0].header.name, 20, "Hall");
+  ASSERT_TRUE(save_game_to_slot(0)) << ::testing::PrintToString(box_texts());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(box_texts());
+  SaveHeader header;
+  EXPECT_TRUE(check_saved_game("saves\\autosave.orv", &header));
+  ASSERT_TRUE(check_saved_game("saves\\save000.orv", &header));
+  EXPECT_STREQ(header.name, "Hall");
+  EXPECT_STREQ(header.map_name, "d01.blv");
+  std::vector<uint8_t> picture;
+  LODFile slot;
+  slot.allocate_buffers(LODFile::kMaxChapterEntries, 0);
+  ASSERT_TRUE(slot.open("saves\\save000.orv", true));
+  EXPECT_TRUE(read_saved_entry(slot, "image.pcx", picture));
+  EXPECT_FALSE(picture.empty());
+  slot.close_and_free();
+
+  std::snprintf(save_slots.slots[0].file_name, 280, "save000.orv");
+  save_slots.slots[0].valid = 1;
+  save_slots.count = 1;
+  party.gold = 1;
+  ASSERT_TRUE(load_game(0)) << ::testing::PrintToString(box_texts());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(box_texts());
+  EXPECT_EQ(party.gold, 321);
+  EXPECT_STREQ(current_map_name, "d01.blv");
+}
+
+TEST_F(LoadSaveTest, FromTheTitleTheLoadOpensTheWorkingArchive) {
+  party.gold = 42;
+  ASSERT_TRUE(save_game_to_slot(1));
+  std::snprintf(save_slots.slots[0].file_name, 280, "save001.orv");
+  save_slots.slots[0].valid = 1;
+  save_slots.count = 1;
+  // The title: no game runs, the working archive is closed (and a failed copy keeps it so).
+  save_archive.close();
+  party.gold = 0;
+  fail_rewrite(0, "new.lod");
+  EXPECT_FALSE(load_game(0));
+  EXPECT_FALSE(save_archive.is_open());
+  EXPECT_EQ(party.gold, 0);
+  plat::set_write_stage_hook({});
+  ASSERT_TRUE(load_game(0)) << ::testing::PrintToString(box_texts());
+  EXPECT_TRUE(save_archive.is_open());
+  EXPECT_EQ(party.gold, 42);
 }
 
 TEST_F(LoadSaveTest, LoadKeepsTheActivePlayerWhenNobodyCanAct) {

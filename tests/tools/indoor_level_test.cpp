@@ -28,6 +28,7 @@
 #include "party/Events.h"
 #include "party/LevelLoad.h"
 #include "world/IndoorLevel.h"
+#include "world/LoadingScreen.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ class IndoorLevelTest : public engine_test::ShellTest {
     const datagen::EventScript script = datagen::assemble_events("event 1\n0 hint 0\n1 stop\n", datagen::EventFileKind::map);
     set_map_event_bytes(script.evt.data(), script.evt.size(), script.str.data(), script.str.size(), "t01");
     index_map_events();
-    indoor_level_hooks.loading_step = [this] { ++steps_; };
+    loading_screen.set_steps(255);  // the reads' steps counted by the bar's position
   }
 
   void write_games() {
@@ -165,7 +166,6 @@ class IndoorLevelTest : public engine_test::ShellTest {
   LODFile& games_ = games_archive;
   LODFile& save_ = save_archive;
   std::map<std::string, int> textures_;
-  int steps_ = 0;
   char name_[16] = {};
 };
 
@@ -183,7 +183,7 @@ TEST_F(IndoorLevelTest, GeneratedLevelLoadsInBothFormsToTheSameRecords) {
   EXPECT_STREQ(name_, "d01.blv");
   EXPECT_STREQ(indoor_level.file_name, "d01.blv");
   EXPECT_EQ(indoor_level.state_header.last_visit_day, 3u);
-  EXPECT_EQ(steps_, 19 + 10);
+  EXPECT_EQ(loading_screen.position, 19 + 10);
   EXPECT_EQ(sound_decorations.count, 0);
   for (int id : {64, 103, 63, 102, 50, 89}) EXPECT_NE(sound_list.live[size_t(sound_list.find(id))].data[0], nullptr) << id;
   EXPECT_EQ(sound_list.live[size_t(sound_list.find(300))].data[0], nullptr);
@@ -209,7 +209,7 @@ TEST_F(IndoorLevelTest, GeneratedLevelLoadsInBothFormsToTheSameRecords) {
 
   indoor_level.release();
   datagen::write_file(dir_ / "levels" / "d01.blv", datagen::make_blv_loose(level_));
-  steps_ = 0;
+  loading_screen.set_steps(255);
   ASSERT_EQ(load("d01.blv", 3, 30, fresh), CIndoorLevel::kLoaded);
   EXPECT_EQ(fresh, 1);
   const auto loose = snapshot(indoor_level);

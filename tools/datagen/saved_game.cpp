@@ -28,8 +28,14 @@ Bytes make_saved_game(const SavedGame& save) {
     picture.fill_rect(20, 30, 60, 40, {200, 180, 60});
     items.push_back({"image.pcx", make_pcx(picture), 0, 0});
   }
-  if (!save.state_name.empty()) items.push_back({save.state_name, save.state, 0, 0});
-  return make_working_archive(items, "chapter", true);
+  if (!save.state_name.empty()) {
+    const LodItem state = {save.state_name, save.state, 0, 0};
+    if (save.as_played)
+      items.insert(items.begin(), state);
+    else
+      items.push_back(state);
+  }
+  return make_working_archive(items, "chapter", !save.as_played);
 }
 
 }  // namespace datagen
