@@ -25,6 +25,7 @@
 #include "game/GameSoundScene.h"
 #include "game/GameVideoShell.h"
 #include "game/InitGame.h"
+#include "game/ScriptConditions.h"
 #include "game/Show.h"
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
@@ -210,6 +211,8 @@ void register_shell_services() {
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.
   register_event_dialogs();
+  // What a scripted run may wait on.
+  install_script_conditions();
   // The map edge asks whether to travel on (the dialog lives in the interface).
   world_update_hooks.open_travel_dialog = open_travel_dialog;
   ui_hooks.draw_game_frame = draw_frame;
