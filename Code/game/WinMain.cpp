@@ -30,6 +30,7 @@
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
 #include "interface/EventDialogs.h"
+#include "interface/HouseEntry.h"
 #include "interface/SpellTargeting.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
@@ -213,6 +214,10 @@ void register_shell_services() {
   register_event_dialogs();
   // What a scripted run may wait on.
   install_script_conditions();
+  register_house_entry();
+  ui_hooks.show_win_screen = [] {
+    if (game) game->show->show_win_screen();
+  };
   // The map edge asks whether to travel on (the dialog lives in the interface).
   world_update_hooks.open_travel_dialog = open_travel_dialog;
   ui_hooks.draw_game_frame = draw_frame;

@@ -22,6 +22,7 @@
 #include "orvtext/orvtext.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
+#include "party/HouseState.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
@@ -250,8 +251,8 @@ void open_event_question_window(int event_id, int step, int kind) {
 }
 
 void draw_event_question_window(UiWindow& window) {
-  if (!event_message_text[0] && event_hooks.conversation_text) {
-    if (const char* text = event_hooks.conversation_text())
+  if (!event_message_text[0]) {
+    if (const char* text = house_screen.topic_text)
       std::snprintf(event_message_text, sizeof event_message_text, "%s", text);
   }
   if (event_message_text[0] && font_arrus) {

@@ -189,6 +189,8 @@ struct UiHooks {
   // The program shell: one whole game frame (the question window draws one before it opens when
   // the world changed, so that the view behind it shows the change).
   std::function<void()> draw_game_frame;
+  // The program shell: the end-of-game screen (house ids 600 and 601 lead there).
+  std::function<void()> show_win_screen;
 };
 extern UiHooks ui_hooks;
 

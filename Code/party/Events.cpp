@@ -12,6 +12,7 @@
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
 #include "party/EventWorld.h"
+#include "party/HouseState.h"
 #include "party/Houses.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
@@ -559,7 +560,7 @@ Flow show_text(const Run& run, const uint8_t* r) {
     if (run.allow_ui) show_status(map_event_text(n), 2);
   } else if (global_event_source == EVENT_SOURCE_TOPIC) {
     const char* text = npc_text(n);
-    if (text && event_hooks.set_topic_text) event_hooks.set_topic_text(text);
+    if (text) house_screen.topic_text = text;
   } else if (run.allow_ui) {
     show_status(npc_text(n), 2);
   }
@@ -571,7 +572,7 @@ Flow set_message_text(const Run& run, const uint8_t* r) {
   if (run.global) {
     const char* text = npc_text(n);
     if (!text) return Flow::next;
-    if (event_hooks.set_topic_text) event_hooks.set_topic_text(text);
+    house_screen.topic_text = text;
     event_message_text[0] = 0;
   } else {
     const char* text = map_event_text(n);

@@ -307,8 +307,6 @@ struct EventHooks {
   // ---- texts of the transition dialog and the question window ----
   // The transition text of a house value ("trans.txt"), null when none (the NPC texts).
   std::function<const char*(int house)> transition_text;
-  // The open conversation's text (`topic_text`), null when none (the house screens).
-  std::function<const char*()> conversation_text;
 
   // ---- conversations and NPCs ----
   // The per-game NPC record 0-500 and its name; null when absent.
@@ -316,12 +314,10 @@ struct EventHooks {
   std::function<const char*(int npc)> npc_name;
   // NPC text n ("npctext.txt"); null when absent.
   std::function<const char*(int n)> npc_text;
-  // The conversation's text (`topic_text`).
-  std::function<void(const char* text)> set_topic_text;
-  // Starts a conversation with the NPC (a temporary actor with that NPC id).
+  // Starts a conversation with the NPC (a temporary actor with that NPC id). The conversation
+  // window lives in the interface, a layer above: its registration fills the member
+  // (register_npc_dialogue), as the event dialogs fill theirs.
   std::function<void(int npc)> start_conversation;
-  // The NPC whose conversation is open, 0 none.
-  std::function<int()> conversation_npc;
   std::function<void(int32_t group, int news)> set_group_news;
   std::function<void(int profession)> dismiss_npc_profession;  // hired slots too
   // Whether quest n, award n have a text; the category of autonote n (-1 without a text).
@@ -330,7 +326,8 @@ struct EventHooks {
   std::function<int(int n)> autonote_category;
 
   // ---- houses ----
-  // Enters a house; false when it refuses. Then opens the house dialogue window.
+  // Enters a house; false when it refuses (interface/HouseEntry.h, a layer above: its
+  // registration fills it). Then opens the house dialogue window.
   std::function<bool(int house)> enter_house;
   std::function<void(int house)> open_house_dialogue;
   // True while the player is inside a house; leaves it for a pending map change.

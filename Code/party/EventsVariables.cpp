@@ -14,6 +14,7 @@
 #include "party/CharacterEnums.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
+#include "party/HouseState.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
@@ -341,7 +342,7 @@ void npc_joins(int32_t npc, bool join) {
     count_hired_npcs();
     return;
   }
-  if (event_hooks.conversation_npc && event_hooks.conversation_npc() == npc) {
+  if (house_state.street_npc != 0 && house_state.street_npc == npc) {
     pending_npc_leave = npc;
     return;
   }

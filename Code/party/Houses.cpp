@@ -1,8 +1,10 @@
 #include "party/Houses.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "engine/sound/Sound.h"
+#include "party/HouseState.h"
 
 House houses[kHouseCount];
 
@@ -16,17 +18,57 @@ float decimal(const char* cell) { return std::strtof(cell, nullptr); }
 
 }  // namespace
 
-const HouseMovie house_movies[kHouseMovieRows] = {
-    {},
-    {nullptr, 1, 1, 1, 0, {}},     // weapon shop
-    {nullptr, 2, 2, 2, 0, {}},     // armour shop
-    {nullptr, 3, 3, 3, 0, {}},     // magic shop
-    {nullptr, 4, 4, 4, 0, {}},     // alchemist
-    {"tavern", 5, 5, 21, 1, {}},   // tavern: the hostess greets
-    {nullptr, 6, 6, 22, 0, {}},    // bank
-    {"temple", 7, 7, 23, 2, {}},   // temple: the priestess greets
-    {nullptr, 8, 8, 27, 0, {}},    // stables
+namespace {
+
+// The rows after the demo game's eight, in runs of one screen kind: the first row, the last, the
+// kind, the owner's voice set and the movie.
+struct HouseMovieRun {
+  int first, last;
+  uint8_t kind, sound_set;
+  const char* movie;
 };
+constexpr HouseMovieRun kHouseMovieRuns[] = {
+    {9, 13, HOUSE_WEAPON_SHOP, 3, nullptr},      {14, 18, HOUSE_ARMOUR_SHOP, 4, nullptr},
+    {19, 23, HOUSE_MAGIC_SHOP, 5, nullptr},      {24, 28, HOUSE_ALCHEMIST, 6, nullptr},
+    {29, 32, HOUSE_FIRE_GUILD, 7, nullptr},      {33, 36, HOUSE_AIR_GUILD, 7, nullptr},
+    {37, 40, HOUSE_WATER_GUILD, 7, nullptr},     {41, 44, HOUSE_EARTH_GUILD, 7, nullptr},
+    {45, 48, HOUSE_SPIRIT_GUILD, 7, nullptr},    {49, 52, HOUSE_MIND_GUILD, 7, nullptr},
+    {53, 56, HOUSE_BODY_GUILD, 7, nullptr},      {57, 60, HOUSE_LIGHT_GUILD, 7, nullptr},
+    {61, 64, HOUSE_DARK_GUILD, 7, nullptr},      {65, 70, HOUSE_TOWN_HALL, 8, nullptr},
+    {71, 82, HOUSE_TAVERN, 1, "tavern"},         {83, 88, HOUSE_BANK, 9, nullptr},
+    {89, 100, HOUSE_TEMPLE, 2, "temple"},        {101, 108, HOUSE_STABLES, 10, nullptr},
+    {109, 116, HOUSE_BOATS, 10, nullptr},        {117, 124, HOUSE_TRAINING_GROUND, 11, nullptr},
+    {125, 130, HOUSE_THRONE_ROOM, 12, nullptr},  {131, 132, HOUSE_JAIL, 13, nullptr},
+    {133, 160, HOUSE_DUNGEON_ENTRANCE, 0, nullptr}, {161, 195, HOUSE_HOME, 0, nullptr},
+};
+
+constexpr std::array<HouseMovie, kHouseMovieRows> make_house_movies() {
+  std::array<HouseMovie, kHouseMovieRows> rows{};
+  // The demo game's houses: the four shops, the tavern (the hostess greets), the bank, the temple
+  // (the priestess greets), the stables.
+  rows[1] = {nullptr, 1, 1, HOUSE_WEAPON_SHOP, 0, {}};
+  rows[2] = {nullptr, 2, 2, HOUSE_ARMOUR_SHOP, 0, {}};
+  rows[3] = {nullptr, 3, 3, HOUSE_MAGIC_SHOP, 0, {}};
+  rows[4] = {nullptr, 4, 4, HOUSE_ALCHEMIST, 0, {}};
+  rows[5] = {"tavern", 5, 5, HOUSE_TAVERN, 1, {}};
+  rows[6] = {nullptr, 6, 6, HOUSE_BANK, 0, {}};
+  rows[7] = {"temple", 7, 7, HOUSE_TEMPLE, 2, {}};
+  rows[8] = {nullptr, 8, 8, HOUSE_STABLES, 0, {}};
+  for (const HouseMovieRun& run : kHouseMovieRuns)
+    for (int row = run.first; row <= run.last; ++row) {
+      // Homes and dungeon entrances have no proprietor; everyone else's portrait is numbered
+      // after the row.
+      const bool owner = run.kind != HOUSE_HOME && run.kind != HOUSE_DUNGEON_ENTRANCE;
+      rows[size_t(row)] = {run.movie, row, owner ? row : 0, run.kind, run.sound_set, {}};
+    }
+  return rows;
+}
+
+constexpr std::array<HouseMovie, kHouseMovieRows> kHouseMovies = make_house_movies();
+
+}  // namespace
+
+const HouseMovie* const house_movies = kHouseMovies.data();
 
 const HouseMovie* house_movie_of(int house) {
   if (house < 1 || house > kHouseCount) return nullptr;

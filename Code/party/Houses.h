@@ -42,7 +42,11 @@ int house_type_of(const char* cell);
 // The built-in house picture table: a house's `picture` selects its row (the movie shown inside the
 // house screen and the map-change dialog, the owner's portrait, the house screen's kind, the
 // owner's voice set). Rows 1-8 are the demo game's (the shops, the tavern, the bank, the temple,
-// the stables); a row without a movie name shows none.
+// the stables); rows 9-195 follow in runs of one kind (HouseKind, party/HouseState.h): shops
+// 9-28, the nine guilds 29-64, town halls 65-70, taverns 71-82, banks 83-88, temples 89-100,
+// stables 101-108, boats 109-116, training grounds 117-124, throne rooms 125-130, jails 131-132,
+// dungeon entrances 133-160 and homes 161-195 (these two without a proprietor). A row without a
+// movie name shows none.
 struct HouseMovie {
   const char* movie = nullptr;  // "%s.smk" in the movie archives; null none
   int32_t number = 0;
@@ -52,7 +56,7 @@ struct HouseMovie {
   uint8_t spare[2] = {};
 };
 constexpr int kHouseMovieRows = 196;
-extern const HouseMovie house_movies[kHouseMovieRows];
+extern const HouseMovie* const house_movies;  // kHouseMovieRows rows
 // The picture row of house id 1-525 (null for other ids and for a picture outside the table).
 const HouseMovie* house_movie_of(int house);
 // The sound id of a voice line of the house's owner: 30000 + 100 x its voice set + line; 0 when

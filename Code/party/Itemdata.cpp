@@ -364,6 +364,9 @@ const GameTextFormat kGameTextFormats[] = {
     {635, "ss"},   // a stun: the member, the monster
     {636, "ss"},   // a paralysis: the member, the monster
     {637, "s"},    // a dodged arrow: the member
+    {414, "isis"},  // a closed house: the opening hour and word, the closing hour and word
+    {429, "ss"},    // a name with a title: the name, the title
+    {408, "s"},     // dismiss a follower: the name
 };
 const size_t kGameTextFormatCount = sizeof kGameTextFormats / sizeof kGameTextFormats[0];
 

@@ -768,7 +768,10 @@ BlvLevel make_demo_level() {
   const int panel = b.wall(kHall, b.at_y(0, 0, 1024, 0, 512), north);
   b.level.facets[size_t(panel)].event_id = 2;
   b.level.facets[size_t(panel)].group = 1;
-  b.wall(kHall, b.at_y(1024, 0, 1024, 0, 512), south);
+  // The north wall's inscription: the event-trigger key calls a named NPC to talk.
+  const int inscription = b.wall(kHall, b.at_y(1024, 0, 1024, 0, 512), south);
+  b.level.facets[size_t(inscription)].event_id = 40;
+  b.level.facets[size_t(inscription)].attributes |= 0x2000000;
   b.wall(kHall, b.at_x(1024, 0, 384, 0, 512), west);
   b.wall(kHall, b.at_x(1024, 640, 1024, 0, 512), west);
   b.wall(kHall, b.at_x(1024, 384, 640, 256, 512), west);

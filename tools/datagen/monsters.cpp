@@ -57,6 +57,7 @@ std::vector<DemoMonster> demo_monsters() {
     m.level = 1, m.hit_points = 6, m.armor_class = 0, m.experience = 5;
     m.movement = 0, m.ai_type = 1, m.hostility = 0, m.speed = 160, m.recovery = 100;
     m.attack1_count = 1, m.attack1_sides = 2;
+    if (v == 1) m.movement = 5;  // the friendly one keeps his place, to be talked to
   }
   for (int v = 0; v < 3; ++v) {
     DemoMonster& m = add(121 + v, "Светлый элементаль", std::string("Elemental Light ") + char('A' + v));
@@ -288,10 +289,11 @@ Bytes actor_record(const DemoActor& a) {
 
 std::vector<DemoActor> demo_level_actors() {
   // Flag 0x80000: hostile to the party whatever the table says. The townsperson stands in the
-  // hall's north-east, off the way from the party's start to the corridor, facing west.
+  // hall's north-east, off the way from the party's start to the corridor, facing west; a variant
+  // B townsperson without a table NPC, so the level's loading makes him a street NPC to talk to.
   return {{"Гоблин", 1, 2700, 700, 0, 1024, 3, 0x80000, 0, 0},
           {"Гоблин-лучник", 3, 2900, 300, 0, 1024, 3, 0x80000, 0, 0},
-          {"Горожанин", 115, 800, 820, 0, 1024, 1, 0, 0, 0}};
+          {"Горожанин", 116, 800, 820, 0, 1024, 1, 0, 0, 0}};
 }
 
 }  // namespace datagen

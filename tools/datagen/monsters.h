@@ -3,8 +3,9 @@
 //
 // Monster ids follow the game's id rules: ids 1-3 are one class of three variants (a goblin
 // fighter, a shaman with a blessing and a fire missile, an archer), id 4 a sentry that never
-// leaves its post (class 2), ids 70-72 skeletons (undead), ids 115-117 townsfolk (class 39), ids
-// 121-123 the light elementals a spell summons (class 41).
+// leaves its post (class 2), ids 70-72 skeletons (undead), ids 115-117 townsfolk (class 39; the
+// friendly variant B, 116, keeps his place), ids 121-123 the light elementals a spell summons
+// (class 41).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -49,7 +50,7 @@ struct DemoActor {
 // A placed actor's 836-byte record (standing at its start point, full hit points).
 Bytes actor_record(const DemoActor& actor);
 // The actors of "d01": a hostile goblin fighter and archer in the lower room, a calm townsperson
-// in the hall.
+// (variant B, a street NPC once the level loads) in the hall.
 std::vector<DemoActor> demo_level_actors();
 
 }  // namespace datagen

@@ -1,0 +1,4 @@
+#include "party/HouseState.h"
+
+HouseState house_state;
+HouseScreen house_screen;

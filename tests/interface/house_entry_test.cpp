@@ -1,0 +1,210 @@
+// Entering a house: the opening hours, a shop's ban, the throne room's jail, the residents and
+// their portraits, the end-of-game ids.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/display/Screen16.h"
+#include "interface/HouseEntry.h"
+#include "party/CharacterHooks.h"
+#include "party/Events.h"
+#include "party/HouseState.h"
+#include "party/Houses.h"
+#include "party/Itemdata.h"
+#include "party/Party.h"
+#include "ui_fixture.h"
+
+namespace {
+
+constexpr int64_t kHour = 256 * 60;
+constexpr int kShop = 5;      // a shop (ids 1-52 can ban the party)
+constexpr int kHall = 120;    // a throne room
+constexpr int kThroneRow = 125, kJailRow = 131, kHomeRow = 161;
+
+class HouseEntryTest : public ui_test::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    open_icons();
+    party = Party{};
+    active_player = 1;
+    for (House& h : houses) h = House{};
+    house_state = {};
+    house_screen = {};
+    npcs_.assign(501, NPCRecord{});
+    event_hooks = {};
+    event_hooks.npc_record = [this](int n) { return n >= 0 && n <= 500 ? &npcs_[size_t(n)] : nullptr; };
+    character_hooks.play_reaction = [this](Player&, int reaction) { reactions.push_back(reaction); };
+    status_message_trace = [this](const char* text, int) { messages.push_back(text ? text : ""); };
+    global_text[414] = "Это место открыто с %d%s до %d%s";
+    global_text[472] = " утра";
+    global_text[473] = " дня";
+    am_pm_suffixes[0] = global_text[472];
+    am_pm_suffixes[1] = global_text[473];
+  }
+  void TearDown() override {
+    for (House& h : houses) h = House{};
+    house_state = {};
+    house_screen = {};
+    event_hooks = {};
+    character_hooks = {};
+    am_pm_suffixes[0] = am_pm_suffixes[1] = nullptr;
+    UiTest::TearDown();
+  }
+
+  House& house(int id) { return houses[id - 1]; }
+
+  std::vector<NPCRecord> npcs_;
+  std::vector<int> reactions;
+  std::vector<std::string> messages;
+};
+
+TEST_F(HouseEntryTest, OpeningHoursDecideAndTheClosedLineNamesThem) {
+  struct Case {
+    int open, close, hour, minute;
+    bool entered;
+  } cases[] = {
+      {6, 18, 6, 0, true},   {6, 18, 17, 59, true}, {6, 18, 18, 0, false}, {6, 18, 5, 59, false},
+      {18, 6, 23, 0, true},  {18, 6, 5, 59, true},  {18, 6, 6, 0, false},  {18, 6, 17, 59, false},
+      {18, 6, 18, 0, true},  {0, 0, 0, 0, true},    {0, 0, 12, 30, true},  {0, 0, 23, 59, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.open) + "-" + std::to_string(c.close) + " at " + std::to_string(c.hour) + ":" +
+                 std::to_string(c.minute));
+    house(kShop) = House{};
+    house(kShop).open_hour = uint16_t(c.open);
+    house(kShop).close_hour = uint16_t(c.close);
+    party.game_time = 3 * 24 * kHour + c.hour * kHour + c.minute * 256;
+    messages.clear();
+    reactions.clear();
+    house_state = {};
+    EXPECT_EQ(enter_house(kShop), c.entered);
+    EXPECT_EQ(house_state.in_house, c.entered);
+    EXPECT_EQ(house_state.house, c.entered ? kShop : 0);
+    if (c.entered) {
+      EXPECT_TRUE(reactions.empty());
+    } else {
+      EXPECT_EQ(reactions, std::vector<int>{3});
+      ASSERT_FALSE(messages.empty());
+      // Hours past noon count from 12 with the second word.
+      const std::string line = "Это место открыто с 6" + std::string(c.open > 12 ? " дня" : " утра") + " до 6" +
+                               std::string(c.close > 12 ? " дня" : " утра");
+      EXPECT_EQ(messages.back(), line);
+    }
+    icons_archive.release_scope();
+  }
+}
+
+TEST_F(HouseEntryTest, APassedBanIsClearedAndALiveOneKeepsTheShopShut) {
+  global_text[191] = "Вас выставили вон из этой лавки!";
+  party.game_time = 10 * 24 * kHour + 12 * kHour;
+  party.ban_time[kShop] = party.game_time - 1;
+  EXPECT_TRUE(enter_house(kShop));
+  EXPECT_EQ(int64_t{party.ban_time[kShop]}, 0);
+  icons_archive.release_scope();
+
+  party.ban_time[kShop] = party.game_time + 1;
+  house_state = {};
+  EXPECT_FALSE(enter_house(kShop));
+  EXPECT_EQ(int64_t{party.ban_time[kShop]}, party.game_time + 1);
+  EXPECT_FALSE(house_state.in_house);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_STREQ(messages.back().c_str(), "Вас выставили вон из этой лавки!");
+}
+
+TEST_F(HouseEntryTest, AThroneRoomWithAFineJailsThePartyForAYear) {
+  house(kHall).picture = kThroneRow;
+  house(kJailHouse).picture = kJailRow;
+  const int64_t start = 40 * 24 * kHour + 10 * kHour;
+
+  // No fine: the throne room as it is.
+  party.game_time = start;
+  EXPECT_TRUE(enter_house(kHall));
+  EXPECT_EQ(house_state.house, kHall);
+  EXPECT_EQ(house_screen.current_house_kind, HOUSE_THRONE_ROOM);
+  EXPECT_EQ(int64_t{party.game_time}, start);
+  icons_archive.release_scope();
+
+  party.fine = 1500;
+  party.event_counters[2] = 2;
+  for (int slot = 1; slot <= Party::kMembers; ++slot) {
+    player_slots[slot]->recovery = 90;
+    player_slots[slot]->daily_word = 7;
+  }
+  EXPECT_TRUE(enter_house(kHall));
+  EXPECT_EQ(house_state.house, kJailHouse);
+  EXPECT_EQ(house_state.picture, kJailRow);
+  EXPECT_EQ(house_screen.current_house_kind, HOUSE_JAIL);
+  EXPECT_EQ(int64_t{party.game_time}, start + 123863040);
+  EXPECT_EQ(party.event_counters[2], 3);
+  EXPECT_EQ(party.fine, 0);
+  for (int slot = 1; slot <= Party::kMembers; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(player_slots[slot]->recovery, 0);
+    EXPECT_EQ(player_slots[slot]->daily_word, 0);
+    EXPECT_TRUE(test_bit(player_slots[slot]->award_bits, 87));
+  }
+}
+
+TEST_F(HouseEntryTest, ResidentsFollowTheOwnerAndTheExitNeedsItsQuestBit) {
+  house(kHall).picture = kThroneRow;  // a proprietor's portrait
+  house(kHall).exit_picture = 9;
+  house(kHall).exit_map = 4;
+  house(kHall).exit_quest_bit = 30;
+  npcs_[3].house = kHall, npcs_[3].portrait = 33, npcs_[3].flags = 2;
+  npcs_[5].house = kHall, npcs_[5].flags = NPC_IN_PARTY;  // travels with the party: left out
+  npcs_[7].house = kHall, npcs_[7].portrait = 77;
+  npcs_[9].house = kHall + 1;
+
+  collect_house_residents(kHall);
+  EXPECT_EQ(house_state.owner_portrait, kThroneRow);
+  EXPECT_EQ(house_state.resident_count, 2);
+  EXPECT_EQ(house_state.residents[1], &npcs_[3]);
+  EXPECT_EQ(house_state.residents[2], &npcs_[7]);
+  EXPECT_EQ(house_state.portrait_count, 3);  // owner, two residents; the exit is shut
+  EXPECT_EQ(house_state.exit_icon, 0);
+  EXPECT_EQ(house_state.exit_map, 0);
+  // Meetings count up to 2 and stay there.
+  EXPECT_EQ(npcs_[3].flags, 2);
+  EXPECT_EQ(npcs_[7].flags, 1);
+  EXPECT_EQ(npcs_[5].flags, NPC_IN_PARTY);
+
+  set_bit(party.quest_bits, 30, true);
+  collect_house_residents(kHall);
+  EXPECT_EQ(house_state.portrait_count, 4);
+  EXPECT_EQ(house_state.exit_icon, 9);
+  EXPECT_EQ(house_state.exit_map, 4);
+  EXPECT_EQ(npcs_[7].flags, 2);
+  collect_house_residents(kHall);
+  EXPECT_EQ(npcs_[7].flags, 2);
+  EXPECT_EQ(npcs_[3].flags, 2);
+  icons_archive.release_all();
+}
+
+TEST_F(HouseEntryTest, ASinglePortraitIsChosenAtOnce) {
+  house(kHall).picture = kHomeRow;  // a home: no proprietor
+  npcs_[4].house = kHall;
+  EXPECT_TRUE(enter_house(kHall));
+  EXPECT_EQ(house_state.owner_portrait, 0);
+  EXPECT_EQ(house_state.portrait_count, 1);
+  EXPECT_EQ(house_state.selected_portrait, 1);
+  icons_archive.release_scope();
+
+  npcs_[6].house = kHall;
+  EXPECT_TRUE(enter_house(kHall));
+  EXPECT_EQ(house_state.portrait_count, 2);
+  EXPECT_EQ(house_state.selected_portrait, 0);
+  icons_archive.release_scope();
+}
+
+TEST_F(HouseEntryTest, TheEndOfTheGameIdsShowTheWinScreen) {
+  int shown = 0;
+  ui_hooks.show_win_screen = [&] { ++shown; };
+  EXPECT_FALSE(enter_house(600));
+  EXPECT_FALSE(enter_house(601));
+  EXPECT_EQ(shown, 2);
+  EXPECT_FALSE(house_state.in_house);
+}
+
+}  // namespace
