@@ -87,14 +87,7 @@ void draw_frames(const uint8_t* data, size_t size) {
 
 void world_frames() {
   map_kind = MAP_KIND_INDOOR;
-  party = Party{};
-  party.set_defaults();
-  party.height = 192;
-  if (indoor_level.sector_count > 1) {
-    const BLVSector& s = indoor_level.sectors[1];
-    party.x = (s.min_x + s.max_x) / 2, party.y = (s.min_y + s.max_y) / 2, party.z = s.min_z;
-  }
-  reset_party_movement();
+  fuzz_support::place_party_in_first_sector();
   actor_count = 0;
   active_actor_count = 0;
   for (int i = 0; i < 4 && indoor_level.sector_count > 1; ++i) {

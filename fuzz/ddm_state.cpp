@@ -36,13 +36,8 @@ void world_frames() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
-  // The demo races, so that the actors of a state are taken (an actor without a race is removed)
-  // and think in the frames below.
-  static const bool races = [] {
-    const datagen::Bytes image = datagen::monster_race_list_image(datagen::demo_monster_races());
-    return monster_races.load_bin(image.data(), image.size());
-  }();
-  (void)races;
+  // The actors of a state think in the frames below.
+  fuzz_support::load_demo_races();
   indoor_level_hooks = {};
   uint32_t length;
   if (size < 4) return 0;

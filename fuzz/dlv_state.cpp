@@ -23,14 +23,7 @@ namespace {
 
 // World frames: the party walks from the first sector's middle, the actors move.
 void world_frames() {
-  party = Party{};
-  party.set_defaults();
-  party.height = 192;
-  if (indoor_level.sector_count > 1) {
-    const BLVSector& s = indoor_level.sectors[1];
-    party.x = (s.min_x + s.max_x) / 2, party.y = (s.min_y + s.max_y) / 2, party.z = s.min_z;
-  }
-  reset_party_movement();
+  fuzz_support::place_party_in_first_sector();
   const int32_t commands[] = {PARTY_TURN_LEFT, PARTY_RUN_FORWARD};
   fuzz_support::step_world(commands, 2, 6);
 }
@@ -39,13 +32,8 @@ void world_frames() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
-  // The demo races, so that the actors of a state are taken (an actor without a race is removed)
-  // and think in the frames below.
-  static const bool races = [] {
-    const datagen::Bytes image = datagen::monster_race_list_image(datagen::demo_monster_races());
-    return monster_races.load_bin(image.data(), image.size());
-  }();
-  (void)races;
+  // The actors of a state think in the frames below.
+  fuzz_support::load_demo_races();
   indoor_level_hooks = {};
   indoor_level_hooks.load_texture = [](const char*) { return 0; };
   // The global level: the actors taken from the state think in its sectors.

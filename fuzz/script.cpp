@@ -1,6 +1,6 @@
 // Fuzz target: the headless script of scripted runs. The input is the script's text; a parsed
 // script holds commands in line order with their values in range, a refused one names a line of
-// the text and keeps no command.
+// the text and keeps no command; repeats and ends pair up.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case Kind::shot:
         if (c.text.empty()) std::abort();
         break;
+      case Kind::until:
+        if (c.count < 1 || c.words.empty()) std::abort();
+        break;
+      case Kind::repeat:
+      case Kind::end: {
+        // A repeat jumps past its own end, which jumps back to it.
+        const size_t at = static_cast<size_t>(&c - result.commands.data());
+        const size_t other = c.kind == Kind::repeat ? c.jump - 1 : c.jump;
+        if (other >= result.commands.size()) std::abort();
+        const plat::ScriptCommand& o = result.commands[other];
+        if (c.kind == Kind::repeat ? (o.kind != Kind::end || o.jump != at || c.count < 1)
+                                   : (o.kind != Kind::repeat || o.jump != at + 1))
+          std::abort();
+        break;
+      }
       default:
         break;
     }

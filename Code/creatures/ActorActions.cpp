@@ -348,16 +348,7 @@ namespace {
 
 // A missile or blast template of the kind, launched by the actor from three quarters of its height.
 WorldObject launch_template(const Actor& a, int slot, int kind) {
-  WorldObject t;
-  t.reset();
-  t.kind = static_cast<int16_t>(kind);
-  t.description_index = static_cast<int16_t>(object_description_row(kind));
-  t.x = a.x;
-  t.y = a.y;
-  t.z = a.z + int32_t(a.height * 0.75);
-  t.sector = static_cast<int16_t>(indoor_level.find_sector(t.x, t.y, t.z));
-  t.launcher_id = actor_object_id(slot);
-  return t;
+  return world_object_template(kind, a.x, a.y, a.z + int32_t(a.height * 0.75), actor_object_id(slot));
 }
 
 }  // namespace

@@ -25,19 +25,11 @@ void play_from(int sound, int32_t source) { sound_system.play_sound(sound, sourc
 
 // The shared missile template: the spell's kind at the actor's middle, launched by it.
 WorldObject missile_template(const Actor& a, int slot, const DirectionInfo& dir, int spell, int skill) {
-  WorldObject t;
-  t.reset();
-  t.kind = static_cast<int16_t>(spell_object_kind(spell));
-  t.description_index = static_cast<int16_t>(object_description_row(t.kind));
-  t.x = a.x;
-  t.y = a.y;
-  t.z = a.z + a.height / 2;
-  t.sector = static_cast<int16_t>(indoor_level.find_sector(t.x, t.y, t.z));
+  WorldObject t = world_object_template(spell_object_kind(spell), a.x, a.y, a.z + a.height / 2, actor_object_id(slot));
   t.yaw = static_cast<int16_t>(dir.yaw);
   t.spell_id = spell;
   t.spell_level = skill;
   t.spell_mastery = 0;
-  t.launcher_id = actor_object_id(slot);
   t.target_id = 0;
   t.range_band = static_cast<uint8_t>(range_band_for_distance(dir.distance));
   return t;

@@ -112,12 +112,7 @@ int player_attack() {
   }
 
   // The target.
-  int target = -1;
-  const int32_t picked = pick_value_under_cursor();
-  if (picked != -1 && object_id_kind(picked & 0xFFFF) == OBJECT_ID_ACTOR) {
-    const int index = object_id_index(picked & 0xFFFF);
-    if (index < actor_count && actor_can_act(index)) target = index;
-  }
+  int target = actor_under_cursor();
   if (target < 0) {
     const int32_t id = combat_state.find_visible_actors(5120, false, false);
     if (id != 0) target = object_id_index(id);
@@ -192,6 +187,13 @@ int player_steal_from_actor(int actor_index) {
   melee_recovery(p);
   member_acted();
   return 1;
+}
+
+int actor_under_cursor() {
+  const int32_t picked = pick_value_under_cursor();
+  if (picked == -1 || object_id_kind(picked & 0xFFFF) != OBJECT_ID_ACTOR) return -1;
+  const int index = object_id_index(picked & 0xFFFF);
+  return index < actor_count && actor_can_act(index) ? index : -1;
 }
 
 int32_t CCombatState::find_visible_actors(int32_t range, bool only_hostile, bool only_undead) {

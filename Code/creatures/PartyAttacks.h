@@ -13,6 +13,9 @@
 int player_attack();
 // The active member steals from the actor: 1, or 0 when it cannot act.
 int player_steal_from_actor(int actor_index);
+// The slot of the actor under the mouse pointer in the 3D view (`pick_value_under_cursor`) when it
+// can act, else -1.
+int actor_under_cursor();
 // Some hostile actor that can act lies within 5120 units of the party outdoors, 2560 indoors.
 bool hostile_actors_nearby();
 

@@ -103,18 +103,11 @@ T by_mastery(const SpellCast& c, T n, T e, T m, T g) {
 // ---- missiles ----
 
 WorldObject spell_template(const SpellCast& c, int kind) {
-  WorldObject t;
-  t.reset();
-  t.kind = static_cast<int16_t>(kind);
-  t.description_index = static_cast<int16_t>(object_description_row(kind));
+  WorldObject t =
+      world_object_template(kind, party.x, party.y, party.z + party.height / 3, c.caster * 8 + OBJECT_ID_PARTY);
   t.spell_id = c.spell;
   t.spell_level = c.level;
   t.spell_mastery = c.mastery;
-  t.x = party.x;
-  t.y = party.y;
-  t.z = party.z + party.height / 3;
-  t.sector = static_cast<int16_t>(indoor_level.find_sector(t.x, t.y, t.z));
-  t.launcher_id = c.caster * 8 + OBJECT_ID_PARTY;
   t.target_id = c.target_id;
   t.range_band = static_cast<uint8_t>(range_band_for_distance(c.distance));
   t.yaw = static_cast<int16_t>(c.yaw & 2047);

@@ -6,6 +6,7 @@
 #include "creatures/Actor.h"
 #include "creatures/ActorAI.h"
 #include "creatures/CombatRules.h"
+#include "creatures/PartyAttacks.h"
 #include "creatures/TurnBased.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Settings.h"
@@ -344,8 +345,13 @@ bool run_entry(QueuedSpell& e) {
   cast.entry = &e;
   cast.spell = spell;
   cast.caster = caster;
-  // 3. The target: the chosen one, else the nearest hostile monster in sight.
+  // 3. The target: the chosen one, else the monster under the pointer when it can act, else the
+  // nearest hostile monster in sight.
   cast.target_id = e.target_id;
+  if (!cast.target_id) {
+    const int pointed = actor_under_cursor();
+    if (pointed >= 0) cast.target_id = actor_object_id(pointed);
+  }
   if (!cast.target_id) {
     const bool undead = spell == 48 || spell == 79 || spell == 94;
     cast.target_id = combat_state.find_visible_actors(5120, true, undead);

@@ -113,6 +113,17 @@ int create_world_object(const WorldObject& templ, int yaw, int pitch, int speed,
   return index;
 }
 
+WorldObject world_object_template(int kind, int32_t x, int32_t y, int32_t z, int32_t launcher_id) {
+  WorldObject t;
+  t.reset();
+  t.kind = static_cast<int16_t>(kind);
+  t.description_index = static_cast<int16_t>(object_description_row(kind));
+  t.x = x, t.y = y, t.z = z;
+  t.sector = static_cast<int16_t>(indoor_level.find_sector(x, y, z));
+  t.launcher_id = launcher_id;
+  return t;
+}
+
 int spawn_world_objects(int kind, int32_t x, int32_t y, int32_t z, int speed, int count, bool random_spread,
                         uint16_t flags, const Item* item) {
   WorldObject t;
@@ -155,13 +166,7 @@ void remove_world_object(int index) {
 }
 
 int create_water_splash(int32_t x, int32_t y, int32_t z) {
-  WorldObject t;
-  t.reset();
-  t.kind = OBJECT_KIND_SPLASH;
-  t.description_index = static_cast<int16_t>(object_description_row(OBJECT_KIND_SPLASH));
-  t.x = x, t.y = y, t.z = z;
-  t.launcher_id = 0;
-  t.sector = static_cast<int16_t>(indoor_level.find_sector(x, y, z));
+  const WorldObject t = world_object_template(OBJECT_KIND_SPLASH, x, y, z, 0);
   const int index = create_world_object(t, 0, 0, 0, 0);
   if (index < 0) return -1;
   sound_system.play_sound(220, world_object_id(index), 0, -1, 0, 0, 0, 0);
@@ -169,16 +174,10 @@ int create_water_splash(int32_t x, int32_t y, int32_t z) {
 }
 
 void create_blast(int32_t x, int32_t y, int32_t z, int reach, int party_member) {
-  WorldObject t;
-  t.reset();
-  t.kind = OBJECT_KIND_BLAST;
-  t.description_index = static_cast<int16_t>(object_description_row(OBJECT_KIND_BLAST));
+  WorldObject t = world_object_template(OBJECT_KIND_BLAST, x, y, z, member_source_id(party_member));
   t.spell_id = 6;
   t.spell_level = 8;
   t.spell_mastery = 3;
-  t.x = x, t.y = y, t.z = z;
-  t.sector = static_cast<int16_t>(indoor_level.find_sector(x, y, z));
-  t.launcher_id = member_source_id(party_member);
   const int index = create_world_object(t, 0, 0, 0, 0);
   if (index >= 0) attack_queue.add(world_object_id(index), reach, x, y, z, 0, false);
 }

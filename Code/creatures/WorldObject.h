@@ -93,6 +93,9 @@ int range_band_for_distance(int32_t distance);
 // and setting its velocity from speed, yaw and pitch. The slot, or -1 when the template has no
 // description row or the pool is full (the pool unchanged).
 int create_world_object(const WorldObject& templ, int yaw, int pitch, int speed, int launch_offset);
+// The template every creator starts from: reset, of the kind (with its description row), at the
+// point, in the indoor level's sector holding it, launched by `launcher_id`.
+WorldObject world_object_template(int kind, int32_t x, int32_t y, int32_t z, int32_t launcher_id);
 // `count` copies of a kind at a point, thrown up in random directions (45-90 degrees of pitch)
 // with `random_spread`, else straight up. The item is copied when given; unless flags has
 // OBJECT_OWN_ITEM it becomes the first item kind whose world-object kind is `kind`. Returns 1.

@@ -18,6 +18,7 @@
 #include "game/Show.h"
 #include "interface/UiWindow.h"
 #include "world/Core3D.h"
+#include "world/FacetHighlight.h"
 #include "world/IndoorDraw.h"
 #include "world/IndoorLevel.h"
 #include "world/LightmapBuilder.h"
@@ -80,12 +81,6 @@ CGame::CGame() {
     shell_hooks.suspend_input = [this] { suspend_async_input(); };
     shell_hooks.resume_input = [this] { resume_async_input(); };
     shell_hooks.stop_cursor_drawing = [this] { mouse->hide(); };
-    facet_draw_hooks.facet_highlight = [this](int facet, int32_t* mark, int32_t light) {
-      return facet_highlight_light(facet, mark, light);
-    };
-    outdoor_shade_hooks.facet_highlight = [this](const OutdoorPolygon& polygon, int32_t* mark, int32_t light) {
-      return facet_highlight_light_outdoor(polygon, mark, light);
-    };
   } catch (...) {
     // The parts made so far are deleted with the members; none stays published.
     unpublish();
@@ -103,8 +98,6 @@ void CGame::unpublish() {
   if (::core3d == core3d.get()) ::core3d = nullptr;
   if (::mouse == mouse.get()) ::mouse = nullptr;
   if (keyboard_facade == keyboard.get()) keyboard_facade = nullptr;
-  facet_draw_hooks.facet_highlight = nullptr;
-  outdoor_shade_hooks.facet_highlight = nullptr;
 }
 
 CGame::~CGame() {
@@ -122,44 +115,6 @@ CGame::~CGame() {
   mouse.reset();
   particles.reset();
   lock_set.reset();
-}
-
-namespace {
-
-int32_t pulsed_level(float pulse, int32_t light) {
-  const int32_t level = static_cast<int32_t>(std::lround((1.0f - pulse) * static_cast<float>(light)));
-  return std::min(light, std::max(0, level));
-}
-
-}  // namespace
-
-int32_t CGame::facet_highlight_light(int facet, int32_t* mark, int32_t light) const {
-  if (!(flags & GAME_HIGHLIGHT_PULSE) || !indoor_level.facets || facet < 0 || facet >= indoor_level.facet_count)
-    return -1;
-  if (!(indoor_level.facets[facet].attributes & FACET_HIGHLIGHT)) return -1;
-  if (mark) *mark |= 0x2;
-  return pulsed_level(pulse, light);
-}
-
-int32_t CGame::facet_highlight_light_outdoor(const OutdoorPolygon& polygon, int32_t* mark, int32_t light) const {
-  if (!(flags & GAME_HIGHLIGHT_PULSE) || polygon.kind != OUTDOOR_POLYGON_FACE || !polygon.facet) return -1;
-  if (!(polygon.facet->attributes & FACET_HIGHLIGHT)) return -1;
-  if (mark) *mark |= 0x2;
-  return pulsed_level(pulse, light);
-}
-
-bool CGame::recolor_highlighted(const ODMFacet& face, uint32_t* colour) const {
-  if (!(flags & GAME_HIGHLIGHT_PULSE) || !(face.attributes & FACET_HIGHLIGHT) || !colour) return false;
-  *colour = recolor_hsv(*colour, 1.0f, pulse, -1.0f);
-  return true;
-}
-
-bool CGame::recolor_highlighted(int facet, uint32_t* colour) const {
-  if (!(flags & GAME_HIGHLIGHT_PULSE) || !colour || !indoor_level.facets || facet < 0 ||
-      facet >= indoor_level.facet_count || !(indoor_level.facets[facet].attributes & FACET_HIGHLIGHT))
-    return false;
-  *colour = recolor_hsv(*colour, 1.0f, pulse, -1.0f);
-  return true;
 }
 
 void CGame::start() {
@@ -247,7 +202,7 @@ void CGame::update_pulse() {
   }
   double rising = pulse_phase == 0 ? static_cast<double>(d) : static_cast<double>(pulse_phase) - static_cast<double>(d);
   float v = static_cast<float>(std::clamp(rising / 128.0, 0.0, 1.0));
-  pulse = viewport.hardware_path ? v : 0.5f * v + 0.5f;
+  facet_highlight.pulse = viewport.hardware_path ? v : 0.5f * v + 0.5f;
 }
 
 void CGame::suspend_async_input() {

@@ -42,7 +42,6 @@ struct ODMFacet;
 
 // flags bits.
 constexpr uint32_t GAME_REDRAW = 0x01;           // redraw the software view this frame
-constexpr uint32_t GAME_HIGHLIGHT_PULSE = 0x02;  // faces with the highlight attribute pulse
 constexpr uint32_t GAME_LIGHTMAP_FLAG = 0x04;    // set at construction (read by the lightmap builder)
 constexpr uint32_t GAME_OUT15 = 0x08;            // the map "out15.odm" is loaded
 constexpr uint32_t GAME_TARGETING = 0x10;        // the targeting cursor is shown
@@ -70,20 +69,10 @@ class CGame {
   bool update();
   // Every decal source into the splat ring (position, radius, colour bytes).
   void push_decal_sources();
-  // The highlight pulse: rises from 0 to 1 over one second of the game timer and falls back over
-  // the next; `pulse` is that value with Direct3D, else 0.5 + half of it.
+  // The highlight pulse (`facet_highlight.pulse`, world/FacetHighlight.h): rises from 0 to 1 over
+  // one second of the game timer and falls back over the next; with Direct3D that value, else
+  // 0.5 + half of it.
   void update_pulse();
-
-  // The face highlight. While faces pulse (GAME_HIGHLIGHT_PULSE) and the face carries the
-  // highlight attribute (FACET_HIGHLIGHT): sets 0x2 in *mark (no light interpolation across the
-  // face) and returns the pulsed level min(light, max(0, round((1 - pulse) x light))); otherwise
-  // -1 and *mark untouched. Indoor faces by index; outdoor polygons only of the building-face kind.
-  int32_t facet_highlight_light(int facet, int32_t* mark, int32_t light) const;
-  int32_t facet_highlight_light_outdoor(const OutdoorPolygon& polygon, int32_t* mark, int32_t light) const;
-  // The hardware path's form: a highlighted face's colour (0xAARRGGBB) takes hue 1 and the pulse
-  // as its saturation, its value kept; true. A face that is not highlighted keeps its colour: false.
-  bool recolor_highlighted(const ODMFacet& face, uint32_t* colour) const;
-  bool recolor_highlighted(int facet, uint32_t* colour) const;
 
   // Picks what lies under the screen point (x, y) up to `depth` through the picking object, with
   // a billboard and a facet filter; false unless the game view is up and Direct3D runs. A point
@@ -113,7 +102,6 @@ class CGame {
   bool started = false;
   uint32_t options = 0;
   uint32_t flags = 0;
-  float pulse = 0.0f;
   uint64_t pulse_start = 0;
   uint64_t pulse_phase = 0;
   bool nt_platform = false;  // recorded at construction for the display

@@ -30,6 +30,7 @@
 #include "plat/clock.h"
 #include "world/ActiveOverlayList.h"
 #include "world/Core3D.h"
+#include "world/FacetHighlight.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
 #include "world/LightmapBuilder.h"
@@ -246,12 +247,7 @@ void draw_torch_and_wizard_eye() {
 void draw_game_frame() {
   // 1. Highlight pulsing.
   trace("highlight");
-  if (game) {
-    if (party.perception_beats_map(current_map_index))
-      game->flags |= GAME_HIGHLIGHT_PULSE;
-    else
-      game->flags &= ~GAME_HIGHLIGHT_PULSE;
-  }
+  facet_highlight.pulsing = game && party.perception_beats_map(current_map_index);
   // 2. The camera at the party's eyes.
   trace("camera");
   const PartyEye eye = party_eye();

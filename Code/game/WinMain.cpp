@@ -25,6 +25,7 @@
 #include "game/GameSoundScene.h"
 #include "game/GameVideoShell.h"
 #include "game/InitGame.h"
+#include "game/ScriptConditions.h"
 #include "game/Show.h"
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
@@ -209,6 +210,8 @@ void register_shell_services() {
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.
   register_event_dialogs();
+  // What a scripted run may wait on.
+  install_script_conditions();
   register_house_entry();
   register_house_screens();
   ui_hooks.show_win_screen = [] {

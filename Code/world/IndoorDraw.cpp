@@ -11,6 +11,7 @@
 #include "engine/system/Viewport.h"
 #include "plat/clock.h"
 #include "world/Core3D.h"
+#include "world/FacetHighlight.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorLevel.h"
 #include "world/LightmapBuilder.h"
@@ -319,7 +320,7 @@ void draw_facet_software(int facet) {
   const LODTexture* texture = begin_facet(facet);
   if (!texture) return;
   int32_t flags = 0;
-  const int32_t highlight = facet_draw_hooks.facet_highlight ? facet_draw_hooks.facet_highlight(facet, &flags, 31) : -1;
+  const int32_t highlight = facet_highlight_light(facet, &flags, 31);
   set_shade_rows(*texture, 0);
   if (highlight >= 0) {
     // The pulsed level overrides the light everywhere on the facet.

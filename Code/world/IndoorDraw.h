@@ -55,10 +55,6 @@ struct SpanSample {
 
 // What the facet drawer asks of components it does not own.
 struct FacetDrawHooks {
-  // The game object's face highlight (its facet_highlight_light): for a highlighted facet sets
-  // bit 0x2 of *mark (no light interpolation) and returns the level the whole facet is drawn at,
-  // at most `light`; -1 for any other facet. Unset: no highlight.
-  std::function<int32_t(int facet, int32_t* mark, int32_t light)> facet_highlight;
   // Milliseconds for scrolling textures and the sky. Unset: plat::GetTickCount.
   std::function<uint32_t()> tick_count;
 };

@@ -10,6 +10,7 @@
 #include "engine/system/Shell.h"
 #include "party/CharacterEnums.h"
 #include "party/Party.h"
+#include "world/FacetHighlight.h"
 #include "world/IndoorBillboards.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
@@ -17,7 +18,6 @@
 
 bool is_night = false;
 int32_t party_red_flash = 0;
-OutdoorShadeHooks outdoor_shade_hooks;
 
 namespace {
 
@@ -100,11 +100,9 @@ const uint16_t* palette_row_for_levels(const OutdoorPolygon& p, bool fog, int ne
   const int slot = palette_slot_of(p);
   if (red_flash()) return red_table_of_slot(slot);
   int level = near;
-  if (outdoor_shade_hooks.facet_highlight) {
-    int32_t mark = 0;
-    const int32_t highlight = outdoor_shade_hooks.facet_highlight(p, &mark, kShadeRows - 1);
-    if (highlight >= 0) level = highlight;
-  }
+  int32_t mark = 0;
+  const int32_t highlight = facet_highlight_light_outdoor(p, &mark, kShadeRows - 1);
+  if (highlight >= 0) level = highlight;
   if (fog) {
     if (level == -1 && far == -1) return fog_table_row(0, 0, 0);
     return fog_table_row(slot, level, 0);

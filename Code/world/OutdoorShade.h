@@ -13,7 +13,6 @@
 // Main thread only.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 struct OutdoorPolygon;
 struct Billboard;
@@ -50,12 +49,6 @@ struct ShadeLevels {
 };
 // The light levels of a polygon at a 16.16 depth (negative: the polygon's ring distance).
 ShadeLevels polygon_shade_levels(int64_t depth, const OutdoorPolygon& polygon, int bias, bool flat);
-// What the shading asks of the game object: the pulsed level of a highlighted building face (its
-// facet_highlight_light_outdoor; -1 when the polygon is not highlighted). Unset: no highlight.
-struct OutdoorShadeHooks {
-  std::function<int32_t(const OutdoorPolygon& polygon, int32_t* mark, int32_t light)> facet_highlight;
-};
-extern OutdoorShadeHooks outdoor_shade_hooks;
 
 // The palette row of those levels (the texture's palette; the red table, the fog row or the shade
 // row); a highlighted face takes its pulsed level in place of the near level.

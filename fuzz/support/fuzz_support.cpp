@@ -166,4 +166,23 @@ void step_world(const int32_t* commands, int count, int frames) {
   free_world_object_slots();  // the next input starts with an empty pool
 }
 
+void place_party_in_first_sector() {
+  party = Party{};
+  party.set_defaults();
+  party.height = 192;
+  if (indoor_level.sector_count > 1) {
+    const BLVSector& s = indoor_level.sectors[1];
+    party.x = (s.min_x + s.max_x) / 2, party.y = (s.min_y + s.max_y) / 2, party.z = s.min_z;
+  }
+  reset_party_movement();
+}
+
+void load_demo_races() {
+  static const bool loaded = [] {
+    const datagen::Bytes image = datagen::monster_race_list_image(datagen::demo_monster_races());
+    return monster_races.load_bin(image.data(), image.size());
+  }();
+  (void)loaded;
+}
+
 }  // namespace fuzz_support

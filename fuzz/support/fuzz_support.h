@@ -39,5 +39,11 @@ std::vector<uint8_t> archive_of_pending_and_input(const char* directory, const s
 // fatal error's exit ends the run early. The party first looses a few objects of the demo kinds
 // (bolts, arrows, bursting and bouncing kinds) into the world; the pool is emptied afterwards.
 void step_world(const int32_t* commands, int count, int frames);
+// A fresh party (its defaults, 192 high, its movement reset) standing in the middle of the indoor
+// level's first sector, on its floor (where the level has no sector, where a new party stands).
+void place_party_in_first_sector();
+// Loads the demo monster races once, so that the actors of a level state are taken (an actor
+// without a race is removed) and think.
+void load_demo_races();
 
 }  // namespace fuzz_support

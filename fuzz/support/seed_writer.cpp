@@ -261,7 +261,10 @@ std::vector<Bytes> script_seeds() {
   return {text_bytes("# the demo\nwait 30\nshot demo-shot.ppm\nclick 560 180\nwait 60\nshot demo-level.ppm\n"),
           text_bytes("key RETURN\nkeydown shift\nkeyup SHIFT\nkey F12\nkey a\ntext Hello, \xD0\x9C\xD0\xB8\xD1\x80 #x\n"
                      "move 0 479\r\nclick 639 0 right # corner\ndblclick 10 10\ndblclick 1 2 RIGHT\n  \t\nquit\n"),
-          text_bytes("wait 1\nkey NOSUCHKEY\n"), text_bytes("click 640 0\n")};
+          text_bytes("wait 1\nkey NOSUCHKEY\n"), text_bytes("click 640 0\n"),
+          text_bytes("until 600 turn-based 3 member\nrepeat 20 until actor-dead 0\nkey A\nrepeat 1 until party-hurt\n"
+                     "wait 2\nend\nend\nrepeat 3\nwait 1\nend\n"),
+          text_bytes("repeat 2\nwait 1\n")};
 }
 
 // The key names the bindings store and the scripts' key names.

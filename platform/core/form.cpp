@@ -67,7 +67,8 @@ class FormScript {
         return;
       }
       const ScriptCommand& c = commands_[next_++];
-      if (c.kind == ScriptCommand::Kind::wait) {
+      // The form answers no condition: an until waits its whole limit, a repeat's body runs once.
+      if (c.kind == ScriptCommand::Kind::wait || c.kind == ScriptCommand::Kind::until) {
         waiting_ = true;
         wait_until_ = frames + static_cast<uint64_t>(c.count);
         continue;
@@ -110,6 +111,9 @@ class FormScript {
       case K::keyup:
       case K::text:
       case K::wait:
+      case K::until:
+      case K::repeat:
+      case K::end:
         break;
     }
   }

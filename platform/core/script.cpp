@@ -94,6 +94,17 @@ std::unique_ptr<ScriptRunner>& runner() {
 
 bool env_checked = false;
 
+ScriptCondition& script_condition() {
+  static ScriptCondition condition;
+  return condition;
+}
+
+std::string join_words(const std::vector<std::string_view>& w, size_t from) {
+  std::string out;
+  for (size_t i = from; i < w.size(); ++i) out += (out.empty() ? "" : " ") + std::string(w[i]);
+  return out;
+}
+
 }  // namespace
 
 uint32_t script_key_code(std::string_view name) {
@@ -120,6 +131,7 @@ uint32_t script_key_code(std::string_view name) {
 
 ScriptParseResult parse_script(std::string_view text) {
   ScriptParseResult result;
+  std::vector<size_t> open_repeats;  // indexes of the repeats without their end yet
   int line_no = 0;
   size_t pos = 0;
   auto fail = [&](const std::string& message) {
@@ -187,14 +199,40 @@ ScriptParseResult parse_script(std::string_view text) {
     } else if (verb == "QUIT") {
       c.kind = ScriptCommand::Kind::quit;
       if (args != 0) return fail("quit takes nothing");
+    } else if (verb == "UNTIL") {
+      c.kind = ScriptCommand::Kind::until;
+      if (args < 2 || !parse_int(w[1], 1, 100000000, &c.count))
+        return fail("until needs a frame limit and a condition");
+      for (size_t i = 2; i < w.size(); ++i) c.words.emplace_back(w[i]);
+      c.text = join_words(w, 2);
+    } else if (verb == "REPEAT") {
+      c.kind = ScriptCommand::Kind::repeat;
+      if (args < 1 || !parse_int(w[1], 1, 100000, &c.count) || (args >= 2 && upper(w[2]) != "UNTIL") || args == 2)
+        return fail("repeat needs a count of passes, then optionally until and a condition");
+      for (size_t i = 3; i < w.size(); ++i) c.words.emplace_back(w[i]);
+      c.text = join_words(w, 3);
+      open_repeats.push_back(result.commands.size());
+    } else if (verb == "END") {
+      c.kind = ScriptCommand::Kind::end;
+      if (args != 0) return fail("end takes nothing");
+      if (open_repeats.empty()) return fail("end without its repeat");
+      c.jump = open_repeats.back();
+      open_repeats.pop_back();
+      result.commands[c.jump].jump = result.commands.size() + 1;
     } else {
       return fail("unknown command \"" + std::string(w[0]) + "\"");
     }
     result.commands.push_back(c);
     if (end == text.size()) break;
   }
+  if (!open_repeats.empty()) {
+    line_no = result.commands[open_repeats.back()].line;
+    return fail("repeat without its end");
+  }
   return result;
 }
+
+void set_script_condition(ScriptCondition condition) { script_condition() = std::move(condition); }
 
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
 
@@ -207,7 +245,17 @@ void ScriptRunner::step() {
   if (!window) return;  // input has nowhere to go before the window is shown
   while (!finished_) {
     if (waiting_) {
-      if (presented_frame_count() + idle_frames_ < wait_until_) return;
+      if (until_) {
+        if (!holds(*until_)) {
+          if (presented_frame_count() + idle_frames_ < wait_until_) return;
+          std::fprintf(stderr, "ORV_SCRIPT: line %d: gave up waiting for \"%s\" after %d frames\n", until_->line,
+                       until_->text.c_str(), until_->count);
+          std::fflush(stderr);
+        }
+        until_ = nullptr;
+      } else if (presented_frame_count() + idle_frames_ < wait_until_) {
+        return;
+      }
       waiting_ = false;
     }
     if (next_ >= commands_.size()) {
@@ -221,8 +269,48 @@ void ScriptRunner::step() {
       wait_until_ = presented_frame_count() + idle_frames_ + static_cast<uint64_t>(c.count);
       continue;
     }
+    if (c.kind == ScriptCommand::Kind::until) {
+      if (holds(c)) continue;
+      waiting_ = true;
+      until_ = &c;
+      wait_until_ = presented_frame_count() + idle_frames_ + static_cast<uint64_t>(c.count);
+      continue;
+    }
+    if (c.kind == ScriptCommand::Kind::repeat) {
+      if (!c.words.empty() && holds(c))
+        next_ = c.jump;
+      else
+        loops_.push_back({next_, c.count});
+      continue;
+    }
+    if (c.kind == ScriptCommand::Kind::end) {
+      const ScriptCommand& r = commands_[c.jump];
+      const bool done = !r.words.empty() && holds(r);
+      if (!done && --loops_.back().left > 0) {
+        next_ = loops_.back().body;
+        continue;
+      }
+      // A single pass with a condition is the conditional form: nothing to say when it held.
+      if (!done && !r.words.empty() && r.count > 1) {
+        std::fprintf(stderr, "ORV_SCRIPT: line %d: \"%s\" did not hold after %d passes\n", r.line, r.text.c_str(),
+                     r.count);
+        std::fflush(stderr);
+      }
+      loops_.pop_back();
+      continue;
+    }
     run(c);
   }
+}
+
+bool ScriptRunner::holds(const ScriptCommand& c) {
+  const int answer = script_condition() ? script_condition()(c.words) : -1;
+  if (answer < 0) {
+    std::fprintf(stderr, "ORV_SCRIPT: line %d: no such condition \"%s\"\n", c.line, c.text.c_str());
+    std::fflush(stderr);
+    exit_process(2);
+  }
+  return answer > 0;
 }
 
 namespace {
@@ -285,6 +373,9 @@ void ScriptRunner::run(const ScriptCommand& c) {
       input_close();
       break;
     case K::wait:
+    case K::until:
+    case K::repeat:
+    case K::end:
       break;
   }
 }

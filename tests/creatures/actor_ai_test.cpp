@@ -18,6 +18,7 @@
 #include "party/Party.h"
 #include "plat/random.h"
 #include "world/OutdoorCamera.h"
+#include "actor_fixture.h"
 
 namespace {
 
@@ -51,18 +52,9 @@ class ActorTest : public ::testing::Test {
   // An actor of a monster id at a point; its monster row and copy hold the given figures.
   int add(int monster_id, int x, int y, int hit_points = 20) {
     MonsterInfo& row = monster_stats.infos[monster_id];
-    row.id = static_cast<uint16_t>(monster_id);
-    row.hit_points = hit_points;
     row.recovery = 100;
     row.speed = 200;
-    const int slot = actor_count++;
-    Actor& a = actors[slot];
-    a = Actor();
-    a.monster = row;
-    a.hit_points = static_cast<int16_t>(hit_points);
-    a.x = a.start_x = static_cast<int16_t>(x);
-    a.y = a.start_y = static_cast<int16_t>(y);
-    return slot;
+    return creatures_test::add_actor(monster_id, x, y, hit_points);
   }
   static void activate(Actor& a, int slot) { a.effects[slot].expiry = 1 << 30; }
 };

@@ -11,6 +11,7 @@
 #include "creatures/WorldObject.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
+#include "actor_fixture.h"
 #include "party/character_fixture.h"
 #include "world/ActiveOverlayList.h"
 #include "world/OutdoorCamera.h"
@@ -58,18 +59,8 @@ class FightTest : public character_test::CharacterTest {
 
   // An actor of a monster id at a point with the given hit points (its table row too).
   int add_actor(int monster_id, int x, int y, int hit_points = 50) {
-    MonsterInfo& row = monster_stats.infos[monster_id];
-    row.id = static_cast<uint16_t>(monster_id);
-    row.hit_points = hit_points;
-    row.level = 4;
-    const int slot = actor_count++;
-    Actor& a = actors[slot];
-    a = Actor();
-    a.monster = row;
-    a.hit_points = static_cast<int16_t>(hit_points);
-    a.x = a.start_x = static_cast<int16_t>(x);
-    a.y = a.start_y = static_cast<int16_t>(y);
-    return slot;
+    monster_stats.infos[monster_id].level = 4;
+    return creatures_test::add_actor(monster_id, x, y, hit_points);
   }
   // A world object in a pool slot carrying a spell, launched by the given object id.
   static int add_object(int slot, int kind, int spell, int32_t launcher, int x = 0, int y = 0, int z = 0) {

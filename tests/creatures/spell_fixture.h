@@ -15,6 +15,7 @@
 #include "datagen/description_lists.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
+#include "actor_fixture.h"
 #include "movement_fixture.h"
 #include "party/ItemTable.h"
 #include "party/PartyTime.h"
@@ -71,17 +72,11 @@ class SpellQueueTest : public LevelTest {
     world_object_count = 0;
   }
   int add_actor(int monster_id, int x, int y, int hit_points = 30) {
-    MonsterInfo& row = monster_stats.infos[monster_id];
-    row.id = static_cast<uint16_t>(monster_id);
-    row.hit_points = hit_points;
-    row.level = 5;
+    monster_stats.infos[monster_id].level = 5;
     monster_hostility[(monster_id - 1) / 3 + 1][0] = 4;
-    const int slot = actor_count++;
+    const int slot = creatures_test::add_actor(monster_id, x, y, hit_points);
     Actor& a = actors[slot];
-    a = Actor{};
-    a.monster = row;
-    a.hit_points = static_cast<int16_t>(hit_points);
-    a.x = static_cast<int16_t>(x), a.y = static_cast<int16_t>(y), a.z = 0;
+    a.z = 0;
     a.radius = 40, a.height = 100;
     a.sector = movement_test::kHall;
     a.flags |= ACTOR_ON_SCREEN;  // the last frame drew it (no depth buffer here)

@@ -13,7 +13,11 @@
 #include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "datagen/description_lists.h"
+#include "engine/display/Screen16.h"
+#include "engine/input/Mouse.h"
 #include "engine/sound/Sound.h"
+#include "engine/system/LockSet.h"
+#include "engine/system/Viewport.h"
 #include "engine/system/Shell.h"
 #include "party/ItemTable.h"
 #include "party/PartyTime.h"
@@ -216,6 +220,54 @@ TEST_F(SpellQueueTest, FireBoltFliesAndHurtsTheGoblin) {
   for (int i = 0; i < 60 && world_objects[0].kind == 1010; ++i) update_world_objects();
   EXPECT_EQ(world_objects[0].kind, 1011);
   EXPECT_LT(actors[goblin].hit_points, 30);
+}
+
+TEST_F(SpellQueueTest, WithoutAChosenTargetTheMonsterUnderThePointerGoesBeforeTheNearest) {
+  // The renderer left two goblins in the depth and object-id buffer: the near one off the pointer,
+  // the far one under it.
+  const int near = add_actor(1, 600, 0);
+  const int far = add_actor(1, 1800, 100);
+  std::vector<uint32_t> buffer(static_cast<size_t>(screen.width) * screen.height, 0xFFFF0000u);
+  const auto paint = [&](int x, int y, int actor, int depth) {
+    buffer[static_cast<size_t>(y) * screen.width + x] =
+        actor < 0 ? 0xFFFF0000u : (static_cast<uint32_t>(depth) << 16) | static_cast<uint32_t>(actor_object_id(actor));
+  };
+  paint(100, 100, near, 600);
+  uint32_t* kept = screen.zbuffer;
+  screen.zbuffer = buffer.data();
+  const CViewport kept_viewport = viewport;
+  viewport.set_rect(0, 0, 639, 479);
+  CLockSet locks;
+  CMouse pointer{locks};
+  mouse = &pointer;
+  pointer.set_position(320, 240);
+  learn(0, 2, 7, 1);
+  const auto bolt_target = [&] {
+    party.players[0].recovery = 0;
+    party.players[0].spell_points = 100;
+    cast(2, 0);
+    int32_t target = -1;
+    for (int i = 0; i < world_object_count; ++i)
+      if (world_objects[i].kind == 1010) target = world_objects[i].target_id;
+    clear_pool();
+    return target;
+  };
+  paint(320, 240, far, 1800);
+  EXPECT_EQ(bolt_target(), actor_object_id(far));
+  // A monster under the pointer that cannot act is passed over, as is nothing there.
+  actors[far].ai_state = ACTOR_DEAD;
+  EXPECT_EQ(bolt_target(), actor_object_id(near));
+  actors[far].ai_state = ACTOR_STANDING;
+  paint(320, 240, -1, 0);
+  EXPECT_EQ(bolt_target(), actor_object_id(near));
+  // A chosen target stays.
+  paint(320, 240, far, 1800);
+  party.players[0].recovery = 0;
+  cast(2, 0, actor_object_id(near));
+  EXPECT_EQ(world_objects[0].target_id, actor_object_id(near));
+  mouse = nullptr;
+  screen.zbuffer = kept;
+  viewport = kept_viewport;
 }
 
 TEST_F(SpellQueueTest, EdgeCasesOfTheFireAirAndWaterSpells) {

@@ -51,22 +51,21 @@ constexpr int kDead = 5, kRemoved = 11;
 
 class FightRunTest : public orv_run::OrvRunTest {
  protected:
-  // New Game, the walk east out of the pit into the corridor, where the goblin fighter meets the
-  // party at the lower room's mouth; A strikes it, the party waits for its blow back, A strikes
+  // New Game, the walk east out of the pit into the corridor until the goblin fighter, coming for
+  // the party, stands within reach; A strikes at it, the party waits for its blow back, A strikes
   // on until it falls; then the party looks down and Space searches the ground before it while it
-  // turns left, as a player looks for the body.
+  // turns left, as a player looks for the body. What the rolls decide (where the fighter meets the
+  // party, when it strikes, how many blows it takes) the script waits for.
   std::string fight_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
     std::string s =
         "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\n"
-        "wait 400\nkeyup UP\nkeyup SHIFT\nwait 2\n" +
-        shot("before.ppm") + "key A\nwait 2\n" + shot("swing.ppm") + "wait 58\n" + shot("blow.ppm");
-    for (int i = 0; i < 11; ++i) {
-      s += "key A\nwait 2\n";
-      if (i == 0) s += shot("strike.ppm");
-      if (i == 8) s += shot("kill.ppm");
-      s += "wait 38\n";
-    }
+        "until 600 actor-near 0 420\nkeyup UP\nkeyup SHIFT\nwait 2\n" +
+        // Should the first swing already hurt the fighter, its shot stands for the strike.
+        shot("before.ppm") + "key A\nwait 2\n" + shot("swing.ppm") + shot("strike.ppm") + "until 600 party-hurt\nwait 2\n" + shot("blow.ppm") +
+        // Each loop's last pass leaves its shot: the first blow that hurt the fighter, the killing one.
+        "repeat 40 until actor-hurt 0\nkey A\nwait 2\n" + shot("strike.ppm") + "wait 38\nend\n" +
+        "repeat 40 until actor-dead 0\nkey A\nwait 2\n" + shot("kill.ppm") + "wait 38\nend\n";
     s += "wait 150\nkey DELETE\nkey DELETE\nkey DELETE\nwait 2\n" + shot("dead.ppm");
     for (int i = 0; i < 8; ++i) s += "key SPACE\nwait 2\nkeydown LEFT\nwait 1\nkeyup LEFT\n";
     s += "wait 2\n" + shot("looted.ppm") + "quit\n";
@@ -103,6 +102,7 @@ TEST_F(FightRunTest, StrikeBlowBackDeathAndLootTwiceAlike) {
     for (const char* name : names)
       fs::copy_file(root_ / (std::string("a_") + name), fs::path(dir) / name, fs::copy_options::overwrite_existing);
   const std::string text = log();
+  EXPECT_EQ(text.find("ORV_SCRIPT"), std::string::npos) << text;  // every wait ended on its condition
   const PartyReport start = party_report(text, "d01.blv");
   const PartyReport end = party_report(text, "exit");
   ASSERT_GE(start.gold, 0) << text;
@@ -167,7 +167,8 @@ TEST_F(FightRunTest, StrikeBlowBackDeathAndLootTwiceAlike) {
   EXPECT_GT(light_message, 50);
   EXPECT_GT(text_width(strike), light_message + 60);
   EXPECT_GT(text_width(kill), light_message + 60);
-  EXPECT_GT(text_width(looted), light_message + 60);
+  // The search's message names the gold (and the item, when the fighter carried one).
+  EXPECT_GT(text_width(looted), 80);
   const Green standing = goblin(before), lying = goblin(dead);
   EXPECT_GT(standing.count, 400);
   EXPECT_LT(standing.width() * 2, standing.height() * 3);  // upright: head over hands

@@ -17,6 +17,7 @@
 #include "game/Game.h"
 #include "plat/clock.h"
 #include "world/Core3D.h"
+#include "world/FacetHighlight.h"
 #include "world/IndoorDraw.h"
 #include "world/IndoorLevel.h"
 #include "world/LightmapBuilder.h"
@@ -137,91 +138,13 @@ TEST_F(GameTest, HighlightPulse) {
       at_ticks(1000 + row.ticks);
       g.update_pulse();
       float want = hardware ? row.value : 0.5f + 0.5f * row.value;
-      EXPECT_FLOAT_EQ(g.pulse, want) << row.ticks << (hardware ? " hardware" : " software");
+      EXPECT_FLOAT_EQ(facet_highlight.pulse, want) << row.ticks << (hardware ? " hardware" : " software");
     }
     // A clock behind the start restarts the pulse at its low point.
     at_ticks(900);
     g.update_pulse();
-    EXPECT_FLOAT_EQ(g.pulse, hardware ? 0.0f : 0.5f);
+    EXPECT_FLOAT_EQ(facet_highlight.pulse, hardware ? 0.0f : 0.5f);
   }
-}
-
-TEST_F(GameTest, FaceHighlight) {
-  CGame g;
-  BLVFacet faces[2] = {};
-  faces[1].attributes = FACET_HIGHLIGHT;
-  BLVFacet* kept = indoor_level.facets;
-  const int32_t kept_count = indoor_level.facet_count;
-  indoor_level.facets = faces;
-  indoor_level.facet_count = 2;
-  ODMFacet building{};
-  building.attributes = FACET_HIGHLIGHT;
-  OutdoorPolygon face;
-  face.kind = OUTDOOR_POLYGON_FACE;
-  face.facet = &building;
-  struct Case {
-    bool pulsing;
-    int facet;
-    float pulse;
-    int32_t light, level;
-  };
-  const Case cases[] = {
-      {false, 1, 0.5f, 31, -1},  // not pulsing
-      {true, 0, 0.5f, 31, -1},   // no highlight attribute
-      {true, 1, 0.5f, 31, 16},   // the software path's low point: 15.5 rounds up
-      {true, 1, 1.0f, 31, 0},    // the top: full light
-      {true, 1, 0.0f, 31, 31},   // the hardware path's low point
-      {true, 1, 0.75f, 10, 3},   // 2.5 rounds up
-      {true, 1, 0.76f, 10, 2},
-      {true, 2, 0.5f, 31, -1},   // no such facet
-  };
-  for (const Case& c : cases) {
-    g.flags = c.pulsing ? GAME_HIGHLIGHT_PULSE : 0;
-    g.pulse = c.pulse;
-    int32_t mark = 0x100;
-    EXPECT_EQ(g.facet_highlight_light(c.facet, &mark, c.light), c.level) << c.facet << " " << c.pulse;
-    EXPECT_EQ(mark, c.level >= 0 ? 0x102 : 0x100);
-    // The building-face form of the same.
-    building.attributes = c.facet == 1 ? FACET_HIGHLIGHT : 0;
-    mark = 0;
-    EXPECT_EQ(g.facet_highlight_light_outdoor(face, &mark, c.light), c.facet == 2 ? -1 : c.level);
-  }
-  // Only building faces: terrain never pulses.
-  g.flags = GAME_HIGHLIGHT_PULSE;
-  building.attributes = FACET_HIGHLIGHT;
-  face.kind = OUTDOOR_POLYGON_TERRAIN;
-  EXPECT_EQ(g.facet_highlight_light_outdoor(face, nullptr, 31), -1);
-  // The indoor drawing and the outdoor shading ask this object while it exists.
-  int32_t mark = 0;
-  g.pulse = 1.0f;
-  ASSERT_TRUE(facet_draw_hooks.facet_highlight);
-  EXPECT_EQ(facet_draw_hooks.facet_highlight(1, &mark, 31), 0);
-  face.kind = OUTDOOR_POLYGON_FACE;
-  ASSERT_TRUE(outdoor_shade_hooks.facet_highlight);
-  EXPECT_EQ(outdoor_shade_hooks.facet_highlight(face, &mark, 31), 0);
-
-  // The hardware form: hue 1, the pulse as saturation, the value kept.
-  uint32_t colour = 0xFF808080u;
-  EXPECT_TRUE(g.recolor_highlighted(1, &colour));
-  EXPECT_EQ(colour, 0xFF800200u);  // 128 red, 128 x 1/60 green
-  colour = 0x40808080u;
-  g.pulse = 0.0f;
-  EXPECT_TRUE(g.recolor_highlighted(building, &colour));
-  EXPECT_EQ(colour, 0x40808080u);  // no saturation at the low point: grey stays grey
-  colour = 0xFF808080u;
-  g.pulse = 1.0f;
-  EXPECT_FALSE(g.recolor_highlighted(0, &colour));
-  g.flags = 0;
-  EXPECT_FALSE(g.recolor_highlighted(building, &colour));
-  EXPECT_EQ(colour, 0xFF808080u);
-  indoor_level.facets = kept;
-  indoor_level.facet_count = kept_count;
-}
-
-TEST_F(GameTest, TheHighlightHooksAreWithdrawnWithTheGameObject) {
-  { CGame g; }
-  EXPECT_FALSE(facet_draw_hooks.facet_highlight);
-  EXPECT_FALSE(outdoor_shade_hooks.facet_highlight);
 }
 
 TEST_F(GameTest, TheHardwarePathTakesTheOutdoorFogColour) {

@@ -42,28 +42,26 @@ std::vector<TurnLine> turn_lines(const std::string& log) {
 
 class TurnBasedRunTest : public orv_run::OrvRunTest {
  protected:
-  static std::string repeat(const std::string& text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-  }
-  // New Game; the walk of the walk run into the lower room, turning to the fighter; then Enter,
-  // a shot in the actors' moves, one in the member's turn, A, the fighter's answer, the party's
-  // movement (a few steps forward) and Enter again.
+  // New Game; the walk of the walk run into the corridor until the fighter comes within reach;
+  // then Enter, a shot in the actors' moves, one in the first member's turn, A, and A in every
+  // member's turn while the fighter acts by itself, until the party's movement phase; a few steps
+  // back there and, in the party's hands again, Enter. The order of the turns follows the rolls:
+  // the script waits on the mode's state, not on frame counts.
   std::string script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\nwait 260\nwait 250\n"
-           "keyup UP\nkeyup SHIFT\nwait 2\nkeydown LEFT\nwait 6\nkeyup LEFT\nkey DELETE\nkey DELETE\nkey DELETE\nwait 2\n" +
-           shot("before.ppm") + "key RETURN\nwait 4\n" + shot("actors.ppm") + "wait 150\n" + shot("turn.ppm") +
-           "keydown UP\nkey A\nwait 20\n" + shot("struck.ppm") + repeat("key A\nwait 20\n", 30) + "keyup UP\nwait 2\n" +
-           shot("later.ppm") + "key RETURN\nwait 20\n" + shot("ended.ppm") + "quit\n";
+    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n"
+           "until 300 actor-near 0 420\nkeyup UP\nkeyup SHIFT\nwait 2\n"
+           "key DELETE\nkey DELETE\nkey DELETE\nwait 2\n" +
+           shot("before.ppm") + "key RETURN\nwait 4\n" + shot("actors.ppm") + "until 600 turn-based member\n" + shot("turn.ppm") +
+           "key A\nwait 20\n" + shot("struck.ppm") +
+           "repeat 40 until turn-based 3 0\nuntil 400 turn-based member 3 0\nrepeat 1 until turn-based 3 0\nkey A\nend\n"
+           "wait 20\nend\n"
+           "keydown DOWN\nwait 40\nkeyup DOWN\nwait 2\n" +
+           shot("later.ppm") + "until 600 turn-based member 3\nkey RETURN\nwait 20\n" + shot("ended.ppm") + "quit\n";
   }
 };
 
 TEST_F(TurnBasedRunTest, EnterFightsTurnByTurnInFrontOfTheFighterTwiceAlike) {
-  // The script's last Enter falls in an actor's turn since entering "d01" draws no more random
-  // numbers for its chest: its timing is to be tuned again.
-  GTEST_SKIP() << "the closing Enter falls in an actor's turn";
   ASSERT_EQ(run(write_script("a.script", script("a_"))), 0) << log();
   ASSERT_EQ(run(write_script("b.script", script("b_")), "orv2.log"), 0) << log("orv2.log");
   for (const char* name : kShots) {
@@ -78,6 +76,7 @@ TEST_F(TurnBasedRunTest, EnterFightsTurnByTurnInFrontOfTheFighterTwiceAlike) {
   if (const char* dir = std::getenv("ORV_TURN_SHOTS"))
     fs::copy_file(root_ / "orv.log", fs::path(dir) / "orv.log", fs::copy_options::overwrite_existing);
   EXPECT_EQ(log(), log("orv2.log"));
+  EXPECT_EQ(log().find("ORV_SCRIPT"), std::string::npos) << log();  // every wait ended on its condition
 
   // The phases in order: the actors' moves, the turns with the member's turn, the party's moves
   // spending 26 points a step, and off again.

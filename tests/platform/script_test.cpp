@@ -91,6 +91,10 @@ TEST(ScriptParser, RefusesBadLinesNamingTheLine) {
       {"quit now\n", 1},       {"# ok\njump 1\n", 2},   {"text \xFF\n", 1},
       {"text \xE2\x82\xBF\n", 1},  // a character cp1251 does not have
       {"wait 99999999999\n", 1},
+      {"until 5\n", 1},           {"until x ready\n", 1},  {"until 0 ready\n", 1},
+      {"repeat\n", 1},            {"repeat 0\nend\n", 1},  {"repeat 3 while x\nend\n", 1},
+      {"repeat 3 until\nend\n", 1}, {"wait 1\nend\n", 2}, {"repeat 2\nrepeat 2\nend\n", 1},
+      {"repeat 2\nend now\n", 2},
   };
   for (const auto& row : table) {
     ScriptParseResult r = parse_script(row.text);
@@ -99,6 +103,30 @@ TEST(ScriptParser, RefusesBadLinesNamingTheLine) {
     EXPECT_FALSE(r.error.empty());
     EXPECT_TRUE(r.commands.empty());
   }
+}
+
+TEST(ScriptParser, ConditionsAndRepeatsPairTheirEnds) {
+  ScriptParseResult r = parse_script(
+      "until 300 turn-based 3 member\nrepeat 20 until actor-dead 0\nkey A\nrepeat 2\nwait 1\nend\nend\nrepeat 4\nend\n");
+  ASSERT_TRUE(r.ok) << r.error_line << ": " << r.error;
+  ASSERT_EQ(r.commands.size(), 9u);
+  const auto& c = r.commands;
+  EXPECT_EQ(c[0].kind, K::until);
+  EXPECT_EQ(c[0].count, 300);
+  EXPECT_EQ(c[0].words, (std::vector<std::string>{"turn-based", "3", "member"}));
+  EXPECT_EQ(c[0].text, "turn-based 3 member");
+  EXPECT_EQ(c[1].kind, K::repeat);
+  EXPECT_EQ(c[1].count, 20);
+  EXPECT_EQ(c[1].words, (std::vector<std::string>{"actor-dead", "0"}));
+  // Each repeat jumps past its own end, each end back to its own repeat.
+  EXPECT_EQ(c[1].jump, 7u);
+  EXPECT_EQ(c[6].kind, K::end);
+  EXPECT_EQ(c[6].jump, 1u);
+  EXPECT_EQ(c[3].jump, 6u);
+  EXPECT_EQ(c[5].jump, 3u);
+  EXPECT_TRUE(c[7].words.empty());
+  EXPECT_EQ(c[7].jump, 9u);
+  EXPECT_EQ(c[8].jump, 7u);
 }
 
 namespace {
@@ -115,6 +143,7 @@ struct Program {
   std::string typed;
   int mx = -10, my = -10;
   std::map<uint64_t, std::vector<uint16_t>> frames;  // by presented-frame number
+  std::map<uint64_t, int> keys_by_frame;              // the keys received before each frame
 };
 
 Program* program = nullptr;
@@ -192,6 +221,7 @@ void run_program(Program& p, HWND hwnd) {
     back->Unlock(nullptr);
     ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
     p.frames[presented_frame_count()] = pic;
+    p.keys_by_frame[presented_frame_count()] = p.keys;
   }
   back->Release();
   front->Release();
@@ -284,6 +314,42 @@ TEST_F(Script, TheSameScriptGivesTheSameFramesAndTime) {
   EXPECT_EQ(ticks[0], ticks[1]);
 }
 
+TEST_F(Script, UntilWaitsOnTheProgramsConditionAndRepeatEndsWhenItHolds) {
+  // The program's conditions: "frame N" (N frames presented since the start), "keys N" (N keys
+  // received).
+  uint64_t first = 0;
+  Program p;
+  set_script_condition([&](const std::vector<std::string>& w) {
+    if (w.size() == 2 && w[0] == "frame") return presented_frame_count() - first >= std::stoull(w[1]) ? 1 : 0;
+    if (w.size() == 2 && w[0] == "keys") return p.keys >= std::stoi(w[1]) ? 1 : 0;
+    return -1;
+  });
+  ScriptParseResult parsed = parse_script(
+      "until 100 frame 5\nkey A\nuntil 3 frame 1000\nkey A\n"
+      "repeat 10 until keys 4\nkey A\nwait 1\nend\nrepeat 2\nrepeat 3 until keys 1\nkey A\nend\nend\nwait 2\n");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = program_proc;
+  wc.lpszClassName = "ScriptProgram";
+  RegisterClass(&wc);
+  HWND h = CreateWindow("ScriptProgram", "P", WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  first = presented_frame_count();
+  start_scripted_run(std::make_unique<ScriptRunner>(parsed.commands), true);
+  run_program(p, h);
+  set_script_condition(nullptr);
+  ASSERT_TRUE(scripted_run()->finished());
+  // The first key comes once five frames were presented, not before.
+  EXPECT_EQ(p.keys_by_frame[first + 5], 0);
+  EXPECT_EQ(p.keys_by_frame[first + 6], 1);
+  // A condition that never holds lets the script go on after its limit of three frames.
+  EXPECT_EQ(p.keys_by_frame[first + 8], 1);
+  EXPECT_EQ(p.keys_by_frame[first + 9], 3);  // the next key and the repeat's first pass
+  // The repeat stops at four keys (two passes of ten); the nested one, whose condition already
+  // holds, presses nothing.
+  EXPECT_EQ(p.keys, 4);
+  EXPECT_EQ(p.keys_by_frame.rbegin()->second, 4);
+}
+
 TEST_F(Script, WaitingForMessagesCountsAsAFrameAndAShotWithoutAFrameFails) {
   WNDCLASS wc{};
   wc.lpfnWndProc = program_proc;
@@ -340,8 +406,11 @@ TEST_F(Script, ScriptFromTheEnvironment) {
   std::string good = runtime_dir_ + "/good.txt", bad = runtime_dir_ + "/bad.txt";
   std::ofstream(good) << "wait 2\nkey SPACE\nwait 1\nshot frame.ppm\n";
   std::ofstream(bad) << "wait 1\nfly away\n";
+  const std::string unknown = runtime_dir_ + "/unknown.txt";
+  std::ofstream(unknown) << "wait 1\nuntil 10 nothing known\n";  // the test program answers no condition
   EXPECT_EQ(run_with_script(good, runtime_dir_), 0);
   EXPECT_EQ(read_file(runtime_dir_ + "/frame.ppm").size(), 15 + 640 * 480 * 3u);
   EXPECT_EQ(run_with_script(bad, runtime_dir_), 2);
+  EXPECT_EQ(run_with_script(unknown, runtime_dir_), 2);
   EXPECT_EQ(run_with_script(runtime_dir_ + "/missing.txt", runtime_dir_), 2);
 }

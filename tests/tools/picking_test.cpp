@@ -26,6 +26,7 @@
 #include "game/Game.h"
 #include "indoor_scene_fixture.h"
 #include "world/Core3D.h"
+#include "world/FacetHighlight.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorDraw.h"
@@ -301,21 +302,20 @@ void shot(const char* name, const std::vector<uint16_t>& frame) {
 
 int brightness(uint16_t c) { return (c >> 11) * 2 + ((c >> 5) & 63) + (c & 31) * 2; }
 
-TEST_F(PickingTest, AHighlightedFacetPulsesWithTheGameObject) {
+TEST_F(PickingTest, AHighlightedFacetPulses) {
   const int door = facet_with_event(1, -1.0f, 0.0f);
   ASSERT_GE(door, 0);
-  CGame g;
-  g.flags |= GAME_HIGHLIGHT_PULSE;
+  facet_highlight.pulsing = true;
   look(1236, 512, 128, 0);  // 300 before the door
   const std::vector<uint16_t> plain = frame_;
   const std::vector<uint32_t> ids = depth_;
   shot("highlight_off", plain);
   indoor_level.facets[door].attributes |= FACET_HIGHLIGHT;
-  g.pulse = 1.0f;  // the top of the pulse: full light
+  facet_highlight.pulse = 1.0f;  // the top of the pulse: full light
   look(1236, 512, 128, 0);
   const std::vector<uint16_t> bright = frame_;
   shot("highlight_top", bright);
-  g.pulse = 0.5f;  // the software path's low point: level 16
+  facet_highlight.pulse = 0.5f;  // the software path's low point: level 16
   look(1236, 512, 128, 0);
   const std::vector<uint16_t> low = frame_;
   shot("highlight_low", low);
@@ -338,9 +338,10 @@ TEST_F(PickingTest, AHighlightedFacetPulsesWithTheGameObject) {
   EXPECT_GE(sum_bright, sum_plain);
   EXPECT_GT(sum_bright, sum_low * 3 / 2);
   // No highlight once the pulsing stops.
-  g.flags &= ~GAME_HIGHLIGHT_PULSE;
+  facet_highlight.pulsing = false;
   look(1236, 512, 128, 0);
   EXPECT_EQ(frame_, plain);
+  facet_highlight = FacetHighlight{};
 }
 
 // ---- the picking object's lists and filters on hand-filled frames ----

@@ -863,8 +863,8 @@ BlvLevel make_demo_level() {
   b.level.decorations.push_back(trigger);
   // Treasure of level 2 in the hall's north-west corner, off the way to the corridor.
   b.level.spawns.push_back({{256, 832, 0}, 32, 2, 2});
-  // Chest 0 stays without random placeholders: their draws at the first entry would shift every
-  // later roll of the level, which the scripted fight and walk runs follow frame by frame.
+  // Chest 0 holds three random items of treasure levels 1 to 3 until the level is first entered.
+  b.level.first_chest_items = {-1, -2, -3};
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];
   for (const DemoActor& a : demo_level_actors()) b.level.actors.push_back(actor_record(a));

@@ -25,6 +25,7 @@
 //                focused button; other keys do nothing (keydown/keyup likewise; text is ignored)
 //   shot FILE    the form's client area as presented, at its own size, as a binary PPM (P6)
 //   quit         close the form
+//   until N ...  the form answers no condition: it waits N pictures or turns; a repeat's lines run once
 // At the end of the script the form is closed. A script that cannot be read or parsed ends the
 // program with exit code 2. With the headless backend and no script, the run ends as soon as no
 // timer is enabled and nothing waits to be drawn (nobody could ever press a button).

@@ -12,6 +12,17 @@
 //   click X Y [right] left (or right) click; dblclick X Y [right]
 //   shot FILE         write the last presented 640 x 480 frame as a binary PPM (P6)
 //   quit              close the window (WM_CLOSE), as its close button does
+//   until N WORDS...  wait until the program's state answers the condition WORDS (see below), at
+//                     most N frames; when N frames pass first, a line on standard error says so and
+//                     the script goes on
+//   repeat N [until WORDS...]
+//   ...
+//   end               run the lines between N times, or fewer when the condition holds before a
+//                     pass (checked before each one; a line on standard error when it never held,
+//                     unless N is 1: `repeat 1 until C` runs its lines only when C does not hold)
+// Conditions are the program's own (`set_script_condition`): the game answers them from its state,
+// so a script waits for events whose order depends on the game's random rolls instead of counting
+// frames. A condition the program does not know ends the run with exit code 2 naming the line.
 // Key names: RETURN, ESCAPE, SPACE, TAB, BACKSPACE, F1..F12, LEFT, UP, RIGHT, DOWN, HOME, END,
 // PAGEUP, PAGEDOWN, INSERT, DELETE, SHIFT, CONTROL, ALT, A..Z, 0..9.
 //
@@ -24,6 +35,7 @@
 // error.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,15 +44,23 @@
 namespace plat {
 
 struct ScriptCommand {
-  enum class Kind { wait, key, keydown, keyup, text, move, click, dblclick, shot, quit };
+  enum class Kind { wait, key, keydown, keyup, text, move, click, dblclick, shot, quit, until, repeat, end };
   Kind kind = Kind::wait;
   int line = 0;
-  int count = 0;       // wait
+  int count = 0;       // wait, until (the frame limit), repeat (the passes)
   uint32_t vk = 0;     // key, keydown, keyup
   int x = 0, y = 0;    // move, click, dblclick
   bool right = false;  // click, dblclick
-  std::string text;    // text (cp1251), shot (file name)
+  std::string text;    // text (cp1251), shot (file name), until and repeat (the condition as written)
+  std::vector<std::string> words;  // until, repeat: the condition's words (none: a plain repeat)
+  size_t jump = 0;     // repeat: the command after its end; end: its repeat
 };
+
+// The program's answer to a condition (`words`, at least one): 1 it holds, 0 not yet, -1 the
+// program knows no such condition.
+using ScriptCondition = std::function<int(const std::vector<std::string>& words)>;
+// Installs the program's conditions (an empty function: none).
+void set_script_condition(ScriptCondition condition);
 
 struct ScriptParseResult {
   bool ok = true;
@@ -67,9 +87,16 @@ class ScriptRunner {
 
  private:
   void run(const ScriptCommand& command);
+  bool holds(const ScriptCommand& command);
+  struct Loop {
+    size_t body = 0;  // the first command of the body
+    int left = 0;     // passes left, this one included
+  };
   std::vector<ScriptCommand> commands_;
+  std::vector<Loop> loops_;
   size_t next_ = 0;
   bool waiting_ = false;
+  const ScriptCommand* until_ = nullptr;  // the condition the wait ends on, if any
   uint64_t wait_until_ = 0;
   uint64_t idle_frames_ = 0;
   bool finished_ = false;

@@ -1,0 +1,78 @@
+#include "game/ScriptConditions.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "creatures/Actor.h"
+#include "creatures/TurnBased.h"
+#include "engine/system/Shell.h"
+#include "world/OutdoorCamera.h"
+#include "party/Party.h"
+#include "plat/script.h"
+#include "world/IndoorLevel.h"
+
+namespace {
+
+// A whole number within min..max, else false.
+bool number(const std::string& word, long min, long max, long* out) {
+  if (word.empty() || word.size() > 9) return false;
+  char* end = nullptr;
+  const long v = std::strtol(word.c_str(), &end, 10);
+  if (*end != '\0' || v < min || v > max) return false;
+  *out = v;
+  return true;
+}
+
+bool alive(const Actor& a) {
+  return a.ai_state != ACTOR_DYING && a.ai_state != ACTOR_DEAD && a.ai_state != ACTOR_REMOVED;
+}
+
+}  // namespace
+
+int script_condition_holds(const std::vector<std::string>& words) {
+  if (words.empty()) return -1;
+  const std::string& name = words[0];
+  const size_t args = words.size() - 1;
+  long n = 0, d = 0;
+  if (name == "turn-based" && args >= 1) {
+    const int phase = party.turn_based ? turn_based_combat.phase : 0;
+    bool any = false;
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (words[i] == "member")
+        any = any || (phase == 2 && turn_based_combat.member_on_turn() >= 0);
+      else if (number(words[i], 0, 3, &n))
+        any = any || phase == n;
+      else
+        return -1;
+    }
+    return any ? 1 : 0;
+  }
+  if (name == "actor-dead" && args == 1 && number(words[1], 0, kMaxActors - 1, &n)) {
+    if (n >= actor_count) return 0;
+    const Actor& a = actors[n];
+    return alive(a) ? 0 : 1;
+  }
+  if (name == "actor-hurt" && args == 1 && number(words[1], 0, kMaxActors - 1, &n)) {
+    if (n >= actor_count || !alive(actors[n])) return 0;
+    return actors[n].hit_points < actors[n].monster.hit_points ? 1 : 0;
+  }
+  if (name == "actor-near" && args == 2 && number(words[1], 0, kMaxActors - 1, &n) &&
+      number(words[2], 0, 65536, &d)) {
+    if (n >= actor_count || !alive(actors[n])) return 0;
+    const Actor& a = actors[n];
+    const int64_t dx = a.x - party.x, dy = a.y - party.y, dz = a.z - party.z;
+    return dx * dx + dy * dy + dz * dz <= int64_t(d) * d ? 1 : 0;
+  }
+  if (name == "party-sector" && args == 1 && number(words[1], 0, 65535, &n)) {
+    if (map_kind != MAP_KIND_INDOOR) return 0;
+    return indoor_level.find_sector(party.x, party.y, party.z) == n ? 1 : 0;
+  }
+  if (name == "party-hurt" && args == 0) {
+    for (const Player& p : party.players)
+      if (p.hit_points < p.get_max_health()) return 1;
+    return 0;
+  }
+  return -1;
+}
+
+void install_script_conditions() { plat::set_script_condition(script_condition_holds); }

@@ -1,0 +1,18 @@
+// The conditions a scripted run waits on (`until` and `repeat ... until` of the headless script):
+// the shell answers them from the game's state, so a script follows events whose order depends on
+// the game's random rolls instead of counting frames. Installed by the start-up's wiring.
+//
+//   turn-based WHAT...   the turn-based mode is in one of the listed states: 0 (off), 1 (the actors
+//                        move), 2 (the turns), 3 (the party moves), member (a member's turn)
+//   actor-dead N         actor N (its slot) is dying, dead or removed
+//   actor-hurt N         actor N, alive, has fewer hit points than its kind's
+//   actor-near N D       actor N, alive, stands within D units of the party
+//   party-sector N       the party stands in sector N of the indoor level
+//   party-hurt           a member has fewer hit points than its maximum
+#pragma once
+#include <string>
+#include <vector>
+
+// 1 the condition holds, 0 not yet, -1 no such condition (or its numbers are out of range).
+int script_condition_holds(const std::vector<std::string>& words);
+void install_script_conditions();
