@@ -9,6 +9,7 @@
 #include "engine/system/FormatCheck.h"
 #include "engine/system/GameText.h"
 #include "party/Itemdata.h"
+#include "plat/random.h"
 #include "party/LoadSave.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
@@ -136,7 +137,7 @@ int street_portrait_group(int kind) {
 // Portrait ranges by group and sex: {male low, male high, female low, female high}.
 constexpr int kPortraitRanges[4][4] = {{2, 100, 201, 250}, {400, 430, 460, 490}, {500, 520, 530, 550}, {300, 330, 360, 387}};
 
-int random_in(int low, int high) { return low + std::rand() % (high - low + 1); }
+int random_in(int low, int high) { return low + plat::crt_rand() % (high - low + 1); }
 
 // cp1251 lower case: A-Z, А-Я and Ё.
 unsigned char lower_letter(unsigned char c) {
@@ -383,12 +384,12 @@ void NPCTable::make_street_npc(NPCRecord& record, const char*& name, int monster
   record = NPCRecord();
   name = pick_random_name(sex);
   record.portrait = random_in(kPortraitRanges[group][2 * sex], kPortraitRanges[group][2 * sex + 1]);
-  const int roll = std::rand() % 100 + 1;
+  const int roll = plat::crt_rand() % 100 + 1;
   record.reputation = roll < 60 ? 0 : roll < 90 ? 200 : roll < 95 ? -300 : roll < 98 ? 400 : -600;
   if (map_index < 0 || map_index >= kNpcDistributionMaps) map_index = 0;
   const NPCDistribution& d = distribution[map_index];
   if (d.total > 0) {
-    const int r = std::rand() % d.total + 1;
+    const int r = plat::crt_rand() % d.total + 1;
     int sum = 0;
     for (int p = 0; p < kNpcProfessions; ++p) {
       sum += d.weights[p];
@@ -520,7 +521,7 @@ const char* reputation_word(int value) {
 const char* pick_random_name(int sex) {
   const int count = sex ? npc_table.female_name_count : npc_table.male_name_count;
   if (count <= 0) return "";
-  return or_empty(name_of(npc_table.names[std::rand() % count], sex));
+  return or_empty(name_of(npc_table.names[plat::crt_rand() % count], sex));
 }
 
 const char* pick_name_with_initial(char letter, int sex) {
@@ -537,9 +538,9 @@ const char* pick_name_with_initial(char letter, int sex) {
       }
     }
     if (first < 0)
-      name_pick_row = std::rand() % count;
+      name_pick_row = plat::crt_rand() % count;
     else if (last > first)
-      name_pick_row = first + std::rand() % (last - first);
+      name_pick_row = first + plat::crt_rand() % (last - first);
     else
       name_pick_row = first;
     name_pick_letter = wanted;
