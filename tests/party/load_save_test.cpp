@@ -574,3 +574,35 @@ TEST_F(LoadSaveTest, LoadRelinksTheNamesOfThePerGameNpcsAndTheHiredSlots) {
   npc_group_news[7] = 0;
   party.clear_hired_npc(1);
 }
+
+// The level's set-up gives townsfolk of variants B and C without an NPC of the table a street
+// person of this level (5000 + n, numbered afresh at every load); other actors of those variants
+// lose their NPC, variant A keeps its own.
+TEST_F(LoadSaveTest, TownsfolkWithoutATableNpcBecomeStreetPeople) {
+  load_level(false);
+  ASSERT_GE(actor_count, 3);
+  struct Case {
+    int monster;
+    int16_t npc, expected;
+  } cases[] = {
+      {116, 0, kStreetNpcBase},          // townsperson B without an NPC
+      {117, 12, 12},                     // townsperson C with a table NPC
+      {116, -5, kStreetNpcBase + 1},     // B: a negative NPC is none
+      {117, -5, -5},                     // C: only 0 is none
+      {3, static_cast<int16_t>(kStreetNpcBase), 0},  // not townsfolk
+      {115, 7, 7},                       // variant A keeps its own
+  };
+  for (int round = 0; round < 2; ++round) {
+    actor_count = static_cast<int>(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      actors[i].monster.id = static_cast<uint16_t>(cases[i].monster);
+      actors[i].npc_id = cases[i].npc;
+    }
+    prepare_level_actors();
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(actors[i].npc_id, cases[i].expected) << i;
+    EXPECT_EQ(npc_table.street_npc_count, 2);
+    EXPECT_EQ(npc_table.street_npcs[0].spare, 1);
+    EXPECT_EQ(npc_table.street_npcs[0].sex, 1);  // the demo townsfolk's kind is female
+  }
+  npc_table.clear_street_npcs();
+}
