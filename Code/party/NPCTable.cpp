@@ -78,25 +78,21 @@ void load_text_column(char*& kept, TableText text, const char** table, int count
 // arena wins, card games won and lost).
 bool award_is_format(int k) { return k == 1 || (k >= 85 && k <= 91) || k == 103 || k == 104; }
 
+// The awards used as formats take one number (or none); another text is shown as it stands.
 void check_award_formats() {
   for (int k = 0; k < kAwardTexts; ++k) {
     adjusted_awards[k].clear();
     const char* text = award_texts[k].text;
-    if (!text) continue;
+    if (!text || !award_is_format(k)) continue;
     std::string kinds;
-    const bool readable = format_conversions(text, kinds);
     std::string adjusted;
-    if (award_is_format(k) && readable && (kinds == "i" || kinds.empty())) {
+    if (format_conversions(text, kinds) && (kinds == "i" || kinds.empty())) {
       adjusted = without_long_lengths(text);
-    } else if (award_is_format(k) || !readable || !kinds.empty()) {
-      if (award_is_format(k)) {
-        char line[128];
-        std::snprintf(line, sizeof line, "awards.txt: award %d does not take one number; shown as it stands", k);
-        write_error_log(line);
-      }
-      adjusted = literal_format(text);
     } else {
-      continue;
+      char line[128];
+      std::snprintf(line, sizeof line, "awards.txt: award %d does not take one number; shown as it stands", k);
+      write_error_log(line);
+      adjusted = literal_format(text);
     }
     if (adjusted != text) {
       adjusted_awards[k] = std::move(adjusted);

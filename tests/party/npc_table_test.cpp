@@ -151,13 +151,24 @@ TEST_F(NpcTableTest, NameListCountsEachSexUpToItsFirstEmptyCell) {
 }
 
 TEST_F(NpcTableTest, AwardFormatsAreCheckedAtLoad) {
-  load_award_texts(text_of({"h", "1\tШтраф: %lu\t5", "2\tПросто текст со знаком %\t1", "3\tИмя %s\t0"}));
-  EXPECT_EQ(str(award_text(1)), cp("Штраф: %u"));       // the long length dropped
-  EXPECT_EQ(str(award_text(2)), cp("Просто текст со знаком %%"));  // shown as it stands
-  EXPECT_EQ(str(award_text(3)), cp("Имя %%s"));
+  // Awards 1, 85-91, 103 and 104 are completed with a number; other awards are texts.
+  std::vector<std::string> rows = {"h"};
+  for (int k = 1; k <= 104; ++k) rows.push_back(std::to_string(k) + "\tЗаслуга " + std::to_string(k) + "\t" + std::to_string(k));
+  rows[1] = "1\tШтраф: %lu\t5";
+  rows[2] = "2\tПросто текст со знаком %\t1";
+  rows[85] = "85\tИмя %s\t0";
+  rows[86] = "86\tДважды %d и %d\t0";
+  rows[104] = "104\tПроиграно: %d\t0";
+  load_award_texts(text_of(rows));
+  EXPECT_EQ(str(award_text(1)), cp("Штраф: %u"));                 // the long length dropped
+  EXPECT_EQ(str(award_text(2)), cp("Просто текст со знаком %"));  // not a format: as it is
+  EXPECT_EQ(str(award_text(85)), cp("Имя %%s"));                  // shown as it stands
+  EXPECT_EQ(str(award_text(86)), cp("Дважды %%d и %%d"));
+  EXPECT_EQ(str(award_text(104)), cp("Проиграно: %d"));
+  EXPECT_NE(error_log().find("award 85"), std::string::npos);
   EXPECT_EQ(award_texts[1].sort_value, 5);
-  EXPECT_TRUE(award_has_text(3));
-  EXPECT_FALSE(award_has_text(4));
+  EXPECT_TRUE(award_has_text(104));
+  EXPECT_FALSE(award_has_text(0));
   // Award 104 exists; 105 is past the table.
   load_award_texts(text_of({"h", "1\ta", "2\tb"}));
   EXPECT_FALSE(award_has_text(104));
@@ -455,6 +466,18 @@ TEST_F(PlaceholderTest, EveryCodeHasItsReplacement) {
   // leaves nothing of it.
   EXPECT_EQ(expand("%48%04"), "4848");
   EXPECT_EQ(expand("%30"), "");  // no date: nothing
+  // The fee in percent: cost / 100 of the NPC's profession (demo profession 1 costs 250).
+  game_npcs[datagen::kDemoTavernNpc].profession = 1;
+  EXPECT_EQ(npc_table.professions[1].cost, 250);
+  EXPECT_EQ(expand("%17"), "2");
+  // A first name of the member's sex with the member's initial (none starts with "Z": any).
+  reset_placeholder_picks();
+  const std::string picked = expand("%13");
+  bool female_name = false;
+  for (int i = 0; i < npc_table.female_name_count; ++i) female_name = female_name || picked == npc_table.names[i].female;
+  EXPECT_TRUE(female_name) << picked;
+  std::snprintf(party.players[1].name, sizeof party.players[1].name, "%s", cp("Борис").c_str());
+  EXPECT_EQ(expand("%13", 1).rfind(cp("Б"), 0), 0u);
   EXPECT_EQ(std::string(expand_text_placeholders(nullptr, 0)), "Invalid String Passed");
   // By the member's sex.
   EXPECT_EQ(expand("%06", 1), game_text(385));
