@@ -114,14 +114,15 @@ TEST_F(FightTest, KillingTownsfolkFinesUpToFourMillion) {
   EXPECT_EQ(party.fine, 4000000);
   EXPECT_EQ(outdoor_map.state_header.standing, 8);
   for (int m = 1; m <= 4; ++m) EXPECT_TRUE(test_bit(player_slots[m]->award_bits, 1));
-  // (reputation 0 + level 4 + permission 2) x 100 on top of 0.
+  // (reputation 8, the map's standing now + level 4 + permission 2) x 100 on top of 0.
   party.fine = 0;
   punish_townsfolk_kill(townsman);
-  EXPECT_EQ(party.fine, 600);
+  EXPECT_EQ(party.fine, 1400);
+  EXPECT_EQ(outdoor_map.state_header.standing, 9);
   // A map without a row: nothing.
   set_current_map_name("elsewhere.odm");
   punish_townsfolk_kill(townsman);
-  EXPECT_EQ(party.fine, 600);
+  EXPECT_EQ(party.fine, 1400);
   map_stats.count = kept_count;
   map_stats.maps[1] = kept;
 }

@@ -186,7 +186,10 @@ std::string npcdist_table() {
     rows.push_back(row);
   }
   std::string header = "Ремесло";
-  for (int m = 1; m <= 76; ++m) header += "\t" + number(m);
+  for (int m = 1; m <= 76; ++m) {
+    header += '\t';
+    header += number(m);
+  }
   return table_bytes({"Частота ремесел по картам", header}, rows);
 }
 
