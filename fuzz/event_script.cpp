@@ -11,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "party/Events.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/process.h"
@@ -18,17 +19,16 @@
 
 namespace {
 
-NPCRecord npcs[501];
-
 void answer_seams() {
   event_hooks = {};
   event_hooks.enter_house = [](int) { return true; };
   event_hooks.open_chest = [](int chest) { return chest & 1; };
-  event_hooks.npc_record = [](int npc) { return npc >= 0 && npc <= 500 ? &npcs[npc] : nullptr; };
-  event_hooks.npc_text = [](int n) { return n >= 0 && n < 1000 ? "text" : nullptr; };
-  event_hooks.quest_has_text = [](int n) { return n % 3 == 0; };
-  event_hooks.award_has_text = [](int n) { return n % 2 == 0; };
-  event_hooks.autonote_category = [](int n) { return n % 5 - 1; };
+  // Texts for every third NPC text and quest, every other award, and autonotes of each category.
+  static const char* kText = "text";
+  for (int k = 1; k < kNpcTopicEntries; ++k) npc_topics[k].text = k % 3 == 0 ? kText : nullptr;
+  for (int k = 1; k < kQuestTexts; ++k) quest_texts[k] = k % 3 == 0 ? kText : nullptr;
+  for (int k = 1; k < kAwardTexts; ++k) award_texts[k].text = k % 2 == 0 ? kText : nullptr;
+  for (int k = 1; k < kAutonoteTexts; ++k) autonote_texts[k] = {k % 5 ? kText : nullptr, k % 6};
 }
 
 void run_all(const EventFile& file, int allow_ui) {
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t str_size = size - 2 - evt_size;
   party = Party{};
   active_player = 0;
-  for (NPCRecord& npc : npcs) npc = NPCRecord{};
+  for (NPCRecord& npc : game_npcs) npc = NPCRecord{};
   std::memset(map_variables, 0, sizeof map_variables);
   answer_seams();
   plat::crt_srand(1);

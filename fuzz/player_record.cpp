@@ -20,10 +20,14 @@
 #include "fuzz_support.h"
 #include "party/CharacterHooks.h"
 #include "party/ItemTable.h"
+#include "party/LoadSave.h"
+#include "party/NPCTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "party/TextTable.h"
 #include "plat/random.h"
+#include "world/IndoorLevel.h"
+#include "world/OutdoorCamera.h"
 
 namespace {
 
@@ -192,11 +196,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   party.game_time = tail.game_time;
   plat::crt_srand(tail.seed);
   active_player = tail.active % 6;  // 0 none, 1-4, and 5 out of range
-  character_hooks.party_has_npc_profession = [&tail](int profession) {
-    return profession >= 0 && ((tail.professions >> (profession % 64)) & 1) != 0;
-  };
-  character_hooks.is_familiar_npc_in_party = [&tail] { return (tail.professions >> 63) != 0; };
-  character_hooks.party_reputation = [&tail] { return tail.reputation; };
+  // The professions' bits put NPCs of those professions with the party (bit 63 the familiar);
+  // the reputation is the indoor level's standing.
+  for (int k = 0; k < kNpcRecords; ++k) game_npcs[k] = NPCRecord();
+  for (int bit = 0; bit < 63; ++bit)
+    if ((tail.professions >> bit) & 1) {
+      game_npcs[400 + bit].profession = bit;
+      game_npcs[400 + bit].flags = NPC_IN_PARTY;
+    }
+  if (tail.professions >> 63) game_npcs[kFamiliarNpc].flags |= NPC_IN_PARTY;
+  map_kind = MAP_KIND_INDOOR;
+  indoor_level.state_header.standing = tail.reputation;
 
   party.players[0] = *record;
   party.players[1] = *record;

@@ -31,6 +31,7 @@
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
@@ -341,10 +342,9 @@ SpellOutcome sacrifice(const SpellCast& c) {
   int count = 0;
   for (int i = 0; i < Party::kHiredNpcs; ++i)
     if (hired_npc_names[i] && *hired_npc_names[i]) list[count++] = i + 1;
-  for (int i = 0; i <= 500 && event_hooks.npc_record && count < int(std::size(list)); ++i) {
-    const NPCRecord* r = event_hooks.npc_record(i);
-    if (!r || !(r->flags & NPC_IN_PARTY)) continue;
-    const char* name = event_hooks.npc_name ? event_hooks.npc_name(i) : nullptr;
+  for (int i = 0; i <= MAX_DATA && count < int(std::size(list)); ++i) {
+    if (!(game_npcs[i].flags & NPC_IN_PARTY)) continue;
+    const char* name = npc_name(i);
     bool hired = false;
     for (const char* h : hired_npc_names) hired = hired || (name && h && std::strcmp(name, h) == 0);
     if (!hired) list[count++] = i + 3;

@@ -15,10 +15,6 @@
 #include "plat/types.h"
 
 struct GameHooks {
-  // ---- game texts, tables and scripts (party, items and events) ----
-  std::function<void()> load_npc_tables;            // NPCTable::load
-  std::function<void()> free_npc_tables;            // NPCTable::free
-
   // ---- party, game and level state ----
   std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
   std::function<void()> reset_active_overlays;
@@ -26,7 +22,6 @@ struct GameHooks {
   std::function<void()> release_party_voices;
   std::function<void()> free_level_lod;
   std::function<void()> clear_level_party_value;    // the party value load_level clears
-  std::function<void()> dismiss_hired_npcs;         // the hired marks of the NPC table
   std::function<void()> note_party_defeat;          // the defeat counter and the party byte
 
   // ---- interface screens and the dispatcher ----

@@ -43,6 +43,7 @@
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"
 #include "party/LoadSave.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
@@ -411,7 +412,7 @@ void handle_party_defeat() {
   // 1.
   sound_system.stop_all();
   for (int slot = 0; slot < Party::kHiredNpcs; ++slot) party.clear_hired_npc(slot);
-  call(game_hooks.dismiss_hired_npcs);
+  dismiss_hired_npcs();
   // 2.
   if (game) {
     game->show->play_lose_movie();

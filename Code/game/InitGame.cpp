@@ -35,6 +35,7 @@
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/clock.h"
@@ -354,7 +355,7 @@ void init_resources() {
     screen.water_textures[i] = bitmaps_archive.load_texture(name, LODTextureArchive::kNoPalette);
   }
   // 9.
-  call(game_hooks.load_npc_tables);
+  npc_table.load();
   load_global_events();
   // 10.
   bitmaps_archive.set_permanent_mark_to_count();

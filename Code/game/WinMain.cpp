@@ -39,6 +39,7 @@
 #include "party/ItemTable.h"
 #include "party/LevelLoad.h"
 #include "party/LoadSave.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
@@ -308,7 +309,7 @@ void shutdown() {
   registry_write_dword("valAlwaysRun", always_run ? 1 : 0);
   // 3.
   item_table.release();
-  call(game_hooks.free_npc_tables);
+  npc_table.free();
   // 4.
   destroy_async_keyboard();
   destroy_async_mouse();

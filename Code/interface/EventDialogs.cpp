@@ -25,6 +25,7 @@
 #include "party/HouseState.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "world/OutdoorCamera.h"
@@ -170,7 +171,7 @@ void draw_transition_dialog(UiWindow&) {
   const char* top_name = listed_map_name(top);
   std::string text;
   if (t.house != 0) {
-    const char* transition = event_hooks.transition_text ? event_hooks.transition_text(t.house) : nullptr;
+    const char* transition = transition_text(t.house);
     if (transition) {
       text = transition;
     } else {

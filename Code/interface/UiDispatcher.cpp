@@ -34,6 +34,7 @@
 #include "party/Events.h"
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
@@ -190,8 +191,7 @@ void common_close() {
 // A conversation-like screen ends: the NPC an event dismissed meanwhile leaves the party.
 void end_conversation() {
   if (pending_npc_leave != 0) {
-    if (event_hooks.npc_record)
-      if (NPCRecord* npc = event_hooks.npc_record(pending_npc_leave)) npc->flags &= ~NPC_IN_PARTY;
+    if (pending_npc_leave >= 0 && pending_npc_leave <= MAX_DATA) game_npcs[pending_npc_leave].flags &= ~NPC_IN_PARTY;
     party.party_variables[kPartyNpcListPosition] = 0;
     party.party_variables[kPartyNpcCount] = static_cast<uint8_t>(count_hired_npcs());
     pending_npc_leave = 0;

@@ -1,14 +1,17 @@
 // The services the character rules call in components that are not built yet: the portraits'
-// reactions and expressions, the status line, the NPC data (professions travelling with the
-// party, the familiar, the reputation), the character screen's putting away of the held item, the
-// spells' recovery figure of a wand, and the spell visual effects' portrait animation.
+// reactions and expressions, the status line, the character screen's putting away of the held
+// item, the spells' recovery figure of a wand, and the spell visual effects' portrait animation.
 //
 // Owned by the character rules (Party.h). Each component fills its members when it is built, and
 // its callers then call it directly. An empty member means the component does not exist in this
-// process: the step is skipped and a query answers "nothing there" (no reaction, no message, no
-// NPC with the party, reputation 0). Main thread only.
+// process: the step is skipped and a query answers "nothing there" (no reaction, no message).
+// Main thread only.
 #pragma once
 #include <functional>
+
+// The NPC queries the rules read (party_has_npc_profession, is_familiar_npc_in_party,
+// party_reputation) are the NPC table's.
+#include "party/NPCTable.h"
 
 struct Item;
 struct Player;
@@ -17,11 +20,6 @@ struct CharacterHooks {
   // ---- portraits, expressions and voices ----
   std::function<void(Player& player, int reaction)> play_reaction;  // Player::play_reaction
   std::function<void()> update_portrait_expressions;
-
-  // ---- NPC data ----
-  std::function<bool(int profession)> party_has_npc_profession;
-  std::function<bool()> is_familiar_npc_in_party;
-  std::function<int()> party_reputation;  // lower is better
 
   // ---- character screen ----
   std::function<void()> put_held_item_away;
@@ -41,8 +39,3 @@ struct CharacterHooks {
   std::function<bool()> rest_screen_open;
 };
 extern CharacterHooks character_hooks;
-
-// The answers of the members above, "nothing there" when unset.
-bool party_has_npc_profession(int profession);
-bool is_familiar_npc_in_party();
-int party_reputation();

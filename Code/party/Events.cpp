@@ -16,6 +16,7 @@
 #include "party/Houses.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
@@ -427,7 +428,7 @@ void show_status(const char* text, int seconds) {
   if (text) show_status_message(text, seconds);
 }
 
-const char* npc_text(int32_t n) { return event_hooks.npc_text ? event_hooks.npc_text(n) : nullptr; }
+const char* npc_text(int32_t n) { return npc_text_entry(n); }
 
 void log_refused(const char* what, const Run& run, const char* name) {
   char line[160];
@@ -582,8 +583,7 @@ Flow set_message_text(const Run& run, const uint8_t* r) {
 }
 
 NPCRecord* npc_record(int32_t npc) {
-  if (npc < 0 || npc > 500 || !event_hooks.npc_record) return nullptr;
-  return event_hooks.npc_record(npc);
+  return npc >= 0 && npc <= MAX_DATA ? &game_npcs[npc] : nullptr;
 }
 
 Flow set_decoration_event(const uint8_t* r) {
@@ -813,8 +813,8 @@ Flow execute(Run& run, const uint8_t* r) {
       return test_skill(run, r);
     case EVENT_SET_GROUP_NEWS: {
       const int32_t group = s32(r, 5);
-      if (group < 0 || group > 50 || !event_hooks.set_group_news) return Flow::next;
-      event_hooks.set_group_news(group, u16(r, 9));
+      if (group < 0 || group >= kNpcGroups) return Flow::next;
+      npc_group_news[group] = u16(r, 9);
       return Flow::next;
     }
     case EVENT_SET_ACTOR_GROUP: {

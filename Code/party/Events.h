@@ -304,26 +304,11 @@ struct EventHooks {
   // ---- party gold gain ----
   std::function<void(int32_t amount, int mode)> party_gain_gold;
 
-  // ---- texts of the transition dialog and the question window ----
-  // The transition text of a house value ("trans.txt"), null when none (the NPC texts).
-  std::function<const char*(int house)> transition_text;
-
-  // ---- conversations and NPCs ----
-  // The per-game NPC record 0-500 and its name; null when absent.
-  std::function<NPCRecord*(int npc)> npc_record;
-  std::function<const char*(int npc)> npc_name;
-  // NPC text n ("npctext.txt"); null when absent.
-  std::function<const char*(int n)> npc_text;
+  // ---- conversations ----
   // Starts a conversation with the NPC (a temporary actor with that NPC id). The conversation
   // window lives in the interface, a layer above: its registration fills the member
   // (register_npc_dialogue), as the event dialogs fill theirs.
   std::function<void(int npc)> start_conversation;
-  std::function<void(int32_t group, int news)> set_group_news;
-  std::function<void(int profession)> dismiss_npc_profession;  // hired slots too
-  // Whether quest n, award n have a text; the category of autonote n (-1 without a text).
-  std::function<bool(int n)> quest_has_text;
-  std::function<bool(int n)> award_has_text;
-  std::function<int(int n)> autonote_category;
 
   // ---- houses ----
   // Enters a house; false when it refuses (interface/HouseEntry.h, a layer above: its

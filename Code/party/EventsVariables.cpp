@@ -17,6 +17,7 @@
 #include "party/HouseState.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/random.h"
@@ -89,16 +90,13 @@ bool count_defeated_actors_check(int kind, int32_t id, int n) {
 
 int count_hired_npcs() {
   int count = 0;
-  if (event_hooks.npc_record) {
-    for (int npc = 0; npc <= 500; ++npc) {
-      const NPCRecord* record = event_hooks.npc_record(npc);
-      if (!record || !(record->flags & NPC_IN_PARTY)) continue;
-      const char* name = event_hooks.npc_name ? event_hooks.npc_name(npc) : nullptr;
-      bool hired = false;
-      for (const char* hired_name : hired_npc_names)
-        if (name && hired_name && std::strcmp(name, hired_name) == 0) hired = true;
-      if (!hired) ++count;
-    }
+  for (int npc = 0; npc <= MAX_DATA; ++npc) {
+    if (!(game_npcs[npc].flags & NPC_IN_PARTY)) continue;
+    const char* name = npc_name(npc);
+    bool hired = false;
+    for (const char* hired_name : hired_npc_names)
+      if (hired_name && std::strcmp(name, hired_name) == 0) hired = true;
+    if (!hired) ++count;
   }
   party.party_variables[kPartyNpcCount] = static_cast<uint8_t>(count > 255 ? 255 : count);
   return count;
@@ -316,7 +314,7 @@ int32_t roll_up_to(int32_t value) { return value > 0 ? plat::crt_rand() % value 
 void set_quest_bit(int m, int n, bool on) {
   const bool was = test_bit(party.quest_bits, n);
   set_bit(party.quest_bits, n, on);
-  if (on && !was && test_bit(party.quest_bits, n) && event_hooks.quest_has_text && event_hooks.quest_has_text(n)) {
+  if (on && !was && test_bit(party.quest_bits, n) && quest_has_text(n)) {
     reaction(m, 93);
     quest_book_notice = true;
   }
@@ -325,8 +323,8 @@ void set_quest_bit(int m, int n, bool on) {
 void set_autonote_bit(int m, int n, bool on) {
   const bool was = test_bit(party.autonote_bits, n);
   set_bit(party.autonote_bits, n, on);
-  if (!on || was || !test_bit(party.autonote_bits, n) || !event_hooks.autonote_category) return;
-  const int category = event_hooks.autonote_category(n);
+  if (!on || was || !test_bit(party.autonote_bits, n)) return;
+  const int category = autonote_category(n);
   if (category < 0) return;
   reaction(m, 96);
   autonote_book_notice = true;
@@ -334,7 +332,7 @@ void set_autonote_bit(int m, int n, bool on) {
 }
 
 void npc_joins(int32_t npc, bool join) {
-  NPCRecord* record = npc >= 0 && npc <= 500 && event_hooks.npc_record ? event_hooks.npc_record(npc) : nullptr;
+  NPCRecord* record = npc >= 0 && npc <= MAX_DATA ? &game_npcs[npc] : nullptr;
   if (!record) return;
   if (join) {
     record->flags |= NPC_IN_PARTY;
@@ -353,8 +351,7 @@ void npc_joins(int32_t npc, bool join) {
 }
 
 bool npc_travels(int32_t npc) {
-  const NPCRecord* record = npc >= 0 && npc <= 500 && event_hooks.npc_record ? event_hooks.npc_record(npc) : nullptr;
-  return record && (record->flags & NPC_IN_PARTY);
+  return npc >= 0 && npc <= MAX_DATA && (game_npcs[npc].flags & NPC_IN_PARTY);
 }
 
 // The standing and the value after it in the current level's saved-state header.
@@ -594,8 +591,7 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
     case 12: {
       const bool was = test_bit(p.award_bits, value);
       set_bit(p.award_bits, value, op != Change::subtract);
-      if (op != Change::subtract && !was && test_bit(p.award_bits, value) && event_hooks.award_has_text &&
-          event_hooks.award_has_text(value))
+      if (op != Change::subtract && !was && test_bit(p.award_bits, value) && award_has_text(value))
         reaction(m, 96);
       return true;
     }
@@ -684,7 +680,7 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
       npc_joins(value, op != Change::subtract);
       return false;
     case 241:
-      if (op == Change::subtract && event_hooks.dismiss_npc_profession) event_hooks.dismiss_npc_profession(value);
+      if (op == Change::subtract) dismiss_npc_profession(value);
       return false;
     case 243:
       p.event_counter = static_cast<int32_t>(op == Change::set ? v

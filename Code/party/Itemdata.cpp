@@ -359,6 +359,7 @@ const GameTextFormat kGameTextFormats[] = {
     {304, "ss"},   // an item stolen: the member, the item
     {376, "s"},    // caught stealing: the member
     {377, "s"},    // nothing to steal: the member
+    {378, "sii"},  // a date: the month, the day, the year
     {471, "s"},    // loot: the item
     {490, "is"},   // loot: the gold, the item
     {635, "ss"},   // a stun: the member, the monster

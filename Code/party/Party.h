@@ -256,6 +256,16 @@ struct Player {
   bool can_identify_item(const Item& item) const;
   bool can_repair_item(const Item& item) const;
   int get_trade_value() const;
+  // Shop prices (ShopPrices.cpp): `value` the item's value, `factor` the house's price factor,
+  // with this member's trade value; each at least 1. The base prices leave the trade skill out.
+  int buy_price(int32_t value, float factor) const;
+  int sell_price(int32_t value, float factor) const;
+  int identify_price(float factor) const;
+  int repair_price(int32_t value, float factor) const;
+  static int base_buy_price(int32_t value, float factor);
+  static int base_sell_price(int32_t value, float factor);
+  static int base_identify_price(float factor);
+  static int base_repair_price(int32_t value, float factor);
   int get_perception_value() const;
   int get_disarm_value() const;
   int get_learning_bonus() const;  // a percentage

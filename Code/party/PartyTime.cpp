@@ -1,3 +1,4 @@
+#include "party/NPCTable.h"
 #include "party/PartyTime.h"
 
 #include <algorithm>
@@ -51,8 +52,7 @@ void refresh_clock() {
 }
 
 void daily_change() {
-  for (int n = 0; n <= 500 && event_hooks.npc_record; ++n)
-    if (NPCRecord* r = event_hooks.npc_record(n)) r->used_today = 0;
+  for (NPCRecord& r : game_npcs) r.used_today = 0;
   for (NPCRecord& r : party.hired_npcs) r.used_today = 0;
 
   if (party.days_without_rest < 255) ++party.days_without_rest;

@@ -28,6 +28,7 @@
 #include "party/Events.h"
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "support/png_writer.h"
 #include "ui_fixture.h"
@@ -381,16 +382,16 @@ TEST_F(DispatcherHintTest, TheHirelingScrollStaysWithinTheList) {
       {true, {1, 1, 0, 0}, {1, 1, 0, 0}},  // three: one step right at most, never below 0
   };
   for (const Case& c : cases) {
-    event_hooks.npc_record = [&](int npc) -> NPCRecord* { return c.third && npc == 5 ? &travelling : nullptr; };
-    event_hooks.npc_name = [](int) { return "Cid"; };
+    game_npcs[5] = c.third ? travelling : NPCRecord();
+    npc_table.game_names[5] = "Cid";
     party.party_variables[0] = 0;
     for (size_t i = 0; i < c.presses.size(); ++i) {
       press(ACTION_SCROLL_HIRELINGS, c.presses[i]);
       EXPECT_EQ(party.party_variables[0], c.scrolls[i]) << i;
     }
   }
-  event_hooks.npc_record = nullptr;
-  event_hooks.npc_name = nullptr;
+  game_npcs[5] = NPCRecord();
+  npc_table.game_names[5] = nullptr;
 }
 
 // The end of the game: the closing words' box posts the jump to the map table's row 2, which is

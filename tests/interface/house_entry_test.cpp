@@ -12,6 +12,7 @@
 #include "party/HouseState.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
+#include "party/LoadSave.h"
 #include "party/Party.h"
 #include "ui_fixture.h"
 
@@ -32,9 +33,7 @@ class HouseEntryTest : public ui_test::UiTest {
     for (House& h : houses) h = House{};
     house_state = {};
     house_screen = {};
-    npcs_.assign(501, NPCRecord{});
-    event_hooks = {};
-    event_hooks.npc_record = [this](int n) { return n >= 0 && n <= 500 ? &npcs_[size_t(n)] : nullptr; };
+    for (NPCRecord& r : game_npcs) r = NPCRecord{};
     character_hooks.play_reaction = [this](Player&, int reaction) { reactions.push_back(reaction); };
     status_message_trace = [this](const char* text, int) { messages.push_back(text ? text : ""); };
     global_text[414] = "Это место открыто с %d%s до %d%s";
@@ -47,7 +46,7 @@ class HouseEntryTest : public ui_test::UiTest {
     for (House& h : houses) h = House{};
     house_state = {};
     house_screen = {};
-    event_hooks = {};
+    for (NPCRecord& r : game_npcs) r = NPCRecord{};
     character_hooks = {};
     am_pm_suffixes[0] = am_pm_suffixes[1] = nullptr;
     UiTest::TearDown();
@@ -55,7 +54,7 @@ class HouseEntryTest : public ui_test::UiTest {
 
   House& house(int id) { return houses[id - 1]; }
 
-  std::vector<NPCRecord> npcs_;
+  NPCRecord* const npcs_ = game_npcs;
   std::vector<int> reactions;
   std::vector<std::string> messages;
 };

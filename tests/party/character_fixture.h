@@ -18,6 +18,7 @@
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
+#include "party/npc_party_state.h"
 #include "party/tables_fixture.h"
 #include "plat/random.h"
 
@@ -44,13 +45,7 @@ class CharacterTest : public tables_test::TablesTest {
     status_message_trace = [this](const char* text, int seconds) {
       trace.push_back(std::string("status ") + text + " " + std::to_string(seconds));
     };
-    character_hooks.party_has_npc_profession = [this](int profession) {
-      for (int p : professions)
-        if (p == profession) return true;
-      return false;
-    };
-    character_hooks.is_familiar_npc_in_party = [this] { return familiar; };
-    character_hooks.party_reputation = [this] { return reputation; };
+    npc_test::clear_npc_party_state();
     character_hooks.start_portrait_overlay = [this](int effect, int slot) {
       trace.push_back("overlay " + std::to_string(effect) + " " + std::to_string(slot));
     };
@@ -64,6 +59,7 @@ class CharacterTest : public tables_test::TablesTest {
     status_message_trace = nullptr;
     status_text_expiry = 0;
     character_hooks = {};
+    npc_test::clear_npc_party_state();
     party.init_static();
     active_player = 0;
     icons_archive.release_all();
@@ -117,9 +113,9 @@ class CharacterTest : public tables_test::TablesTest {
   }
 
   std::vector<std::string> trace;
-  std::vector<int> professions;
-  bool familiar = false;
-  int reputation = 0;
+  npc_test::TravellingProfessions professions;
+  npc_test::FamiliarFlag familiar;
+  npc_test::Standing reputation;
 };
 
 }  // namespace character_test

@@ -19,6 +19,7 @@
 #include "party/DescriptionLists.h"
 #include "party/EventWorld.h"
 #include "party/Events.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/cp1251.h"
@@ -446,7 +447,6 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
   };
   event_hooks.set_expression = [this](int m, int e) { note("expression", {m, e}); };
   event_hooks.start_conversation = [this](int npc) { note("talk", {npc}); };
-  event_hooks.set_group_news = [this](int32_t g, int n) { note("news", {g, n}); };
   event_hooks.play_movie = [this](const char* name, int flag, int keep) {
     trace.push_back("movie " + std::string(name) + " " + std::to_string(flag) + " " + std::to_string(keep));
   };
@@ -469,8 +469,6 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
       {"talk_to_npc 501", {}},
       {"show_text 0", {"status zero 2"}},
       {"wait_for_player", {"question 1 1 33"}},
-      {"set_group_news 50 7", {"news 50 7"}},
-      {"set_group_news 51 7", {}},
       {"play_reaction 1 40", {"reaction 2 40"}},
       {"play_movie 1 0 \"intro \"", {"movie intro 1 0"}},
       {"play_movie 1 0 \"../intro\"", {}},
@@ -486,6 +484,13 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
     run_event(1, 0, 1);
     EXPECT_EQ(trace, c.trace) << c.command;
   }
+  // Group news: groups 0-50 take the news number, group 51 is past the table.
+  for (uint16_t& n : npc_group_news) n = 0;
+  load_map("event 1\n0 set_group_news 50 7\n1 set_group_news 51 9\n");
+  run_event(1, 0, 1);
+  EXPECT_EQ(npc_group_news[50], 7);
+  for (int g = 0; g < 50; ++g) EXPECT_EQ(npc_group_news[g], 0) << g;
+  npc_group_news[50] = 0;
   // With allow_ui 0 a text is not shown and a talk waits for the dispatcher.
   load_map("str 0 \"zero\"\nevent 1\n0 show_text 0\n1 talk_to_npc 9\n");
   trace.clear();

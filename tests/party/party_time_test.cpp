@@ -17,6 +17,7 @@
 #include "engine/system/Shell.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/character_fixture.h"
@@ -131,9 +132,8 @@ TEST_F(PartyTimeTest, OneDailyChangeAtThreeOClock) {
 TEST_F(PartyTimeTest, TheDailyChangeClearsDailyFields) {
   set_clock(at(2, 2));
   party.hired_npcs[1].used_today = 1;
-  NPCRecord records[3];
-  records[2].used_today = 1;
-  event_hooks.npc_record = [&](int n) { return n < 3 ? &records[n] : nullptr; };
+  game_npcs[2].used_today = 1;
+  game_npcs[500].used_today = 1;
   for (Player& p : party.players) p.daily_word = 7;
   // The day's fog is rolled for the outdoor map: "out15.odm" always gets its dense fog.
   map_kind = MAP_KIND_OUTDOOR;
@@ -143,7 +143,8 @@ TEST_F(PartyTimeTest, TheDailyChangeClearsDailyFields) {
   event_hooks = {};
   map_kind = MAP_KIND_NONE;
   EXPECT_EQ(party.hired_npcs[1].used_today, 0);
-  EXPECT_EQ(records[2].used_today, 0);
+  EXPECT_EQ(game_npcs[2].used_today, 0);
+  EXPECT_EQ(game_npcs[500].used_today, 0);
   EXPECT_EQ(party.players[3].daily_word, 0);
   EXPECT_EQ(outdoor_map.location.fog_start, 50);
   EXPECT_EQ(outdoor_map.location.fog_end, 5000);

@@ -37,6 +37,7 @@
 #include "party/Events.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/backend.h"
@@ -146,7 +147,8 @@ TEST_F(EventDialogsDemoTest, TransitionIntoAHouseShowsItsMovieAndGreets) {
   sound_trace = [&](const char* operation, int32_t id) {
     if (std::strcmp(operation, "play") == 0) played.push_back(id);
   };
-  event_hooks.transition_text = [](int house) { return house == 21 ? "The tavern's door." : nullptr; };
+  const char* kept_transition = transition_texts[21];
+  transition_texts[21] = "The tavern's door.";
   party.flags = 0;
   // The view is black before the dialog opens; the movie's first frame goes there at the open.
   screen.Begin2D();
@@ -169,6 +171,7 @@ TEST_F(EventDialogsDemoTest, TransitionIntoAHouseShowsItsMovieAndGreets) {
   EXPECT_GT(lit(f, 483, 140, 152, 180), 200);  // the house's transition text
   EXPECT_EQ(hash_pixels16(f.pixels), 0xc9c6ff5a77e10dadull);
   close_map_dialog();
+  transition_texts[21] = kept_transition;
   EXPECT_FALSE(video_player.is_open());
   EXPECT_EQ(game_timer.paused, 0);
   // A house without a movie or a voice (the bank, row 6), and the special dungeon: neither.

@@ -22,6 +22,7 @@
 #include "datagen/interface_art.h"
 #include "datagen/lod.h"
 #include "datagen/movies.h"
+#include "datagen/npc_tables.h"
 #include "datagen/odm.h"
 #include "datagen/outdoor_demo.h"
 #include "datagen/pcx.h"
@@ -63,6 +64,8 @@ LodDirectory icons_directory() {
   // The tavern card game's table and its pieces.
   dir.items.push_back({"layout.pcx", make_plain_entry("layout.pcx", make_pcx(make_card_layout())), 0, 0});
   dir.items.push_back({"sprites.pcx", make_plain_entry("sprites.pcx", make_pcx(make_card_sprites())), 0, 0});
+  // The NPC portraits "npc%03u".
+  for (const NamedTexture& t : make_npc_portraits()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   return dir;
 }
 
@@ -208,6 +211,9 @@ std::vector<LodItem> events_entries() {
   // The global script and the scripts of the demo level and the outdoor map with their texts.
   add_event_entries(items);
   for (TextTable& t : make_game_text_tables())
+    items.push_back({t.name, make_plain_entry(t.name, Bytes(t.bytes.begin(), t.bytes.end())), 0, 0});
+  // The NPC and journal tables.
+  for (TextTable& t : make_npc_text_tables())
     items.push_back({t.name, make_plain_entry(t.name, Bytes(t.bytes.begin(), t.bytes.end())), 0, 0});
   return items;
 }
