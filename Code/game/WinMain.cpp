@@ -30,6 +30,7 @@
 #include "game/WindowProc.h"
 #include "interface/EventDialogs.h"
 #include "interface/HouseEntry.h"
+#include "interface/NpcDialogue.h"
 #include "interface/SpellTargeting.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
@@ -213,6 +214,7 @@ void register_shell_services() {
   // The event scripts' dialogs.
   register_event_dialogs();
   register_house_entry();
+  register_npc_dialogue();
   ui_hooks.show_win_screen = [] {
     if (game) game->show->show_win_screen();
   };
