@@ -349,6 +349,7 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
     map_is_out15 = true;
     if (game) game->flags |= GAME_OUT15;
   }
+  map_without_party_npcs = current_map_is_out15() || same_name(current_map_name, "d23.blv");
   call(game_hooks.clear_level_party_value);
   // 5.
   if (same_name(extension, "blv")) {

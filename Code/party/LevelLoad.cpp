@@ -22,6 +22,7 @@
 #include "party/EventWorld.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "plat/files.h"
 #include "plat/random.h"
@@ -249,6 +250,21 @@ void prepare_level_actors() {
   generate_chest_items();
   view_flags |= 0x0002;
   dev_actor_append = 1;
+  // 2. Townsfolk of variants B and C without an NPC of the table get street people of this map;
+  // other actors of those variants lose their NPC.
+  npc_table.clear_street_npcs();
+  const int row = map_stats.find_by_file_name(current_map_name);
+  for (int i = 0; i < actor_count && i < kMaxActors; ++i) {
+    Actor& a = actors[i];
+    const int id = a.monster.id;
+    const int variant = (id - 1) % 3;
+    if (id < 1 || variant == 0) continue;
+    const bool table_npc = variant == 1 ? a.npc_id > 0 && a.npc_id < kStreetNpcBase
+                                        : a.npc_id != 0 && a.npc_id < kStreetNpcBase;
+    if (table_npc) continue;
+    const bool townsfolk = (id >= 115 && id <= 186) || (id >= 232 && id <= 249);
+    a.npc_id = townsfolk ? static_cast<int16_t>(npc_table.make_street_npc(id, 0, row)) : 0;
+  }
   // 3. The monsters' sounds.
   preload_monster_sounds();
   // 4. The developer switches.

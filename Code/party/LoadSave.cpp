@@ -28,6 +28,7 @@
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/LevelLoad.h"
+#include "party/NPCTable.h"
 #include "party/StatusLine.h"
 #include "plat/files.h"
 #include "world/ActiveOverlayList.h"
@@ -452,6 +453,7 @@ bool load_game(int slot) {
   if (!read_entry_exact(*archive, "npcdata.bin", game_npcs, kSavedNpcBytes)) report_save_error(SAVE_READ_NPCS, __LINE__);
   if (!read_entry_exact(*archive, "npcgroup.bin", npc_group_news, kSavedNpcGroupBytes))
     report_save_error(SAVE_READ_NPC_GROUPS, __LINE__);
+  npc_table.relink_names_after_load();
   // 6.
   for (int p = 1; p <= Party::kMembers; ++p)
     if (player_slots[p]->can_act()) {

@@ -9,6 +9,7 @@
 #include "engine/system/FormatCheck.h"
 #include "engine/system/GameText.h"
 #include "party/Itemdata.h"
+#include "plat/random.h"
 #include "party/LoadSave.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
@@ -77,25 +78,21 @@ void load_text_column(char*& kept, TableText text, const char** table, int count
 // arena wins, card games won and lost).
 bool award_is_format(int k) { return k == 1 || (k >= 85 && k <= 91) || k == 103 || k == 104; }
 
+// The awards used as formats take one number (or none); another text is shown as it stands.
 void check_award_formats() {
   for (int k = 0; k < kAwardTexts; ++k) {
     adjusted_awards[k].clear();
     const char* text = award_texts[k].text;
-    if (!text) continue;
+    if (!text || !award_is_format(k)) continue;
     std::string kinds;
-    const bool readable = format_conversions(text, kinds);
     std::string adjusted;
-    if (award_is_format(k) && readable && (kinds == "i" || kinds.empty())) {
+    if (format_conversions(text, kinds) && (kinds == "i" || kinds.empty())) {
       adjusted = without_long_lengths(text);
-    } else if (award_is_format(k) || !readable || !kinds.empty()) {
-      if (award_is_format(k)) {
-        char line[128];
-        std::snprintf(line, sizeof line, "awards.txt: award %d does not take one number; shown as it stands", k);
-        write_error_log(line);
-      }
-      adjusted = literal_format(text);
     } else {
-      continue;
+      char line[128];
+      std::snprintf(line, sizeof line, "awards.txt: award %d does not take one number; shown as it stands", k);
+      write_error_log(line);
+      adjusted = literal_format(text);
     }
     if (adjusted != text) {
       adjusted_awards[k] = std::move(adjusted);
@@ -136,7 +133,7 @@ int street_portrait_group(int kind) {
 // Portrait ranges by group and sex: {male low, male high, female low, female high}.
 constexpr int kPortraitRanges[4][4] = {{2, 100, 201, 250}, {400, 430, 460, 490}, {500, 520, 530, 550}, {300, 330, 360, 387}};
 
-int random_in(int low, int high) { return low + std::rand() % (high - low + 1); }
+int random_in(int low, int high) { return low + plat::crt_rand() % (high - low + 1); }
 
 // cp1251 lower case: A-Z, А-Я and Ё.
 unsigned char lower_letter(unsigned char c) {
@@ -383,12 +380,12 @@ void NPCTable::make_street_npc(NPCRecord& record, const char*& name, int monster
   record = NPCRecord();
   name = pick_random_name(sex);
   record.portrait = random_in(kPortraitRanges[group][2 * sex], kPortraitRanges[group][2 * sex + 1]);
-  const int roll = std::rand() % 100 + 1;
+  const int roll = plat::crt_rand() % 100 + 1;
   record.reputation = roll < 60 ? 0 : roll < 90 ? 200 : roll < 95 ? -300 : roll < 98 ? 400 : -600;
   if (map_index < 0 || map_index >= kNpcDistributionMaps) map_index = 0;
   const NPCDistribution& d = distribution[map_index];
   if (d.total > 0) {
-    const int r = std::rand() % d.total + 1;
+    const int r = plat::crt_rand() % d.total + 1;
     int sum = 0;
     for (int p = 0; p < kNpcProfessions; ++p) {
       sum += d.weights[p];
@@ -520,7 +517,7 @@ const char* reputation_word(int value) {
 const char* pick_random_name(int sex) {
   const int count = sex ? npc_table.female_name_count : npc_table.male_name_count;
   if (count <= 0) return "";
-  return or_empty(name_of(npc_table.names[std::rand() % count], sex));
+  return or_empty(name_of(npc_table.names[plat::crt_rand() % count], sex));
 }
 
 const char* pick_name_with_initial(char letter, int sex) {
@@ -537,9 +534,9 @@ const char* pick_name_with_initial(char letter, int sex) {
       }
     }
     if (first < 0)
-      name_pick_row = std::rand() % count;
+      name_pick_row = plat::crt_rand() % count;
     else if (last > first)
-      name_pick_row = first + std::rand() % (last - first);
+      name_pick_row = first + plat::crt_rand() % (last - first);
     else
       name_pick_row = first;
     name_pick_letter = wanted;

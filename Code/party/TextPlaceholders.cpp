@@ -12,6 +12,7 @@
 #include "party/Events.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
+#include "plat/random.h"
 #include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
@@ -69,7 +70,7 @@ int award_of(const Player* p) {
   for (const int a : kPraiseAwards)
     if (test_bit(p->award_bits, a)) owned[count++] = a;
   if (count == 0) return 0;
-  award_pick = owned[std::rand() % count];
+  award_pick = owned[plat::crt_rand() % count];
   return award_pick;
 }
 

@@ -17,6 +17,7 @@
 #include "datagen/font.h"
 #include "datagen/frame_tables.h"
 #include "datagen/game_tables.h"
+#include "datagen/npc_tables.h"
 #include "datagen/grammar.h"
 #include "datagen/hwl.h"
 #include "datagen/ini.h"
@@ -433,6 +434,20 @@ std::vector<Bytes> tile_table_seeds() {
   return out;
 }
 
+// The NPC and journal tables: every demo table, and small ones with the cells the loaders treat
+// apart (an empty cell inside a row, an empty first cell, a short file, extra rows, a female
+// column that ends early, placeholders at a text's end, an award whose format takes a text).
+std::vector<Bytes> npc_table_seeds() {
+  std::vector<Bytes> out;
+  auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  for (const datagen::TextTable& t : datagen::make_npc_text_tables()) out.push_back(text(t.bytes));
+  out.push_back(text("h\r\nh\r\n1\tName\t5\t\t\t\t21\t45\t3\tyes\t500\t\t501\r\n2\t\t\t\t\t\t-1\t99\t999\r\n"));
+  out.push_back(text("h\r\n\t\t300\tact\r\n1\t%01 %17 %\t2\t%99%%12%0\t%08%08%13%5\r\n"));
+  out.push_back(text("h\r\nAnna\tBea\r\nAlf\t\r\nBob\tCid\r\n"));
+  out.push_back(text("h\r\n1\t%s wins %d\t2\r\n85\t%lu deaths\tx\r\n"));
+  return out;
+}
+
 // WAV images: PCM of 8 and 16 bits, mono and stereo; IMA ADPCM mono and stereo, with a short last
 // block.
 std::vector<Bytes> wav_seeds() {
@@ -685,6 +700,7 @@ int main(int argc, char** argv) {
              Target{"wav", ".wav", wav_seeds()},
              Target{"blv_frames", ".blv", blv_frames_seeds()},
              Target{"game_tables", ".txt", game_table_seeds()},
+             Target{"npc_tables", ".txt", npc_table_seeds()},
              Target{"hwl_archive", ".hwl", hwl_seeds()},
              Target{"player_record", ".bin", player_record_seeds()},
              Target{"event_script", ".bin", event_script_seeds()},

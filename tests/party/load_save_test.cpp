@@ -29,6 +29,7 @@
 #include "party/Events.h"
 #include "party/LevelLoad.h"
 #include "party/LoadSave.h"
+#include "party/NPCTable.h"
 #include "party/StatusLine.h"
 #include "plat/files.h"
 #include "world/ActiveOverlayList.h"
@@ -533,3 +534,75 @@ TEST_F(LoadSaveTest, LoadKeepsTheActivePlayerWhenNobodyCanAct) {
 }
 
 }  // namespace
+
+// A loaded game brings its per-game NPC records and group news back, and their names are linked
+// again by record number (the records carry none), as are the names of the hired slots.
+TEST_F(LoadSaveTest, LoadRelinksTheNamesOfThePerGameNpcsAndTheHiredSlots) {
+  const std::string names = "h\r\nh\r\n1\tAnna\r\n2\tBoris\r\n3\tVera\r\n";
+  npc_table.load_npc_data(table_text_copy(names.data(), names.size()), {}, {}, {});
+  npc_table.reset_game_records();
+  load_level(false);
+  game_npcs[2].flags = NPC_IN_PARTY | 2;
+  game_npcs[2].profession = 45;
+  npc_group_news[7] = 3;
+  NPCRecord hired;
+  hired.profession = 8;
+  party.set_hired_npc(1, hired, "Sailor Sam");
+  ASSERT_TRUE(save_game_to_slot(3));
+  std::snprintf(save_slots.slots[0].file_name, 280, "save003.orv");
+  save_slots.slots[0].valid = 1;
+  save_slots.count = 1;
+
+  npc_table.reset_game_records();
+  npc_table.game_names[2] = nullptr;
+  party.clear_hired_npc(1);
+  ASSERT_TRUE(load_game(0)) << ::testing::PrintToString(box_texts());
+  EXPECT_EQ(game_npcs[2].flags, NPC_IN_PARTY | 2);
+  EXPECT_EQ(game_npcs[2].name_slot, 0u);
+  EXPECT_EQ(npc_group_news[7], 3);
+  EXPECT_STREQ(npc_name(2), "Boris");
+  EXPECT_STREQ(npc_name(3), "Vera");
+  EXPECT_EQ(hired_npc_names[1], party.hired_npc_name_buffers[1]);
+  EXPECT_STREQ(hired_npc_names[1], "Sailor Sam");
+  EXPECT_EQ(party.hired_npcs[1].profession, 8);
+  // The strip: the hired slot first, then Boris.
+  EXPECT_STREQ(npc_name(-1), "Sailor Sam");
+  EXPECT_STREQ(npc_name(-2), "Boris");
+  EXPECT_TRUE(party_has_npc_profession(45));
+  npc_table.free();
+  for (NPCRecord& r : game_npcs) r = NPCRecord();
+  npc_group_news[7] = 0;
+  party.clear_hired_npc(1);
+}
+
+// The level's set-up gives townsfolk of variants B and C without an NPC of the table a street
+// person of this level (5000 + n, numbered afresh at every load); other actors of those variants
+// lose their NPC, variant A keeps its own.
+TEST_F(LoadSaveTest, TownsfolkWithoutATableNpcBecomeStreetPeople) {
+  load_level(false);
+  ASSERT_GE(actor_count, 3);
+  struct Case {
+    int monster;
+    int16_t npc, expected;
+  } cases[] = {
+      {116, 0, kStreetNpcBase},          // townsperson B without an NPC
+      {117, 12, 12},                     // townsperson C with a table NPC
+      {116, -5, kStreetNpcBase + 1},     // B: a negative NPC is none
+      {117, -5, -5},                     // C: only 0 is none
+      {3, static_cast<int16_t>(kStreetNpcBase), 0},  // not townsfolk
+      {115, 7, 7},                       // variant A keeps its own
+  };
+  for (int round = 0; round < 2; ++round) {
+    actor_count = static_cast<int>(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      actors[i].monster.id = static_cast<uint16_t>(cases[i].monster);
+      actors[i].npc_id = cases[i].npc;
+    }
+    prepare_level_actors();
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(actors[i].npc_id, cases[i].expected) << i;
+    EXPECT_EQ(npc_table.street_npc_count, 2);
+    EXPECT_EQ(npc_table.street_npcs[0].spare, 1);
+    EXPECT_EQ(npc_table.street_npcs[0].sex, 1);  // the demo townsfolk's kind is female
+  }
+  npc_table.clear_street_npcs();
+}
