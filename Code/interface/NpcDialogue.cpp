@@ -136,11 +136,13 @@ void setup_conversation(UiWindow& window) {
 void cleanup_conversation(UiWindow& window) {
   release_picture(portrait);
   release_picture(background);
-  house_state.resident_portraits[0] = nullptr;
-  house_state.panel_background = nullptr;
+  if (!house_state.in_house) {
+    house_state.resident_portraits[0] = nullptr;
+    house_state.panel_background = nullptr;
+    house_state.resident_count = 0;
+    house_state.portrait_count = 0;
+  }
   icons_archive.trim_free_tail();
-  house_state.resident_count = 0;
-  house_state.portrait_count = 0;
   ui_state = window_saved_state;
   if (dialogue == &window) dialogue = nullptr;
 }
@@ -323,9 +325,11 @@ void start_npc_dialogue(const Actor& actor, bool greet) {
   background = load_picture(name);
   std::snprintf(name, sizeof name, "npc%03u", unsigned(npc->portrait));
   portrait = load_picture(name);
-  house_state.panel_background = background.texture;
-  house_state.resident_portraits[0] = portrait.texture;
-  house_state.portrait_count = 1;
+  if (!house_state.in_house) {  // a house's own portraits stay as they are
+    house_state.panel_background = background.texture;
+    house_state.resident_portraits[0] = portrait.texture;
+    house_state.portrait_count = 1;
+  }
 
   const int reception = npc_reception(actor.npc_id, *npc);
   dialogue = open_window(0, 0, 640, 480, WINDOW_CONVERSATION, reception);
