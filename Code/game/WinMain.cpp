@@ -32,6 +32,7 @@
 #include "interface/EventDialogs.h"
 #include "interface/HouseEntry.h"
 #include "interface/HouseScreen.h"
+#include "interface/NpcDialogue.h"
 #include "interface/SpellTargeting.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
@@ -214,6 +215,7 @@ void register_shell_services() {
   install_script_conditions();
   register_house_entry();
   register_house_screens();
+  register_npc_dialogue();
   ui_hooks.show_win_screen = [] {
     if (game) game->show->show_win_screen();
   };

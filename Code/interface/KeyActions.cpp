@@ -75,8 +75,13 @@ void process_key_actions() {
   const bool running = (party_movement_flags & PARTY_MOVE_RUNNING) != 0;
 
   if (game_timer.paused) {
-    // A screen is open: every key is still asked so that presses made meanwhile are consumed.
-    for (int action = 0; action < kKeyActionCount; ++action) triggered(keyboard, action);
+    // A screen is open: every key is still asked so that presses made meanwhile are consumed;
+    // the event-trigger key closes a conversation.
+    for (int action = 0; action < kKeyActionCount; ++action) {
+      if (!triggered(keyboard, action) || action != KEY_ACTION_EVENT_TRIGGER || ui_state != UI_CONVERSATION) continue;
+      ui_action_queue.cut();
+      ui_action_queue.push(ACTION_ESCAPE);
+    }
     keyboard.end_frame();
     return;
   }

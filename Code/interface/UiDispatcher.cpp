@@ -27,6 +27,7 @@
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
 #include "interface/ShopScreens.h"
+#include "interface/NpcDialogue.h"
 #include "interface/SaveLoadScreens.h"
 #include "interface/SpellTargeting.h"
 #include "interface/UiActionQueue.h"
@@ -200,6 +201,7 @@ void end_conversation() {
     party.party_variables[kPartyNpcCount] = static_cast<uint8_t>(count_hired_npcs());
     pending_npc_leave = 0;
   }
+  close_npc_dialogue();
   close_current_window();
   ui_state = UI_GAME;
   redraw();
@@ -377,6 +379,24 @@ void scroll_hirelings(int right) {
   redraw();
 }
 
+// ---- conversations ----
+
+void talk_to_actor(int index) {
+  if (active_player < 1 || index < 0 || index >= actor_count || index >= kMaxActors) return;
+  render_view_once = true;
+  ui_action_queue.cut();
+  talking_npc_id = actors[index].npc_id;
+  start_npc_dialogue(actors[index], true);
+}
+
+// The hireling shown in portrait 0 or 1 of the strip (the scroll's position counts).
+void talk_to_hireling(int portrait) {
+  if (ui_state != UI_GAME || map_without_party_npcs) return;
+  ui_action_queue.cut();
+  const int shown = party.party_variables[kPartyNpcListPosition] + portrait;
+  if (shown < hireling_count()) start_npc_dialogue_with(-(shown + 1), false);
+}
+
 // ---- hints ----
 
 void hint_clock() {
@@ -538,6 +558,13 @@ void dispatch(UiAction& action) {
     case ACTION_SCROLL_HIRELINGS:
       scroll_hirelings(action.param1);
       break;
+    case ACTION_TALK_TO_ACTOR:
+      talk_to_actor(action.param1);
+      break;
+    case ACTION_TALK_HIRELING_1:
+    case ACTION_TALK_HIRELING_2:
+      talk_to_hireling(action.id - ACTION_TALK_HIRELING_1);
+      break;
     case ACTION_SELECT_CHARACTER:
       ui_action_queue.cut();
       if (action.param1 >= 1 && action.param1 <= Party::kMembers && player_slots[action.param1]->can_act()) {
@@ -608,7 +635,8 @@ void process_ui_actions() {
   if (pending_conversation_npc != 0) {
     const int npc = pending_conversation_npc;
     pending_conversation_npc = 0;
-    if (event_hooks.start_conversation) event_hooks.start_conversation(npc);
+    talking_npc_id = npc;
+    start_npc_dialogue_with(npc, true);
   }
   UiAction action;
   while (ui_action_queue.pop(action.id, action.param1, action.param2)) {

@@ -304,7 +304,7 @@ struct EventHooks {
   // ---- party gold gain ----
   std::function<void(int32_t amount, int mode)> party_gain_gold;
 
-  // ---- conversations and NPCs ----
+  // ---- conversations ----
   // Starts a conversation with the NPC (a temporary actor with that NPC id). The conversation
   // window lives in the interface, a layer above: its registration fills the member
   // (register_npc_dialogue), as the event dialogs fill theirs.

@@ -11,23 +11,31 @@
 #include <string>
 #include <vector>
 
+#include "creatures/Actor.h"
 #include "datagen/events.h"
 #include "datagen/files.h"
+#include "datagen/font_entries.h"
 #include "datagen/interface_art.h"
 #include "datagen/lod.h"
+#include "engine/data/Font.h"
 #include "engine/data/PCXImage.h"
 #include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
 #include "engine/display/pixel_hash.h"
 #include "engine/system/Shell.h"
+#include "engine/system/Timer.h"
 #include "interface/EventDialogs.h"
+#include "interface/NpcDialogue.h"
 #include "interface/UiActions.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
+#include "party/CharacterHooks.h"
 #include "party/Events.h"
+#include "party/HouseState.h"
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"
+#include "party/LoadSave.h"
 #include "party/NPCTable.h"
 #include "party/Party.h"
 #include "support/png_writer.h"
@@ -450,6 +458,217 @@ TEST_F(EndOfGameTest, NoMapNoJump) {
   jump_to_map_row("77");
   EXPECT_STREQ(status_text, "No map found for 77");
   EXPECT_EQ(loop_request, LOOP_NONE);
+}
+
+
+// ---- conversations ----
+
+class ConversationTest : public DispatcherTest {
+ protected:
+  void SetUp() override {
+    DispatcherTest::SetUp();
+    font_arrus = Font::load(icons_archive, "arrus.fnt", {"FONTPAL"});
+    font_create = Font::load(icons_archive, "create.fnt", {"FONTPAL"});
+    register_npc_dialogue();
+    for (NPCRecord& r : game_npcs) r = NPCRecord{};
+    npc_table.clear_street_npcs();
+    for (Actor& a : actors) a = Actor{};
+    actor_count = 0;
+    house_state = {};
+    house_screen = {};
+    action_timer.paused = 0;
+    character_hooks.play_reaction = [this](Player&, int reaction) { reactions.push_back(reaction); };
+    // An experienced party: 3000 in all, 3 in thousands.
+    for (int slot = 1; slot <= Party::kMembers; ++slot) player_slots[slot]->experience = 750;
+  }
+  void TearDown() override {
+    close_npc_dialogue();
+    for (NPCRecord& r : game_npcs) r = NPCRecord{};
+    npc_table.clear_street_npcs();
+    for (NPCGreeting& g : npc_table.greetings) g = {};
+    for (NPCTopic& t : npc_topics) t = {};
+    house_state = {};
+    house_screen = {};
+    actor_count = 0;
+    character_hooks = {};
+    delete font_arrus;
+    delete font_create;
+    font_arrus = font_create = nullptr;
+    action_timer.paused = 0;
+    DispatcherTest::TearDown();
+  }
+
+  // Street person 0 (NPC id 5000) standing as actor 0.
+  NPCRecord& street_person(int reputation) {
+    npc_table.street_npc_count = 1;
+    npc_table.street_npcs[0] = NPCRecord{};
+    npc_table.street_npcs[0].reputation = reputation;
+    npc_table.street_npcs[0].joins = 1;
+    npc_table.street_names[0] = "Прохожий";
+    actors[0].npc_id = 5000;
+    actor_count = 1;
+    return npc_table.street_npcs[0];
+  }
+
+  void draw() {
+    screen.Begin2D();
+    draw_npc_dialogue(*npc_dialogue_window());
+    screen.End2D();
+  }
+
+  std::vector<int> reactions;
+};
+
+TEST_F(ConversationTest, ReceptionsByExperienceFlagsAndReputation) {
+  struct Case {
+    const char* what;
+    int32_t id, flags, reputation, house, experience_needed;
+    int want;
+  } cases[] = {
+      {"street person met once, reputation 0", 5000, 1, 0, 0, 0, 0},
+      {"street person met once, reputation 200", 5000, 1, 200, 0, 0, 2},
+      {"never met, reputation 200", 5000, 0, 200, 0, 0, 2},
+      {"met twice", 3, 2, 0, 0, 0, 3},
+      {"flags 3", 3, 3, 0, 0, 0, 2},
+      {"flags 4", 3, 4, 0, 0, 0, 0},
+      {"flags 5", 3, 5, 0, 0, 0, 1},
+      {"a hireling", -1, 1, 200, 0, 0, 4},
+      {"travels with the party", 3, NPC_IN_PARTY | 1, 200, 0, 0, 0},
+      {"lives nowhere", 3, 1, 200, -1, 0, 0},
+      {"too little experience: 3 thousands, 3 needed", 3, 1, 200, 0, 3, 1},
+      {"enough experience: 3 thousands, 2 needed", 3, 1, 200, 0, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NPCRecord npc;
+    npc.flags = c.flags, npc.reputation = c.reputation, npc.house = c.house;
+    npc.experience_needed = c.experience_needed;
+    EXPECT_EQ(npc_reception(c.id, npc), c.want);
+  }
+}
+
+TEST_F(ConversationTest, TalkingToATownspersonOpensTheWindowAndEscapeClosesIt) {
+  NPCRecord& npc = street_person(0);
+  party.game_time = 12 * 60 * 256;
+  press(ACTION_TALK_TO_ACTOR, 0);
+  UiWindow* window = npc_dialogue_window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->kind, WINDOW_CONVERSATION);
+  EXPECT_EQ(window->param, 0);  // met once, reputation 0
+  EXPECT_EQ(ui_state, UI_CONVERSATION);
+  EXPECT_EQ(house_state.street_npc, 5000);
+  EXPECT_EQ(talking_npc_id, 5000);
+  EXPECT_EQ(house_state.conversation_actor, 0);
+  EXPECT_EQ(npc_meetings(npc), 1);
+  EXPECT_TRUE(game_timer.paused);
+  EXPECT_TRUE(action_timer.paused);
+  EXPECT_EQ(reactions, std::vector<int>{22});
+  // The close button, then "details" and "hire" for a street person who may join.
+  ASSERT_EQ(window->button_count, 1 + 2 + 4);
+  EXPECT_EQ(window->button_at(0)->click_action, ACTION_ESCAPE);
+  EXPECT_EQ(window->button_at(1)->action_param, 77);
+  EXPECT_EQ(window->button_at(2)->action_param, 76);
+  EXPECT_EQ(window->nav_count, 2);
+  EXPECT_EQ(window->nav_first, 1);
+
+  press(ACTION_ESCAPE);
+  EXPECT_EQ(npc_dialogue_window(), nullptr);
+  EXPECT_EQ(ui_state, UI_GAME);
+  EXPECT_EQ(house_state.street_npc, 0);
+  EXPECT_FALSE(game_timer.paused);
+  EXPECT_FALSE(action_timer.paused);
+}
+
+TEST_F(ConversationTest, TheGreetingReactionIsTheNightOneFrom22To459) {
+  NPCRecord& npc = street_person(200);
+  struct Case {
+    int hour, minute, want;
+  } cases[] = {{21, 59, 22}, {22, 0, 23}, {4, 59, 23}, {5, 0, 22}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hour * 100 + c.minute);
+    party.game_time = (int64_t(c.hour) * 60 + c.minute) * 256;
+    npc.flags = 0;
+    reactions.clear();
+    press(ACTION_TALK_TO_ACTOR, 0);
+    EXPECT_EQ(reactions, std::vector<int>{c.want});
+    EXPECT_EQ(npc_dialogue_window()->param, 2);
+    press(ACTION_ESCAPE);
+  }
+  // No active member: no conversation at all.
+  active_player = 0;
+  press(ACTION_TALK_TO_ACTOR, 0);
+  EXPECT_EQ(npc_dialogue_window(), nullptr);
+}
+
+TEST_F(ConversationTest, ANamedNpcGreetsFirstWithOneThenWithTheOtherAndWithoutOneShowsNoBox) {
+  npc_table.greetings[5] = {"Привет, путник.", "Снова ты!"};
+  game_npcs[3].greeting = 5;
+  game_npcs[3].house = 1;
+  pending_conversation_npc = 3;
+  process_ui_actions();
+  ASSERT_NE(npc_dialogue_window(), nullptr);
+  EXPECT_STREQ(npc_dialogue_text(), "Привет, путник.");
+  draw();
+  const std::vector<uint16_t> greeted = frame;
+  press(ACTION_ESCAPE);
+  pending_conversation_npc = 3;
+  process_ui_actions();
+  EXPECT_STREQ(npc_dialogue_text(), "Снова ты!");
+  press(ACTION_ESCAPE);
+
+  // Without a greeting number: no text, and the view above the bottom panel stays as it was.
+  game_npcs[4].house = 1;
+  frame.assign(640 * 480, 0x0841);
+  pending_conversation_npc = 4;
+  process_ui_actions();
+  EXPECT_EQ(npc_dialogue_text(), nullptr);
+  draw();
+  int changed_without = 0, changed_with = 0;
+  for (int y = 200; y < 352; ++y)
+    for (int x = 8; x < 468; ++x) {
+      changed_without += frame[size_t(y) * 640 + size_t(x)] != 0x0841;
+      changed_with += greeted[size_t(y) * 640 + size_t(x)] != 0x0841;
+    }
+  EXPECT_EQ(changed_without, 0);
+  EXPECT_GT(changed_with, 200);  // the greeting's letters
+}
+
+TEST_F(ConversationTest, ATopicWithoutATitleIsShownAsNothingAndCannotBeChosen) {
+  game_npcs[6].house = 1;
+  game_npcs[6].topics[0] = 600;
+  game_npcs[6].topics[2] = 601;
+  npc_topics[600].topic = "О погоде";
+  pending_conversation_npc = 6;
+  process_ui_actions();
+  UiWindow* window = npc_dialogue_window();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->button_count, 1 + 2 + 4);
+  UiButton* titled = window->button_at(1);
+  UiButton* untitled = window->button_at(2);
+  EXPECT_EQ(titled->action_param, 19);
+  EXPECT_EQ(untitled->action_param, 21);
+  draw();
+  EXPECT_EQ(titled->click_action, ACTION_STREET_NPC_TOPIC);
+  EXPECT_EQ(untitled->click_action, 0);
+  // The titled topic's label lies in the column from y 138, its rectangle the label's.
+  EXPECT_EQ(titled->y, 138);
+  EXPECT_EQ(titled->width, font_arrus->text_width("О погоде"));
+}
+
+TEST_F(ConversationTest, TheHirelingPortraitsTalkToTheShownHirelings) {
+  NPCRecord hired;
+  hired.flags = NPC_IN_PARTY;
+  hired.profession = 3;
+  party.set_hired_npc(0, hired, "Наёмник");
+  press(ACTION_TALK_HIRELING_2);  // only one hireling: nothing
+  EXPECT_EQ(npc_dialogue_window(), nullptr);
+  press(ACTION_TALK_HIRELING_1);
+  ASSERT_NE(npc_dialogue_window(), nullptr);
+  EXPECT_EQ(house_state.street_npc, -1);
+  EXPECT_EQ(npc_dialogue_window()->param, 4);
+  EXPECT_TRUE(reactions.empty());  // no greeting for a hireling
+  press(ACTION_ESCAPE);
+  party.clear_hired_npc(0);
 }
 
 }  // namespace

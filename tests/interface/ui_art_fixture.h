@@ -1,5 +1,5 @@
 // The interface tests that draw whole screens: the interface fixture with the demo interface
-// pictures (datagen's art) in the icons archive, a 640 x 480 5-6-5 frame the screen draws into
+// pictures (datagen's art) and the fonts in the icons archive, a 640 x 480 5-6-5 frame the screen draws into
 // (filled with 0x0841, so untouched pixels show), the in-game dispatcher registered and a fresh
 // party; `press` posts one action and drains the queue.
 #pragma once
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datagen/files.h"
+#include "datagen/font_entries.h"
 #include "datagen/interface_art.h"
 #include "engine/data/PCXImage.h"
 #include "engine/display/PixelFormat.h"
@@ -30,6 +31,7 @@ class UiArtTest : public UiTest {
     PCXImage::set_pixel_layout(PixelLayout16::rgb565());
     std::vector<std::pair<std::string, Bytes>> entries = {{"pending", texture_entry("pending", 4, 4, 1)}};
     for (datagen::NamedEntry& e : datagen::make_interface_art()) entries.push_back({e.name, std::move(e.entry)});
+    for (datagen::NamedEntry& e : datagen::make_font_entries()) entries.push_back({e.name, std::move(e.entry)});
     datagen::write_file(dir_ / "icons.lod", icons_lod(entries));
     ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
     icons_archive.set_pixel_format(5, 6, 5);
