@@ -17,10 +17,11 @@
 #include "party/HouseState.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
-#include "party/LoadSave.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
+#include "party/Transport.h"
 
 namespace {
 
@@ -78,9 +79,8 @@ void play_greeting(int house) {
     const Player* p = active_player >= 1 ? player_slots[active_player] : nullptr;
     const bool member = p && test_bit(p->award_bits, guild_membership_award(house));
     play_house_sound(house, member ? 1 : 3);
-  } else if (house >= 54 && house <= 73) {
-    // Stables and boats greet only on a day a route runs; the route tables come with the NPC
-    // tables.
+  } else if (house >= kFirstTransportHouse && house < kFirstTransportHouse + kTransportHouses) {
+    if (transport_available_today(house - kFirstTransportHouse)) play_house_sound(house, 1);
   } else {
     play_house_sound(house, 1);
   }
@@ -171,12 +171,12 @@ void collect_house_residents(int house) {
     std::snprintf(name, sizeof name, "npc%03u", unsigned(s.owner_portrait));
     s.resident_portraits[s.portrait_count++] = load_icon(name);
   }
-  for (int n = 1; n <= 500 && n < kGameNpcCount && s.portrait_count < room; ++n) {
-    NPCRecord* npc = &game_npcs[n];
-    if (npc->house != house || (npc->flags & NPC_IN_PARTY)) continue;
-    s.residents[++s.resident_count] = npc;
-    if ((npc->flags & 3) < 2) ++npc->flags;
-    std::snprintf(name, sizeof name, "npc%03u", unsigned(npc->portrait));
+  for (int n = 1; n <= MAX_DATA && s.portrait_count < room; ++n) {
+    NPCRecord& npc = game_npcs[n];
+    if (npc.house != house || (npc.flags & NPC_IN_PARTY)) continue;
+    s.residents[++s.resident_count] = &npc;
+    count_npc_meeting(npc);
+    std::snprintf(name, sizeof name, "npc%03u", unsigned(npc.portrait));
     s.resident_portraits[s.portrait_count++] = load_icon(name);
   }
   if (s.exit_icon != 0) {

@@ -33,8 +33,7 @@ class HouseEntryTest : public ui_test::UiTest {
     for (House& h : houses) h = House{};
     house_state = {};
     house_screen = {};
-    for (NPCRecord& npc : game_npcs) npc = NPCRecord{};
-    event_hooks = {};
+    for (NPCRecord& r : game_npcs) r = NPCRecord{};
     character_hooks.play_reaction = [this](Player&, int reaction) { reactions.push_back(reaction); };
     status_message_trace = [this](const char* text, int) { messages.push_back(text ? text : ""); };
     global_text[414] = "Это место открыто с %d%s до %d%s";
@@ -47,8 +46,7 @@ class HouseEntryTest : public ui_test::UiTest {
     for (House& h : houses) h = House{};
     house_state = {};
     house_screen = {};
-    for (NPCRecord& npc : game_npcs) npc = NPCRecord{};
-    event_hooks = {};
+    for (NPCRecord& r : game_npcs) r = NPCRecord{};
     character_hooks = {};
     am_pm_suffixes[0] = am_pm_suffixes[1] = nullptr;
     UiTest::TearDown();
@@ -56,7 +54,7 @@ class HouseEntryTest : public ui_test::UiTest {
 
   House& house(int id) { return houses[id - 1]; }
 
-  NPCRecord (&npcs_)[kGameNpcCount] = game_npcs;
+  NPCRecord* const npcs_ = game_npcs;
   std::vector<int> reactions;
   std::vector<std::string> messages;
 };
