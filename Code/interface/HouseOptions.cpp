@@ -18,6 +18,7 @@
 #include "party/Party.h"
 #include "party/ShopGoods.h"
 #include "plat/random.h"
+#include "plat/cp1251.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ void build_learn_skill_options(int kind) {
 const char* learn_skill_label(int option) {
   const int skill = option - HOUSE_OPTION_LEARN_FIRST;
   const char* name = skill >= 0 && skill <= 36 ? skill_names[skill] : nullptr;
-  return name && name[0] ? name : "Нет текста!";
+  return name && name[0] ? name : plat::cp1251<"Нет текста!">();
 }
 
 std::vector<int> house_label_tops(const std::vector<int>& heights, int area, int top, int gap_cap) {

@@ -12,6 +12,7 @@
 #include "party/CharacterHooks.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
+#include "plat/cp1251.h"
 
 UiWindow* dialogue_window = nullptr;
 UiWindow* house_window = nullptr;
@@ -39,22 +40,22 @@ std::string time_until_text(int64_t span_ticks) {
   const int hours = static_cast<int>(in_day / 3600);
   const int minutes = static_cast<int>(in_day / 60 % 60);
   const int seconds = static_cast<int>(in_day % 60);
-  std::string text = "Зайдите через ";
+  std::string text = plat::cp1251<"Зайдите через ">();
   char part[64];
   if (days != 0) {
-    std::snprintf(part, sizeof part, "%d %s ", static_cast<int>(days), days == 1 ? "День" : "дней");
+    std::snprintf(part, sizeof part, "%d %s ", static_cast<int>(days), days == 1 ? plat::cp1251<"День">() : plat::cp1251<"дней">());
     text += part;
   }
   if (hours != 0) {
-    std::snprintf(part, sizeof part, "%d %s ", hours, hours < 2 ? "Час" : "Часов");
+    std::snprintf(part, sizeof part, "%d %s ", hours, hours < 2 ? plat::cp1251<"Час">() : plat::cp1251<"Часов">());
     text += part;
   }
   if (days == 0 && minutes != 0) {
-    std::snprintf(part, sizeof part, "%d %s ", minutes, minutes < 2 ? "Минута" : "Минут");
+    std::snprintf(part, sizeof part, "%d %s ", minutes, minutes < 2 ? plat::cp1251<"Минута">() : plat::cp1251<"Минут">());
     text += part;
   }
   if (hours == 0 && seconds != 0) {
-    std::snprintf(part, sizeof part, "%d %s ", seconds, seconds < 2 ? "Секунда" : "Секунд");
+    std::snprintf(part, sizeof part, "%d %s ", seconds, seconds < 2 ? plat::cp1251<"Секунда">() : plat::cp1251<"Секунд">());
     text += part;
   }
   return text;
@@ -85,14 +86,13 @@ bool check_active_player_can_act() {
   }
   if (house_window) house_window->nav_count = 0;
   char line[200];
-  std::snprintf(line, sizeof line, "%s не в состоянии %s", p ? p->name : "", "делать что-нибудь");
+  std::snprintf(line, sizeof line, plat::cp1251<"%s не в состоянии %s">(), p ? p->name : "", plat::cp1251<"делать что-нибудь">());
   draw_panel_text(line, rgb_to_pixel16(255, 255, 155));
   return false;
 }
 
 void draw_house_bottom_line(const char* text, uint16_t colour) {
-  const int slot = icons_archive.find("evtbar");
-  if (slot >= 0) screen.DrawTexture(0, 352, &icons_archive.texture(slot));
+  screen.DrawTexture(0, 352, &icons_archive.texture(icons_archive.load_texture("evtbar", LODTextureArchive::kPalette16)));
   if (!font_lucida || !text) return;
   const FontWindow bar = FontWindow::of(11, 0, 450, 480);
   font_lucida->draw_centered(bar, 0, 357, colour, text, 3);
@@ -101,6 +101,6 @@ void draw_house_bottom_line(const char* text, uint16_t colour) {
 UiButton* reopen_house_subwindow() {
   if (house_window) close_window(house_window);
   house_window = open_window(0, 0, 640, 345, WINDOW_PLAIN, 0);
-  add_button(house_window, 471, 445, 169, 35, BUTTON_RECTANGLE, 0, ACTION_ESCAPE, 0, 0, "Закончить беседу");
+  add_button(house_window, 471, 445, 169, 35, BUTTON_RECTANGLE, 0, ACTION_ESCAPE, 0, 0, plat::cp1251<"Закончить беседу">());
   return add_button(house_window, 8, 8, 450, 320, BUTTON_RECTANGLE, 0, ACTION_SHOP_CLICK, 0, 0, "");
 }

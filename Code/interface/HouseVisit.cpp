@@ -26,6 +26,7 @@
 #include "plat/random.h"
 #include "orvtext/orvtext.h"
 #include "world/OutdoorCamera.h"
+#include "plat/cp1251.h"
 
 FarewellRemark farewell_remark;
 
@@ -116,7 +117,7 @@ void release_house_background() { house_screen.house_background = nullptr; }
 UiWindow* open_house_option_window() {
   if (house_window) close_window(house_window);
   house_window = open_window(0, 0, 640, 345, WINDOW_PLAIN, 0);
-  add_button(house_window, 471, 445, 169, 35, BUTTON_RECTANGLE, 0, ACTION_ESCAPE, 0, 0, "Закончить беседу");
+  add_button(house_window, 471, 445, 169, 35, BUTTON_RECTANGLE, 0, ACTION_ESCAPE, 0, 0, plat::cp1251<"Закончить беседу">());
   add_button(house_window, 8, 8, 450, 320, BUTTON_RECTANGLE, 0, ACTION_SHOP_CLICK, 0, 0, "");
   return house_window;
 }
@@ -135,13 +136,13 @@ void select_house_person(int index) {
   if (has_exit() && house_state.selected_portrait == house_state.portrait_count) {
     if (house_window) close_window(house_window);
     char text[200];
-    _snprintfex(text, sizeof text, "Войти в ^Pv[%s]", exit_map_name());
+    _snprintfex(text, sizeof text, plat::cp1251<"Войти в ^Pv[%s]">(), exit_map_name());
     house_window = open_window(0, 0, 640, 480, WINDOW_PLAIN, 0, 0, text);
     add_button(house_window, 486, 445, 75, 33, BUTTON_RECTANGLE, 0, ACTION_LEAVE_HOUSE_TO_MAP, 1, 'Y', text);
     const Place at = portrait_place(house_state.portrait_count, index);
     add_button(house_window, at.x, at.y, 63, 73, BUTTON_RECTANGLE, 0, ACTION_LEAVE_HOUSE_TO_MAP, 1, ' ', text);
     add_button(house_window, 8, 8, 460, 344, BUTTON_RECTANGLE, 0, ACTION_LEAVE_HOUSE_TO_MAP, 1, 'Y', text);
-    add_button(house_window, 566, 445, 75, 33, BUTTON_RECTANGLE, 0, ACTION_ESCAPE, 0, 'N', "Отмена");
+    add_button(house_window, 566, 445, 75, 33, BUTTON_RECTANGLE, 0, ACTION_ESCAPE, 0, 'N', plat::cp1251<"Отмена">());
     return;
   }
   remove_portrait_buttons();
@@ -225,7 +226,6 @@ int play_house_farewell() {
 
 void draw_house_window(UiWindow&) {
   if (house_state.panel_background) screen.DrawTexture(477, 0, house_state.panel_background);
-  if (LODTexture* frame = skin_texture(SKIN_PORTRAIT_FRAME)) screen.DrawTextureTransparent(468, 0, frame);
   const int house = current_house();
   const House* record = house >= 1 && house <= kHouseCount ? &houses[house - 1] : nullptr;
   if (!exit_chosen() && record && record->name && font_create) {

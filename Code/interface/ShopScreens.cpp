@@ -25,6 +25,7 @@
 #include "plat/keys.h"
 #include "world/OutdoorCamera.h"
 #include "engine/system/Shell.h"
+#include "plat/cp1251.h"
 
 namespace {
 
@@ -98,13 +99,13 @@ void buy(int kind, int house, const House& record, Player& p) {
   const bool stolen = outcome == 1 || outcome == 2;
   if (!stolen && party.gold < price) {
     play_house_sound(house, 2);
-    show_status_message("У вас не хватает золота", 2);
+    show_status_message(plat::cp1251<"У вас не хватает золота">(), 2);
     return;
   }
   const int taken = p.add_item_by_id(-1, offered.id);
   if (taken == 0) {
     react(p, 15);
-    show_status_message("Снаряжение укомплектовано!", 2);
+    show_status_message(plat::cp1251<"Снаряжение укомплектовано!">(), 2);
     return;
   }
   Item& bought = p.items[taken - 1];
@@ -165,21 +166,21 @@ void service(int house, const House& record, Player& p, bool repair) {
   if (repair) {
     item.flags = (item.flags & ~ITEM_BROKEN) | ITEM_IDENTIFIED;
     react(p, 74);
-    show_status_message("Как новенький!", 2);
+    show_status_message(plat::cp1251<"Как новенький!">(), 2);
   } else {
     item.flags |= ITEM_IDENTIFIED;
     react(p, 73);
-    show_status_message("Готово!", 2);
+    show_status_message(plat::cp1251<"Готово!">(), 2);
   }
 }
 
-const char* kMenuLabels[] = {"Купить обычные вещи", "Купить особые вещи", "Показать снаряжение", "Обучиться навыкам"};
+const char* kMenuLabels[] = {plat::cp1251<"Купить обычные вещи">(), plat::cp1251<"Купить особые вещи">(), plat::cp1251<"Показать снаряжение">(), plat::cp1251<"Обучиться навыкам">()};
 
 const char* option_label(int option) {
   switch (option) {
-    case HOUSE_OPTION_SELL: return "Продать";
-    case HOUSE_OPTION_IDENTIFY: return "Опознать";
-    case HOUSE_OPTION_REPAIR: return "Починить";
+    case HOUSE_OPTION_SELL: return plat::cp1251<"Продать">();
+    case HOUSE_OPTION_IDENTIFY: return plat::cp1251<"Опознать">();
+    case HOUSE_OPTION_REPAIR: return plat::cp1251<"Починить">();
     default: return "";
   }
 }
@@ -202,9 +203,9 @@ void draw_goods(int kind, int house) {
   if (!check_active_player_can_act()) return;
   Player* p = active_member();
   const bool stealing = ctrl_held() && p && p->has_stealing();
-  draw_house_bottom_line(stealing ? "Украсть предмет"
-                         : special ? "Выберите особый предмет для покупки"
-                                   : "Выберите предмет для покупки",
+  draw_house_bottom_line(stealing ? plat::cp1251<"Украсть предмет">()
+                         : special ? plat::cp1251<"Выберите особый предмет для покупки">()
+                                   : plat::cp1251<"Выберите предмет для покупки">(),
                          kWhite);
   if (present == 0) {
     draw_time_until(std::max<int64_t>(0, party.restock_time[house] - party.game_time));
@@ -214,21 +215,21 @@ void draw_goods(int kind, int house) {
   if (slot < 0 || goods[slot].is_empty() || !p) return;
   const char* text = nullptr;
   if (stealing) {
-    text = "Украсть %24";
+    text = plat::cp1251<"Украсть %24">();
   } else {
     int price = 0;
     const int row = p->appraise_for_shop(goods[slot], kind, house, 2, &price);
     text = merchant_texts[MERCHANT_BUY][std::clamp(row, 0, kMerchantRows - 1)];
   }
-  draw_comment(expand_text_placeholders(text, active_player, &goods[slot], house, 2));
+  if (text) draw_comment(expand_text_placeholders(text, active_player, &goods[slot], house, 2));
 }
 
 void draw_pack_screen(int kind, int house) {
   draw_inventory(active_player);
   const int state = house_screen.house_dialog_state;
-  draw_house_bottom_line(state == HOUSE_OPTION_SELL       ? "Выберите предмет для продажи"
-                         : state == HOUSE_OPTION_IDENTIFY ? "Выберите предмет для опознания"
-                                                          : "Выберите предмет для починки",
+  draw_house_bottom_line(state == HOUSE_OPTION_SELL       ? plat::cp1251<"Выберите предмет для продажи">()
+                         : state == HOUSE_OPTION_IDENTIFY ? plat::cp1251<"Выберите предмет для опознания">()
+                                                          : plat::cp1251<"Выберите предмет для починки">(),
                          kWhite);
   if (!check_active_player_can_act()) return;
   Player* p = active_member();
@@ -253,7 +254,7 @@ void draw_pack_screen(int kind, int house) {
   int price = 0;
   const int row = p->appraise_for_shop(item, kind, house, price_kind, &price);
   text = merchant_texts[column][std::clamp(row, 0, kMerchantRows - 1)];
-  draw_comment(expand_text_placeholders(text, active_player, &item, house, price_kind));
+  if (text) draw_comment(expand_text_placeholders(text, active_player, &item, house, price_kind));
 }
 
 void draw_shop(int kind) {

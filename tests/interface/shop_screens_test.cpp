@@ -15,10 +15,18 @@
 #include "party/Houses.h"
 #include "party/ShopGoods.h"
 #include "party/character_fixture.h"
+#include "plat/cp1251.h"
 #include "plat/keys.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "datagen/interface_art.h"
+#include "datagen/font_entries.h"
+#include "engine/data/Font.h"
+#include "engine/display/PixelFormat.h"
+#include "engine/data/PCXImage.h"
+#include "support/png_writer.h"
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -31,6 +39,7 @@ class ShopScreensTest : public character_test::CharacterTest {
     for (const datagen::NamedTexture& t : datagen::make_item_pictures())
       icons.push_back({t.name, datagen::make_texture_entry(t.name, t.texture), 0, 0});
     for (datagen::NamedEntry& e : datagen::make_interface_art()) icons.push_back({e.name, std::move(e.entry), 0, 0});
+    for (datagen::NamedEntry& e : datagen::make_font_entries()) icons.push_back({e.name, std::move(e.entry), 0, 0});
     icons_archive.release_all();
     icons_archive.file().close_and_free();
     datagen::write_file(dir_ / "icons.lod", datagen::make_data_archive({{"icons", icons}}));
@@ -119,7 +128,7 @@ TEST_F(ShopScreensTest, TooLittleGoldBuysNothing) {
   EXPECT_EQ(party.gold, 149);
   EXPECT_FALSE(party_carries_item(1));
   EXPECT_FALSE(shop_goods(1, false)[0].is_empty());
-  EXPECT_TRUE(traced("status У вас не хватает золота 2"));
+  EXPECT_TRUE(traced(std::string("status ") + plat::cp1251<"У вас не хватает золота">() + " 2"));
   party.gold = 150;  // exactly the price buys
   handle_shop_click();
   EXPECT_EQ(party.gold, 0);
@@ -163,7 +172,7 @@ TEST_F(ShopScreensTest, IdentifyingAndRepairing) {
   handle_shop_click();
   EXPECT_EQ(party.gold, 1000 - 75);
   EXPECT_TRUE(item.flags & ITEM_IDENTIFIED);
-  EXPECT_TRUE(traced("status Готово! 2"));
+  EXPECT_TRUE(traced(std::string("status ") + plat::cp1251<"Готово!">() + " 2"));
   handle_shop_click();  // already identified: nothing charged
   EXPECT_EQ(party.gold, 1000 - 75);
   EXPECT_TRUE(traced("reaction 1 76"));
@@ -172,7 +181,7 @@ TEST_F(ShopScreensTest, IdentifyingAndRepairing) {
   handle_shop_click();
   EXPECT_EQ(party.gold, 1000 - 75 - 22);  // trunc(100 / 4.5)
   EXPECT_EQ(item.flags, ITEM_IDENTIFIED);
-  EXPECT_TRUE(traced("status Как новенький! 2"));
+  EXPECT_TRUE(traced(std::string("status ") + plat::cp1251<"Как новенький!">() + " 2"));
 }
 
 TEST_F(ShopScreensTest, GoodsPlacesAndPackCells) {
@@ -257,7 +266,9 @@ TEST_F(ShopScreensTest, FarewellByGoldAndTrade) {
     farewell_remark = {};
     EXPECT_EQ(play_house_farewell(), c.line) << c.gold << " " << c.traded;
     EXPECT_EQ(farewell_remark.countdown, c.remark ? 256 : 0) << c.gold << " " << c.traded;
-    if (c.remark) EXPECT_GE(farewell_remark.member, 1);
+    if (c.remark) {
+      EXPECT_GE(farewell_remark.member, 1);
+    }
   }
   // Caught this visit: only the remark.
   party.gold = 50000;
@@ -273,6 +284,86 @@ TEST_F(ShopScreensTest, OptionsAreIgnoredWhileNavigationIsOff) {
   house_window->nav_count = 0;
   handle_house_option(HOUSE_OPTION_BUY_STANDARD);
   EXPECT_EQ(house_screen.house_dialog_state, 1);
+}
+
+// ORV_SHOP_SHOTS=DIR writes the weapon shop's menu, goods and sell screens as PNG pictures.
+TEST_F(ShopScreensTest, TheWeaponShopsScreensDrawTheirPanelsAndStampTheGoods) {
+  reset_screen_pixel_format();
+  PCXImage::set_pixel_layout(PixelLayout16::rgb565());
+  icons_archive.set_pixel_format(5, 6, 5);
+  std::vector<uint16_t> frame(640 * 480, 0x0841);
+  screen.pixels = frame.data();
+  screen.pixels_pitch = 640;
+  screen.nest_2d = 1;
+  screen.ResetClipRect();
+  font_arrus = Font::load(icons_archive, "arrus.fnt", {"FONTPAL"});
+  font_create = Font::load(icons_archive, "create.fnt", {"FONTPAL"});
+  font_lucida = Font::load(icons_archive, "lucida.fnt", {"FONTPAL"});
+  houses[0].name = plat::cp1251<"Оружейная лавка">();
+  houses[0].owner_name = plat::cp1251<"Гаррет">();
+  houses[0].owner_title = plat::cp1251<"Кузнец">();
+  house_state.panel_background = &icons_archive.texture(icons_archive.load_texture("evt02", 2));
+  house_state.selected_portrait = 1;
+  house_state.owner_portrait = 1;
+  house_state.portrait_count = 2;
+  const char* dir = std::getenv("ORV_SHOP_SHOTS");
+  auto shot = [&](const char* name) {
+    std::fill(frame.begin(), frame.end(), 0x0841);
+    screen.ClearZBuffer();
+    draw_house_window(*dialogue_window);
+    if (dir) test_png::write_png_565((std::filesystem::path(dir) / (std::string(name) + ".png")).string(), frame.data(), 640, 480, 640);
+  };
+  auto lit = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += frame[size_t(y) * 640 + x] != 0x0841;
+    return n;
+  };
+  house_screen.house_dialog_state = 1;
+  build_house_menu(HOUSE_WEAPON_SHOP);
+  shot("shop-menu");
+  EXPECT_GT(lit(477, 0, 640, 480), 150 * 400);  // the panel
+  // The four option buttons lie over their labels in the column, top to bottom.
+  std::vector<int> tops;
+  for (UiButton* b = house_window->first_button; b; b = b->next)
+    if (b->click_action == 405) tops.push_back(b->y);
+  ASSERT_EQ(tops.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+  EXPECT_GE(tops.front(), 120);
+  EXPECT_LE(tops.back(), 320);
+
+  party.restock_time[1] = 0;
+  handle_house_option(HOUSE_OPTION_BUY_STANDARD);
+  shot("shop-goods");
+  EXPECT_GT(lit(8, 8, 468, 352), 400 * 300);  // the table fills the view area
+  int stamped[7] = {};
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t id = screen.zbuffer[size_t(y) * 640 + x];
+      if (id >= 1 && id <= 6) {
+        ++stamped[id];
+        EXPECT_TRUE(x >= 8 && x < 468 && y >= 8 && y < 352) << x << " " << y;
+      }
+    }
+  for (int i = 1; i <= 6; ++i) EXPECT_GT(stamped[i], 50) << i;
+
+  EXPECT_EQ(house_dialog_back(), 1);
+  handle_house_option(HOUSE_OPTION_EQUIPMENT);
+  handle_house_option(HOUSE_OPTION_SELL);
+  pack(1, ITEM_IDENTIFIED);
+  point_at(20, 20);
+  shot("shop-sell");
+  EXPECT_GT(lit(14, 17, 14 + 14 * 32, 17 + 9 * 32), 100);  // the pack grid
+  EXPECT_EQ(screen.zbuffer[20 * 640 + 20 + 10], 1u);          // the item's slot stamped under it
+
+  delete font_arrus;
+  delete font_create;
+  delete font_lucida;
+  font_arrus = font_create = font_lucida = nullptr;
+  screen.pixels = nullptr;
+  screen.pixels_pitch = 0;
+  screen.nest_2d = 0;
+  screen.ResetClipRect();
 }
 
 }  // namespace
