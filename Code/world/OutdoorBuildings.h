@@ -28,6 +28,23 @@ bool is_model_in_view(int model, int* near);
 // The software building pass of one frame.
 void RenderBuildings();
 
+// The hardware building pass of one frame: the same facets in the same order, drawn at once on
+// the display's device (`HiScreen16::DrawOutdoorModelPolygon`) with the model's own vertices,
+// the facet's texture coordinates (offsets scrolled by the tick / 16 within the texture's size;
+// nearly horizontal facets scroll v the other way), the software path's light level, the
+// lightmaps of the lights and the decals of the splats that reach it, near and far clips; a
+// fluid facet shows the display's current water frame (frame 0 when it also scrolls). Reports
+// "D3D version of RenderBuildings called in software!" and draws nothing without a Direct3D
+// renderer.
+void RenderBuildingsD3D();
+
+// The outdoor sky on the hardware path, before the buildings and the terrain: a quad from the
+// view's top down to the row of the view distance and a band 30 rows below it, mapped to the plane
+// 512 units above the eye with the software sky's drift (`action_timer` x 224), drawn with
+// `HiScreen16::DrawSkyPolygon`. Nothing without the map's sky texture or when that row lies above
+// the view.
+void draw_outdoor_sky();
+
 // The object id of a building facet's pixels.
 constexpr uint16_t building_object_id(int model, int facet) {
   return static_cast<uint16_t>((((model << 6) | facet) << 3) | 6);
