@@ -185,20 +185,6 @@ bool draw_facet(int model, int index, const ODMVertex* model_vertices, ODMFacet&
   return true;
 }
 
-// The texture offsets of a facet on the hardware path: its own, scrolled by the tick / 16 with
-// the texture's size masks. A facet that is not nearly horizontal scrolls v down for
-// POLYGON_SCROLL_V_MINUS and up for POLYGON_SCROLL_V_PLUS; a nearly horizontal one the other way.
-void scrolled_offsets(const ODMFacet& f, uint32_t classes, const LODTexture& t, int32_t* u, int32_t* v) {
-  *u = f.texture_offset_u, *v = f.texture_offset_v;
-  const int32_t tick = static_cast<int32_t>(plat::current_clock().tick_ms() / 16);
-  const bool upright = f.normal_z == 0 || std::abs(f.normal_z) < 0xE6CA;
-  const int32_t dv = tick & t.height_mask, du = tick & t.width_mask;
-  if (classes & POLYGON_SCROLL_V_MINUS) *v += upright ? -dv : dv;
-  if (classes & POLYGON_SCROLL_V_PLUS) *v += upright ? dv : -dv;
-  if (classes & POLYGON_SCROLL_U_MINUS) *u -= du;
-  if (classes & POLYGON_SCROLL_U_PLUS) *u += du;
-}
-
 // One facet on the hardware path; false when the polygon list is full (the pass ends).
 bool draw_facet_d3d(int model, int index, const ODMVertex* model_vertices, ODMFacet& f) {
   const COutdoorRenderer& r = outdoor_renderer;
@@ -248,7 +234,8 @@ bool draw_facet_d3d(int model, int index, const ODMVertex* model_vertices, ODMFa
   int32_t offset_u = 0, offset_v = 0;
   float width = 1.0f, height = 1.0f;
   if (p.texture) {
-    scrolled_offsets(f, p.attributes, *p.texture, &offset_u, &offset_v);
+    building_texture_scroll(f, p.texture->width_mask, p.texture->height_mask, plat::current_clock().tick_ms(),
+                            &offset_u, &offset_v);
     width = float(std::max<int>(p.texture->width, 1));
     height = float(std::max<int>(p.texture->height, 1));
   }
@@ -363,6 +350,19 @@ bool is_model_in_view(int model, int* near) {
   if (distance > int64_t{outdoor_renderer.view_distance} + 2048) return false;
   if (std::llabs(v) <= radius + 512) return true;
   return v >= 0;
+}
+
+void building_texture_scroll(const ODMFacet& f, int32_t width_mask, int32_t height_mask, uint32_t tick_ms,
+                             int32_t* u, int32_t* v) {
+  const uint32_t classes = facet_classes(f.attributes);
+  *u = f.texture_offset_u, *v = f.texture_offset_v;
+  const int32_t t = static_cast<int32_t>(tick_ms / 16);
+  const bool upright = f.normal_z == 0 || std::abs(f.normal_z) < 0xE6CA;
+  const int32_t dv = t & height_mask, du = t & width_mask;
+  if (classes & POLYGON_SCROLL_V_MINUS) *v += upright ? -dv : dv;
+  if (classes & POLYGON_SCROLL_V_PLUS) *v += upright ? dv : -dv;
+  if (classes & POLYGON_SCROLL_U_MINUS) *u -= du;
+  if (classes & POLYGON_SCROLL_U_PLUS) *u += du;
 }
 
 void RenderBuildings() { draw_visible_facets(draw_facet); }

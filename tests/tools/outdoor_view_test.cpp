@@ -1303,4 +1303,39 @@ TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
   display_hooks = saved_hooks;
 }
 
+// The hardware building pass: without a Direct3D renderer it only reports; a facet's texture scrolls
+// by the tick / 16 within its masks, v in opposite senses on a wall and on a floor.
+TEST_F(OutdoorViewTest, TheHardwareBuildingPassReportsWithoutADeviceAndScrollsFacets) {
+  enter("out01.odm");
+  ASSERT_EQ(screen.D3Drend, nullptr);
+  boxes.clear();
+  RenderBuildingsD3D();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("D3D version of RenderBuildings called in software!"), std::string::npos);
+  EXPECT_EQ(outdoor_polygon_count, 0);
+
+  struct Case {
+    const char* name;
+    int32_t normal_z;
+    uint32_t attributes;
+    int32_t u, v;  // offsets at tick 1600 (t = 100) from (3, 5), masks 63 and 31
+  };
+  const Case cases[] = {{"wall, 0x4", 0, 0x4, 3, 5 - 4},          {"floor, 0x4", 0x10000, 0x4, 3, 5 + 4},
+                        {"steep slope, 0x4", 0xE6C9, 0x4, 3, 1},  {"flat slope, 0x4", 0xE6CA, 0x4, 3, 9},
+                        {"wall, 0x20", 0, 0x20, 3, 9},            {"floor, 0x20", -0x10000, 0x20, 3, 1},
+                        {"0x800", 0, 0x800, 3 + 36, 5},           {"0x40", 0, 0x40, 3 - 36, 5},
+                        {"0x800 and 0x40", 0, 0x840, 39, 5},      {"none", 0, 0, 3, 5}};
+  for (const Case& c : cases) {
+    ODMFacet f{};
+    f.normal_z = c.normal_z;
+    f.normal_x = c.normal_z == 0 ? 0x10000 : 0;
+    f.attributes = c.attributes;
+    f.texture_offset_u = 3, f.texture_offset_v = 5;
+    int32_t u = 0, v = 0;
+    building_texture_scroll(f, 63, 31, 1600, &u, &v);
+    EXPECT_EQ(u, c.u) << c.name;
+    EXPECT_EQ(v, c.v) << c.name;
+  }
+}
+
 }  // namespace
