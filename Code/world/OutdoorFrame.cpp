@@ -157,7 +157,21 @@ void submit_billboards(const OutdoorFrameTarget& target) {
   for (int i = 0; i < billboards.count; ++i) {
     const Billboard& b = billboards.entries[i];
     if (b.sprite < 0 || b.sprite >= sprite_archive.count()) continue;
-    if (outdoor_hardware_path()) continue;  // the hardware list comes with the Direct3D path
+    if (outdoor_hardware_path()) {
+      // Into the display's sorted translucent list, with the sprite's hardware texture.
+      const HardwareSprite* hs = sprite_archive.hardware_sprite(b.sprite);
+      if (!hs || !hs->texture) continue;
+      BillboardQuad q;
+      q.screen_x = b.screen_x, q.screen_y = b.screen_y;
+      q.x_scale = b.x_scale, q.y_scale = b.y_scale;
+      q.depth = static_cast<int32_t>(static_cast<uint32_t>(b.depth_key) & 0xFFFF0000u);
+      q.light_level = b.light_level;
+      q.tint = b.tint;
+      q.mirrored = (b.flags & BILLBOARD_MIRRORED) != 0;
+      q.index = i;
+      screen.AddBillboardOutdoor(q, *hs);
+      continue;
+    }
     if (!target.pixels || !target.depth) continue;
     SpriteDrawRequest r;
     r.target = target.pixels;
@@ -207,7 +221,8 @@ void render_outdoor_frame(bool redraw, const OutdoorFrameTarget& target) {
   if (outdoor_map.sun_minute != party_clock_hour() * 60 + party_clock_minute()) outdoor_map.update_sun();
   outdoor_map.update_daylight();
   if (hardware) {
-    if (outdoor_frame_hooks.render_buildings_d3d) outdoor_frame_hooks.render_buildings_d3d();
+    draw_outdoor_sky();
+    RenderBuildingsD3D();
     draw_terrain();
   } else if (redraw) {
     RenderBuildings();

@@ -174,8 +174,6 @@ bool polygon_depth_at(const OutdoorPolygon& polygon, int32_t x, int32_t y, int64
 // Steps of the frame the outdoor frame driver takes in components not built yet. Unset members
 // are skipped.
 struct OutdoorFrameHooks {
-  // The buildings of the hardware path.
-  std::function<void()> render_buildings_d3d;
   // The game object's light sources into the stationary light stack.
   std::function<void()> push_stationary_lights;
 };

@@ -13,11 +13,13 @@
 #include "engine/system/Viewport.h"
 #include "world/Core3D.h"
 #include "world/Light.h"
+#include "world/LightmapBuilder.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/OutdoorRenderer.h"
 #include "world/OutdoorSpans.h"
 #include "world/PolyWork.h"
+#include "world/PolygonClipper.h"
 #include "world/TileTable.h"
 
 TerrainRing terrain_detail_rings[128 * 128];
@@ -139,7 +141,7 @@ bool cell_input(int column, int row, CellInput& out) {
   return true;
 }
 
-void fill_polygon(OutdoorPolygon& p, const CellInput& cell, uint32_t attributes, uint16_t normal_index, bool d3d) {
+void fill_polygon(OutdoorPolygon& p, const CellInput& cell, uint32_t attributes, uint16_t normal_index) {
   p.kind = OUTDOOR_POLYGON_TERRAIN;
   p.attributes = attributes;
   p.ring_distance = cell.ring_distance;
@@ -147,7 +149,8 @@ void fill_polygon(OutdoorPolygon& p, const CellInput& cell, uint32_t attributes,
   p.cell_row_plus1 = uint8_t(cell.row + 1);
   p.bitmap = int16_t(cell.bitmap);
   p.normal_index = normal_index;
-  p.light_level = uint8_t(d3d ? terrain_light_level_d3d(normal_index) : terrain_light_level(normal_index));
+  // Both paths by the software rule, so that they shade alike.
+  p.light_level = uint8_t(terrain_light_level(normal_index));
 }
 
 // The box and the world plane of a terrain polygon for the light gather.
@@ -219,16 +222,32 @@ void set_depth_writes(bool on) {
     screen.D3Drend->device->SetRenderState(plat::D3DRENDERSTATE_ZWRITEENABLE, on ? 1 : 0);
 }
 
-// One terrain polygon through the hardware path (corners with their texture coordinates).
-void hardware_polygon(const OutdoorPolygon& p, RenderVertex* corners, int n) {
+// One terrain polygon through the hardware path (corners with their texture coordinates, and the
+// three corners in the plane's order).
+void hardware_polygon(const OutdoorPolygon& p, RenderVertex* corners, int n, const RenderVertex* plane_corners) {
   RenderVertex* in = clip_vertex_buffers.input;
   bool near = false, far = false;
   const float mist_f = float(mist());
   for (int i = 0; i < n; ++i) {
+    corners[i].inverse_depth = 1.0f / (corners[i].depth + 0.0000001f);
+    corners[i].user = 0;
     in[i] = corners[i];
-    in[i].inverse_depth = 1.0f / (in[i].depth + 0.0000001f);
     near = near || in[i].depth < kNearPlaneDepth;
     far = far || in[i].depth > mist_f;
+  }
+  // The lightmaps of the lights that reach the polygon, cut as the polygon will be.
+  CLightmapBuilder* builder = lightmap_builder;
+  if (builder) {
+    builder->begin_facet();
+    const TerrainStrip strip = strip_of(plane_corners, 3, p.light_level);
+    if (gather_terrain_strip_lights(strip, n == 3 ? TERRAIN_STRIP_TRIANGLE : TERRAIN_STRIP_QUAD) > 0) {
+      CFacePlane plane;
+      plane.set(strip.normal, strip.distance);
+      const int clip = near  ? CLightmapBuilder::kClip | CLightmapBuilder::kClipNear
+                       : far ? CLightmapBuilder::kClip | CLightmapBuilder::kClipFar
+                             : 0;
+      builder->build_for_facet(0, plane, n, corners, nullptr, 0, clip);
+    }
   }
   int m = n;
   if (near || far) {
@@ -245,15 +264,15 @@ void hardware_polygon(const OutdoorPolygon& p, RenderVertex* corners, int n) {
   if (p.attributes & TILE_WATER2) {
     // The water under the shore tile, then the tile over it.
     set_depth_writes(false);
-    screen.DrawTerrainPolygon(m, v, p.light_level, frame, false, false);
+    screen.DrawTerrainPolygon(m, v, p.light_level, frame, false, false, builder);
     set_depth_writes(true);
-    screen.DrawTerrainPolygon(m, v, p.light_level, own, true, true);
+    screen.DrawTerrainPolygon(m, v, p.light_level, own, true, true, builder);
     return;
   }
   if (water_frame)
-    screen.DrawTerrainPolygon(m, v, p.light_level, frame, false, false);
+    screen.DrawTerrainPolygon(m, v, p.light_level, frame, false, false, builder);
   else
-    screen.DrawTerrainPolygon(m, v, p.light_level, own, false, true);
+    screen.DrawTerrainPolygon(m, v, p.light_level, own, false, true, builder);
 }
 
 // The cells of one strip, both paths.
@@ -289,7 +308,7 @@ void draw_strip(int count, bool flip, int strip_column, int strip_row, bool d3d)
       const Piece& piece = pieces[k];
       OutdoorPolygon* p = take_polygon();
       if (!p) break;
-      fill_polygon(*p, cell, attributes, piece.normal, d3d);
+      fill_polygon(*p, cell, attributes, piece.normal);
       if (!polygon_plane_from_triangle(*piece.plane[0], *piece.plane[1], *piece.plane[2], *p)) {
         drop_polygon();
         continue;
@@ -300,12 +319,11 @@ void draw_strip(int count, bool flip, int strip_column, int strip_row, bool d3d)
         corners[c].u = piece.u[c];
         corners[c].v = piece.v[c];
       }
-      if (d3d) {
-        hardware_polygon(*p, corners, piece.n);
-      } else {
-        RenderVertex plane[3] = {*piece.plane[0], *piece.plane[1], *piece.plane[2]};
+      RenderVertex plane[3] = {*piece.plane[0], *piece.plane[1], *piece.plane[2]};
+      if (d3d)
+        hardware_polygon(*p, corners, piece.n, plane);
+      else
         software_polygon(*p, corners, piece.n, plane);
-      }
     }
   }
 }

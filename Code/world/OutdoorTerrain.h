@@ -65,7 +65,8 @@ bool submit_terrain_polygon_software(const RenderVertex* vertices, int count, Ou
 int project_clipped_vertices(int count);
 
 // The light level of a terrain triangle from the sun: 31 - round(31 x max(0, n . sun)) with n its
-// upward normal; 0 when the normal index is not valid. The hardware's level: round(20 - 20 n . sun),
-// at least 0.
+// upward normal; 0 when the normal index is not valid; both paths light the terrain by it. The
+// second rule, round(20 - 20 n . sun) at least 0, is what a device path of its own would take; the
+// frame does not use it, so that both paths shade alike.
 int terrain_light_level(int normal_index);
 int terrain_light_level_d3d(int normal_index);

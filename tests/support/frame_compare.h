@@ -31,6 +31,18 @@ struct BlockComparison {
   }
 };
 
+// A 640 x 480 picture of 5-6-5 pixels (rows `pitch` pixels apart) as 8-bit RGB rows.
+inline std::vector<uint8_t> rgb_from_565(const uint16_t* pixels, int pitch) {
+  std::vector<uint8_t> out(640 * 480 * 3);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint16_t p = pixels[size_t(y) * size_t(pitch) + size_t(x)];
+      uint8_t* o = &out[(size_t(y) * 640 + size_t(x)) * 3];
+      o[0] = uint8_t((p >> 11) << 3), o[1] = uint8_t(((p >> 5) & 63) << 2), o[2] = uint8_t((p & 31) << 3);
+    }
+  return out;
+}
+
 // Two pictures as 8-bit RGB rows of `width` pixels; the view rectangle (x1, y1)-(x2, y2) inclusive.
 inline BlockComparison compare_view_blocks(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width,
                                            int x1, int y1, int x2, int y2) {

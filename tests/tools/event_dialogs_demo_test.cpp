@@ -73,6 +73,9 @@ class EventDialogsDemoTest : public display_test::DisplayTest {
     clock_.set_ms(1700);  // the caret is not shown at this time
   }
   void TearDown() override {
+    // A dialog left open pauses both timers; later tests in the program expect them running.
+    game_timer.paused = 0;
+    action_timer.paused = 0;
     event_hooks = {};
     event_message_text[0] = 0;
     status_text[0] = 0;

@@ -59,16 +59,7 @@ constexpr Pose kPoses[] = {{"hall_east", 200, 512, 160, 0, 0},
 
 using Picture = std::vector<uint8_t>;  // 640 x 480 x RGB
 
-Picture from_565(const uint16_t* pixels, int pitch) {
-  Picture out(640 * 480 * 3);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) {
-      const uint16_t p = pixels[y * pitch + x];
-      uint8_t* o = &out[(size_t(y) * 640 + size_t(x)) * 3];
-      o[0] = uint8_t((p >> 11) << 3), o[1] = uint8_t(((p >> 5) & 63) << 2), o[2] = uint8_t((p & 31) << 3);
-    }
-  return out;
-}
+Picture from_565(const uint16_t* pixels, int pitch) { return frame_compare::rgb_from_565(pixels, pitch); }
 
 void save(const Picture& picture, const std::string& name) {
   const char* folder = std::getenv("ORV_INDOOR_SHOT_DIR");

@@ -25,6 +25,7 @@
 #include "datagen/description_lists.h"
 #include "datagen/files.h"
 #include "datagen/frame_tables.h"
+#include "datagen/game_folder.h"
 #include "datagen/lod.h"
 #include "datagen/odm.h"
 #include "datagen/outdoor_demo.h"
@@ -35,6 +36,7 @@
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/hardware_display.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
@@ -47,6 +49,7 @@
 #include "party/LevelLoad.h"
 #include "party/Party.h"
 #include "plat/clock.h"
+#include "support/frame_compare.h"
 #include "support/png_writer.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
@@ -78,6 +81,8 @@ class OutdoorViewTest : public engine_test::ShellTest {
     for (datagen::NamedEntry& e : datagen::make_demo_bitmaps()) bitmaps.push_back({e.name, std::move(e.entry), 0, 0});
     for (datagen::NamedEntry& e : datagen::make_tile_textures()) bitmaps.push_back({e.name, e.entry, 0, 0});
     for (datagen::NamedEntry& e : datagen::make_outdoor_textures()) bitmaps.push_back({e.name, e.entry, 0, 0});
+    for (const datagen::NamedTexture& t : datagen::make_water_frames())
+      bitmaps.push_back({t.name, datagen::make_texture_entry(t.name, t.texture, {true}), 0, 0});
     for (int id : datagen::demo_sprite_palette_ids())
       bitmaps.push_back({datagen::palette_entry_name(id), datagen::make_palette_entry(id, datagen::make_palette(id)), 0, 0});
     datagen::write_file(dir_ / "bitmaps.lod", datagen::make_data_archive({{"bitmaps", bitmaps}}));
@@ -1187,6 +1192,150 @@ TEST_F(OutdoorViewTest, ActorsAndWorldObjectsOutdoors) {
   free_world_object_slots();
   monster_races.release();
   object_descriptions.release();
+}
+
+// The demo map on the real machine's OpenGL device (Mesa's llvmpipe, headless) at two poses, with
+// its trees, against the software picture by the block measure of DESIGN.md ("Hardware path"):
+// sky, terrain, buildings and billboards through the device agree with the spans. Skipped with the
+// reason when the machine cannot render with OpenGL. With ORV_OUTDOOR_SHOTS=FOLDER both pictures
+// of each pose are written there as PNG.
+TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
+  std::string why;
+  if (!plat::d3d_rendering_available(&why)) GTEST_SKIP() << "no OpenGL rendering: " << why;
+  const char* folder = std::getenv("ORV_OUTDOOR_SHOTS");
+  ini_settings.no_decorations = 0;
+  const DisplayHooks saved_hooks = display_hooks;
+  display_hooks.outdoor_shade = [](int level, float distance, bool flat, int billboard) {
+    return shade_color(level, 0, distance, flat, billboard);
+  };
+  display_hooks.outdoor_fog_factor = fog_factor;
+  display_hooks.outdoor_fog = [](uint32_t* argb) {
+    *argb = fog_color();
+    return true;
+  };
+  struct Shot {
+    const char* name;
+    Pose pose;
+    int32_t above;  // eye height over the ground
+  };
+  enter("out01.odm");
+  // The demo map's first tree, seen from 1500 units south of it, looking north.
+  int32_t tree[3] = {};
+  for (int i = 0; i < outdoor_map.decoration_count(); ++i)
+    if (outdoor_map.decoration_name(i) == std::string("tree01")) {
+      std::memcpy(tree, outdoor_map.decoration_record(i) + 4, 12);
+      break;
+    }
+  const Shot shots[] = {{"town", {12000, 1500, 0, 600, -40}, 400},
+                        {"tree", {tree[0], tree[1] - 1500, 0, 512, 0}, 160},
+                        {"town-from-above", {15600, 6000, 0, 1267, -110}, 1600}};
+  std::vector<std::vector<uint8_t>> soft;
+  std::vector<Pose> poses;
+  for (const Shot& s : shots) {
+    Pose p = s.pose;
+    p.z = terrain_height_at(p.x, p.y, nullptr, 1) + s.above;
+    poses.push_back(p);
+    fill_sentinels();
+    render(p);
+    ASSERT_EQ(coverage_fault(), "");
+    EXPECT_GT(billboards.count, 0) << s.name << ": no tree in view";
+    soft.push_back(frame_compare::rgb_from_565(pixels_.data(), 640));
+    if (folder) write_png(std::string(folder) + "/outdoor-sw-" + s.name + ".png");
+  }
+  outdoor_map.release();
+  // The same on the device: the archives read again with their hardware textures.
+  hardware_test::HardwareDisplay display(datagen::hardware_bitmap_entries(), datagen::hardware_sprite_entries(),
+                                         hardware_test::HardwareDisplay::Machine::real);
+  ASSERT_NE(screen.D3Drend, nullptr);
+  // The hardware view's projection centre is the rectangle's middle, the software's lies at the
+  // horizon fraction: both pictures are taken about the software's centre, to show the same view.
+  viewport.hardware_path = false;
+  viewport.set_rect(8, 8, 468, 351);
+  viewport.set_horizon(static_cast<int32_t>(0.55f * 65536.0f));
+  bitmaps_archive.release_all();
+  sprite_frame_table.release();
+  sprite_archive.release_range(0, LODSpriteArchive::kMaxSprites);
+  bitmaps_archive.set_hardware_enabled(true);
+  sprite_archive.set_hardware_enabled(true);
+  const datagen::Bytes frames = datagen::sprite_frame_image(datagen::demo_sprite_frames());
+  ASSERT_TRUE(sprite_frame_table.load_binary(frames.data(), frames.size()));
+  for (int i = 0; i < 7; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "HDWTR%03d", i);
+    screen.water_textures[i] = bitmaps_archive.load_texture(name, LODTextureArchive::kNoPalette);
+    ASSERT_NE(bitmaps_archive.hw_texture(screen.water_textures[i]), nullptr) << name;
+  }
+  bitmaps_archive.set_permanent_mark_to_count();  // as the start-up keeps them over level loads
+  enter("out01.odm");
+  ASSERT_NE(bitmaps_archive.hw_texture(outdoor_map.sky_texture), nullptr);
+  viewport.hardware_path = true;
+  for (size_t i = 0; i < poses.size(); ++i) {
+    place(poses[i]);
+    screen.Begin3D();
+    render_outdoor_frame(true, target());
+    const int listed = sorted_polygon_count();
+    screen.End3D();
+    EXPECT_GT(listed, 0) << shots[i].name << ": no billboard in the sorted list";
+    uint16_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(screen.LockBackBuffer(&pixels, &pitch));
+    const std::vector<uint8_t> hard = frame_compare::rgb_from_565(pixels, pitch);
+    if (folder) {
+      const CViewport& vp = viewport;
+      test_png::write_png_565(std::string(folder) + "/outdoor-hw-" + shots[i].name + ".png",
+                              pixels + size_t(vp.clip_y1) * size_t(pitch) + size_t(vp.clip_x1),
+                              vp.clip_x2 - vp.clip_x1 + 1, vp.clip_y2 - vp.clip_y1 + 1, pitch);
+    }
+    screen.UnlockBackBuffer();
+    const frame_compare::BlockComparison c = frame_compare::compare_view_blocks(
+        soft[i], hard, 640, viewport.clip_x1, viewport.clip_y1, viewport.clip_x2, viewport.clip_y2);
+    EXPECT_TRUE(c.matches()) << shots[i].name << ": " << c.describe();
+    RecordProperty(shots[i].name, c.describe());
+  }
+  viewport.hardware_path = false;
+  outdoor_map.release();
+  bitmaps_archive.release_all();
+  bitmaps_archive.set_hardware_enabled(false);
+  sprite_frame_table.release();
+  sprite_archive.release_range(0, LODSpriteArchive::kMaxSprites);
+  sprite_archive.set_hardware_enabled(false);
+  for (int32_t& slot : screen.water_textures) slot = 0;
+  display_hooks = saved_hooks;
+}
+
+// The hardware building pass: without a Direct3D renderer it only reports; a facet's texture scrolls
+// by the tick / 16 within its masks, v in opposite senses on a wall and on a floor.
+TEST_F(OutdoorViewTest, TheHardwareBuildingPassReportsWithoutADeviceAndScrollsFacets) {
+  enter("out01.odm");
+  ASSERT_EQ(screen.D3Drend, nullptr);
+  boxes.clear();
+  RenderBuildingsD3D();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("D3D version of RenderBuildings called in software!"), std::string::npos);
+  EXPECT_EQ(outdoor_polygon_count, 0);
+
+  struct Case {
+    const char* name;
+    int32_t normal_z;
+    uint32_t attributes;
+    int32_t u, v;  // offsets at tick 1600 (t = 100) from (3, 5), masks 63 and 31
+  };
+  const Case cases[] = {{"wall, 0x4", 0, 0x4, 3, 5 - 4},          {"floor, 0x4", 0x10000, 0x4, 3, 5 + 4},
+                        {"steep slope, 0x4", 0xE6C9, 0x4, 3, 1},  {"flat slope, 0x4", 0xE6CA, 0x4, 3, 9},
+                        {"wall, 0x20", 0, 0x20, 3, 9},            {"floor, 0x20", -0x10000, 0x20, 3, 1},
+                        {"0x800", 0, 0x800, 3 + 36, 5},           {"0x40", 0, 0x40, 3 - 36, 5},
+                        {"0x800 and 0x40", 0, 0x840, 39, 5},      {"none", 0, 0, 3, 5}};
+  for (const Case& c : cases) {
+    ODMFacet f{};
+    f.normal_z = c.normal_z;
+    f.normal_x = c.normal_z == 0 ? 0x10000 : 0;
+    f.attributes = c.attributes;
+    f.texture_offset_u = 3, f.texture_offset_v = 5;
+    int32_t u = 0, v = 0;
+    building_texture_scroll(f, 63, 31, 1600, &u, &v);
+    EXPECT_EQ(u, c.u) << c.name;
+    EXPECT_EQ(v, c.v) << c.name;
+  }
 }
 
 }  // namespace

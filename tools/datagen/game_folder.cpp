@@ -159,12 +159,21 @@ void add_title_entries(LodDirectory& icons) {
   }
 }
 
-// The seven water frames "HDWTR000" to "HDWTR006" of the bitmaps archive.
-std::vector<NamedTexture> water_frames() {
+void add_water_textures(LodDirectory& bitmaps) {
+  for (const NamedTexture& t : make_water_frames())
+    bitmaps.items.push_back({t.name, make_texture_entry(t.name, t.texture, {true}), 0, 0});
+}
+
+Bytes hardware_bitmaps() { return make_hwl_archive(hardware_bitmap_entries()); }
+Bytes hardware_sprites() { return make_hwl_archive(hardware_sprite_entries()); }
+
+}  // namespace
+
+std::vector<NamedTexture> make_water_frames() {
   std::vector<NamedTexture> out;
-  const int palette = demo_palette_ids().front();
   for (int i = 0; i < 7; ++i) {
-    Texture8 t = make_pattern_texture(TexturePattern::water, palette, 128);
+    // The demo water "WtrTyl" with its own palette, so that both paths show the same water.
+    Texture8 t = make_pattern_texture(TexturePattern::water, 104, 128);
     // Each frame shifts the ripples by a few rows.
     std::rotate(t.pixels.begin(), t.pixels.begin() + ptrdiff_t(i) * 4 * t.width, t.pixels.end());
     char name[16];
@@ -174,33 +183,27 @@ std::vector<NamedTexture> water_frames() {
   return out;
 }
 
-void add_water_textures(LodDirectory& bitmaps) {
-  for (const NamedTexture& t : water_frames())
-    bitmaps.items.push_back({t.name, make_texture_entry(t.name, t.texture, {true}), 0, 0});
-}
-
-// The hardware texture archives from the same art: every world texture with levels of the
-// bitmaps archive, and every sprite.
-Bytes hardware_bitmaps() {
+std::vector<HwlEntry> hardware_bitmap_entries() {
   std::vector<HwlEntry> entries;
   for (const NamedTexture& t : make_demo_world_textures()) entries.push_back(hwl_texture(t.name, t.texture));
   entries.push_back(hwl_texture("sky01", make_sky_texture()));
   entries.push_back(hwl_texture("lava01", make_lava_texture()));
-  for (const NamedTexture& t : water_frames()) entries.push_back(hwl_texture(t.name, t.texture));
+  // The outdoor map's ground tiles, skies and animated water.
+  for (const NamedTexture& t : make_tile_texture_images()) entries.push_back(hwl_texture(t.name, t.texture));
+  for (const NamedTexture& t : make_outdoor_texture_images()) entries.push_back(hwl_texture(t.name, t.texture));
+  for (const NamedTexture& t : make_water_frames()) entries.push_back(hwl_texture(t.name, t.texture));
   for (const NamedTexture& t : make_effect_textures()) entries.push_back(hwl_texture(t.name, t.texture));
-  return make_hwl_archive(std::move(entries));
+  return entries;
 }
 
-Bytes hardware_sprites() {
+std::vector<HwlEntry> hardware_sprite_entries() {
   std::vector<HwlEntry> entries;
   for (const NamedSprite& s : make_demo_sprites()) {
     entries.push_back(hwl_sprite(s.name, s.sprite, make_palette(s.sprite.palette_id)));
     entries.back().packing = Packing::raw;  // sprites stored raw, textures packed: both forms ship
   }
-  return make_hwl_archive(std::move(entries));
+  return entries;
 }
-
-}  // namespace
 
 std::vector<LodItem> events_entries() {
   std::vector<LodItem> items;

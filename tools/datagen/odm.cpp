@@ -154,8 +154,10 @@ void write_facet(ByteWriter& w, const OdmModel& m, const OdmFacet& f) {
     for (size_t i = 0; i < size_t(kMaxFacetVertices); ++i) w.s16(i < n ? value(m.vertices[size_t(f.vertices[i])]) : 0);
   };
   for (size_t i = 0; i < size_t(kMaxFacetVertices); ++i) w.u16(i < n ? uint32_t(f.vertices[i]) : 0);
+  // Texel coordinates as the software view maps the facet: u along the u axis, v against the v
+  // axis (texture rows run down a wall).
   per_vertex([&](const OdmPoint& p) { return int32_t(std::lrint(p.x * u.x + p.y * u.y + p.z * u.z)); });
-  per_vertex([&](const OdmPoint& p) { return int32_t(std::lrint(p.x * v.x + p.y * v.y + p.z * v.z)); });
+  per_vertex([&](const OdmPoint& p) { return int32_t(std::lrint(-(p.x * v.x + p.y * v.y + p.z * v.z))); });
   w.zeros(3 * 2 * size_t(kMaxFacetVertices));  // displacements
   w.s16(0);                                     // bitmap: from the name at load
   w.s16(0);                                     // texture offsets

@@ -349,9 +349,9 @@ OdmMap make_bench_map() {
   return map;
 }
 
-std::vector<NamedEntry> make_outdoor_textures() {
-  static const std::vector<NamedEntry> entries = [] {
-    std::vector<NamedEntry> out;
+std::vector<NamedTexture> make_outdoor_texture_images() {
+  static const std::vector<NamedTexture> images = [] {
+    std::vector<NamedTexture> out;
     // Skies: clouds over two different blues.
     struct Sky {
       const char* name;
@@ -372,16 +372,28 @@ std::vector<NamedEntry> make_outdoor_textures() {
           v = std::clamp(0.5 + 0.5 * v, 0.0, 1.0);
           t.pixels[size_t(y) * 128 + size_t(x)] = uint8_t(1 + std::lrint(v * 254));
         }
-      out.push_back({palette_entry_name(s.palette), make_palette_entry(s.palette, t.palette)});
-      out.push_back({s.name, make_texture_entry(s.name, t, {true})});
+      out.push_back({s.name, std::move(t)});
     }
     // The animated water: four frames of the demo water, its ripples shifted.
     const Texture8 water = make_pattern_texture(TexturePattern::water, 104, 128);
     for (int i = 0; i < 4; ++i) {
       Texture8 t = water;
       std::rotate(t.pixels.begin(), t.pixels.begin() + ptrdiff_t(i) * 8 * t.width, t.pixels.end());
-      const std::string name = std::string("wtrtyl") + char('a' + i);
-      out.push_back({name, make_texture_entry(name, t, {true})});
+      out.push_back({std::string("wtrtyl") + char('a' + i), std::move(t)});
+    }
+    return out;
+  }();
+  return images;
+}
+
+std::vector<NamedEntry> make_outdoor_textures() {
+  static const std::vector<NamedEntry> entries = [] {
+    std::vector<NamedEntry> out;
+    for (const NamedTexture& t : make_outdoor_texture_images()) {
+      // Each sky with its own palette first.
+      if (t.name.compare(0, 7, "plansky") == 0)
+        out.push_back({palette_entry_name(t.texture.palette_id), make_palette_entry(t.texture.palette_id, t.texture.palette)});
+      out.push_back({t.name, make_texture_entry(t.name, t.texture, {true})});
     }
     return out;
   }();

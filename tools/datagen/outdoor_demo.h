@@ -41,6 +41,8 @@ OdmMap make_out15_map();
 OdmMap make_bench_map();
 // Bitmaps entries: the two skies and the four water frames, with their palettes.
 std::vector<NamedEntry> make_outdoor_textures();
+// The same textures as pictures (no palette entries), for the hardware archive.
+std::vector<NamedTexture> make_outdoor_texture_images();
 
 // The overview picture of a map (512 x 512, four pixels per cell), drawn with the terrain
 // palette: ground by tile class, shaded by height and slope, roads and buildings on top.

@@ -201,11 +201,10 @@ bool on_road(const RoadShape& r, double px, double py) {
          (r.w && across_y && px <= 0.5);
 }
 
-NamedEntry entry(const std::string& name, const Texture8& t) { return {name, make_texture_entry(name, t, {true})}; }
+NamedTexture entry(const std::string& name, Texture8 t) { return {name, std::move(t)}; }
 
-std::vector<NamedEntry> build_tile_textures() {
-  std::vector<NamedEntry> out;
-  out.push_back({"pal110", make_palette_entry(kTerrainPalette, make_terrain_palette())});
+std::vector<NamedTexture> build_tile_texture_images() {
+  std::vector<NamedTexture> out;
   for (int i = 0; i < 4; ++i) {
     const std::string name = i == 0 ? "grastyl" : "grastyl" + std::to_string(i + 1);
     out.push_back(entry(name, texture_of([&](int x, int y) { return ground_pixel(Ground::grass, x, y, 11u + i); })));
@@ -331,8 +330,19 @@ Palette make_terrain_palette() {
   return p;
 }
 
+std::vector<NamedTexture> make_tile_texture_images() {
+  static const std::vector<NamedTexture> images = build_tile_texture_images();
+  return images;
+}
+
 std::vector<NamedEntry> make_tile_textures() {
-  static const std::vector<NamedEntry> textures = build_tile_textures();
+  static const std::vector<NamedEntry> textures = [] {
+    std::vector<NamedEntry> out;
+    out.push_back({"pal110", make_palette_entry(kTerrainPalette, make_terrain_palette())});
+    for (const NamedTexture& t : make_tile_texture_images())
+      out.push_back({t.name, make_texture_entry(t.name, t.texture, {true})});
+    return out;
+  }();
   return textures;
 }
 

@@ -62,6 +62,8 @@ std::vector<TileRow> demo_tile_rows();
 // The ground textures of the demo table (128 x 128 with their smaller levels, drawn with the
 // terrain palette "pal110", also an entry here; the water tiles use "WtrTyl" of the demo bitmaps).
 std::vector<NamedEntry> make_tile_textures();
+// The same ground textures as pictures (no palette entry), for the hardware archive.
+std::vector<NamedTexture> make_tile_texture_images();
 constexpr int kTerrainPalette = 110;
 // The terrain palette: ramps of 48 shades for grass (1-48), dirt (49-96), water (97-144), sand
 // (145-192) and cobbles (193-240), then a few flower colours.
