@@ -79,9 +79,9 @@ TEST_F(EventRunTest, TimersGreetThenSwitchTheHallsLightWithTheirTexts) {
   EXPECT_FALSE(same_rect(g, a, line[0], line[1], line[2], line[3]));
   EXPECT_FALSE(same_rect(a, b, line[0], line[1], line[2], line[3]));
   EXPECT_FALSE(same_rect(g, b, line[0], line[1], line[2], line[3]));
-  // The view right of the townsperson (who turns as he pleases): darker with the hall's light off,
-  // as bright as before once it is back on.
-  const int wall[4] = {120, 8, 468, 351};
+  // The hall's far wall above the townsperson's head (he walks and turns as his rolls please):
+  // darker with the hall's light off, as bright as before once it is back on.
+  const int wall[4] = {8, 8, 468, 200};
   const uint64_t lit = brightness(g, wall[0], wall[1], wall[2], wall[3]),
                  dark = brightness(a, wall[0], wall[1], wall[2], wall[3]),
                  relit = brightness(b, wall[0], wall[1], wall[2], wall[3]);
