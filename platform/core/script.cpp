@@ -101,7 +101,10 @@ ScriptCondition& script_condition() {
 
 std::string join_words(const std::vector<std::string_view>& w, size_t from) {
   std::string out;
-  for (size_t i = from; i < w.size(); ++i) out += (out.empty() ? "" : " ") + std::string(w[i]);
+  for (size_t i = from; i < w.size(); ++i) {
+    if (!out.empty()) out += ' ';
+    out.append(w[i]);
+  }
   return out;
 }
 

@@ -54,7 +54,7 @@ class FightRunTest : public orv_run::OrvRunTest {
   // New Game, the walk east out of the pit into the corridor until the goblin fighter, coming for
   // the party, stands within reach; A strikes at it, the party waits for its blow back, A strikes
   // on until it falls; then the party looks down and Space searches the ground before it while it
-  // turns left, as a player looks for the body. What the rolls decide (where the fighter meets the
+  // turns right and back left, as a player looks for the body. What the rolls decide (where the fighter meets the
   // party, when it strikes, how many blows it takes) the script waits for.
   std::string fight_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
@@ -67,7 +67,9 @@ class FightRunTest : public orv_run::OrvRunTest {
         "repeat 40 until actor-hurt 0\nkey A\nwait 2\n" + shot("strike.ppm") + "wait 38\nend\n" +
         "repeat 40 until actor-dead 0\nkey A\nwait 2\n" + shot("kill.ppm") + "wait 38\nend\n";
     s += "wait 150\nkey DELETE\nkey DELETE\nkey DELETE\nwait 2\n" + shot("dead.ppm");
-    for (int i = 0; i < 8; ++i) s += "key SPACE\nwait 2\nkeydown LEFT\nwait 1\nkeyup LEFT\n";
+    // Where the body lies follows the fight: the search sweeps right, then back left past the start.
+    for (int i = 0; i < 8; ++i) s += "key SPACE\nwait 2\nkeydown RIGHT\nwait 1\nkeyup RIGHT\n";
+    for (int i = 0; i < 16; ++i) s += "key SPACE\nwait 2\nkeydown LEFT\nwait 1\nkeyup LEFT\n";
     s += "wait 2\n" + shot("looted.ppm") + "quit\n";
     return s;
   }
@@ -121,9 +123,9 @@ TEST_F(FightRunTest, StrikeBlowBackDeathAndLootTwiceAlike) {
     lost += start.hit_points[m] - end.hit_points[m];
   }
   EXPECT_GT(lost, 0) << text;
-  // Its gold, two dice of ten, went to the party.
+  // Its gold, two dice of ten, went to the party (the sweep of the search may also pick up gold lying
+  // near the body, so only the least is pinned).
   EXPECT_GE(end.gold - start.gold, 2) << text;
-  EXPECT_LE(end.gold - start.gold, 20) << text;
 
   // The pictures: the status line (the strip under the view) carries the blows' texts, wider than
   // the hall's light message before them; the fighter's green skin stands before the party, lies
