@@ -6,6 +6,7 @@
 #include "creatures/Actor.h"
 #include "creatures/TurnBased.h"
 #include "engine/system/Shell.h"
+#include "engine/system/TrigTables.h"
 #include "world/OutdoorCamera.h"
 #include "party/Party.h"
 #include "plat/script.h"
@@ -62,6 +63,15 @@ int script_condition_holds(const std::vector<std::string>& words) {
     const Actor& a = actors[n];
     const int64_t dx = a.x - party.x, dy = a.y - party.y, dz = a.z - party.z;
     return dx * dx + dy * dy + dz * dz <= int64_t(d) * d ? 1 : 0;
+  }
+  if (name == "actor-ahead" && args == 2 && number(words[1], 0, kMaxActors - 1, &n) &&
+      number(words[2], 0, 1024, &d)) {
+    if (n >= actor_count || !alive(actors[n])) return 0;
+    const Actor& a = actors[n];
+    const int32_t bearing = trig_tables.atan2(a.x - party.x, a.y - party.y);
+    int32_t off = (bearing - party.yaw) & TrigTables::angle_mask;
+    if (off > 1024) off = 2048 - off;
+    return off <= d ? 1 : 0;
   }
   if (name == "party-sector" && args == 1 && number(words[1], 0, 65535, &n)) {
     if (map_kind != MAP_KIND_INDOOR) return 0;

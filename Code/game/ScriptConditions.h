@@ -7,6 +7,7 @@
 //   actor-dead N         actor N (its slot) is dying, dead or removed
 //   actor-hurt N         actor N, alive, has fewer hit points than its kind's
 //   actor-near N D       actor N, alive, stands within D units of the party
+//   actor-ahead N A      actor N, alive, lies within A angle units (of 2048) of the party's facing
 //   party-sector N       the party stands in sector N of the indoor level
 //   party-hurt           a member has fewer hit points than its maximum
 #pragma once

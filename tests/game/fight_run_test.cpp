@@ -58,14 +58,16 @@ class FightRunTest : public orv_run::OrvRunTest {
   // party, when it strikes, how many blows it takes) the script waits for.
   std::string fight_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
+    // The fighter may come round from a side: the party turns left until it stands ahead.
+    const std::string face = "repeat 64 until actor-ahead 0 64\nkeydown LEFT\nwait 1\nkeyup LEFT\nend\n";
     std::string s =
         "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\n"
-        "until 600 actor-near 0 420\nkeyup UP\nkeyup SHIFT\nwait 2\n" +
+        "until 600 actor-near 0 420\nkeyup UP\nkeyup SHIFT\nwait 2\n" + face +
         // Should the first swing already hurt the fighter, its shot stands for the strike.
         shot("before.ppm") + "key A\nwait 2\n" + shot("swing.ppm") + shot("strike.ppm") + "until 600 party-hurt\nwait 2\n" + shot("blow.ppm") +
         // Each loop's last pass leaves its shot: the first blow that hurt the fighter, the killing one.
-        "repeat 40 until actor-hurt 0\nkey A\nwait 2\n" + shot("strike.ppm") + "wait 38\nend\n" +
-        "repeat 40 until actor-dead 0\nkey A\nwait 2\n" + shot("kill.ppm") + "wait 38\nend\n";
+        "repeat 40 until actor-hurt 0\n" + face + "key A\nwait 2\n" + shot("strike.ppm") + "wait 38\nend\n" +
+        "repeat 40 until actor-dead 0\n" + face + "key A\nwait 2\n" + shot("kill.ppm") + "wait 38\nend\n";
     s += "wait 150\nkey DELETE\nkey DELETE\nkey DELETE\nwait 2\n" + shot("dead.ppm");
     // Where the body lies follows the fight: the search sweeps right, then back left past the start.
     for (int i = 0; i < 8; ++i) s += "key SPACE\nwait 2\nkeydown RIGHT\nwait 1\nkeyup RIGHT\n";
@@ -171,7 +173,9 @@ TEST_F(FightRunTest, StrikeBlowBackDeathAndLootTwiceAlike) {
   EXPECT_GT(text_width(kill), light_message + 60);
   // The search's message names the gold (and the item, when the fighter carried one).
   EXPECT_GT(text_width(looted), 80);
-  const Green standing = goblin(before), lying = goblin(dead);
+  // The fighter stands in view before the first swing or, when it came round a corner, by its blow.
+  const Green seen_before = goblin(before), seen_at_blow = goblin(blow);
+  const Green standing = seen_before.count >= seen_at_blow.count ? seen_before : seen_at_blow, lying = goblin(dead);
   EXPECT_GT(standing.count, 400);
   EXPECT_LT(standing.width() * 2, standing.height() * 3);  // upright: head over hands
   EXPECT_GT(lying.count, 200);
