@@ -107,12 +107,6 @@ int slot_power(const Actor& a, int slot) { return a.buff_active(slot) ? a.effect
 
 bool valid_actor(int index) { return index >= 0 && index < actor_count && index < kMaxActors; }
 
-LevelStateHeader* level_state_header() {
-  if (map_kind == MAP_KIND_INDOOR) return &indoor_level.state_header;
-  if (map_kind == MAP_KIND_OUTDOOR) return &outdoor_map.state_header;
-  return nullptr;
-}
-
 int current_map_row() { return map_stats.find_by_file_name(current_map_name); }
 
 // The name the status line shows: the placed-monster name when the actor has one.
@@ -337,7 +331,7 @@ void punish_townsfolk_kill(int actor_index) {
   const int64_t fine =
       (int64_t{party_reputation()} + a.monster.level + map_stats.maps[row].steal_permission) * 100 + party.fine;
   party.fine = static_cast<int32_t>(std::clamp<int64_t>(fine, 0, 4000000));
-  if (LevelStateHeader* header = level_state_header(); header && header->standing < 10000) ++header->standing;
+  if (LevelStateHeader* header = current_level_state_header(); header && header->standing < 10000) ++header->standing;
   if (party.fine != 0)
     for (int m = 1; m <= Party::kMembers; ++m) set_bit(player_slots[m]->award_bits, 1, true);
 }

@@ -69,12 +69,6 @@ bool listed_state(int16_t state) {
          state == ACTOR_DISABLED;
 }
 
-LevelStateHeader* level_state_header() {
-  if (map_kind == MAP_KIND_INDOOR) return &indoor_level.state_header;
-  if (map_kind == MAP_KIND_OUTDOOR) return &outdoor_map.state_header;
-  return nullptr;
-}
-
 }  // namespace
 
 int wand_spell(int item_id) {
@@ -180,7 +174,7 @@ int player_steal_from_actor(int actor_index) {
   cancel_targeting();
   const int row = map_stats.find_by_file_name(current_map_name);
   const int permission = row ? map_stats.maps[row].steal_permission : 0;
-  LevelStateHeader* header = level_state_header();
+  LevelStateHeader* header = current_level_state_header();
   const int standing = (header ? header->standing : 0) + party_reputation();
   p.steal_from_actor(actor_index, permission, standing);
   if (header) ++header->standing;

@@ -322,12 +322,6 @@ SpellOutcome enchant_item(const SpellCast& c) {
   return SpellOutcome::kTookEffect;
 }
 
-LevelStateHeader* level_state_header() {
-  if (map_kind == MAP_KIND_INDOOR) return &indoor_level.state_header;
-  if (map_kind == MAP_KIND_OUTDOOR) return &outdoor_map.state_header;
-  return nullptr;
-}
-
 // Sacrifice: the chosen portrait (4 or 5, moved by the hired list's scroll) must be one of the two
 // hired followers; it leaves in the sacrifice's animation, and the party is restored.
 SpellOutcome sacrifice(const SpellCast& c) {
@@ -355,7 +349,7 @@ SpellOutcome sacrifice(const SpellCast& c) {
     q.hit_points = q.get_max_health();
     q.spell_points = q.get_max_magic();
   }
-  if (LevelStateHeader* header = level_state_header()) header->standing = std::min(header->standing + 15, 10000);
+  if (LevelStateHeader* header = current_level_state_header()) header->standing = std::min(header->standing + 15, 10000);
   return SpellOutcome::kTookEffect;
 }
 

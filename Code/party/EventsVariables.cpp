@@ -354,13 +354,6 @@ bool npc_travels(int32_t npc) {
   return npc >= 0 && npc <= MAX_DATA && (game_npcs[npc].flags & NPC_IN_PARTY);
 }
 
-// The standing and the value after it in the current level's saved-state header.
-LevelStateHeader* level_state() {
-  if (map_kind == MAP_KIND_INDOOR) return &indoor_level.state_header;
-  if (map_kind == MAP_KIND_OUTDOOR) return &outdoor_map.state_header;
-  return nullptr;
-}
-
 int64_t now() { return party.game_time; }
 
 // Whether a variable names a field of the member (its changes play the member's feedback); the
@@ -456,11 +449,11 @@ int Player::compare_variable(int variable, int32_t value) {
     case 244:
       return calendar.month == value;
     case 275: {
-      const LevelStateHeader* state = level_state();
+      const LevelStateHeader* state = current_level_state_header();
       return (state ? state->standing : 0) >= value;
     }
     case 305: {
-      const LevelStateHeader* state = level_state();
+      const LevelStateHeader* state = current_level_state_header();
       return (state ? state->actor_set : 0) == value;
     }
     case 306:
@@ -688,7 +681,7 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
                                                                  : at_least(p.event_counter - v, 0));
       return true;
     case 275:
-      if (LevelStateHeader* state = level_state())
+      if (LevelStateHeader* state = current_level_state_header())
         state->standing = static_cast<int32_t>(op == Change::set ? at_most(v, 10000)
                                                : op == Change::add ? at_most(state->standing + v, 10000)
                                                                    : at_least(state->standing - v, -10000));

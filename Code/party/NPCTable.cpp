@@ -493,12 +493,6 @@ void dismiss_npc_profession(int profession) {
 
 bool is_familiar_npc_in_party() { return (game_npcs[kFamiliarNpc].flags & NPC_IN_PARTY) != 0; }
 
-LevelStateHeader* current_level_state_header() {
-  if (map_kind == MAP_KIND_INDOOR) return &indoor_level.state_header;
-  if (map_kind == MAP_KIND_OUTDOOR) return &outdoor_map.state_header;
-  return nullptr;
-}
-
 int party_reputation() {
   const LevelStateHeader* header = current_level_state_header();
   int64_t value = header ? header->standing : 0;

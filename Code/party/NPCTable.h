@@ -212,9 +212,6 @@ int party_reputation();
 // below.
 const char* reputation_word(int value);
 
-// The saved standing block of the level in play (null before a level is loaded).
-LevelStateHeader* current_level_state_header();
-
 // The party's defeat: no per-game record travels with the party any more.
 void dismiss_hired_npcs();
 // Every NPC of the profession leaves the party, the hired slots too.

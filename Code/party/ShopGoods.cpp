@@ -58,12 +58,6 @@ const House* house_record(int house) { return house >= 1 && house <= kHouseCount
 
 bool has_goods(int house) { return house >= 1 && house < Party::kHouses; }
 
-LevelStateHeader* current_level_state() {
-  if (map_kind == MAP_KIND_INDOOR) return &indoor_level.state_header;
-  if (map_kind == MAP_KIND_OUTDOOR) return &outdoor_map.state_header;
-  return nullptr;
-}
-
 void generate_identified(int level, int item_class, Item& slot) {
   item_table.generate_item(level, item_class, &slot);
   slot.flags |= ITEM_IDENTIFIED;
@@ -171,7 +165,7 @@ void punish_theft(int house, int outcome, int32_t amount) {
     party.ban_time[house] = party.game_time + kTicksPerDay;
   }
   party.theft_marks[house] = 1;
-  if (LevelStateHeader* state = current_level_state())
+  if (LevelStateHeader* state = current_level_state_header())
     state->standing = std::min(state->standing + (outcome == 0 ? 1 : 2), std::max(state->standing, 10000));
   if (party.fine > 0)
     for (int m = 1; m <= Party::kMembers; ++m) set_bit(player_slots[m]->award_bits, 1, true);

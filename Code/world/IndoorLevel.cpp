@@ -17,6 +17,8 @@
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "world/LoadingScreen.h"
+#include "world/OutdoorCamera.h"
+#include "world/OutdoorMap.h"
 
 CIndoorLevel indoor_level;
 IndoorLevelHooks indoor_level_hooks;
@@ -772,4 +774,10 @@ void BLVFacet::texture_axes(int32_t u[3], int32_t v[3]) const {
     for (int i = 0; i < 3; ++i) u[i] = negate(u[i]);
   if (attributes & FACET_MIRROR_V)
     for (int i = 0; i < 3; ++i) v[i] = negate(v[i]);
+}
+
+LevelStateHeader* current_level_state_header() {
+  if (map_kind == MAP_KIND_INDOOR) return &indoor_level.state_header;
+  if (map_kind == MAP_KIND_OUTDOOR) return &outdoor_map.state_header;
+  return nullptr;
 }

@@ -79,6 +79,9 @@ struct LevelStateHeader {
   int32_t model_count;
   int32_t other[3];
 };
+
+// The saved-state header of the level in play, indoor or outdoor (null before a level is loaded).
+LevelStateHeader* current_level_state_header();
 static_assert(sizeof(LevelStateHeader) == 40);
 
 // The saved level state's last block; the indoor level carries it unread.
