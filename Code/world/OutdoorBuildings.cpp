@@ -91,33 +91,47 @@ void drop_face_polygon() {
   --outdoor_renderer.building_polygons;
 }
 
-// One facet; false when the polygon list is full (the pass ends).
-bool draw_facet(int model, int index, const ODMVertex* model_vertices, ODMFacet& f) {
+// What both passes set up for one facet: the view positions of its vertices (each world position
+// moved by `offset` on every axis: the software pass's +4) and its polygon in the list, with the
+// light level by the one rule both paths share and the texture record `texture_of` gives.
+struct FacetSetUp {
+  OutdoorPolygon* polygon = nullptr;  // null: the facet is skipped (or the list is full)
+  bool full = false;                  // the polygon list is full: the pass ends
+  int n = 0;
+  bool near = false, far = false;
+  int bitmap = 0;
+};
+
+FacetSetUp set_up_facet(int model, int index, const ODMVertex* model_vertices, ODMFacet& f, int offset,
+                        LODTexture* (*texture_of)(int)) {
+  FacetSetUp out;
   const COutdoorRenderer& r = outdoor_renderer;
   const int n = std::clamp<int>(f.vertex_count, 0, ODMFacet::kMaxVertices);
-  if (n < 3) return true;
-  // 2. World positions (+4 on each axis), view positions, projection.
-  bool near = false, far = false;
+  if (n < 3) return out;
+  // 2. World positions, view positions, projection.
   int same_z = 0;
   const float view_distance = float(r.view_distance);
   for (int i = 0; i < n; ++i) {
     const ODMVertex& m = model_vertices[f.vertex_ids[i]];
     RenderVertex& v = building_vertices[i];
     v = RenderVertex{};
-    v.world_x = float(m.x + 4);
-    v.world_y = float(m.y + 4);
-    v.world_z = float(m.z + 4);
+    v.world_x = float(m.x + offset);
+    v.world_y = float(m.y + offset);
+    v.world_z = float(m.z + offset);
     if (v.world_z == building_vertices[0].world_z) ++same_z;
     terrain_transform_vertex(v);
     if (v.depth < kNearPlaneDepth)
-      near = true;
+      out.near = true;
     else if (v.depth > view_distance)
-      far = true;
+      out.far = true;
     else
       terrain_project_vertex(v);
   }
   // 6. A full list ends the pass.
-  if (outdoor_polygon_count >= kMaxOutdoorPolygons) return false;
+  if (outdoor_polygon_count >= kMaxOutdoorPolygons) {
+    out.full = true;
+    return out;
+  }
   OutdoorPolygon& p = take_face_polygon();
   // 3-5.
   p.attributes = same_z == n ? POLYGON_FACE_LEVEL : 0;
@@ -126,13 +140,13 @@ bool draw_facet(int model, int index, const ODMVertex* model_vertices, ODMFacet&
   p.kind = OUTDOOR_POLYGON_FACE;
   const int32_t normal[3] = {f.normal_x, f.normal_y, f.normal_z};
   p.light_level = uint8_t(building_light_level(normal));
-  const int bitmap = facet_bitmap(f);
-  p.bitmap = int16_t(bitmap);
-  p.texture = facet_texture(bitmap);
+  out.bitmap = facet_bitmap(f);
+  p.bitmap = int16_t(out.bitmap);
+  p.texture = texture_of(out.bitmap);
   // 7. The plane; a face turned away or degenerate goes.
   if (!polygon_plane_from_face(building_vertices, n, p)) {
     drop_face_polygon();
-    return true;
+    return out;
   }
   // 8-9.
   f.drawn = 1;
@@ -140,6 +154,18 @@ bool draw_facet(int model, int index, const ODMVertex* model_vertices, ODMFacet&
   p.facet_index = uint8_t(index);
   p.object_id = building_object_id(model, index);
   p.attributes |= facet_classes(f.attributes);
+  out.polygon = &p;
+  out.n = n;
+  return out;
+}
+
+// One facet; false when the polygon list is full (the pass ends).
+bool draw_facet(int model, int index, const ODMVertex* model_vertices, ODMFacet& f) {
+  const FacetSetUp set_up = set_up_facet(model, index, model_vertices, f, 4, facet_texture);
+  if (!set_up.polygon) return !set_up.full;
+  OutdoorPolygon& p = *set_up.polygon;
+  const int n = set_up.n;
+  const bool near = set_up.near, far = set_up.far;
   // 11. Lights.
   RenderVertex* in = clip_vertex_buffers.input;
   for (int i = 0; i < n; ++i) {
@@ -185,51 +211,14 @@ bool draw_facet(int model, int index, const ODMVertex* model_vertices, ODMFacet&
   return true;
 }
 
-// One facet on the hardware path; false when the polygon list is full (the pass ends).
+// One facet on the hardware path; false when the polygon list is full (the pass ends). The device
+// takes the stored positions as they are.
 bool draw_facet_d3d(int model, int index, const ODMVertex* model_vertices, ODMFacet& f) {
-  const COutdoorRenderer& r = outdoor_renderer;
-  const int n = std::clamp<int>(f.vertex_count, 0, ODMFacet::kMaxVertices);
-  if (n < 3) return true;
-  bool near = false, far = false;
-  int same_z = 0;
-  const float view_distance = float(r.view_distance);
-  for (int i = 0; i < n; ++i) {
-    const ODMVertex& m = model_vertices[f.vertex_ids[i]];
-    RenderVertex& v = building_vertices[i];
-    v = RenderVertex{};
-    v.world_x = float(m.x);
-    v.world_y = float(m.y);
-    v.world_z = float(m.z);
-    if (v.world_z == building_vertices[0].world_z) ++same_z;
-    terrain_transform_vertex(v);
-    if (v.depth < kNearPlaneDepth)
-      near = true;
-    else if (v.depth > view_distance)
-      far = true;
-    else
-      terrain_project_vertex(v);
-  }
-  if (outdoor_polygon_count >= kMaxOutdoorPolygons) return false;
-  OutdoorPolygon& p = take_face_polygon();
-  p.attributes = same_z == n ? POLYGON_FACE_LEVEL : 0;
-  p.facet = &f;
-  p.vertex_count = n;
-  p.kind = OUTDOOR_POLYGON_FACE;
-  const int32_t normal[3] = {f.normal_x, f.normal_y, f.normal_z};
-  // The software path's rule, so that both paths shade alike.
-  p.light_level = uint8_t(building_light_level(normal));
-  const int bitmap = facet_bitmap(f);
-  p.bitmap = int16_t(bitmap);
-  p.texture = device_texture_record(bitmap);
-  if (!polygon_plane_from_face(building_vertices, n, p)) {
-    drop_face_polygon();
-    return true;
-  }
-  f.drawn = 1;
-  p.model_index = uint8_t(model);
-  p.facet_index = uint8_t(index);
-  p.object_id = building_object_id(model, index);
-  p.attributes |= facet_classes(f.attributes);
+  const FacetSetUp set_up = set_up_facet(model, index, model_vertices, f, 0, device_texture_record);
+  if (!set_up.polygon) return !set_up.full;
+  OutdoorPolygon& p = *set_up.polygon;
+  const int n = set_up.n, bitmap = set_up.bitmap;
+  const bool near = set_up.near, far = set_up.far;
   // Texture coordinates in whole textures, with the facet's scrolled offsets.
   int32_t offset_u = 0, offset_v = 0;
   float width = 1.0f, height = 1.0f;
