@@ -177,6 +177,18 @@ void billboard_light_levels() {
   }
 }
 
+BillboardQuad billboard_quad(const Billboard& b, int index) {
+  BillboardQuad q;
+  q.screen_x = b.screen_x, q.screen_y = b.screen_y;
+  q.x_scale = b.x_scale, q.y_scale = b.y_scale;
+  q.depth = static_cast<int32_t>(static_cast<uint32_t>(b.depth_key) & 0xFFFF0000u);
+  q.light_level = b.light_level;
+  q.tint = b.tint;
+  q.mirrored = (b.flags & BILLBOARD_MIRRORED) != 0;
+  q.index = index;
+  return q;
+}
+
 void draw_indoor_billboards() {
   const IndoorCamera& c = indoor_camera;
   for (int i = 0; i < billboards.count; ++i) {
@@ -186,14 +198,7 @@ void draw_indoor_billboards() {
       // Into the display's sorted translucent list, with the sprite's hardware texture.
       const HardwareSprite* hs = sprite_archive.hardware_sprite(b.sprite);
       if (!hs || !hs->texture) continue;
-      BillboardQuad q;
-      q.screen_x = b.screen_x, q.screen_y = b.screen_y;
-      q.x_scale = b.x_scale, q.y_scale = b.y_scale;
-      q.depth = static_cast<int32_t>(static_cast<uint32_t>(b.depth_key) & 0xFFFF0000u);
-      q.light_level = b.light_level;
-      q.tint = b.tint;
-      q.mirrored = (b.flags & BILLBOARD_MIRRORED) != 0;
-      q.index = i;
+      const BillboardQuad q = billboard_quad(b, i);
       screen.AddBillboardIndoor(q, *hs, static_cast<uint32_t>(b.tint));
       continue;
     }

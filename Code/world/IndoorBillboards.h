@@ -60,6 +60,9 @@ void collect_decoration_billboard(int decoration, int sector);
 void emit_decoration_fire(int32_t x, int32_t y, int32_t z);
 void billboard_light_levels();
 int billboard_light_level(const Billboard& billboard, int base);
+// Billboard i of the list as a quad for the display's sorted translucent list (hardware path).
+struct BillboardQuad;
+BillboardQuad billboard_quad(const Billboard& billboard, int index);
 // Light level 0 (brightest) .. 31 at a point: the base plus every mobile light, the sector's
 // static lights (indoors) that are on, and the stationary lights in reach.
 int point_light_level(int base, int sector, float x, float y, float z);

@@ -161,14 +161,7 @@ void submit_billboards(const OutdoorFrameTarget& target) {
       // Into the display's sorted translucent list, with the sprite's hardware texture.
       const HardwareSprite* hs = sprite_archive.hardware_sprite(b.sprite);
       if (!hs || !hs->texture) continue;
-      BillboardQuad q;
-      q.screen_x = b.screen_x, q.screen_y = b.screen_y;
-      q.x_scale = b.x_scale, q.y_scale = b.y_scale;
-      q.depth = static_cast<int32_t>(static_cast<uint32_t>(b.depth_key) & 0xFFFF0000u);
-      q.light_level = b.light_level;
-      q.tint = b.tint;
-      q.mirrored = (b.flags & BILLBOARD_MIRRORED) != 0;
-      q.index = i;
+      const BillboardQuad q = billboard_quad(b, i);
       screen.AddBillboardOutdoor(q, *hs);
       continue;
     }
