@@ -125,9 +125,10 @@ TEST_F(FightRunTest, StrikeBlowBackDeathAndLootTwiceAlike) {
     lost += start.hit_points[m] - end.hit_points[m];
   }
   EXPECT_GT(lost, 0) << text;
-  // Its gold, two dice of ten, went to the party (the sweep of the search may also pick up gold lying
-  // near the body, so only the least is pinned).
+  // Its gold, two dice of ten, went to the party. The sweep of the search may also reach the archer's
+  // body (one die of ten) when the fight brought it down too; nothing else in the room carries gold.
   EXPECT_GE(end.gold - start.gold, 2) << text;
+  EXPECT_LE(end.gold - start.gold, 30) << text;
 
   // The pictures: the status line (the strip under the view) carries the blows' texts, wider than
   // the hall's light message before them; the fighter's green skin stands before the party, lies
