@@ -172,8 +172,10 @@ TEST_F(SoundRun, TheDoorOfD01CreaksUpOnThePartysRightAndThuds) {
   for (size_t at = std::max(click, thud - std::min(thud, 3 * size_t(r.rate))); at + window <= thud; at += window)
     if (creak(r.right, at) > 0.02 && creak(r.right, at) > 5 * creak(r.left, at)) ++creaking;
   EXPECT_GE(creaking, 3);
+  // d01's track plays on in both ears (a note a little louder on the right), and when its A3 falls
+  // near the thud depends on how fast the run went: only what the right ear hears beyond it counts.
   for (size_t at = thud + 2 * window; at + window <= std::min(end, thud + 7 * window); at += window)
-    EXPECT_LT(creak(r.right, at), 0.015) << "at " << double(at) / r.rate << " s";
+    EXPECT_LT(creak(r.right, at), 0.015 + 1.5 * creak(r.left, at)) << "at " << double(at) / r.rate << " s";
 }
 
 }  // namespace
