@@ -549,6 +549,44 @@ TEST_F(OutdoorViewTest, FixedPosesLookRight) {
   }
 }
 
+// From the square's east edge, looking down the street, the street's buildings stand on both sides
+// with the first two doors in sight; from the street's middle the doors of both sides face the
+// view's middle line. With ORV_OUTDOOR_SHOTS the two views are written as "street-N.png".
+TEST_F(OutdoorViewTest, TheStreetsHousesStandOnBothSidesWithTheirDoorsInSight) {
+  const char* folder = std::getenv("ORV_OUTDOOR_SHOTS");
+  enter("out01.odm");
+  const std::vector<datagen::TownHouse>& town = datagen::town_houses();
+  ASSERT_GE(town.size(), 2u);
+  const datagen::TownDoor first = datagen::town_door(0), second = datagen::town_door(1);
+  const int32_t street_y = (first.y + second.y) / 2;
+  const Pose poses[] = {{first.x - 1800, street_y, 0, 0, 0}, {first.x - 300, street_y, 0, 0, 0}};
+  int n = 0;
+  for (Pose p : poses) {
+    p.z = terrain_height_at(p.x, p.y, nullptr, 1) + 160;
+    fill_sentinels();
+    render(p);
+    EXPECT_EQ(coverage_fault(), "");
+    int left = 0, right = 0, doors = 0;
+    const int middle = (viewport.clip_x1 + viewport.clip_x2) / 2;
+    for (int y = viewport.clip_y1; y <= viewport.clip_y2; ++y)
+      for (int x = viewport.clip_x1; x <= viewport.clip_x2; ++x) {
+        const uint32_t word = depth_[size_t(y) * 640 + size_t(x)];
+        if ((word & 7) != 6 || (word & 0xFFFF) == 0) continue;
+        for (size_t i = 0; i < town.size(); ++i)
+          for (int f = 0; f < outdoor_map.models[3 + i].facet_count; ++f)
+            if (int(word & 0xFFFF) == building_object_id(3 + int(i), f)) {
+              (x < middle ? left : right) += 1;
+              doors += outdoor_map.buffers(3 + int(i)).facets[f].event_id != 0;
+            }
+      }
+    EXPECT_GT(left, 2000) << n;  // the north side, on the left looking east
+    EXPECT_GT(right, 2000) << n;
+    EXPECT_GT(doors, 200) << n;
+    if (folder) write_png(std::string(folder) + "/street-" + std::to_string(n) + ".png");
+    ++n;
+  }
+}
+
 TEST_F(OutdoorViewTest, TreesStandInTheViewAsBillboards) {
   ini_settings.no_decorations = 0;
   enter("out01.odm");
