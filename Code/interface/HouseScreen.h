@@ -68,12 +68,6 @@ int house_dialog_back();
 // remark for a rich party that bought nothing; a bank's line 3 after a trade; a temple's line 3.
 // Gives the line played (0 none).
 int play_house_farewell();
-// The member (1-4) who remarks on leaving a shop and the ticks until then; 0 when no remark waits.
-struct FarewellRemark {
-  int64_t countdown = 0;
-  int member = 0;
-};
-extern FarewellRemark farewell_remark;
 // Draws the right panel each frame: the name, the portraits or the chosen person with the kind's
 // panel, the bottom buttons' pictures.
 void draw_house_window(UiWindow& window);

@@ -22,17 +22,17 @@
 #include "party/HouseState.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
+#include "party/LevelLoad.h"
 #include "party/Party.h"
 #include "plat/random.h"
 #include "orvtext/orvtext.h"
 #include "world/OutdoorCamera.h"
 #include "plat/cp1251.h"
 
-FarewellRemark farewell_remark;
-
 namespace {
 
 constexpr uint16_t kWhite = 0xFFFF;
+constexpr int kRichPartyRemark = 80;
 
 struct Place {
   int x, y;
@@ -205,12 +205,12 @@ int play_house_farewell() {
         remark = true;
       }
     }
-    if (remark && farewell_remark.countdown == 0) {
+    if (remark && pending_party_reaction.countdown == 0) {
       int able[Party::kMembers];
       int n = 0;
       for (int m = 1; m <= Party::kMembers; ++m)
         if (player_slots[m]->can_act()) able[n++] = m;
-      if (n > 0) farewell_remark = {256, able[plat::crt_rand() % n]};
+      if (n > 0) pending_party_reaction = {256, kRichPartyRemark, int16_t(able[plat::crt_rand() % n])};
     }
     return banned ? 0 : house_screen.traded_this_visit ? 4 : remark ? 3 : 0;
   }

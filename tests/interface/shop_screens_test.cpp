@@ -12,6 +12,7 @@
 #include "interface/ShopScreens.h"
 #include "interface/UiWindow.h"
 #include "party/HouseState.h"
+#include "party/LevelLoad.h"
 #include "party/Houses.h"
 #include "party/ShopGoods.h"
 #include "party/character_fixture.h"
@@ -56,7 +57,7 @@ class ShopScreensTest : public character_test::CharacterTest {
     dialogue_window = open_window(0, 0, 640, 480, WINDOW_PLAIN, 1);
     house_screen = HouseScreen{};
     house_state = HouseState{};
-    farewell_remark = {};
+    pending_party_reaction = {};
     house_screen.current_house_kind = HOUSE_WEAPON_SHOP;
     house_screen.option_count = 4;
     house_window = open_window(0, 0, 640, 345, WINDOW_PLAIN, 0);
@@ -76,7 +77,7 @@ class ShopScreensTest : public character_test::CharacterTest {
     dialogue_window = house_window = nullptr;
     house_screen = HouseScreen{};
     house_state = HouseState{};
-    farewell_remark = {};
+    pending_party_reaction = {};
     mouse = nullptr;
     map_kind = MAP_KIND_NONE;
     ui_state = UI_TITLE;
@@ -263,19 +264,26 @@ TEST_F(ShopScreensTest, FarewellByGoldAndTrade) {
   for (const Case& c : cases) {
     party.gold = c.gold;
     house_screen.traded_this_visit = c.traded;
-    farewell_remark = {};
+    pending_party_reaction = {};
     EXPECT_EQ(play_house_farewell(), c.line) << c.gold << " " << c.traded;
-    EXPECT_EQ(farewell_remark.countdown, c.remark ? 256 : 0) << c.gold << " " << c.traded;
+    EXPECT_EQ(pending_party_reaction.countdown, c.remark ? 256 : 0) << c.gold << " " << c.traded;
     if (c.remark) {
-      EXPECT_GE(farewell_remark.member, 1);
+      EXPECT_EQ(pending_party_reaction.reaction, 80);
+      EXPECT_GE(pending_party_reaction.member, 1);
+      EXPECT_LE(pending_party_reaction.member, 4);
     }
   }
   // Caught this visit: only the remark.
   party.gold = 50000;
   party.ban_time[1] = party.game_time + 1;
-  farewell_remark = {};
+  pending_party_reaction = {};
   EXPECT_EQ(play_house_farewell(), 0);
-  EXPECT_EQ(farewell_remark.countdown, 256);
+  EXPECT_EQ(pending_party_reaction.countdown, 256);
+  // A reaction already waiting is kept.
+  pending_party_reaction = {40, 46, 2};
+  EXPECT_EQ(play_house_farewell(), 0);
+  EXPECT_EQ(pending_party_reaction.countdown, 40);
+  EXPECT_EQ(pending_party_reaction.reaction, 46);
 }
 
 TEST_F(ShopScreensTest, OptionsAreIgnoredWhileNavigationIsOff) {
