@@ -48,12 +48,7 @@ constexpr const char* kIcons[] = {"", "ticon01", "ticon02", "ticon03", "ticon04"
 constexpr const char* kDungeons[] = {"mdt12.blv", "d18.blv",   "mdt14.blv", "d37.blv",   "mdk01.blv", "mdt01.blv",
                                      "mdr01.blv", "mdt10.blv", "mdt09.blv", "mdt15.blv", "mdt11.blv"};
 
-// The pictures of the open map dialog: the background and the icon, with whether this dialog
-// loaded them (a picture already resident belongs to someone else and stays).
-struct DialogPicture {
-  LODTexture* texture = nullptr;
-  bool loaded_here = false;
-};
+// The pictures of the open map dialog: the background and the icon.
 DialogPicture dialog_background, dialog_icon;
 UiWindow* map_dialog = nullptr;
 
@@ -61,25 +56,14 @@ UiWindow* map_dialog = nullptr;
 UiWindow* question_window = nullptr;
 int32_t question_event = 0, question_step = 0, question_source = 0;
 
-DialogPicture load_picture(const char* name) {
-  if (!name || !name[0]) return {};
-  const int slot = icons_archive.load_texture(name, LODTextureArchive::kPalette16);
-  return {&icons_archive.texture(slot), !texture_was_resident};
-}
-
-void release_picture(DialogPicture& picture) {
-  if (picture.loaded_here && picture.texture) picture.texture->release();
-  picture = {};
-}
-
 void load_dialog_pictures(int icon) {
-  release_picture(dialog_background);
-  release_picture(dialog_icon);
+  release_dialog_picture(dialog_background);
+  release_dialog_picture(dialog_icon);
   const int skin = current_skin();
   char name[32];
   std::snprintf(name, sizeof name, "evt%02d%s", kBackgroundIndex, skin == 0 ? "-b" : skin == 2 ? "-c" : "");
-  dialog_background = load_picture(name);
-  dialog_icon = load_picture(transition_icon_name(icon));
+  dialog_background = load_dialog_picture(name);
+  dialog_icon = load_dialog_picture(transition_icon_name(icon));
 }
 
 // The map table's name of a map file, null when the table does not list it.
@@ -121,6 +105,17 @@ void draw_panel(const char* top_name, const char* text) {
 }
 
 }  // namespace
+
+DialogPicture load_dialog_picture(const char* name) {
+  if (!name || !name[0]) return {};
+  const int slot = icons_archive.load_texture(name, LODTextureArchive::kPalette16);
+  return {&icons_archive.texture(slot), !texture_was_resident};
+}
+
+void release_dialog_picture(DialogPicture& picture) {
+  if (picture.loaded_here && picture.texture) picture.texture->release();
+  picture = {};
+}
 
 const char* transition_icon_name(int icon) {
   return icon >= 0 && icon < int(std::size(kIcons)) ? kIcons[icon] : "";
@@ -228,8 +223,8 @@ void close_map_dialog() {
   map_dialog = nullptr;
   if (movie_opened_here && house_movie_open()) video_player.close();
   movie_opened_here = false;
-  release_picture(dialog_background);
-  release_picture(dialog_icon);
+  release_dialog_picture(dialog_background);
+  release_dialog_picture(dialog_icon);
   game_timer.resume();
 }
 

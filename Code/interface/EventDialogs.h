@@ -11,7 +11,19 @@
 #pragma once
 #include <cstdint>
 
+struct LODTexture;
 struct UiWindow;
+
+// A picture of the icons archive that a dialog shows, with whether the dialog loaded it (a
+// picture already resident belongs to someone else and stays when the dialog releases it).
+struct DialogPicture {
+  LODTexture* texture = nullptr;
+  bool loaded_here = false;
+};
+// Loads the icon picture `name` (16-bit); empty for a null or empty name.
+DialogPicture load_dialog_picture(const char* name);
+// Releases the picture when the dialog loaded it, and empties it.
+void release_dialog_picture(DialogPicture& picture);
 
 // The transition icons by number (0 none, 1-5 "ticon01"-"ticon05", 6 "istairup", 7 "itrap",
 // 8 "outside", 9 "idoor", 10 "isecdoor"); "" for 0 and numbers outside the list.

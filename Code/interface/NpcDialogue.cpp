@@ -13,6 +13,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "interface/EventDialogs.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
@@ -52,22 +53,8 @@ constexpr int kArenaFirst = 85, kArenaLast = 88;
 
 UiWindow* dialogue = nullptr;
 
-// The pictures the open window loaded (a picture already resident belongs to someone else).
-struct Picture {
-  LODTexture* texture = nullptr;
-  bool loaded_here = false;
-};
-Picture background, portrait;
-
-Picture load_picture(const char* name) {
-  const int slot = icons_archive.load_texture(name, LODTextureArchive::kPalette16);
-  return {&icons_archive.texture(slot), !texture_was_resident};
-}
-
-void release_picture(Picture& p) {
-  if (p.loaded_here && p.texture) p.texture->release();
-  p = {};
-}
+// The pictures the open window loaded.
+DialogPicture background, portrait;
 
 bool has_action_service(int profession) {
   switch (profession) {
@@ -134,8 +121,8 @@ void setup_conversation(UiWindow& window) {
 }
 
 void cleanup_conversation(UiWindow& window) {
-  release_picture(portrait);
-  release_picture(background);
+  release_dialog_picture(portrait);
+  release_dialog_picture(background);
   if (!house_state.in_house) {
     house_state.resident_portraits[0] = nullptr;
     house_state.panel_background = nullptr;
@@ -320,11 +307,11 @@ void start_npc_dialogue(const Actor& actor, bool greet) {
   const int skin = current_skin();
   char name[32];
   std::snprintf(name, sizeof name, "evt%02d%s", kBackgroundIndex, skin == 0 ? "-b" : skin == 2 ? "-c" : "");
-  release_picture(background);
-  release_picture(portrait);
-  background = load_picture(name);
+  release_dialog_picture(background);
+  release_dialog_picture(portrait);
+  background = load_dialog_picture(name);
   std::snprintf(name, sizeof name, "npc%03u", unsigned(npc->portrait));
-  portrait = load_picture(name);
+  portrait = load_dialog_picture(name);
   if (!house_state.in_house) {  // a house's own portraits stay as they are
     house_state.panel_background = background.texture;
     house_state.resident_portraits[0] = portrait.texture;
