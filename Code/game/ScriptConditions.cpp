@@ -8,6 +8,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/TrigTables.h"
 #include "world/OutdoorCamera.h"
+#include "party/HouseState.h"
 #include "party/Party.h"
 #include "plat/script.h"
 #include "world/IndoorLevel.h"
@@ -81,6 +82,26 @@ int script_condition_holds(const std::vector<std::string>& words) {
     for (const Player& p : party.players)
       if (p.hit_points < p.get_max_health()) return 1;
     return 0;
+  }
+  long x = 0, y = 0;
+  if (name == "party-near" && args == 3 && number(words[1], -65536, 65536, &x) && number(words[2], -65536, 65536, &y) &&
+      number(words[3], 0, 65536, &d)) {
+    const int64_t dx = x - party.x, dy = y - party.y;
+    return dx * dx + dy * dy <= int64_t(d) * d ? 1 : 0;
+  }
+  if (name == "in-house" && args == 1 && number(words[1], 0, 1000, &n)) {
+    if (n == 0) return house_state.in_house ? 0 : 1;
+    return house_state.in_house && house_state.house == n ? 1 : 0;
+  }
+  if (name == "house-dialog" && args == 1 && number(words[1], -1, 1000, &n))
+    return house_state.in_house && house_screen.house_dialog_state == n ? 1 : 0;
+  if (name == "gold-below" && args == 1 && number(words[1], 0, 999999999, &n)) return party.gold < n ? 1 : 0;
+  if (name == "gold-above" && args == 1 && number(words[1], 0, 999999999, &n)) return party.gold > n ? 1 : 0;
+  if (name == "pack-items" && args == 2 && number(words[1], 1, Party::kMembers, &n) && number(words[2], 0, 1000, &d)) {
+    const Player& p = party.players[n - 1];
+    long items = 0;
+    for (const int32_t cell : p.inventory_grid) items += cell > 0 ? 1 : 0;  // each item's first cell
+    return items == d ? 1 : 0;
   }
   return -1;
 }

@@ -10,6 +10,12 @@
 //   actor-ahead N A      actor N, alive, lies within A angle units (of 2048) of the party's facing
 //   party-sector N       the party stands in sector N of the indoor level
 //   party-hurt           a member has fewer hit points than its maximum
+//   party-near X Y D     the party stands within D units of (X, Y), measured on the ground
+//   in-house N           the party is inside house N (0: inside none)
+//   house-dialog N       the house screen is in dialog state N (1 a person's menu, an option id)
+//   gold-below N         the party carries less than N gold
+//   gold-above N         the party carries more than N gold
+//   pack-items M N       member M (1-4) carries N items in the pack
 #pragma once
 #include <string>
 #include <vector>

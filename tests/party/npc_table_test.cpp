@@ -201,9 +201,10 @@ TEST_F(NpcTableTest, DemoTablesLoadWhole) {
       EXPECT_LE(a[0], b[0]) << i;
     }
   }
-  // Every portrait a street person may get exists in the demo set.
+  // Every portrait a street person may get exists in the demo set, and so do the demo houses'
+  // owners' (pictures 1-8 name portraits 1-8).
   const std::vector<int> portraits = datagen::demo_npc_portrait_numbers();
-  for (int n : {2, 100, 201, 250, 300, 330, 360, 387, 400, 430, 460, 490, 500, 520, 530, 550})
+  for (int n : {1, 8, 2, 100, 201, 250, 300, 330, 360, 387, 400, 430, 460, 490, 500, 520, 530, 550})
     EXPECT_TRUE(std::find(portraits.begin(), portraits.end(), n) != portraits.end()) << n;
 }
 

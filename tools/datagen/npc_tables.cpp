@@ -410,7 +410,7 @@ std::vector<TextTable> make_npc_text_tables() {
 
 std::vector<int> demo_npc_portrait_numbers() {
   std::vector<int> out;
-  const int ranges[][2] = {{2, 100}, {201, 250}, {300, 330}, {360, 387}, {400, 430}, {460, 490}, {500, 520}, {530, 550}};
+  const int ranges[][2] = {{1, 100}, {201, 250}, {300, 330}, {360, 387}, {400, 430}, {460, 490}, {500, 520}, {530, 550}};
   for (const auto& r : ranges)
     for (int n = r[0]; n <= r[1]; ++n) out.push_back(n);
   for (const NamedNpc& n : kNamedNpcs)
