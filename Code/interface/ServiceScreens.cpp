@@ -114,17 +114,35 @@ bool focused(const UiButton* b) {
          house_window->button_at(house_window->nav_current) == b;
 }
 
+// The label tops of a skill list: n labels of total height T in `area` pixels from `top`, the gap
+// g = (area - T) / n at most 32, the first top (area - n x g - T) / 2 - g / 2 + top.
+std::vector<int> skill_label_tops(const std::vector<int>& heights, int area, int top) {
+  std::vector<int> tops;
+  const int n = int(heights.size());
+  if (n == 0) return tops;
+  int total = 0;
+  for (int h : heights) total += h;
+  const int gap = std::min((area - total) / n, 32);
+  int y = (area - n * gap - total) / 2 - gap / 2 + top;
+  for (int h : heights) {
+    tops.push_back(y);
+    y += h - 1 + gap;
+  }
+  return tops;
+}
+
 // Lays the option buttons over their labels (a null label hides the button: an empty rectangle
-// that is not drawn) and draws the labels, the focused one in `highlight`.
-void draw_option_labels(const std::vector<const char*>& labels, uint16_t highlight, int area = 174, int top = 138,
-                        int gap_cap = 0) {
+// that is not drawn) and draws the labels, the focused one in `highlight`. A skill list (`skills`)
+// lies in the 149 pixels from `top`.
+void draw_option_labels(const std::vector<const char*>& labels, uint16_t highlight, bool skills = false,
+                        int top = 162) {
   if (!font_arrus) return;
   const FontWindow column = FontWindow::of(kColumnLeft, 0, kColumnWidth, 480);
   const std::vector<UiButton*> buttons = option_buttons();
   std::vector<int> heights;
   for (const char* label : labels)
     if (label) heights.push_back(font_arrus->text_height(label, column, 0));
-  const std::vector<int> tops = house_label_tops(heights, area, top, gap_cap);
+  const std::vector<int> tops = skills ? skill_label_tops(heights, 149, top) : house_label_tops(heights, 174, 138, 0);
   size_t shown = 0;
   for (size_t i = 0; i < labels.size() && i < buttons.size(); ++i) {
     if (!labels[i]) {
@@ -327,7 +345,9 @@ void draw_guild() {
   std::snprintf(price, sizeof price, plat::cp1251<"Стоимость навыка: %lu">(),
                 static_cast<unsigned long>(skill_lesson_price(record->val, p->get_trade_value())));
   column_text(price, kWhite, 146);
-  draw_option_labels(labels, light_yellow(), 149, 162, 32);
+  // The list starts below the price line (it takes two lines in the column).
+  const int price_bottom = font_arrus ? 146 + font_arrus->text_height(price, FontWindow::of(kColumnLeft, 0, kColumnWidth, 480), 0) : 146;
+  draw_option_labels(labels, light_yellow(), true, std::max(162, price_bottom + 16));
 }
 
 void draw_mercenary_guild() {

@@ -5,7 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "creatures/SpellQueue.h"
+#include "datagen/font_entries.h"
 #include "datagen/interface_art.h"
+#include "engine/data/Font.h"
+#include "engine/data/PCXImage.h"
+#include "engine/display/PixelFormat.h"
+#include "support/png_writer.h"
+
+#include <cstdlib>
+#include <filesystem>
 #include "engine/display/Screen16.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/input/Mouse.h"
@@ -41,6 +49,7 @@ class ServiceScreensTest : public character_test::CharacterTest {
     for (const datagen::NamedTexture& t : datagen::make_item_pictures())
       icons.push_back({t.name, datagen::make_texture_entry(t.name, t.texture), 0, 0});
     for (datagen::NamedEntry& e : datagen::make_interface_art()) icons.push_back({e.name, std::move(e.entry), 0, 0});
+    for (datagen::NamedEntry& e : datagen::make_font_entries()) icons.push_back({e.name, std::move(e.entry), 0, 0});
     icons_archive.release_all();
     icons_archive.file().close_and_free();
     datagen::write_file(dir_ / "icons.lod", datagen::make_data_archive({{"icons", icons}}));
@@ -54,6 +63,7 @@ class ServiceScreensTest : public character_test::CharacterTest {
     party.game_time = 10 * kDay + 12 * 60 * 256;
     party_clock_fields = GameDate::from_ticks(party.game_time);
     party.gold = 100000;
+    for (int i = 0; i < Party::kRestockSlots; ++i) party.restock_time[i] = 0;
     active_player = 1;
     for (Player& p : party.players) make_plain(p);
   }
@@ -341,6 +351,112 @@ TEST_F(ServiceScreensTest, AGuildServesOnlyItsMembersAndSellsItsSchoolsBooks) {
   EXPECT_TRUE(choose(int(HOUSE_OPTION_LEARN_FIRST) + int(SKILL_FIRE), draw_guild));
   EXPECT_EQ(party.gold, 100000 - price - 1000);
   EXPECT_TRUE(traced("sound 27"));
+}
+
+// ORV_SERVICE_SHOTS=DIR writes the guild's books, the tavern's, bank's, temple's and training
+// ground's menus as PNG pictures.
+TEST_F(ServiceScreensTest, ThePanelsDrawTheirMenusAndTheGuildStampsItsBooks) {
+  reset_screen_pixel_format();
+  PCXImage::set_pixel_layout(PixelLayout16::rgb565());
+  icons_archive.set_pixel_format(5, 6, 5);
+  std::vector<uint16_t> frame(640 * 480, 0x0841);
+  screen.pixels = frame.data();
+  screen.pixels_pitch = 640;
+  screen.nest_2d = 1;
+  screen.ResetClipRect();
+  font_arrus = Font::load(icons_archive, "arrus.fnt", {"FONTPAL"});
+  font_create = Font::load(icons_archive, "create.fnt", {"FONTPAL"});
+  font_lucida = Font::load(icons_archive, "lucida.fnt", {"FONTPAL"});
+  const char* dir = std::getenv("ORV_SERVICE_SHOTS");
+  auto shot = [&](const char* name) {
+    std::fill(frame.begin(), frame.end(), 0x0841);
+    screen.ClearZBuffer();
+    house_state.panel_background = &icons_archive.texture(icons_archive.load_texture("evt02", 2));
+    draw_house_window(*dialogue_window);
+    if (dir) test_png::write_png_565((std::filesystem::path(dir) / (std::string(name) + ".png")).string(), frame.data(), 640, 480, 640);
+  };
+  auto lit = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += frame[size_t(y) * 640 + x] != 0x0841;
+    return n;
+  };
+  auto option_tops = [&] {
+    std::vector<std::pair<int, int>> out;  // top, height
+    for (UiButton* b = house_window->first_button; b; b = b->next)
+      if (b->click_action == ACTION_HOUSE_OPTION) out.push_back({b->y, b->height});
+    return out;
+  };
+
+  // The guild's books: two rows of six, each stamped with its slot + 1 inside the view.
+  enter(139, HOUSE_FIRE_GUILD, 5, 2.0f);
+  set_bit(party.players[0].award_bits, 54, true);
+  shot("guild-menu");
+  EXPECT_EQ(option_tops().size(), 3u);
+  EXPECT_GT(lit(483, 140, 631, 320), 300);  // the price line and the two labels
+  handle_house_option(HOUSE_OPTION_BUY_SPELLS);
+  shot("guild-books");
+  int stamped[13] = {};
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t id = screen.zbuffer[size_t(y) * 640 + x];
+      if (id < 1 || id > 12) continue;
+      ++stamped[id];
+      const int slot = int(id) - 1;
+      EXPECT_TRUE(x >= 32 + 70 * (slot % 6) && x < 32 + 70 * (slot % 6) + 70 && y >= (slot < 6 ? 90 : 250) &&
+                  y < (slot < 6 ? 250 : 352))
+          << slot << " at " << x << " " << y;
+    }
+  for (int i = 1; i <= 12; ++i) EXPECT_GT(stamped[i], 100) << i;
+
+  // The tavern 108: four labels top to bottom in the column, the card game's last.
+  enter(108, HOUSE_TAVERN, 21, 20);
+  shot("tavern-menu");
+  auto tops = option_tops();
+  ASSERT_EQ(tops.size(), 4u);
+  for (size_t i = 1; i < tops.size(); ++i) EXPECT_GT(tops[i].first, tops[i - 1].first + tops[i - 1].second - 2);
+  EXPECT_GE(tops.front().first, 120);
+  EXPECT_LE(tops.back().first + tops.back().second, 320);
+
+  // The bank: the two labels at 146 and 176, the balance below.
+  party.bank_gold = 1234;
+  enter(128, HOUSE_BANK, 22, 1);
+  shot("bank-menu");
+  tops = option_tops();
+  ASSERT_EQ(tops.size(), 2u);
+  EXPECT_EQ(tops[0].first, 146);
+  EXPECT_EQ(tops[1].first, 176);
+  EXPECT_GT(lit(483, 220, 631, 240), 50);
+  handle_house_option(HOUSE_OPTION_DEPOSIT);
+  key_bindings.on_char('7');
+  key_bindings.on_char('5');
+  shot("bank-deposit");
+  EXPECT_GT(lit(483, 186, 631, 206), 20);  // the digits typed
+  key_bindings.end_text_entry(ENTRY_STATE_CANCELLED);
+
+  // The temple with nothing to heal: the heal label is empty and the other two are drawn.
+  enter(80, HOUSE_TEMPLE, 23, 5);
+  party.players[0].hit_points = party.players[0].get_max_health();
+  party.players[0].spell_points = party.players[0].get_max_magic();
+  shot("temple-menu");
+  party.players[0].conditions[CONDITION_POISONED_LIGHT] = 1;
+  shot("temple-menu-heal");
+
+  // The training ground's line for a member without the experience.
+  enter(90, HOUSE_TRAINING_GROUND, 30, 10);
+  party.players[0].level = 3;
+  party.players[0].experience = 1000;
+  shot("training-menu");
+  EXPECT_GT(lit(483, 140, 631, 320), 300);
+
+  delete font_arrus;
+  delete font_create;
+  delete font_lucida;
+  font_arrus = font_create = font_lucida = nullptr;
+  screen.pixels = nullptr;
+  screen.pixels_pitch = 0;
+  screen.nest_2d = 0;
+  screen.ResetClipRect();
 }
 
 }  // namespace
