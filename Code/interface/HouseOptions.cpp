@@ -7,6 +7,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
 #include "interface/HouseScreen.h"
+#include "interface/ServiceScreens.h"
 #include "interface/UiResources.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
@@ -225,9 +226,11 @@ void handle_house_option(int option) {
   screen.ClearZBuffer();
   const int house = current_house();
   const int kind = house_screen.current_house_kind;
+  if (service_option_refused(option)) return;
   if (house_screen.house_dialog_state == 1) {
     open_option_subscreen(option);
   }
+  begin_service_option(option);
   // Banks, guilds, town halls, stables and boats finish in their panels.
   if (!is_shop_kind(kind) && kind != HOUSE_TAVERN && kind != HOUSE_TEMPLE && kind != HOUSE_TRAINING_GROUND) return;
   switch (option) {

@@ -45,6 +45,10 @@ void advance_time_with_rest(int64_t minutes);
 // false.
 bool check_active_player_can_act();
 
+// The conversation box: the text wrapped in arrus (create when it would not fit) in a box 458 wide
+// ending at y 352; nothing for an empty text.
+void draw_conversation_box(const char* text);
+
 // The bottom bar picture at (0, 352) with the text centred within 450 pixels from x 11.
 void draw_house_bottom_line(const char* text, uint16_t colour);
 

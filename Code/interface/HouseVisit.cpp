@@ -12,6 +12,7 @@
 #include "engine/system/Shell.h"
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
+#include "interface/ServiceScreens.h"
 #include "interface/ShopScreens.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
@@ -84,8 +85,8 @@ void remove_portrait_buttons() {
   }
 }
 
-// The conversation box: the text wrapped in arrus (create when it would not fit) in a box 458 wide
-// ending at y 352.
+}  // namespace
+
 void draw_conversation_box(const char* text) {
   if (!text || !text[0] || !font_arrus) return;
   const FontWindow box = FontWindow::of(8, 0, 458, 480);
@@ -100,12 +101,22 @@ void draw_conversation_box(const char* text) {
   font->draw_text(box, 13, 354 - h, kWhite, text);
 }
 
+namespace {
+
 void draw_kind_panel(int kind) {
   switch (kind) {
     case HOUSE_WEAPON_SHOP: draw_weapon_shop(); break;
     case HOUSE_ARMOUR_SHOP: draw_armour_shop(); break;
     case HOUSE_MAGIC_SHOP: draw_magic_shop(); break;
     case HOUSE_ALCHEMIST: draw_alchemist(); break;
+    case HOUSE_FIRE_GUILD: case HOUSE_AIR_GUILD: case HOUSE_WATER_GUILD: case HOUSE_EARTH_GUILD:
+    case HOUSE_SPIRIT_GUILD: case HOUSE_MIND_GUILD: case HOUSE_BODY_GUILD: case HOUSE_LIGHT_GUILD:
+    case HOUSE_DARK_GUILD: case HOUSE_ELEMENTAL_GUILD: case HOUSE_SELF_GUILD: case HOUSE_MIRROR_GUILD: draw_guild(); break;
+    case HOUSE_MERCENARY_GUILD: draw_mercenary_guild(); break;
+    case HOUSE_TAVERN: draw_tavern(); break;
+    case HOUSE_BANK: draw_bank(); break;
+    case HOUSE_TEMPLE: draw_temple(); break;
+    case HOUSE_TRAINING_GROUND: draw_training_ground(); break;
     default: break;  // the other services are built with their screens
   }
 }

@@ -11,6 +11,7 @@
 #include "engine/sound/Sound.h"
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
+#include "interface/ServiceScreens.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
@@ -355,6 +356,7 @@ void handle_shop_click() {
     case HOUSE_OPTION_SELL: sell(house, *p); break;
     case HOUSE_OPTION_IDENTIFY: service(house, *record, *p, false); break;
     case HOUSE_OPTION_REPAIR: service(house, *record, *p, true); break;
+    case HOUSE_OPTION_BUY_SPELLS: buy_guild_book(); break;
     default: break;
   }
 }

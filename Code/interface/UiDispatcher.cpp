@@ -27,6 +27,7 @@
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
 #include "interface/ShopScreens.h"
+#include "interface/ServiceScreens.h"
 #include "interface/NpcDialogue.h"
 #include "interface/SaveLoadScreens.h"
 #include "interface/SpellTargeting.h"
@@ -608,6 +609,9 @@ void dispatch(UiAction& action) {
     }
     case ACTION_SHOP_CLICK:
       handle_shop_click();
+      break;
+    case ACTION_PLAY_CARD_GAME:
+      start_tavern_card_game();
       break;
     case ACTION_HOUSE_OPTION:
       handle_house_option(action.param1);

@@ -153,7 +153,7 @@ struct Player {
   int32_t voice_before_zombie = 0;             // 0x1924
   int32_t face_before_zombie = 0;              // 0x1928
   int32_t event_counter = 0;                   // 0x192C: the event variable 243
-  uint8_t reserved_1930[4] = {};
+  int32_t skill_points = 0;                    // 0x1930: spent on the skills panel, earned by training
   int16_t recovery = 0;                        // 0x1934: ticks until the member may act
   uint8_t reserved_1936[6] = {};
   int32_t hit_points = 0;                      // 0x193C
@@ -280,6 +280,12 @@ struct Player {
   // True for a skill above 36 or one the member has; else says so on the status line (2 s).
   bool has_skill_or_say(int skill) const;
   bool has_stealing() const;
+  // The temple (ServiceRules.cpp): whether the member needs healing in the house (a condition; in
+  // houses 78, 81 and 82 a zombie counts as healthy; else hit or spell points below the maximum),
+  // and the price by the worst condition's day figure: dead or stoned x 5, eradicated x 10, any
+  // other the largest day figure of conditions 0-13; trunc(figure x factor x val), at least 1.
+  bool needs_temple_healing(int house) const;
+  int temple_heal_price(float val) const;
 
   // Combat figures (equipment slots: 0 off hand, 1 main hand, 2 bow, 3 armour).
   int get_attack(bool skip_off_hand = false) const;

@@ -113,7 +113,7 @@ TEST(PartyLayout, Player) {
       FIELD(Player, voice_before_zombie, 0x1924, 4),
       FIELD(Player, face_before_zombie, 0x1928, 4),
       FIELD(Player, event_counter, 0x192C, 4),
-      FIELD(Player, reserved_1930, 0x1930, 4),
+      FIELD(Player, skill_points, 0x1930, 4),
       FIELD(Player, recovery, 0x1934, 2),
       FIELD(Player, reserved_1936, 0x1936, 6),
       FIELD(Player, hit_points, 0x193C, 4),

@@ -1,5 +1,7 @@
 #include "datagen/npc_tables.h"
 
+#include "cards/CardTable.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -213,7 +215,7 @@ std::string npctext_table() {
       {56, "Вы пока ничем не прославились."},
       {100, "Гильдия примет вас, если заплатите взнос."},
       {111, "Добро пожаловать в гильдию."},
-      {122, "Вы уже знаете все, чему я могу научить."},
+      {122, "Чтобы учиться здесь, вы должны быть членом этой гильдии."},
       {123, "Сначала отдохните, потом поговорим."},
       {124, "Вы уже член гильдии."},
       {125, "Вам не хватает золота."},
@@ -225,11 +227,21 @@ std::string npctext_table() {
       {352, "За голову зверя %s назначена награда: %d золотых."},
       {353, "Вы убили зверя %s! Вот ваша награда: %d золотых."},
       {354, "Награда в этом месяце уже выплачена."},
-      {355, "Ищите зверя, назначенного в ратуше."},
+      {355, "Башнекарт: у каждого игрока башня, стена, три производства и три ресурса. Карты стоят ресурсов; "
+            "каждый ход производства пополняют ресурсы. Побеждает тот, кто достроит башню, соберет нужный запас "
+            "ресурса или разрушит чужую башню."},
       {667, "Вы нашли то, что искали."},
       {668, "Здесь ничего нет."},
   };
-  return numbered_texts(texts, 789, {"Номер\tТекст"});
+  // Each tavern's victory conditions (texts 356-368 for taverns 108-120), from the card game's rules.
+  std::map<int, std::string> all = texts;
+  for (int house = 108; house <= 120; ++house) {
+    const CardRules& r = card_rules[house - 108];
+    all[house + 248] = "Чтобы победить здесь, достройте башню до " + number(r.victory_tower) + " или соберите " +
+                       number(r.victory_resources) + " любого ресурса. Начало: башня " + number(r.start_tower) +
+                       ", стена " + number(r.start_wall) + ".";
+  }
+  return numbered_texts(all, 789, {"Номер\tТекст"});
 }
 
 std::string npctopic_table() {
@@ -410,7 +422,7 @@ std::vector<TextTable> make_npc_text_tables() {
 
 std::vector<int> demo_npc_portrait_numbers() {
   std::vector<int> out;
-  const int ranges[][2] = {{1, 100}, {201, 250}, {300, 330}, {360, 387}, {400, 430}, {460, 490}, {500, 520}, {530, 550}};
+  const int ranges[][2] = {{1, 100}, {201, 250}, {300, 330}, {360, 387}, {400, 430}, {460, 490}, {500, 520}, {530, 550}, {117, 117}};
   for (const auto& r : ranges)
     for (int n = r[0]; n <= r[1]; ++n) out.push_back(n);
   for (const NamedNpc& n : kNamedNpcs)

@@ -321,6 +321,12 @@ const std::vector<TownHouse>& town_houses() {
         {22, 55, 5},  // the bank
         {23, 56, 6},  // the temple
         {27, 57, 7},  // the stables
+        {139, 70, 17},  // the fire guild
+        {80, 71, 16},   // the temple of the sun
+        {108, 72, 15},  // the tavern with the card game
+        {128, 73, 14},  // the town bank
+        {90, 74, 13},   // the training ground
+        {78, 75, 12},   // the temple that raises the dead as zombies
     };
     std::set<int> lots, events;
     for (const TownHouse& h : houses)

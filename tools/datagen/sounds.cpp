@@ -391,6 +391,16 @@ std::vector<DemoSound> make_demo_sounds() {
       add(("house_voice_" + std::to_string(id)).c_str(), id, "", false,
           make_pcm_wav(make_tone(kRate, 180.0 + 40.0 * set + 12.0 * line, 0.3, 7000)));
     }
+  // The service houses' owners: the tavern's hostess and the temple's priestess (sets 1 and 2,
+  // lines 2-4 after their greetings), the guild masters (7), the bankers (9) and the trainers
+  // (11), lines 1-4: the greeting, too little gold or a paid service, the farewell or a refusal,
+  // too little gold for a room, food or training.
+  for (const uint32_t set : {1u, 2u, 7u, 9u, 11u})
+    for (uint32_t line = set <= 2 ? 2 : 1; line <= 4; ++line) {
+      const uint32_t id = 30000 + 100 * set + line;
+      add(("house_voice_" + std::to_string(id)).c_str(), id, "", false,
+          make_pcm_wav(make_tone(kRate, 200.0 + 25.0 * set + 15.0 * line, 0.3, 7000)));
+    }
   return s;
 }
 
