@@ -74,6 +74,9 @@ struct FarewellRemark {
   int member = 0;
 };
 extern FarewellRemark farewell_remark;
+// The conversation box: the text wrapped in arrus (create when it would not fit) in a box 458 wide
+// ending at y 352, over the dialogue background; nothing for a null or empty text.
+void draw_house_conversation_box(const char* text);
 // Draws the right panel each frame: the name, the portraits or the chosen person with the kind's
 // panel, the bottom buttons' pictures.
 void draw_house_window(UiWindow& window);

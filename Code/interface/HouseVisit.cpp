@@ -12,6 +12,8 @@
 #include "engine/system/Shell.h"
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
+#include "interface/HouseTravel.h"
+#include "interface/NpcTopics.h"
 #include "interface/ShopScreens.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
@@ -84,9 +86,9 @@ void remove_portrait_buttons() {
   }
 }
 
-// The conversation box: the text wrapped in arrus (create when it would not fit) in a box 458 wide
-// ending at y 352.
-void draw_conversation_box(const char* text) {
+}  // namespace
+
+void draw_house_conversation_box(const char* text) {
   if (!text || !text[0] || !font_arrus) return;
   const FontWindow box = FontWindow::of(8, 0, 458, 480);
   Font* font = font_arrus;
@@ -100,12 +102,17 @@ void draw_conversation_box(const char* text) {
   font->draw_text(box, 13, 354 - h, kWhite, text);
 }
 
+namespace {
+
 void draw_kind_panel(int kind) {
   switch (kind) {
     case HOUSE_WEAPON_SHOP: draw_weapon_shop(); break;
     case HOUSE_ARMOUR_SHOP: draw_armour_shop(); break;
     case HOUSE_MAGIC_SHOP: draw_magic_shop(); break;
     case HOUSE_ALCHEMIST: draw_alchemist(); break;
+    case HOUSE_TOWN_HALL: draw_town_hall(); break;
+    case HOUSE_STABLES: case HOUSE_BOATS: draw_transport(); break;
+    case HOUSE_JAIL: draw_jail(); break;
     default: break;  // the other services are built with their screens
   }
 }
@@ -148,6 +155,7 @@ void select_house_person(int index) {
   remove_portrait_buttons();
   open_house_option_window();
   if (house_state.selected_portrait == 1 && has_owner()) build_house_menu(house_screen.current_house_kind);
+  else build_resident_topics();
   house_screen.house_dialog_state = 1;
 }
 
@@ -250,9 +258,13 @@ void draw_house_window(UiWindow&) {
         font_arrus->draw_centered(FontWindow::of(483, 0, 148, 480), 0, 113, blue, title, 3);
       }
       draw_kind_panel(house_screen.current_house_kind);
+    } else {
+      draw_house_conversation();
     }
+  } else if (house_screen.current_house_kind == HOUSE_JAIL) {
+    draw_jail();
   } else {
-    draw_conversation_box(house_screen.topic_text);
+    draw_house_conversation_box(house_screen.topic_text);
     const int count = std::min(house_state.portrait_count, HouseState::kMaxPortraits);
     for (int i = 0; i < count; ++i) {
       const Place at = portrait_place(count, i);
