@@ -60,14 +60,6 @@ const char* map_name_of(int row) {
   return row >= 1 && row < MapStats::kRows && map_stats.maps[row].name ? map_stats.maps[row].name : "";
 }
 
-// Route slot k is listed: a route, not the previous slot's, running today with its quest bit.
-bool route_listed(int house, int slot) {
-  const int route = house_route(house, slot);
-  if (route == kNoRoute) return false;
-  if (slot > 0 && house_route(house, slot - 1) == route) return false;
-  return transport_route_runs_today(route);
-}
-
 void play_ui_sound(int id) { sound_system.play_sound(id, -1, 0, -1, 0, 0, 0, 0); }
 
 void step_back() { ui_action_queue.push(ACTION_ESCAPE, 1, 0); }
@@ -86,7 +78,7 @@ void draw_transport_menu(int house) {
     while (button && button->click_action != ACTION_HOUSE_OPTION) button = button->next;
     UiButton* b = button;
     if (button) button = button->next;
-    const bool listed = route_listed(house, slot);
+    const bool listed = transport_slot_listed(house, slot);
     if (!listed) {
       if (b) b->x = b->y = b->width = b->height = 0, b->right = b->bottom = -1;
       continue;
@@ -162,6 +154,13 @@ void draw_fine_entry() {
 void draw_bounty() { draw_house_conversation_box(house_screen.bounty_text); }
 
 }  // namespace
+
+bool transport_slot_listed(int house, int slot) {
+  const int route = house_route(house, slot);
+  if (route == kNoRoute) return false;
+  if (slot > 0 && house_route(house, slot - 1) == route) return false;
+  return transport_route_runs_today(route);
+}
 
 void show_town_hall_bounty(int hall, bool topic_list) {
   static char text[1000];

@@ -16,6 +16,10 @@ void draw_town_hall();
 // Panel of the jail: the sentence.
 void draw_jail();
 
+// The route slots 0-3 of a transport house the menu lists today: a route, not the previous slot's,
+// running today with its quest bit.
+bool transport_slot_listed(int house, int slot);
+
 // Runs the journey of route slot 0-3 of the open transport house: a slot whose route does not run
 // today (its weekday or its quest bit) is refused with sound 27 and nothing charged; too little
 // gold is refused with the owner's line 3; otherwise the fare is taken, the party moves (another
