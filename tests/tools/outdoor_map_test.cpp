@@ -357,8 +357,27 @@ TEST_F(OutdoorMapTest, TheDemoMapHoldsWhatItsDescriptionPromises) {
   const int lake = terrain_height_at(0, -8192, &is_water, 0);  // cell (64, 80)
   EXPECT_EQ(is_water, 1);
   EXPECT_EQ(lake, 64 - 60);
-  // Three buildings with the facets the description names.
-  ASSERT_EQ(m.model_count, 3);
+  // Three buildings with the facets the description names, then one on the street per town house,
+  // whose door alone carries its event and the party's touch.
+  const std::vector<datagen::TownHouse>& town = datagen::town_houses();
+  ASSERT_EQ(m.model_count, 3 + int(town.size()));
+  for (size_t i = 0; i < town.size(); ++i) {
+    const int model = 3 + int(i);
+    std::vector<int> doors;
+    for (int f = 0; f < m.models[model].facet_count; ++f)
+      if (m.buffers(model).facets[f].event_id != 0) doors.push_back(f);
+    ASSERT_EQ(doors.size(), 1u) << "house " << town[i].house;
+    const ODMFacet& d = m.buffers(model).facets[doors[0]];
+    EXPECT_EQ(d.event_id, town[i].event);
+    EXPECT_NE(d.attributes & FACET_PARTY_TOUCH_EVENT, 0u);
+    // The door faces the street: its normal points from the lot's side across the street.
+    const datagen::TownDoor at = datagen::town_door(town[i].lot);
+    EXPECT_EQ(d.normal_y > 0, at.yaw == 1536) << "house " << town[i].house;
+    EXPECT_EQ(d.normal_x, 0);
+    EXPECT_EQ(m.buffers(model).vertices[d.vertex_ids[0]].y, at.y);
+    // The street's ground is level with the square at each door.
+    EXPECT_EQ(terrain_height_at(at.x, at.y + (at.yaw == 512 ? -256 : 256), nullptr, 0), 0);
+  }
   std::set<uint32_t> kinds_of_facets;
   int door = 0, water_facets = 0, scrolling = 0, animated = 0, invisible = 0, ceilings = 0, floors = 0, roofs = 0;
   for (int i = 0; i < m.model_count; ++i)
@@ -386,7 +405,7 @@ TEST_F(OutdoorMapTest, TheDemoMapHoldsWhatItsDescriptionPromises) {
   EXPECT_EQ(invisible, 1);
   EXPECT_EQ(ceilings, 1);
   EXPECT_GE(floors, 3);
-  EXPECT_EQ(roofs, 2);
+  EXPECT_EQ(roofs, 2 + 2 * int(town.size()));
   // A monster and a treasure spawn point.
   ASSERT_EQ(m.spawn_count, 2);
   EXPECT_EQ(m.spawn_points[0].kind, 3);
@@ -731,7 +750,7 @@ TEST_F(OutdoorMapTest, AnUnusableShippedStateEntersTheMapEmpty) {
   EXPECT_EQ(actor_count, 0);
   EXPECT_EQ(outdoor_map.seen_bits[0], 0);
   EXPECT_NE(engine_test::read_file("errorlog.txt").find("out01.ddm"), std::string::npos);
-  EXPECT_EQ(outdoor_map.model_count, 3);  // the map itself is there
+  EXPECT_EQ(outdoor_map.model_count, 3 + int(datagen::town_houses().size()));  // the map itself is there
 }
 
 TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
@@ -877,7 +896,7 @@ TEST_F(OutdoorMapTest, NeighboursLoadInTurnAndTheReleaseGivesEverythingBack) {
     const int start = outdoor_map.find_decoration("Party Start");
     ASSERT_GE(start, 0) << name;
   }
-  EXPECT_EQ(outdoor_map.model_count, 3);
+  EXPECT_EQ(outdoor_map.model_count, 3 + int(datagen::town_houses().size()));
   EXPECT_EQ(outdoor_map.release(), 1);
   EXPECT_STREQ(outdoor_map.file_name, "default.odm");
   EXPECT_STREQ(outdoor_map.sky_texture_name, "sky043");

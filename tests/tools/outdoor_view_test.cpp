@@ -341,7 +341,8 @@ TEST_F(OutdoorViewTest, GroundWhereRaysMeetTheMapAndSkyWhereNothingIsInReach) {
             mixed = mixed || ((n == 0xFFFF0000u) != (word == 0xFFFF0000u)) ||
                     (word != 0xFFFF0000u && std::fabs(double(n >> 16) - own) > 0.2 * own + 16);
           }
-        if (mixed) continue;
+        // The march meets only the ground: a building in front of it is another test's.
+        if (mixed || ((word & 7) == 6 && (word & 0xFFFF) != 0)) continue;
         const double hit = ray_cast_depth(x, y, std::min(mist, band2) * 1.5);
         if (hit > 0 && hit < std::min(mist, band2) * 0.9) {
           ASSERT_NE(word, 0xFFFF0000u) << "sky at " << x << "," << y << " where the ground lies at " << hit;
@@ -473,7 +474,7 @@ std::vector<Pose> town_poses(uint32_t seed, int count) {
 // covered once, and each building facet that became a polygon is marked as sent.
 TEST_F(OutdoorViewTest, BuildingPixelsCarryTheFacetTheirRayMeetsFirst) {
   enter("out01.odm");
-  ASSERT_EQ(outdoor_map.model_count, 3);
+  ASSERT_EQ(outdoor_map.model_count, 3 + int(datagen::town_houses().size()));
   int facets = 0, ground = 0, tested_poses = 0;
   for (const Pose& p : town_poses(31u, 200)) {
     fill_sentinels();

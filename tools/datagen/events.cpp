@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "datagen/entry.h"
+#include "datagen/outdoor_demo.h"
 #include "datagen/event_sources.inc"
 #include "plat/cp1251.h"
 
@@ -409,7 +410,7 @@ void add_event_entries(std::vector<LodItem>& items) {
   const EventScript d01 = assemble_events(demo_event_source("d01"), EventFileKind::map);
   items.push_back({"d01.evt", make_plain_entry("d01.evt", d01.evt), 0, 0});
   items.push_back({"d01.str", make_plain_entry("d01.str", d01.str), 0, 0});
-  const EventScript out01 = assemble_events(demo_event_source("out01"), EventFileKind::map);
+  const EventScript out01 = assemble_events(demo_event_source("out01") + town_house_events(), EventFileKind::map);
   items.push_back({"out01.evt", make_plain_entry("out01.evt", out01.evt), 0, 0});
   items.push_back({"out01.str", make_plain_entry("out01.str", out01.str), 0, 0});
 }

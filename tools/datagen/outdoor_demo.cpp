@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <stdexcept>
 
 #include "datagen/tiles.h"
@@ -25,6 +27,11 @@ struct Lcg {
 
 double gauss(double dx, double dy, double sigma) { return std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma)); }
 
+// The town street east of the square (world units): its middle line, the half width between the
+// buildings' fronts, the first lot's west edge, and each building's size.
+constexpr int32_t kStreetY = 2304, kHalfStreet = 640, kStreetX0 = 15872;
+constexpr int32_t kLotWidth = 896, kLotPitch = 1152, kLotDepth = 896;
+
 // Town square, lake and cliff plateau, in cells.
 constexpr double kTownC = 88.5, kTownR = 59.5, kTownRadius = 6.0;
 constexpr double kLakeC = 64.5, kLakeR = 80.5, kLakeRadius = 6.5;
@@ -39,7 +46,11 @@ int demo_height(int c, int r) {
   if (lake < 11) h = std::min(h, 2.0 + std::max(0.0, lake - 7.5) * (h - 2.0) / 3.5);
   // The town square lies at 0, the ground rising gently around it.
   const double town = std::hypot(c - kTownC + 0.5, r - kTownR + 0.5);
-  h *= std::clamp((town - 8.0) / 5.0, 0.0, 1.0);
+  // So does the street's ground: level within a cell of its buildings, rising over four cells.
+  const double sx0 = (kStreetX0 - 512) / 512.0 + 64, sx1 = (kStreetX0 + kTownStreetLots / 2 * kLotPitch + 512) / 512.0 + 64;
+  const double sr0 = 64 - (kStreetY + kHalfStreet + kLotDepth + 512) / 512.0, sr1 = 64 - (kStreetY - kHalfStreet - kLotDepth - 512) / 512.0;
+  const double street = std::hypot(std::max({sx0 - c, 0.0, c - sx1}), std::max({sr0 - r, 0.0, r - sr1}));
+  h *= std::min(std::clamp((town - 8.0) / 5.0, 0.0, 1.0), std::clamp(street / 4.0, 0.0, 1.0));
   // The plateau behind the cliff.
   if (c >= kCliffColumn && r >= kCliffRowFrom && r <= kCliffRowTo) h += kCliffRise;
   return std::clamp(int(std::lround(h)), 0, 255);
@@ -61,7 +72,7 @@ std::vector<OdmGround> grounds() {
   road(30, 59, 82, 59);   // west from the square
   road(30, 14, 30, 59);   // then north
   road(88, 65, 88, 112);  // south
-  road(94, 59, 107, 59);  // east to the cliff's foot
+  road(94, 59, 116, 59);  // east: the town street, past the cliff's foot
   return g;
 }
 
@@ -158,6 +169,7 @@ OdmFacet facet(std::vector<int> vertices, uint8_t kind, const char* texture, uin
   return f;
 }
 
+constexpr uint32_t kPartyTouchEvent = 0x00080000;
 constexpr uint32_t kFluid = 0x10, kScrollU = 0x40, kScrollV = 0x20, kInvisible = 0x2000, kAnimated = 0x4000;
 
 OdmModel house() {
@@ -241,6 +253,41 @@ OdmModel fountain() {
   return m;
 }
 
+// The building of a street lot: walls, a gable roof whose ridge runs along the street, and the
+// door in the front wall, whose touch (or the trigger key before it) runs `event`. Built facing
+// south on the north side, then turned half round about the street's middle for the south side.
+OdmModel street_building(int lot, int event) {
+  const TownDoor door = town_door(lot);
+  const int32_t x0 = door.x - kLotWidth / 2, x1 = door.x + kLotWidth / 2, y0 = kStreetY + kHalfStreet,
+                y1 = y0 + kLotDepth, ym = (y0 + y1) / 2, h = 512, ridge = 768;
+  const int32_t dx0 = door.x - 128, dx1 = door.x + 128, door_top = 384;
+  OdmModel m;
+  char name[16];
+  std::snprintf(name, sizeof name, "town%02d", lot);
+  m.name = name;
+  m.second_name = "house";
+  m.vertices = {{x0, y0, 0},  {x1, y0, 0},  {x1, y1, 0},      {x0, y1, 0},        {x0, y0, h},  {x1, y0, h},
+                {x1, y1, h},  {x0, y1, h},  {x0, ym, ridge},  {x1, ym, ridge},    {dx0, y0, 0}, {dx1, y0, 0},
+                {dx1, y0, door_top}, {dx0, y0, door_top}, {dx0, y0, h}, {dx1, y0, h}};
+  if (lot % 2 == 1)
+    for (OdmPoint& p : m.vertices) p.x = 2 * door.x - p.x, p.y = 2 * kStreetY - p.y;
+  m.facets = {
+      facet({0, 10, 13, 14, 4}, 1, "stone01"),  // front wall, left of the door
+      facet({11, 1, 5, 15, 12}, 1, "stone01"),  // right of the door
+      facet({13, 12, 15, 14}, 1, "stone01"),    // above the door
+      facet({10, 11, 12, 13}, 1, "checker", kPartyTouchEvent),  // the door
+      facet({1, 2, 6, 5}, 1, "stone01"),        // side walls and back
+      facet({2, 3, 7, 6}, 1, "stone01"),
+      facet({3, 0, 4, 7}, 1, "stone01"),
+      facet({5, 6, 9}, 1, "stone01"),           // gables
+      facet({7, 4, 8}, 1, "stone01"),
+      facet({4, 5, 9, 8}, 4, "wood01"),         // roof, front and back slopes
+      facet({6, 7, 8, 9}, 4, "wood01"),
+  };
+  m.facets[3].event_id = int16_t(event);
+  return m;
+}
+
 OdmDecoration decoration(const OdmMap& map, const char* name, int32_t x, int32_t y, int32_t yaw = 0, int16_t degrees = 0) {
   OdmDecoration d;
   d.name = name;
@@ -262,6 +309,42 @@ void add_starts(OdmMap& map, int32_t party_x, int32_t party_y) {
 
 std::vector<OdmGround> demo_map_grounds() { return grounds(); }
 
+const std::vector<TownHouse>& town_houses() {
+  static const std::vector<TownHouse> list = [] {
+    std::vector<TownHouse> houses = {
+        // house, event, lot
+        {1, 50, 0},   // the weapon shop
+        {29, 51, 1},  // the magic shop, across the street
+        {15, 52, 2},  // the armour shop
+        {42, 53, 3},  // the alchemist
+        {21, 54, 4},  // the tavern
+        {22, 55, 5},  // the bank
+        {23, 56, 6},  // the temple
+        {27, 57, 7},  // the stables
+    };
+    std::set<int> lots, events;
+    for (const TownHouse& h : houses)
+      if (h.lot < 0 || h.lot >= kTownStreetLots || !lots.insert(h.lot).second || !events.insert(h.event).second ||
+          h.event < 1 || h.event > 65535 || h.house < 1)
+        throw std::logic_error("town house " + std::to_string(h.house) + ": its lot or event is taken or out of range");
+    return houses;
+  }();
+  return list;
+}
+
+TownDoor town_door(int lot) {
+  const int32_t x = kStreetX0 + (lot / 2) * kLotPitch + kLotWidth / 2;
+  if (lot % 2 == 0) return {x, kStreetY + kHalfStreet, 512};
+  return {x, kStreetY - kHalfStreet, 1536};
+}
+
+std::string town_house_events() {
+  std::string out = "\n# The town's houses (datagen's town list): a hint that names the house, and entering it.\n";
+  for (const TownHouse& h : town_houses())
+    out += "event " + std::to_string(h.event) + "\n0 hint 0\n0 enter_house " + std::to_string(h.house) + "\n1 stop\n";
+  return out;
+}
+
 OdmMap make_demo_map() {
   OdmMap map;
   map.name = "out01";
@@ -274,6 +357,7 @@ OdmMap make_demo_map() {
   const std::vector<OdmGround> g = grounds();
   map.tiles = tile_bytes(g);
   map.models = {house(), hall(), fountain()};
+  for (const TownHouse& h : town_houses()) map.models.push_back(street_building(h.lot, h.event));
 
   add_starts(map, 12552, 1816);
   for (auto [x, y] : {std::pair{11200, 3400}, {12350, 3400}, {13250, 3400}, {14400, 3400}})

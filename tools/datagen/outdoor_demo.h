@@ -10,7 +10,9 @@
 // facet that carries an event id; a hall with a floor and a ceiling, open to the south, whose
 // inner back wall scrolls; and a fountain whose water is a fluid facet, whose column shows an
 // animated texture on one side and a scrolling one on another, and whose column top is
-// invisible. Decorations: "Party Start", the four side starts near the map's edges, torches by
+// invisible. East of the square runs the town street, one closed building per house of the
+// town's list (`town_houses`), its door facing the street; the ground under the street is level
+// with the square. Decorations: "Party Start", the four side starts near the map's edges, torches by
 // the buildings and trees on the grass. One monster spawn point and one treasure spawn point.
 #pragma once
 #include <string>
@@ -22,6 +24,27 @@
 namespace datagen {
 
 OdmMap make_demo_map();
+
+// The town's houses, one line a house: `house` its id in "2dEvents.txt", `event` the event of
+// "out01.evt" that enters it (a hint naming the house, then enter_house), `lot` its place on the
+// street. Lots run east from the square in pairs facing each other across the street: even lots
+// on the north side (doors facing south), odd lots on the south side; lot 2k and 2k + 1 stand
+// k pitches east. A house is added to the town by adding its line.
+struct TownHouse {
+  int house;
+  int event;
+  int lot;
+};
+const std::vector<TownHouse>& town_houses();
+constexpr int kTownStreetLots = 18;
+// Where lot `lot`'s door stands: the middle of the door at the ground, and the direction (2048ths
+// of a turn) a party walking into the door faces.
+struct TownDoor {
+  int32_t x, y, yaw;
+};
+TownDoor town_door(int lot);
+// The events of the town's houses in the event assembler's text form, appended to "out01.txt".
+std::string town_house_events();
 constexpr const char* kDemoMapName = "out01.odm";
 constexpr const char* kDemoMapStateName = "out01.ddm";
 // The cell classes the demo map's tiles were chosen from, by cell (row-major).
