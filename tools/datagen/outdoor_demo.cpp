@@ -321,6 +321,8 @@ const std::vector<TownHouse>& town_houses() {
         {22, 55, 5},  // the bank
         {23, 56, 6},  // the temple
         {27, 57, 7},  // the stables
+        {102, 82, 10},  // the town hall
+        {54, 80, 11},   // the long-road stables, across the street
     };
     std::set<int> lots, events;
     for (const TownHouse& h : houses)
