@@ -8,6 +8,7 @@
 #include "engine/display/Screen16.h"
 #include "interface/HouseScreen.h"
 #include "interface/ServiceScreens.h"
+#include "interface/HouseTravel.h"
 #include "interface/UiResources.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
@@ -196,7 +197,7 @@ std::vector<int> house_label_tops(const std::vector<int>& heights, int area, int
 }
 
 void draw_house_option_labels(const std::vector<const char*>& labels, uint16_t highlight, int area, int top,
-                              int gap_cap) {
+                              int gap_cap, int action) {
   if (!font_arrus || !house_window) return;
   const FontWindow column = FontWindow::of(kLabelX, 0, kLabelWidth, 480);
   std::vector<int> heights;
@@ -204,7 +205,7 @@ void draw_house_option_labels(const std::vector<const char*>& labels, uint16_t h
   const std::vector<int> tops = house_label_tops(heights, area, top, gap_cap);
   // The option buttons follow the close and video-area buttons (the portrait list's none).
   UiButton* button = house_window->first_button;
-  while (button && button->click_action != ACTION_HOUSE_OPTION) button = button->next;
+  while (button && button->click_action != action) button = button->next;
   for (size_t i = 0; i < labels.size(); ++i) {
     const bool focused = house_window->nav_enabled && house_window->nav_count > 0 &&
                          button && house_window->button_at(house_window->nav_current) == button;
@@ -231,7 +232,12 @@ void handle_house_option(int option) {
     open_option_subscreen(option);
   }
   begin_service_option(option);
-  // Banks, guilds, town halls, stables and boats finish in their panels.
+  if (kind == HOUSE_TOWN_HALL) {
+    if (option == HOUSE_OPTION_BOUNTY) show_town_hall_bounty(house, false);
+    if (option == HOUSE_OPTION_PAY_FINE) start_fine_entry();
+    return;
+  }
+  // Banks, guilds, stables and boats finish in their panels.
   if (!is_shop_kind(kind) && kind != HOUSE_TAVERN && kind != HOUSE_TEMPLE && kind != HOUSE_TRAINING_GROUND) return;
   switch (option) {
     case HOUSE_OPTION_BUY_STANDARD:

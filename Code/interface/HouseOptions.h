@@ -61,10 +61,11 @@ const char* learn_skill_label(int option);
 // y `top`; the gap (area - total) / n, capped at `gap_cap` when that is not 0. The first top is
 // ((area - total) mod n) / 2 - gap / 2 + top, each next one the previous + its height - 1 + gap.
 std::vector<int> house_label_tops(const std::vector<int>& heights, int area, int top, int gap_cap);
-// Lays the current option buttons over their labels (arrus) in the panel column from x 483 and
-// draws the labels, the focused one in `highlight`, the others white.
+// Lays the current option buttons (those posting `action`: 405, or 175 for a resident's topics)
+// over their labels (arrus) in the panel column from x 483 and draws the labels, the focused one
+// in `highlight`, the others white.
 void draw_house_option_labels(const std::vector<const char*>& labels, uint16_t highlight, int area = 174,
-                              int top = 138, int gap_cap = 0);
+                              int top = 138, int gap_cap = 0, int action = 405);
 
 // UI action 405: only while the option window's navigation is on (the active member can act).
 void handle_house_option(int option);

@@ -13,6 +13,8 @@
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
 #include "interface/ServiceScreens.h"
+#include "interface/HouseTravel.h"
+#include "interface/NpcTopics.h"
 #include "interface/ShopScreens.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
@@ -117,6 +119,9 @@ void draw_kind_panel(int kind) {
     case HOUSE_BANK: draw_bank(); break;
     case HOUSE_TEMPLE: draw_temple(); break;
     case HOUSE_TRAINING_GROUND: draw_training_ground(); break;
+    case HOUSE_TOWN_HALL: draw_town_hall(); break;
+    case HOUSE_STABLES: case HOUSE_BOATS: draw_transport(); break;
+    case HOUSE_JAIL: draw_jail(); break;
     default: break;  // the other services are built with their screens
   }
 }
@@ -159,6 +164,7 @@ void select_house_person(int index) {
   remove_portrait_buttons();
   open_house_option_window();
   if (house_state.selected_portrait == 1 && has_owner()) build_house_menu(house_screen.current_house_kind);
+  else build_resident_topics();
   house_screen.house_dialog_state = 1;
 }
 
@@ -261,7 +267,11 @@ void draw_house_window(UiWindow&) {
         font_arrus->draw_centered(FontWindow::of(483, 0, 148, 480), 0, 113, blue, title, 3);
       }
       draw_kind_panel(house_screen.current_house_kind);
+    } else {
+      draw_house_conversation();
     }
+  } else if (house_screen.current_house_kind == HOUSE_JAIL) {
+    draw_jail();
   } else {
     draw_conversation_box(house_screen.topic_text);
     const int count = std::min(house_state.portrait_count, HouseState::kMaxPortraits);

@@ -29,6 +29,7 @@
 #include "interface/ShopScreens.h"
 #include "interface/ServiceScreens.h"
 #include "interface/NpcDialogue.h"
+#include "interface/NpcTopics.h"
 #include "interface/SaveLoadScreens.h"
 #include "interface/SpellTargeting.h"
 #include "interface/UiActionQueue.h"
@@ -618,6 +619,12 @@ void dispatch(UiAction& action) {
       break;
     case ACTION_SELECT_HOUSE_PERSON:
       select_house_person(action.param1);
+      break;
+    case ACTION_HOUSE_NPC_TOPIC:
+      handle_npc_topic(action.param1);
+      break;
+    case ACTION_STREET_NPC_TOPIC:
+      handle_street_npc_topic(action.param1);
       break;
     case ACTION_END_GAME_MOVE:
       loop_request = LOOP_NONE;

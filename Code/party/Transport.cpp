@@ -1,6 +1,7 @@
 #include "party/Transport.h"
 
 #include "party/Events.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 
 // map, weekdays (day of the month mod 7), days, spare, x, y, z, direction, quest bit
@@ -80,4 +81,29 @@ bool transport_available_today(int house_index) {
   for (const uint8_t route : house_route_slots[house_index])
     if (route != kNoRoute && transport_route_runs_today(route)) return true;
   return false;
+}
+
+int32_t journey_price(int house_type, float val, int trade_value) {
+  const int base = house_type == 27 ? 25 : 50;
+  const int64_t b = static_cast<int64_t>(base * val);
+  const int64_t lowered = (100 - int64_t(trade_value)) * b / 100;
+  return static_cast<int32_t>(lowered > b / 3 ? lowered : b / 3);
+}
+
+int journey_days(int days, int house) {
+  if (house > kLastStablesHouse) {
+    if (party_has_npc_profession(8)) days -= 2;
+    if (party_has_npc_profession(9)) days -= 3;
+    if (party_has_npc_profession(45)) days -= 2;
+  } else if (party_has_npc_profession(35)) {
+    days -= 2;
+  }
+  if (party_has_npc_profession(44)) days -= 1;
+  return days < 1 ? 1 : days;
+}
+
+int house_route(int house, int slot) {
+  const int index = house - kFirstTransportHouse;
+  if (index < 0 || index >= kTransportHouses || slot < 0 || slot > 3) return kNoRoute;
+  return house_route_slots[index][slot];
 }

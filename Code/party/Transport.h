@@ -35,3 +35,15 @@ int party_day_of_month();
 bool transport_route_runs_today(int route, bool with_quest_bit = true);
 // Any of the house's four routes runs today; house_index = house id - 54 (false outside 0-19).
 bool transport_available_today(int house_index);
+
+// Houses above this id are boats (for the followers' help), the others stables.
+constexpr int kLastStablesHouse = 62;
+// The fare: base 25 in a stables house (type 27), else 50, times the house's `val` (truncated);
+// lowered by the trade value t to (100 - t) x b / 100, never below b / 3.
+int32_t journey_price(int house_type, float val, int trade_value);
+// The journey's days for a route of `days`: in a boat house (id above 62) a hired sailor (8)
+// saves 2, a navigator (9) 3, a pirate (45) 2; in a stables house a groom (35) 2; an explorer
+// (44) 1 in both; at least 1.
+int journey_days(int days, int house);
+// The route in slot 0-3 of a transport house, kNoRoute for none (or a house outside 54-73).
+int house_route(int house, int slot);

@@ -186,7 +186,7 @@ std::string map_stats_table() {
   const std::vector<TableCells> source = table_source("MapStats.txt");
   std::vector<TableCells> rows;
   for (int i = 1; i <= 76; ++i) {
-    if (size_t(i) > source.size()) {
+    if (size_t(i) > source.size() || source[size_t(i) - 1] == TableCells{"-"}) {
       rows.push_back({number(i)});
       continue;
     }

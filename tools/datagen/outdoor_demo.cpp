@@ -327,6 +327,8 @@ const std::vector<TownHouse>& town_houses() {
         {128, 73, 14},  // the town bank
         {90, 74, 13},   // the training ground
         {78, 75, 12},   // the temple that raises the dead as zombies
+        {102, 82, 10},  // the town hall
+        {54, 80, 11},   // the long-road stables, across the street
     };
     std::set<int> lots, events;
     for (const TownHouse& h : houses)
