@@ -27,6 +27,7 @@
 #include "interface/EventDialogs.h"
 #include "interface/HeldItemUse.h"
 #include "interface/HouseOptions.h"
+#include "interface/Interact.h"
 #include "interface/HouseScreen.h"
 #include "interface/ShopScreens.h"
 #include "interface/NpcDialogue.h"
@@ -603,6 +604,10 @@ void dispatch(UiAction& action) {
       [[fallthrough]];
     case ACTION_VIEW_CLICK_NOW:
       ui_action_queue.cut();  // the view click itself belongs to the view's picking
+      break;
+    case ACTION_INTERACT:
+      ui_action_queue.cut();
+      interact_with_object_in_front();
       break;
     case ACTION_CHEST_CLICK:
       if (ui_state == UI_CHEST_INVENTORY) inventory_click();
