@@ -29,6 +29,7 @@
 #include "game/Show.h"
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
+#include "interface/CharacterScreen.h"
 #include "interface/EventDialogs.h"
 #include "interface/HouseEntry.h"
 #include "interface/HouseScreen.h"
@@ -224,6 +225,7 @@ void register_shell_services() {
   ui_hooks.draw_game_frame = draw_frame;
   register_ui_dispatcher();
   register_spell_targeting();
+  register_character_screen();
 }
 
 void create_game() {

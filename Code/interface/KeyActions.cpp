@@ -76,11 +76,16 @@ void process_key_actions() {
 
   if (game_timer.paused) {
     // A screen is open: every key is still asked so that presses made meanwhile are consumed;
-    // the event-trigger key closes a conversation.
+    // the event-trigger key interacts in the game view and closes a conversation or the event's
+    // question.
     for (int action = 0; action < kKeyActionCount; ++action) {
-      if (!triggered(keyboard, action) || action != KEY_ACTION_EVENT_TRIGGER || ui_state != UI_CONVERSATION) continue;
-      ui_action_queue.cut();
-      ui_action_queue.push(ACTION_ESCAPE);
+      if (!triggered(keyboard, action) || action != KEY_ACTION_EVENT_TRIGGER) continue;
+      if (ui_state == UI_GAME) {
+        ui_action_queue.push(ACTION_INTERACT);
+      } else if (ui_state == UI_CONVERSATION || ui_state == UI_EVENT_QUESTION) {
+        ui_action_queue.cut();
+        ui_action_queue.push(ACTION_ESCAPE);
+      }
     }
     keyboard.end_frame();
     return;
@@ -142,6 +147,15 @@ void process_key_actions() {
         break;
       case KEY_ACTION_EVENT_TRIGGER:
         if (in_game) interact_with_object_in_front();
+        break;
+      case KEY_ACTION_ALWAYS_RUN:
+        always_run = !always_run;
+        break;
+      case KEY_ACTION_ZOOM_IN:
+        ui_action_queue_next.push(ACTION_MINIMAP_ZOOM_IN);
+        break;
+      case KEY_ACTION_ZOOM_OUT:
+        ui_action_queue_next.push(ACTION_MINIMAP_ZOOM_OUT);
         break;
       case KEY_ACTION_LOOK_UP: party_move_queue.push(PARTY_LOOK_UP); break;
       case KEY_ACTION_LOOK_DOWN: party_move_queue.push(PARTY_LOOK_DOWN); break;

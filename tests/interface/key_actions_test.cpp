@@ -12,6 +12,8 @@
 #include "engine/system/LockSet.h"
 #include "engine/system/Timer.h"
 #include "interface/KeyActions.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiActions.h"
 #include "interface/UiWindow.h"
 #include "party/Party.h"
 #include "plat/backend.h"
@@ -125,6 +127,44 @@ TEST_F(KeyActionsTest, ScreensTurnBasedModeAndThePause) {
   EXPECT_EQ(frame({}), V{});
   game_timer.paused = 0;
   EXPECT_EQ(frame({}), V{});
+}
+
+// U toggles always-run; keypad + and - zoom the minimap in the next pass; while paused only the
+// event-trigger key acts: it interacts in the game view and closes the event question.
+TEST_F(KeyActionsTest, AlwaysRunZoomAndTheTriggerWhilePaused) {
+  auto ids = [](const UiActionQueue& q) {
+    V out;
+    for (int i = 0; i < q.count; ++i) out.push_back(q.entries[i].id);
+    return out;
+  };
+  ui_action_queue.clear();
+  ui_action_queue_next.clear();
+  frame({'U'});
+  EXPECT_TRUE(always_run);
+  EXPECT_EQ(frame({plat::VK_UP}), V{PARTY_RUN_FORWARD});
+  frame({'U'});
+  EXPECT_FALSE(always_run);
+  frame({0x6B});
+  frame({0x6D});
+  EXPECT_EQ(ids(ui_action_queue_next), (V{ACTION_MINIMAP_ZOOM_IN, ACTION_MINIMAP_ZOOM_OUT}));
+  EXPECT_EQ(ids(ui_action_queue), V{});
+  ui_action_queue_next.clear();
+
+  game_timer.paused = 1;
+  struct Case {
+    int state;
+    V posted;
+  };
+  for (const Case& c : {Case{UI_GAME, {ACTION_INTERACT}}, Case{UI_EVENT_QUESTION, {ACTION_ESCAPE}},
+                        Case{UI_CONVERSATION, {ACTION_ESCAPE}}, Case{UI_CHARACTER, {}}}) {
+    ui_action_queue.clear();
+    ui_state = c.state;
+    EXPECT_EQ(frame({plat::VK_SPACE, 'U', 0x6B}), V{}) << c.state;
+    EXPECT_EQ(ids(ui_action_queue), c.posted) << c.state;
+    EXPECT_FALSE(always_run);
+  }
+  EXPECT_EQ(ids(ui_action_queue_next), V{});
+  ui_action_queue.clear();
 }
 
 }  // namespace
