@@ -19,6 +19,7 @@
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "orvtext/orvtext.h"
+#include "party/Chest.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
@@ -110,10 +111,7 @@ bool pick_up_object(int index) {
   const ItemDescription& kind = item_table.kind(o.item.id);
   if (kind.equip_kind == EQUIP_KIND_GOLD) {
     const int32_t amount = o.item.special_enchantment;
-    if (event_hooks.party_gain_gold)
-      event_hooks.party_gain_gold(amount, 0);
-    else
-      party.gold += amount;
+    party_gain_gold(amount, 0);
     redraw_all = 1;
   } else {
     if (party.cursor_item.id != 0) return true;

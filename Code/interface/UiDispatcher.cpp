@@ -23,6 +23,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
+#include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
@@ -606,6 +607,9 @@ void dispatch(UiAction& action) {
       loop_request = LOOP_REDRAW_2D;
       break;
     }
+    case ACTION_CHEST_CLICK:
+      if (ui_state != UI_CHEST_INVENTORY) chest_click();
+      break;
     case ACTION_SHOP_CLICK:
       handle_shop_click();
       break;
@@ -638,12 +642,14 @@ void process_ui_actions() {
     talking_npc_id = npc;
     start_npc_dialogue_with(npc, true);
   }
+  open_requested_chest_window();
   UiAction action;
   while (ui_action_queue.pop(action.id, action.param1, action.param2)) {
     if (!is_dispatched_action(action.id)) continue;
     sound_request = {};
     dispatch(action);
     if (sound_request.id != 0) play_now(sound_request.id, sound_request.source);
+    open_requested_chest_window();
   }
   finish_ui_action_drain(game_timer.frame_delta);
   spell_queue.execute();
