@@ -10,6 +10,10 @@
 //   actor-ahead N A      actor N, alive, lies within A angle units (of 2048) of the party's facing
 //   party-sector N       the party stands in sector N of the indoor level
 //   party-hurt           a member has fewer hit points than its maximum
+//   party-facing X Y A   the point (X, Y) lies within A angle units of the party's facing
+//   ui-state N           the interface is in mode N (10 a chest, 7 the character screen, ...)
+//   held-item N...       the item on the pointer is of one of the listed kinds (0: nothing held)
+//   chest-trapped N B    chest N of the level carries its trap (B 1) or not (B 0)
 #pragma once
 #include <string>
 #include <vector>

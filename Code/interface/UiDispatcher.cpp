@@ -32,6 +32,7 @@
 #include "interface/SaveLoadScreens.h"
 #include "interface/SpellTargeting.h"
 #include "interface/UiActionQueue.h"
+#include "interface/ViewClick.h"
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
@@ -607,6 +608,17 @@ void dispatch(UiAction& action) {
       loop_request = LOOP_REDRAW_2D;
       break;
     }
+    case ACTION_VIEW_CLICK:
+      if (screen.D3Drend) {
+        ui_action_queue.cut();
+        ui_action_queue.push(ACTION_VIEW_CLICK_NOW, 0, 0);
+        break;
+      }
+      [[fallthrough]];
+    case ACTION_VIEW_CLICK_NOW:
+      ui_action_queue.cut();
+      view_click();
+      break;
     case ACTION_CHEST_CLICK:
       if (ui_state != UI_CHEST_INVENTORY) chest_click();
       break;

@@ -879,7 +879,8 @@ BlvLevel make_demo_level() {
   // Chest 0 holds three random items of treasure levels 1 to 3 until the level is first entered,
   // then a shield (2 x 2 cells), a fire wand (1 x 3), gold, two potions, two herbs, an empty
   // bottle, a scroll of spell 4, a note, leather armour and two rings. Chest 1 (kind 1) is
-  // trapped and holds a ruby. Crates by the hall's west wall, behind the start, open them (events
+  // trapped and holds a ruby. Crates in the hall's south-west corner and by its south wall, out of the start's view, open
+  // them (events
   // 60 and 61).
   b.level.first_chest_items = {-1, -2, -3};
   b.level.chests = 2;
@@ -888,8 +889,8 @@ BlvLevel make_demo_level() {
               {20}, {70}, {81}}},
       {1, 0x1, {{190}}},
   };
-  b.level.decorations.push_back({"crate", {100, 320, 0}, 0, 0, 60});
-  b.level.decorations.push_back({"crate", {100, 880, 0}, 0, 0, 61});
+  b.level.decorations.push_back({"crate", {64, 96, 0}, 0, 0, 60});
+  b.level.decorations.push_back({"crate", {320, 110, 0}, 0, 0, 61});
   b.level.sectors[kHall].decorations.push_back(3);
   b.level.sectors[kHall].decorations.push_back(4);
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
