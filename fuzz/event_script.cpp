@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "party/Events.h"
 #include "party/NPCTable.h"
+#include "party/Chest.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/process.h"
@@ -22,7 +23,11 @@ namespace {
 void answer_seams() {
   event_hooks = {};
   event_hooks.enter_house = [](int) { return true; };
-  event_hooks.open_chest = [](int chest) { return chest & 1; };
+  // Even chests open; odd ones are of no kind and refuse (the run then ends there).
+  for (int k = 0; k < kMaxChests; ++k) {
+    chests[k] = Chest();
+    chests[k].kind = static_cast<int16_t>(k & 1 ? 99 : 0);
+  }
   // Texts for every third NPC text and quest, every other award, and autonotes of each category.
   static const char* kText = "text";
   for (int k = 1; k < kNpcTopicEntries; ++k) npc_topics[k].text = k % 3 == 0 ? kText : nullptr;

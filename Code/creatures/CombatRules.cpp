@@ -10,6 +10,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
 #include "orvtext/orvtext.h"
+#include "party/Chest.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
@@ -287,10 +288,7 @@ void CCombatState::loot_actor(Actor& actor) {
     gold = roll_gold(actor);
   }
   if (gold > 0) {
-    if (event_hooks.party_gain_gold)
-      event_hooks.party_gain_gold(gold, 0);
-    else
-      party.set_gold(party.gold + gold);
+    party_gain_gold(gold, 0);
     redraw_all = true;
   }
   bool found = false;

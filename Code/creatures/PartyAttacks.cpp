@@ -17,6 +17,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Viewport.h"
 #include "orvtext/orvtext.h"
+#include "party/Chest.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
@@ -357,10 +358,7 @@ int Player::steal_from_actor(int actor_index, int map_difficulty, int theft_coun
       heap.special_enchantment -= gold;
       if (heap.special_enchantment <= 0) heap.reset();
       if (gold > 0) {
-        if (event_hooks.party_gain_gold)
-          event_hooks.party_gain_gold(gold, 2);
-        else
-          party.set_gold(party.gold + gold);
+        party_gain_gold(gold, 2);
         steal_message(302, name, nullptr, gold, true);
         taken = true;
       }

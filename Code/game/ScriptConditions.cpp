@@ -9,6 +9,8 @@
 #include "engine/system/TrigTables.h"
 #include "world/OutdoorCamera.h"
 #include "party/HouseState.h"
+#include "interface/UiWindow.h"
+#include "party/Chest.h"
 #include "party/Party.h"
 #include "plat/script.h"
 #include "world/IndoorLevel.h"
@@ -78,6 +80,24 @@ int script_condition_holds(const std::vector<std::string>& words) {
     if (map_kind != MAP_KIND_INDOOR) return 0;
     return indoor_level.find_sector(party.x, party.y, party.z) == n ? 1 : 0;
   }
+  long x = 0, y = 0;
+  if (name == "party-facing" && args == 3 && number(words[1], -32768, 32767, &x) &&
+      number(words[2], -32768, 32767, &y) && number(words[3], 0, 1024, &d)) {
+    const int32_t bearing = trig_tables.atan2(int32_t(x) - party.x, int32_t(y) - party.y);
+    int32_t off = (bearing - party.yaw) & TrigTables::angle_mask;
+    if (off > 1024) off = 2048 - off;
+    return off <= d ? 1 : 0;
+  }
+  if (name == "ui-state" && args == 1 && number(words[1], 0, 255, &n)) return ui_state == n ? 1 : 0;
+  if (name == "held-item" && args >= 1) {
+    for (size_t i = 1; i <= args; ++i) {
+      if (!number(words[i], 0, 799, &n)) return -1;
+      if (party.cursor_item.id == n) return 1;
+    }
+    return 0;
+  }
+  if (name == "chest-trapped" && args == 2 && number(words[1], 0, kMaxChests - 1, &n) && number(words[2], 0, 1, &d))
+    return ((chests[n].flags & CHEST_TRAPPED) != 0) == (d != 0) ? 1 : 0;
   if (name == "party-hurt" && args == 0) {
     for (const Player& p : party.players)
       if (p.hit_points < p.get_max_health()) return 1;

@@ -16,6 +16,10 @@
 //   gold-below N         the party carries less than N gold
 //   gold-above N         the party carries more than N gold
 //   pack-items M N       member M (1-4) carries N items in the pack
+//   party-facing X Y A   the point (X, Y) lies within A angle units of the party's facing
+//   ui-state N           the interface is in mode N (10 a chest, 7 the character screen, ...)
+//   held-item N...       the item on the pointer is of one of the listed kinds (0: nothing held)
+//   chest-trapped N B    chest N of the level carries its trap (B 1) or not (B 0)
 #pragma once
 #include <string>
 #include <vector>

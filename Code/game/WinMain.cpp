@@ -30,6 +30,7 @@
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
 #include "interface/CharacterScreen.h"
+#include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
 #include "interface/HouseEntry.h"
 #include "interface/HouseScreen.h"
@@ -224,6 +225,7 @@ void register_shell_services() {
   world_update_hooks.open_travel_dialog = open_travel_dialog;
   ui_hooks.draw_game_frame = draw_frame;
   register_ui_dispatcher();
+  register_chest_screen();
   register_spell_targeting();
   register_character_screen();
 }

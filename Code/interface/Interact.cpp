@@ -19,6 +19,7 @@
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "orvtext/orvtext.h"
+#include "party/Chest.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
@@ -110,10 +111,7 @@ bool pick_up_object(int index) {
   const ItemDescription& kind = item_table.kind(o.item.id);
   if (kind.equip_kind == EQUIP_KIND_GOLD) {
     const int32_t amount = o.item.special_enchantment;
-    if (event_hooks.party_gain_gold)
-      event_hooks.party_gain_gold(amount, 0);
-    else
-      party.gold += amount;
+    party_gain_gold(amount, 0);
     redraw_all = 1;
   } else {
     if (party.cursor_item.id != 0) return true;
@@ -298,6 +296,55 @@ int collect_actors_in_range(int32_t* ids, int n, int32_t distance) {
   return count;
 }
 
+const char* decoration_or_facet_hint(int32_t id, bool* silent) {
+  *silent = false;
+  const int index = object_id_index(id);
+  const char* name = nullptr;
+  switch (object_id_kind(id)) {
+    case OBJECT_ID_DECORATION: {
+      if (!valid_decoration(index)) break;
+      const Decoration& d = decorations[index];
+      if (d.event_id != 0) {
+        name = get_event_hint(d.event_id);
+        if (!name) {
+          *silent = true;
+          return nullptr;
+        }
+      } else if (is_interactive_decoration(d.kind)) {
+        const int32_t saved = global_event_source;
+        global_event_source = EVENT_SOURCE_DECORATION + index;
+        const int variable = std::clamp<int>(d.event_variable, 0, kMapVariableCount - 1);
+        name = get_event_hint(kInteractiveDecorationEvent + map_variables[variable]);
+        global_event_source = saved;
+      } else if (const DecorationDescription* dd = decoration_descriptions.at(d.kind)) {
+        static char hint[sizeof dd->hint + 1];
+        std::memcpy(hint, dd->hint, sizeof dd->hint);
+        hint[sizeof dd->hint] = 0;
+        name = hint;
+      }
+      break;
+    }
+    case OBJECT_ID_FACET: {
+      int event = 0;
+      if (map_kind == MAP_KIND_OUTDOOR) {
+        const int model = index >> 6, facet = index & 63;
+        if (outdoor_map.models && model < outdoor_map.model_count && outdoor_map.buffers(model).facets &&
+            facet < outdoor_map.models[model].facet_count)
+          event = outdoor_map.buffers(model).facets[facet].event_id;
+      } else if (indoor_level.facets && index < indoor_level.facet_count) {
+        const BLVFacet& f = indoor_level.facets[index];
+        if (indoor_level.facet_extras && f.extra >= 0 && f.extra < indoor_level.facet_extra_count)
+          event = indoor_level.facet_extras[f.extra].event_id;
+      }
+      if (event != 0) name = get_event_hint(event);
+      break;
+    }
+    default:
+      break;
+  }
+  return name;
+}
+
 int32_t name_of_object_in_front() {
   if (!screen.zbuffer) return 0;
   const Rect r = view_rect();
@@ -331,39 +378,11 @@ int32_t name_of_object_in_front() {
       case OBJECT_ID_ACTOR:
         if (valid_actor(index)) name = actors[index].name;
         break;
-      case OBJECT_ID_DECORATION: {
-        if (!valid_decoration(index)) break;
-        const Decoration& d = decorations[index];
-        if (d.event_id != 0) {
-          name = get_event_hint(d.event_id);
-          if (!name) return id;
-        } else if (is_interactive_decoration(d.kind)) {
-          const int32_t saved = global_event_source;
-          global_event_source = EVENT_SOURCE_DECORATION + index;
-          const int variable = std::clamp<int>(d.event_variable, 0, kMapVariableCount - 1);
-          name = get_event_hint(kInteractiveDecorationEvent + map_variables[variable]);
-          global_event_source = saved;
-        } else if (const DecorationDescription* dd = decoration_descriptions.at(d.kind)) {
-          static char hint[sizeof dd->hint + 1];
-          std::memcpy(hint, dd->hint, sizeof dd->hint);
-          hint[sizeof dd->hint] = 0;
-          name = hint;
-        }
-        break;
-      }
+      case OBJECT_ID_DECORATION:
       case OBJECT_ID_FACET: {
-        int event = 0;
-        if (map_kind == MAP_KIND_OUTDOOR) {
-          const int model = index >> 6, facet = index & 63;
-          if (outdoor_map.models && model < outdoor_map.model_count && outdoor_map.buffers(model).facets &&
-              facet < outdoor_map.models[model].facet_count)
-            event = outdoor_map.buffers(model).facets[facet].event_id;
-        } else if (indoor_level.facets && index < indoor_level.facet_count) {
-          const BLVFacet& f = indoor_level.facets[index];
-          if (indoor_level.facet_extras && f.extra >= 0 && f.extra < indoor_level.facet_extra_count)
-            event = indoor_level.facet_extras[f.extra].event_id;
-        }
-        if (event != 0) name = get_event_hint(event);
+        bool silent = false;
+        name = decoration_or_facet_hint(id, &silent);
+        if (silent) return id;
         break;
       }
       default:

@@ -28,3 +28,7 @@ int collect_actors_in_view(int32_t* ids, int n, int32_t depth);
 int collect_actors_in_range(int32_t* ids, int n, int32_t distance);
 // Puts the name of the nearest nameable thing in front on the status line; its id, or 0.
 int32_t name_of_object_in_front();
+// The hover text of a decoration (its event's hint, an interactive decoration's text by its byte,
+// else its kind's name) or a facet (its event's hint); null for none or another kind. `silent`
+// is set for a decoration whose event has no hint (it names nothing and nothing else is tried).
+const char* decoration_or_facet_hint(int32_t id, bool* silent);

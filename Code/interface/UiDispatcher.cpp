@@ -24,6 +24,7 @@
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
 #include "interface/CharacterScreen.h"
+#include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
 #include "interface/HeldItemUse.h"
 #include "interface/HouseOptions.h"
@@ -36,6 +37,7 @@
 #include "interface/SaveLoadScreens.h"
 #include "interface/SpellTargeting.h"
 #include "interface/UiActionQueue.h"
+#include "interface/ViewClick.h"
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
@@ -672,6 +674,20 @@ void dispatch(UiAction& action) {
       loop_request = LOOP_REDRAW_2D;
       break;
     }
+    case ACTION_VIEW_CLICK:
+      if (screen.D3Drend) {
+        ui_action_queue.cut();
+        ui_action_queue.push(ACTION_VIEW_CLICK_NOW, 0, 0);
+        break;
+      }
+      [[fallthrough]];
+    case ACTION_VIEW_CLICK_NOW:
+      ui_action_queue.cut();
+      view_click();
+      break;
+    case ACTION_CHEST_CLICK:
+      if (ui_state != UI_CHEST_INVENTORY) chest_click();
+      break;
     case ACTION_SHOP_CLICK:
       handle_shop_click();
       break;
@@ -713,12 +729,14 @@ void process_ui_actions() {
     talking_npc_id = npc;
     start_npc_dialogue_with(npc, true);
   }
+  open_requested_chest_window();
   UiAction action;
   while (ui_action_queue.pop(action.id, action.param1, action.param2)) {
     if (!is_dispatched_action(action.id)) continue;
     sound_request = {};
     dispatch(action);
     if (sound_request.id != 0) play_now(sound_request.id, sound_request.source);
+    open_requested_chest_window();
   }
   finish_ui_action_drain(game_timer.frame_delta);
   spell_queue.execute();

@@ -11,6 +11,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
+#include "party/Chest.h"
 #include "party/EventWorld.h"
 #include "party/HouseState.h"
 #include "party/Houses.h"
@@ -658,8 +659,8 @@ Flow execute(Run& run, const uint8_t* r) {
       return move_party(run, r);
     case EVENT_OPEN_CHEST: {
       const int chest = u8(r, 5);
-      if (chest >= 20 || !event_hooks.open_chest) return Flow::next;
-      return event_hooks.open_chest(chest) == 0 ? Flow::end : Flow::next;
+      if (chest >= kMaxChests) return Flow::next;
+      return open_chest(chest) == 0 ? Flow::end : Flow::next;
     }
     case EVENT_SET_EXPRESSION: {
       const int count = byte_members(u8(r, 5), false, members);

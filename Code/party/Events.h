@@ -301,9 +301,6 @@ struct EventHooks {
                      int32_t speed_z, const char* map_name)>
       open_transition_dialog;
   std::function<void(int event_id, int step, int kind)> open_event_question_window;
-  // ---- party gold gain ----
-  std::function<void(int32_t amount, int mode)> party_gain_gold;
-
   // ---- conversations ----
   // Starts a conversation with the NPC (a temporary actor with that NPC id). The conversation
   // window lives in the interface, a layer above: its registration fills the member
@@ -321,10 +318,6 @@ struct EventHooks {
   // The house code's part of an NPC's new topic (NPC 8, event 78) and new home (houses 165, 553).
   std::function<void(int npc, int slot, int32_t event)> npc_topic_changed;
   std::function<void(int npc, int32_t house)> npc_house_changed;
-
-  // ---- chests ----
-  // Opens chest 0-19; 0 ends the run.
-  std::function<int(int chest)> open_chest;
 
   // ---- expressions and portraits ----
   std::function<void(int member, int expression)> set_expression;  // member 0-3

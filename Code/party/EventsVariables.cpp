@@ -11,6 +11,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
 #include "orvtext/orvtext.h"
+#include "party/Chest.h"
 #include "party/CharacterEnums.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
@@ -610,7 +611,7 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
       if (op == Change::set) {
         party.set_gold(value);
       } else if (op == Change::add) {
-        if (event_hooks.party_gain_gold) event_hooks.party_gain_gold(value, 1);
+        party_gain_gold(value, 1);
       } else if (party.gold >= value) {
         party.take_gold(value);
       } else {
@@ -624,7 +625,7 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
         party.set_gold(amount);
         amount_message(kTextGold, uint32_t(amount));
       } else if (op == Change::add) {
-        if (event_hooks.party_gain_gold) event_hooks.party_gain_gold(amount, 1);
+        party_gain_gold(amount, 1);
       } else {
         const int32_t taken = party.gold < amount ? (party.gold > 0 ? party.gold : 0) : amount;
         party.take_gold(taken);

@@ -447,7 +447,7 @@ TEST_F(LoopTest, AFreshLevelFillsItsChestAndTheDeveloperSwitchEmptiesIt) {
   set_current_map_name("d01.blv");
   load_level(false, 1);
   ASSERT_EQ(map_kind, MAP_KIND_INDOOR);
-  EXPECT_EQ(chest_count, 1);
+  EXPECT_EQ(chest_count, 2);
   for (const Item& item : chests[0].items) EXPECT_GE(item.id, 0);
   EXPECT_EQ(dev_actor_append, 1);
   EXPECT_EQ(pending_start_kind, 0);

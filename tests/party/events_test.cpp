@@ -15,6 +15,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
 #include "party/CharacterHooks.h"
+#include "engine/system/Timer.h"
 #include "party/Chest.h"
 #include "party/DescriptionLists.h"
 #include "party/EventWorld.h"
@@ -60,7 +61,6 @@ class EventsTest : public engine_test::ShellTest {
       trace.push_back("save " + std::to_string(autosave) + " " + std::to_string(skip_state) + " from " +
                       current_map_name);
     };
-    event_hooks.party_gain_gold = [this](int32_t amount, int mode) { note("gain gold", {amount, mode}); };
     character_hooks.play_reaction = [this](Player& p, int reaction) { note("reaction", {p.slot_number(), reaction}); };
     character_hooks.start_portrait_overlay = [this](int effect, int slot) { note("portrait", {effect, slot}); };
   }
@@ -441,10 +441,6 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
     return true;
   };
   event_hooks.open_house_dialogue = [this](int house) { note("house dialogue", {house}); };
-  event_hooks.open_chest = [this](int chest) {
-    note("chest", {chest});
-    return 1;
-  };
   event_hooks.set_expression = [this](int m, int e) { note("expression", {m, e}); };
   event_hooks.start_conversation = [this](int npc) { note("talk", {npc}); };
   event_hooks.play_movie = [this](const char* name, int flag, int keep) {
@@ -461,8 +457,6 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
   } cases[] = {
       {"enter_house 12", {"enter house 12", "house dialogue 12"}},
       {"enter_house 526", {}},
-      {"open_chest 3", {"chest 3"}},
-      {"open_chest 20", {}},
       {"set_expression 2 7", {"expression 2 7"}},
       {"set_facet_texture 3 \"abcdefghijklmnop\"", {}},
       {"talk_to_npc 17", {"talk 17"}},
@@ -484,6 +478,18 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
     run_event(1, 0, 1);
     EXPECT_EQ(trace, c.trace) << c.command;
   }
+  // A chest opens for the active member and asks for its window; 20 is past the chests.
+  chests[3] = Chest();
+  chest_window_request = -1;
+  load_map("event 1\n0 open_chest 20\n");
+  run_event(1, 0, 1);
+  EXPECT_EQ(chest_window_request, -1);
+  load_map("event 1\n0 open_chest 3\n");
+  run_event(1, 0, 1);
+  EXPECT_EQ(chest_window_request, 3);
+  EXPECT_TRUE(chests[3].flags & CHEST_ITEMS_PLACED);
+  chest_window_request = -1;
+  game_timer.resume();
   // Group news: groups 0-50 take the news number, group 51 is past the table.
   for (uint16_t& n : npc_group_news) n = 0;
   load_map("event 1\n0 set_group_news 50 7\n1 set_group_news 51 9\n");
@@ -669,7 +675,7 @@ TEST_F(EventsTest, VariableOperations) {
       {"map variable capped", [] { map_variables[4] = 250; }, add, 127, 10, 0, [] { return map_variables[4] == 255; }},
       {"map variable compare", [] { map_variables[4] = 7; }, cmp, 127, 7, 1, nullptr},
       {"gold set", [] {}, set, 21, 77, 0, [] { return party.gold == 77; }},
-      {"gold add", [] {}, add, 21, 5, 0, [] { return party.gold == 0; }},
+      {"gold add", [] {}, add, 21, 5, 0, [] { return party.gold == 5; }},
       {"food add capped", [] { party.food = 65530; }, add, 23, 10, 0, [] { return party.food == 65535; }},
       {"food take", [] { party.food = 3; }, sub, 23, 10, 0, [] { return party.food == 0; }},
       {"random gold set", [] { plat::crt_srand(1); }, set, 22, 1, 0, [] { return party.gold == 1; }},

@@ -187,7 +187,7 @@ TEST_F(IndoorLevelTest, GeneratedLevelLoadsInBothFormsToTheSameRecords) {
   EXPECT_EQ(sound_decorations.count, 0);
   for (int id : {64, 103, 63, 102, 50, 89}) EXPECT_NE(sound_list.live[size_t(sound_list.find(id))].data[0], nullptr) << id;
   EXPECT_EQ(sound_list.live[size_t(sound_list.find(300))].data[0], nullptr);
-  EXPECT_EQ(chest_count, 1);
+  EXPECT_EQ(chest_count, 2);
   EXPECT_EQ(indoor_level.sector_count, 6);
   EXPECT_EQ(indoor_level.door_count, 1);
   EXPECT_EQ(indoor_level.light_count, 2);

@@ -260,7 +260,7 @@ TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
       {"hall_east", 200, 512, 160, 0, 0, 0x276ce0a9ba77a8edull, 0x674589cd201fb5f0ull},
       {"lower_west", 2900, 700, 128, 1100, 0, 0x0d19c3d6ddbbf545ull, 0x98c79574b1f4c314ull},
       {"hall_up", 300, 300, 300, 256, 100, 0xafa2e77682b5f929ull, 0x786bedc1836cc17bull},
-      {"hall_torch", 600, 600, 160, 1280, -60, 0x19db1c814a9b7883ull, 0xb76fa276fcde2bcaull},  // the torch
+      {"hall_torch", 600, 600, 160, 1280, -60, 0x260d145da0cdacfcull, 0xc4052b58824b7472ull},  // the torch and the two crates
   };
   for (const Pose& p : poses) {
     render(pose(p.x, p.y, p.z, p.yaw, p.pitch));
@@ -752,9 +752,14 @@ TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
   // From the hall's middle looking south-west at the torch in its corner (128, 128, 0).
   render(pose(600, 600, 160, 1280, -60));
   save_shot("torch");
-  ASSERT_EQ(billboards.count, 1);
-  const Billboard& b = billboards.entries[0];
-  EXPECT_EQ(b.depth_key & 0xFFFF, 0 * 8 + BILLBOARD_DECORATION);
+  // The crates of the two chests, in the corner behind it and by the south wall, are collected too;
+  // the torch is decoration 0.
+  int torch_entry = -1;
+  for (int i = 0; i < billboards.count; ++i)
+    if ((billboards.entries[i].depth_key & 0xFFFF) == 0 * 8 + BILLBOARD_DECORATION) torch_entry = i;
+  ASSERT_GE(torch_entry, 0);
+  EXPECT_EQ(billboards.count, 3);
+  const Billboard& b = billboards.entries[torch_entry];
   EXPECT_EQ(b.sector, 1);
   EXPECT_EQ(b.flags & BILLBOARD_LUMINOUS, BILLBOARD_LUMINOUS);
   EXPECT_EQ(b.light_level, 0);

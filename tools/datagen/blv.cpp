@@ -299,16 +299,29 @@ void write_bsp(ByteWriter& w, const BlvLevel& level) {
   }
 }
 
-// The chest records: kind 0, no flags, the first chest's item ids in its first slots (36 bytes
-// each, the id first), no grid cells.
+// The chest records: kind and flags, the first chest's placeholder ids in its first slots, then
+// the record's items (36 bytes each: id, standard enchantment, strength, special enchantment,
+// charges, flags, the rest zero), no grid cells.
 void write_chests(ByteWriter& w, const BlvLevel& level) {
   constexpr int kItemSize = 36, kSlots = 140;
   for (int c = 0; c < level.chests; ++c) {
-    w.u32(0);  // kind and flags
+    const BlvChest none;
+    const BlvChest& record = size_t(c) < level.chest_records.size() ? level.chest_records[size_t(c)] : none;
+    w.s16(record.kind);
+    w.u16(record.flags);
+    std::vector<BlvChestItem> items;
+    if (c == 0)
+      for (int32_t id : level.first_chest_items) items.push_back({id, 0, 0, 0});
+    items.insert(items.end(), record.items.begin(), record.items.end());
     for (int slot = 0; slot < kSlots; ++slot) {
-      const bool listed = c == 0 && size_t(slot) < level.first_chest_items.size();
-      w.s32(listed ? level.first_chest_items[size_t(slot)] : 0);
-      w.zeros(kItemSize - 4);
+      const BlvChestItem item = size_t(slot) < items.size() ? items[size_t(slot)] : BlvChestItem{};
+      w.s32(item.id);
+      w.s32(item.power);
+      w.s32(0);
+      w.s32(item.gold);
+      w.s32(0);
+      w.u32(item.flags);
+      w.zeros(kItemSize - 24);
     }
     w.zeros(kChestSize - 4 - kSlots * kItemSize);
   }
@@ -863,8 +876,23 @@ BlvLevel make_demo_level() {
   b.level.decorations.push_back(trigger);
   // Treasure of level 2 in the hall's north-west corner, off the way to the corridor.
   b.level.spawns.push_back({{256, 832, 0}, 32, 2, 2});
-  // Chest 0 holds three random items of treasure levels 1 to 3 until the level is first entered.
+  // Chest 0 holds three random items of treasure levels 1 to 3 until the level is first entered,
+  // then a shield (2 x 2 cells), a fire wand (1 x 3), gold, two potions, two herbs, an empty
+  // bottle, a scroll of spell 4, a note, leather armour and two rings. Chest 1 (kind 1) is
+  // trapped and holds a ruby. Crates in the hall's south-west corner and by its south wall, out of the start's view, open
+  // them (events
+  // 60 and 61).
   b.level.first_chest_items = {-1, -2, -3};
+  b.level.chests = 2;
+  b.level.chest_records = {
+      {0, 0, {{30}, {135}, {kDemoGoldItem, 0, 120}, {222, 10}, {223, 8}, {200}, {205}, {220}, {303}, {700},
+              {20}, {70}, {81}}},
+      {1, 0x1, {{190}}},
+  };
+  b.level.decorations.push_back({"crate", {64, 96, 0}, 0, 0, 60});
+  b.level.decorations.push_back({"crate", {320, 110, 0}, 0, 0, 61});
+  b.level.sectors[kHall].decorations.push_back(3);
+  b.level.sectors[kHall].decorations.push_back(4);
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];
   for (const DemoActor& a : demo_level_actors()) b.level.actors.push_back(actor_record(a));

@@ -104,6 +104,23 @@ struct BlvItem {
   int32_t power = 0;  // a potion's power (a potion without one draws it when the level loads)
 };
 
+// One item of a chest record: the kind, a potion's power (the standard-enchantment field), a gold
+// heap's amount (the special-enchantment field), the item flags.
+struct BlvChestItem {
+  int32_t id = 0;
+  int32_t power = 0;
+  int32_t gold = 0;
+  uint32_t flags = 0;
+};
+
+// A chest record's kind (0-7), flags (1 trapped, 2 laid out, 4 identify at the first layout) and
+// items, in its slots after the placeholders of first_chest_items (chest 0).
+struct BlvChest {
+  int16_t kind = 0;
+  uint16_t flags = 0;
+  std::vector<BlvChestItem> items;
+};
+
 struct BlvOutline {
   int vertex1 = 0, vertex2 = 0, facet1 = 0, facet2 = 0;
   int16_t height = 0;
@@ -123,6 +140,9 @@ struct BlvLevel {
   // Item ids of the first chest's slots (the rest empty); -L is a random item of treasure level L,
   // replaced when the level is first entered.
   std::vector<int32_t> first_chest_items;
+  // The chests' kinds, flags and further items, by chest number (chests past the list: kind 0, no
+  // flags, empty).
+  std::vector<BlvChest> chest_records;
   std::vector<Bytes> actors;  // 836-byte actor records of the state
   std::vector<BlvItem> items;  // items on the floor in the state
 };
