@@ -53,6 +53,7 @@
 #include "support/png_writer.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
+#include "world/LightmapBuilder.h"
 #include "world/OutdoorBuildings.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
@@ -1360,6 +1361,22 @@ TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
   sprite_archive.set_hardware_enabled(false);
   for (int32_t& slot : screen.water_textures) slot = 0;
   display_hooks = saved_hooks;
+}
+
+// The lightmap store's outdoor bit: the outdoor frame sets it on the hardware path and clears it
+// in software; lightmaps then take their depth against the outdoor view distance, else against
+// the indoor far distance.
+TEST_F(OutdoorViewTest, TheOutdoorFrameSetsTheLightmapStoresOutdoorBitOnlyOnTheDevice) {
+  enter("out01.odm");
+  CLightmapBuilder builder;
+  lightmap_builder = &builder;
+  EXPECT_FLOAT_EQ(builder.far_distance(), CCore3D::kIndoorFarDistance);
+  builder.outdoor = true;
+  EXPECT_FLOAT_EQ(builder.far_distance(), core3d_outdoor_view.view_distance);
+  EXPECT_NE(core3d_outdoor_view.view_distance, CCore3D::kIndoorFarDistance);
+  render(Pose{12552, 1816, 200, 512, 0});
+  EXPECT_FALSE(builder.outdoor);
+  lightmap_builder = nullptr;
 }
 
 // The hardware building pass: without a Direct3D renderer it only reports; a facet's texture scrolls
