@@ -13,6 +13,7 @@
 #include "party/Party.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
+#include "world/LightmapBuilder.h"
 #include "world/IndoorDraw.h"
 #include "world/IndoorDrawD3D.h"
 #include "world/IndoorLevel.h"
@@ -325,6 +326,7 @@ void process_portal_facet_d3d(int n, int facet) {
 
 void draw_visible_facets(bool hardware) {
   const IndoorViewList& list = indoor_view_list;
+  if (lightmap_builder) lightmap_builder->outdoor = false;
   for (int i = 0; i < list.facet_count; ++i) {
     const IndoorViewList::Entry& e = list.facets[i];
     const PortalViewNode& node = list.nodes[e.node];

@@ -337,7 +337,7 @@ void CLightmapBuilder::draw_lightmap(const Lightmap& map, float depth_bias, floa
 void CLightmapBuilder::draw(const int* indices) {
   if (!device()) return;
   set_states(false);
-  const float far = indoor_core().far_clip_distance();
+  const float far = far_distance();
   if (indices) {
     for (int k = 0; indices[k] != -1; ++k)
       if (indices[k] >= 0 && indices[k] < first_count) draw_lightmap(first[indices[k]], 0.0f, far);
@@ -354,7 +354,11 @@ void CLightmapBuilder::draw_pass(int pass) {
   restore_states(true);
 }
 
+float CLightmapBuilder::far_distance() const {
+  return outdoor ? core3d_outdoor_view.view_distance : CCore3D::kIndoorFarDistance;
+}
+
 void CLightmapBuilder::draw_second_list(float depth_bias) {
-  const float far = indoor_core().far_clip_distance();
+  const float far = far_distance();
   for (int i = 0; i < second_count; ++i) draw_lightmap(second[i], depth_bias, far);
 }

@@ -100,6 +100,13 @@ class CLightmapBuilder : public FaceLightmaps {
   bool face_has_lightmaps() const override { return first_count > 0; }
   void draw_face_lightmaps() override { draw(nullptr); }
 
+  // Set by the outdoor frame on the hardware path (the frame draws lightmaps there), cleared by the
+  // software outdoor frame and by the indoor facets: lightmaps take their depth from the outdoor
+  // view distance while it is set, else from the indoor far distance.
+  bool outdoor = false;
+  // The far distance the depth of a lightmap's vertices is taken against.
+  float far_distance() const;
+
   Lightmap first[kFirstCapacity];
   int32_t first_count = 0;
   Lightmap second[kSecondCapacity];

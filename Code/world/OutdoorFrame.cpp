@@ -19,6 +19,7 @@
 #include "party/Party.h"
 #include "plat/clock.h"
 #include "world/IndoorBillboards.h"
+#include "world/LightmapBuilder.h"
 #include "world/OutdoorBuildings.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
@@ -232,6 +233,9 @@ void render_outdoor_frame(bool redraw, const OutdoorFrameTarget& target) {
   }
   if (outdoor_frame_hooks.push_stationary_lights) outdoor_frame_hooks.push_stationary_lights();
   if (redraw) outdoor_map.reveal_around(outdoor_camera.cell_x, outdoor_camera.cell_y, 0);
+  // The lightmap store draws for an outdoor view on the hardware path (it always builds lightmaps
+  // there).
+  if (lightmap_builder) lightmap_builder->outdoor = hardware;
   billboards.count = 0;
   billboard_counts = {};
   billboard_counts.actors = collect_outdoor_actors();

@@ -72,6 +72,10 @@ void COutdoorRenderer::setup_view() {
   focal_length = static_cast<int32_t>(focal);
   reciprocal_focal_length = 0x10000 / focal_length;
   core3d_outdoor_view.focal_length = focal_length;
+  // The camera takes the focal length the view is drawn with, so that the pointer's view angles
+  // (picking on the hardware path, aiming) meet what is drawn under it.
+  outdoor_camera.focal_length = static_cast<float>(focal_length);
+  outdoor_camera.inverse_focal_length = 65536.0f / static_cast<float>(focal_length);
   frame_stamp = 1;
   update_outdoor_view_angles();
 }

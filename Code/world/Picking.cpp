@@ -211,14 +211,19 @@ bool ray_meets_copy(const FacetCopy& c, const PickRay& ray, float* limit, CVecto
 
 const CCore3D& pick_core() { return indoor_core(); }
 
-// The screen rectangle of a sorted polygon: x between vertices 0 and 3, y between 0 and 1.
+// The screen rectangle of a sorted polygon's four corners, whichever way round the display
+// listed them (billboards run clockwise from the top left, particles the other way).
 struct ScreenBox {
   float x0, x1, y0, y1;
 };
 ScreenBox sorted_box(const SortedPolygon& p) {
   const plat::D3DTLVERTEX* v = p.vertices;
-  return {std::min(v[0].sx, v[3].sx), std::max(v[0].sx, v[3].sx), std::min(v[0].sy, v[1].sy),
-          std::max(v[0].sy, v[1].sy)};
+  ScreenBox b{v[0].sx, v[0].sx, v[0].sy, v[0].sy};
+  for (int k = 1; k < 4; ++k) {
+    b.x0 = std::min(b.x0, v[k].sx), b.x1 = std::max(b.x1, v[k].sx);
+    b.y0 = std::min(b.y0, v[k].sy), b.y1 = std::max(b.y1, v[k].sy);
+  }
+  return b;
 }
 
 int sorted_entry_count() { return std::clamp<int>(num_sorted_polygons, 0, kSortedPolygonCapacity); }
@@ -402,17 +407,14 @@ bool CVis::is_billboard_visible(float range, int entry) const {
     return nearest < 0 || nearest > d;
   };
   const plat::D3DTLVERTEX* v = sorted_polygons[entry].vertices;
-  float min_x = v[0].sx, max_x = v[0].sx, min_y = v[0].sy, max_y = v[0].sy;
-  for (int k = 1; k < 4; ++k) {
-    min_x = std::min(min_x, v[k].sx), max_x = std::max(max_x, v[k].sx);
-    min_y = std::min(min_y, v[k].sy), max_y = std::max(max_y, v[k].sy);
-  }
-  const float cx = (min_x + max_x) / 2.0f, cy = (min_y + max_y) / 2.0f;
+  const ScreenBox box = sorted_box(sorted_polygons[entry]);
+  const float cx = (box.x0 + box.x1) / 2.0f, cy = (box.y0 + box.y1) / 2.0f;
   if (in_view_rect(cx, cy) && clear_before(cx, cy)) return true;
   for (int k = 0; k < 4; ++k)
     if (in_view_rect(v[k].sx, v[k].sy) && clear_before(v[k].sx, v[k].sy)) return true;
   if (map_kind == MAP_KIND_OUTDOOR) {
-    const float bx = (v[0].sx + v[3].sx) / 2.0f, by = std::max(v[0].sy, v[1].sy);
+    // The middle of the bottom edge, where the thing stands on the ground.
+    const float bx = cx, by = box.y1;
     if (in_view_rect(bx, by) && clear_before(bx, by)) return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -46,6 +47,7 @@
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
+#include "plat/random.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
 #include "world/IndoorCamera.h"
@@ -53,6 +55,7 @@
 #include "world/IndoorLevel.h"
 #include "world/MobileLightStack.h"
 #include "world/OutdoorCamera.h"
+#include "world/ParticleSystem.h"
 #include "world/PortalFrustum.h"
 
 namespace {
@@ -773,6 +776,76 @@ TEST_F(IndoorViewTest, TheTorchDecorationIsDrawnAsALuminousBillboard) {
   // Looking away, the torch is not collected.
   render(pose(600, 600, 160, 256));
   EXPECT_EQ(billboards.count, 0);
+}
+
+// The hall torch's flame is a decoration of its own whose kind gives off sparks: each frame that
+// collects it starts one fire particle, which drifts up, fades and is drawn in software as a
+// half-blended disc over the scene. A software frame with the sparks after 40 frames is hashed
+// (the generator's random stream is seeded), and the sparks stand over the torch.
+TEST_F(IndoorViewTest, TheTorchsFlameGivesOffSparks) {
+  use_demo_decorations();
+  const int fire_kind = decoration_descriptions.find_by_name("fire");
+  ASSERT_GT(fire_kind, 0);
+  ASSERT_TRUE(decoration_descriptions.at(fire_kind)->flags & DECORATION_KIND_EMIT_FIRE);
+  int fire = -1;
+  for (int i = 0; i < indoor_level.decoration_count(); ++i) {
+    int16_t kind = 0;
+    std::memcpy(&kind, indoor_level.decoration_record(i), sizeof kind);
+    if (kind == fire_kind) fire = i;
+  }
+  ASSERT_GE(fire, 0);
+  const std::unique_ptr<CParticleSystem> particles = std::make_unique<CParticleSystem>();
+  particle_system = particles.get();
+  screen.pixels = frame_.data();
+  screen.pixels_pitch = 640;
+  screen.zbuffer = depth_.data();
+  plat::crt_srand(7);
+  game_timer.frame_delta = 4;
+  const IndoorViewParams at = pose(600, 600, 160, 1280, -60);  // looking at the torch
+  // The frame without sparks, then the frames with them.
+  render(at);
+  const std::vector<uint16_t> plain = frame_;
+  EXPECT_EQ(billboards.count, 1);  // the torch; the flame makes no billboard
+  for (int i = 0; i < 40; ++i) {
+    particles->update();
+    render(at);
+    screen.pixels = frame_.data();
+    screen.zbuffer = depth_.data();
+    draw_particles();
+  }
+  save_shot("torch_sparks");
+  EXPECT_EQ(billboards.count, 1);
+  EXPECT_GT(particles->live_count(), 30);
+  EXPECT_LE(particles->live_count(), 40);
+  // Where the torch's billboard stands on the screen.
+  int torch_left = 640, torch_right = -1, torch_top = 480;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if ((depth_[size_t(y) * 640 + size_t(x)] & 0xFFFF) == uint32_t(BILLBOARD_DECORATION)) {
+        torch_left = std::min(torch_left, x), torch_right = std::max(torch_right, x);
+        torch_top = std::min(torch_top, y);
+      }
+  ASSERT_LE(torch_left, torch_right);
+  // The sparks: pixels the discs changed, reddened (red gains on blue), over the torch's column.
+  int changed = 0, redder = 0, beside = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint16_t a = plain[size_t(y) * 640 + size_t(x)], b = frame_[size_t(y) * 640 + size_t(x)];
+      if (a == b) continue;
+      ++changed;
+      if ((b >> 11) - (b & 31) > (a >> 11) - (a & 31)) ++redder;
+      const int width = torch_right - torch_left;
+      if (x < torch_left - width || x > torch_right + width || y > torch_top + (torch_right - torch_left) * 3) ++beside;
+    }
+  EXPECT_GT(changed, 100);
+  EXPECT_GT(redder, changed * 9 / 10);
+  EXPECT_EQ(beside, 0);
+  EXPECT_EQ(fnv(frame_.data(), frame_.size() * 2), 0x0f15637dadee459cull);
+  particle_system = nullptr;
+  screen.pixels = nullptr;
+  screen.zbuffer = nullptr;
+  screen.pixels_pitch = 0;
+  game_timer.frame_delta = 0;
 }
 
 TEST_F(IndoorViewTest, ABoltFliesAcrossTheHallAndBurstsAtTheWall) {

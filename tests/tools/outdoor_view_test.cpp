@@ -53,6 +53,7 @@
 #include "support/png_writer.h"
 #include "world/Core3D.h"
 #include "world/IndoorBillboards.h"
+#include "world/LightmapBuilder.h"
 #include "world/OutdoorBuildings.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
@@ -60,6 +61,7 @@
 #include "world/OutdoorShade.h"
 #include "world/OutdoorSpans.h"
 #include "world/OutdoorTerrain.h"
+#include "world/Picking.h"
 #include "world/Terrain.h"
 #include "world/TileTable.h"
 
@@ -1233,6 +1235,48 @@ TEST_F(OutdoorViewTest, ActorsAndWorldObjectsOutdoors) {
   object_descriptions.release();
 }
 
+// What the pointer rests on, on the device: at points of a grid over the view, `vis` picks (after
+// the device frame, from its sorted list and the models in view) what the software frame's object
+// ids name there: the same building facet, or the same tree's billboard. Points within 4 pixels of
+// another id in the software frame are left out (the software pass lifts building vertices by 4
+// units, and a billboard is picked over its whole box while its sprite leaves some of it clear).
+// At least 97% of the points agree at every pose: the pick ray takes its yaw and its pitch from
+// the column and the row separately, so toward the view's corners it drifts from the drawn pixel,
+// and the terrain is never picked (a wall behind a rise of the ground is).
+void picks_agree_with_the_software_ids(const char* name, const std::vector<uint32_t>& ids) {
+  CVis picker;
+  const VisSelectionFilter every_billboard{VIS_BILLBOARD, 7, 0, 0, VIS_FILTER_NOT_KIND};
+  int checked = 0, facets = 0, trees = 0, agree = 0;
+  std::string misses;
+  for (int y = viewport.clip_y1 + 4; y <= viewport.clip_y2 - 4; y += 7)
+    for (int x = viewport.clip_x1 + 4; x <= viewport.clip_x2 - 4; x += 7) {
+      const uint32_t id = ids[size_t(y) * 640 + size_t(x)] & 0xFFFF;
+      bool mixed = false;
+      for (int dy = -4; dy <= 4 && !mixed; ++dy)
+        for (int dx = -4; dx <= 4 && !mixed; ++dx)
+          mixed = (ids[size_t(y + dy) * 640 + size_t(x + dx)] & 0xFFFF) != id;
+      if (mixed) continue;
+      picker.pick_at_point(float(outdoor_renderer.view_distance), float(x), float(y), every_billboard,
+                           vis_filter_all_facets);
+      const CObjectInfo* first = picker.pick_list.count > 0 ? picker.pick_list.view[0] : nullptr;
+      const uint32_t picked = first ? (first->depth_key & 0xFFFF) : 0;
+      if ((id & 7) == 6) ++facets;
+      if ((id & 7) == 5) ++trees;
+      ++checked;
+      if (picked == id) {
+        ++agree;
+      } else if (misses.size() < 400) {
+        misses += " (" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(id) + "/" +
+                  std::to_string(picked);
+      }
+    }
+  EXPECT_GE(facets + trees, 4) << name;  // the tree on the open grass shows no building
+  EXPECT_GE(agree * 100, checked * 97) << name << ": " << agree << " of " << checked
+                                       << " agree; software id / picked id at" << misses;
+  ::testing::Test::RecordProperty(std::string(name) + "-picks", std::to_string(agree) + " of " + std::to_string(checked) +
+                                                   " points, " + std::to_string(trees) + " on trees");
+}
+
 // The demo map on the real machine's OpenGL device (Mesa's llvmpipe, headless) at two poses, with
 // its trees, against the software picture by the block measure of DESIGN.md ("Hardware path"):
 // sky, terrain, buildings and billboards through the device agree with the spans. Skipped with the
@@ -1255,7 +1299,8 @@ TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
   struct Shot {
     const char* name;
     Pose pose;
-    int32_t above;  // eye height over the ground
+    int32_t above;    // eye height over the ground
+    int agree = 97;   // the share of agreeing blocks asked, in percent
   };
   enter("out01.odm");
   // The demo map's first tree, seen from 1500 units south of it, looking north.
@@ -1267,8 +1312,16 @@ TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
     }
   const Shot shots[] = {{"town", {12000, 1500, 0, 600, -40}, 400},
                         {"tree", {tree[0], tree[1] - 1500, 0, 512, 0}, 160},
-                        {"town-from-above", {15600, 6000, 0, 1267, -110}, 1600}};
+                        {"town-from-above", {15600, 6000, 0, 1267, -110}, 1600},
+                        // The party's start, looking north at the basin and the two houses. The
+                        // software pass lifts building vertices by 4 units on every axis and the
+                        // device keeps them as stored, so the feet and roof ridges of the near
+                        // buildings stand one to three rows apart (about 40 blocks); without mip
+                        // levels on the device the planks and the checkered doors alias too and
+                        // only 94% of the blocks agree.
+                        {"start", {12552, 1816, 0, 512, 0}, 160, 96}};
   std::vector<std::vector<uint8_t>> soft;
+  std::vector<std::vector<uint32_t>> soft_ids;  // the software depth and object-id words
   std::vector<Pose> poses;
   for (const Shot& s : shots) {
     Pose p = s.pose;
@@ -1279,6 +1332,7 @@ TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
     ASSERT_EQ(coverage_fault(), "");
     EXPECT_GT(billboards.count, 0) << s.name << ": no tree in view";
     soft.push_back(frame_compare::rgb_from_565(pixels_.data(), 640));
+    soft_ids.push_back(depth_);
     if (folder) write_png(std::string(folder) + "/outdoor-sw-" + s.name + ".png");
   }
   outdoor_map.release();
@@ -1326,9 +1380,15 @@ TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
                               vp.clip_x2 - vp.clip_x1 + 1, vp.clip_y2 - vp.clip_y1 + 1, pitch);
     }
     screen.UnlockBackBuffer();
+    picks_agree_with_the_software_ids(shots[i].name, soft_ids[i]);
     const frame_compare::BlockComparison c = frame_compare::compare_view_blocks(
         soft[i], hard, 640, viewport.clip_x1, viewport.clip_y1, viewport.clip_x2, viewport.clip_y2);
-    EXPECT_TRUE(c.matches()) << shots[i].name << ": " << c.describe();
+    if (shots[i].agree >= 97) {
+      EXPECT_TRUE(c.matches()) << shots[i].name << ": " << c.describe();
+    } else {
+      EXPECT_GE(c.agreeing * 100, c.blocks * shots[i].agree) << shots[i].name << ": " << c.describe();
+      EXPECT_LE(c.worst, frame_compare::kWorst) << shots[i].name << ": " << c.describe();
+    }
     RecordProperty(shots[i].name, c.describe());
   }
   viewport.hardware_path = false;
@@ -1340,6 +1400,22 @@ TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
   sprite_archive.set_hardware_enabled(false);
   for (int32_t& slot : screen.water_textures) slot = 0;
   display_hooks = saved_hooks;
+}
+
+// The lightmap store's outdoor bit: the outdoor frame sets it on the hardware path and clears it
+// in software; lightmaps then take their depth against the outdoor view distance, else against
+// the indoor far distance.
+TEST_F(OutdoorViewTest, TheOutdoorFrameSetsTheLightmapStoresOutdoorBitOnlyOnTheDevice) {
+  enter("out01.odm");
+  CLightmapBuilder builder;
+  lightmap_builder = &builder;
+  EXPECT_FLOAT_EQ(builder.far_distance(), CCore3D::kIndoorFarDistance);
+  builder.outdoor = true;
+  EXPECT_FLOAT_EQ(builder.far_distance(), core3d_outdoor_view.view_distance);
+  EXPECT_NE(core3d_outdoor_view.view_distance, CCore3D::kIndoorFarDistance);
+  render(Pose{12552, 1816, 200, 512, 0});
+  EXPECT_FALSE(builder.outdoor);
+  lightmap_builder = nullptr;
 }
 
 // The hardware building pass: without a Direct3D renderer it only reports; a facet's texture scrolls

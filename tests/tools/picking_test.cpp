@@ -387,6 +387,15 @@ TEST_F(VisListTest, OnePixelOutsideASpritePicksItTwoDoNot) {
     vis_.pick_at_point(512.0f, c.x, c.y, vis_filter_event_decorations, vis_filter_event_facets);
     EXPECT_EQ(vis_.pick_list.count, c.picked ? 1 : 0) << c.x << "," << c.y;
   }
+  // The display files billboards clockwise from the top left (1 top-right, 3 bottom-left): the
+  // same box.
+  SortedPolygon& p = sorted_polygons[0];
+  p.vertices[1].sx = 140, p.vertices[1].sy = 100;
+  p.vertices[3].sx = 100, p.vertices[3].sy = 200;
+  for (const Case& c : cases) {
+    vis_.pick_at_point(512.0f, c.x, c.y, vis_filter_event_decorations, vis_filter_event_facets);
+    EXPECT_EQ(vis_.pick_list.count, c.picked ? 1 : 0) << "clockwise " << c.x << "," << c.y;
+  }
   // Deeper than the pick's depth: not visible.
   // Its key read as 16.16 (300 and the id's fraction) must not pass the range.
   EXPECT_FALSE(vis_.is_billboard_visible(300.0f, 0));

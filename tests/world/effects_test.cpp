@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "datagen/frame_tables.h"
+#include "datagen/game_frame_art.h"
 #include "engine/data/FrameTables.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Timer.h"
@@ -342,6 +345,36 @@ TEST_F(EffectsTest, PortraitOverlaysFollowTheirSpells) {
   EXPECT_EQ(effects.overlays[2].spell, 0);
   EXPECT_EQ(effects.overlays[2].animation, 0);
   EXPECT_EQ(effects.overlays[3].spell, 56);
+  icon_frame_table.release();
+}
+
+// In the demo data every spell with a portrait overlay finds its icon animation (healing,
+// boosts, the school rings and the lightning flash), six frames of the game frame's art at most,
+// each frame a picture of the interface archive.
+TEST_F(EffectsTest, EveryPortraitOverlayOfTheDemoDataFindsItsAnimation) {
+  if (!memory_manager.initialised()) memory_manager.reserve(0);
+  const datagen::Bytes table = datagen::icon_frame_image(datagen::demo_icon_frames());
+  ASSERT_TRUE(icon_frame_table.fromFile(table.data(), table.size()));
+  std::set<std::string> pictures;
+  for (const datagen::NamedEntry& e : datagen::make_game_frame_art()) pictures.insert(e.name);
+  CSpellEffects effects;
+  int shown = 0;
+  for (int spell = 1; spell <= 160; ++spell) {
+    effects.start_portrait_overlay(spell, 1);
+    if (effects.overlays[1].spell == 0) continue;
+    ++shown;
+    const int animation = effects.overlays[1].animation;
+    EXPECT_GT(effects.overlays[1].duration, 0) << spell;
+    for (int i = animation; i < icon_frame_table.count; ++i) {
+      if (i > animation && (icon_frame_table.frames[i].flags & 0x4)) break;  // the next animation
+      EXPECT_TRUE(pictures.count(icon_frame_table.frames[i].texture_name)) << spell << " " << icon_frame_table.frames[i].texture_name;
+    }
+  }
+  // Spells 3, 5, 8, 13, 14, 17, 19, 25, 27, 36, 38, 45-47, 49-51, 54-56, 58, 61, 64, 67-69, 71-75,
+  // 77, 83, 85, 86, 88, 96, 99 and 150-153.
+  EXPECT_EQ(shown, 42);
+  effects.start_portrait_overlay(57, 1);
+  EXPECT_EQ(effects.overlays[1].spell, 0);
   icon_frame_table.release();
 }
 

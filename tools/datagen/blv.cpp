@@ -874,6 +874,9 @@ BlvLevel make_demo_level() {
   BlvDecoration trigger{"Event Trigger", {512, 512, 0}, 0, 0x1, 7};
   trigger.trigger_radius = 160;
   b.level.decorations.push_back(trigger);
+  // The hall torch's flame, a separate decoration over its head that gives off sparks.
+  b.level.decorations.push_back({"fire", {128, 128, 40}, 0, 0, 0});
+  b.level.sectors[kHall].decorations.push_back(int(b.level.decorations.size()) - 1);
   // Treasure of level 2 in the hall's north-west corner, off the way to the corridor.
   b.level.spawns.push_back({{256, 832, 0}, 32, 2, 2});
   // Chest 0 holds three random items of treasure levels 1 to 3 until the level is first entered,

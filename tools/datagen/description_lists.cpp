@@ -109,6 +109,8 @@ std::vector<DecorationKindRow> demo_decoration_kinds() {
       {"torch", "Факел", 16, 96, 512, {255, 170, 80}, 1200, {"LoopSlow"}},  // it crackles
       {"crate", "Ящик", 40, 50, 0, {0, 0, 0}, 0, {}},
       {"tree01", "Дерево", 64, 190, 0, {0, 0, 0}, 0, {"NBM"}},
+      // The flame over a torch: no picture of its own, it gives off sparks.
+      {"fire", "Огонь", 0, 0, 0, {0, 0, 0}, 0, {"EmitFire"}},
   };
 }
 

@@ -1,10 +1,12 @@
 #include "datagen/game_frame_art.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace datagen {
 
@@ -160,6 +162,99 @@ Texture8 hourglass(int sand) {
   });
 }
 
+
+// ---- the portrait overlays' icon animations ----
+// A spell that touches a character plays a short animation over the character's portrait: six
+// frames of 62 x 72, in the same bright shapes as the buff animations above.
+constexpr int kOverlayW = 62, kOverlayH = 72, kOverlayFrames = 6;
+constexpr Rgb kWhite{255, 255, 255};
+
+// Healing: `count` four-pointed stars that climb ten rows a frame from the portrait's foot.
+Texture8 rising_stars(Rgb hue, int count, int frame) {
+  return picture(kOverlayW, kOverlayH, [=](int x, int y, Rgb* c) {
+    for (int i = 0; i < count; ++i) {
+      const int sx = 8 + (i * 37) % (kOverlayW - 16);
+      const int sy = kOverlayH - 8 - (i * 23 + frame * 10) % (kOverlayH - 16);
+      const int dx = std::abs(x - sx), dy = std::abs(y - sy);
+      const int arm = 7 - (i + frame) % 3;
+      if ((dx == 0 && dy <= arm) || (dy == 0 && dx <= arm) || dx + dy <= 1) {
+        *c = mix(kWhite, hue, std::min(1.0, double(dx + dy) / arm));
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+// A boost: three chevrons pointing up, climbing six rows a frame.
+Texture8 rising_chevrons(Rgb hue, int frame) {
+  return picture(kOverlayW, kOverlayH, [=](int x, int y, Rgb* c) {
+    const int dx = std::abs(2 * x - (kOverlayW - 1)) / 2;
+    if (dx > 22) return false;
+    for (int k = 0; k < 3; ++k) {
+      const int apex = kOverlayH - 1 - (frame * 6 + k * 24) % kOverlayH;
+      const int t = y - (apex + dx);
+      if (t >= 0 && t < 5) {
+        *c = mix(mix(hue, kWhite, 0.5), hue, t / 4.0);
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+// Any other spell: a ring of eight sparks closing in on the face, in the colour of its school.
+Texture8 closing_ring(Rgb hue, int frame) {
+  return picture(kOverlayW, kOverlayH, [=](int x, int y, Rgb* c) {
+    const double dx = x - (kOverlayW - 1) / 2.0, dy = y - (kOverlayH - 1) / 2.0, r = std::hypot(dx, dy);
+    const double outer = 30 - frame * 4;
+    if (r > outer || r < outer - 4) return false;
+    if (std::cos(std::atan2(dy, dx) * 8 + frame) < 0) return false;
+    *c = mix(kWhite, hue, (outer - r) / 4);
+    return true;
+  });
+}
+
+// The colour of a spell's school, eleven spells to a school: fire, air, water, earth, spirit,
+// mind, body, light, dark.
+Rgb school_hue(int spell) {
+  static const Rgb kHues[9] = {{250, 90, 30},   {150, 220, 255}, {40, 110, 240},  {150, 110, 50}, {250, 230, 170},
+                               {170, 80, 230},  {60, 210, 90},   {255, 250, 150}, {110, 40, 140}};
+  return kHues[std::clamp((spell - 1) / 11, 0, 8)];
+}
+
+// A lightning flash: a jagged bolt down the middle, its kinks the other way in the second frame.
+Texture8 zapp_bolt(int frame) {
+  return picture(kOverlayW, kOverlayH, [=](int x, int y, Rgb* c) {
+    const int leg = y % 18, side = ((y / 18) % 2 == 0) == (frame == 0) ? 1 : -1;
+    const int centre = kOverlayW / 2 + side * (leg < 9 ? leg - 4 : 13 - leg);
+    const int d = std::abs(x - centre);
+    if (d > 2) return false;
+    *c = d == 0 ? kWhite : Rgb{250, 240, 90};
+    return true;
+  });
+}
+
+struct OverlayAnimation {
+  std::string name;
+  std::function<Texture8(int frame)> draw;
+};
+
+std::vector<OverlayAnimation> overlay_animations() {
+  std::vector<OverlayAnimation> out;
+  out.push_back({"spheal1", [](int f) { return rising_stars({120, 230, 120}, 4, f); }});
+  out.push_back({"spheal2", [](int f) { return rising_stars({90, 240, 160}, 7, f); }});
+  out.push_back({"spheal3", [](int f) { return rising_stars({250, 220, 120}, 10, f); }});
+  out.push_back({"spboost1", [](int f) { return rising_chevrons({250, 120, 50}, f); }});
+  out.push_back({"spboost2", [](int f) { return rising_chevrons({80, 160, 250}, f); }});
+  out.push_back({"spboost3", [](int f) { return rising_chevrons({190, 110, 250}, f); }});
+  for (int spell : {3, 5, 14, 17, 25, 36, 38, 46, 51, 55, 58, 69, 71, 73, 75, 96}) {
+    char name[16];
+    std::snprintf(name, sizeof name, "spell%02d", spell);
+    out.push_back({name, [spell](int f) { return closing_ring(school_hue(spell), f); }});
+  }
+  return out;
+}
 }  // namespace
 
 std::vector<NamedEntry> make_game_frame_art() {
@@ -178,6 +273,9 @@ std::vector<NamedEntry> make_game_frame_art() {
   add("turnstop", stop_sign());
   add("turnhour", hourglass(4));
   for (int f = 0; f < 4; ++f) add(std::string("turnstart") + char('a' + f), hourglass(f));
+  for (const OverlayAnimation& a : overlay_animations())
+    for (int f = 0; f < kOverlayFrames; ++f) add(a.name + char('a' + f), a.draw(f));
+  for (int f = 0; f < 2; ++f) add(std::string("zapp") + char('a' + f), zapp_bolt(f));
   return out;
 }
 
@@ -192,6 +290,8 @@ std::vector<IconFrameRow> game_frame_icon_frames() {
   rows.push_back({"turnstop", "turnstop", true, 1});
   rows.push_back({"turnhour", "turnhour", true, 1});
   for (int f = 0; f < 4; ++f) rows.push_back({"turnstart", std::string("turnstart") + char('a' + f), f == 0, 2});
+  for (const OverlayAnimation& a : overlay_animations())
+    for (int f = 0; f < kOverlayFrames; ++f) rows.push_back({a.name, a.name + char('a' + f), f == 0, 2});
   return rows;
 }
 

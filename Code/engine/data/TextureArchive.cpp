@@ -305,8 +305,9 @@ int LODTextureArchive::read_hw(int slot, const char* name) {
   std::string lookup = name;
   if (lookup.compare(0, 5, "wtrdr") == 0) lookup = "h" + lookup;
   if (lookup.compare(0, 6, "WtrTyl") == 0) screen.water_texture = slot;
+  // World textures take mip levels on the device as they have them in software.
   return screen.LoadTexture(lookup.c_str(), slots_[size_t(slot)].palette_id, hw_->surfaces[size_t(slot)],
-                               hw_->textures[size_t(slot)]);
+                            hw_->textures[size_t(slot)], true);
 }
 
 int LODTextureArchive::read_texture(int slot, const char* name, int palette_mode) {

@@ -180,9 +180,11 @@ class HiScreen16 {
   // source-alpha blending and the depth test off; the states are restored afterwards.
   void DrawBlendQuad(int left, int top, int right, int bottom, uint32_t rgb, int alpha);
   // The Direct3D texture of a world texture or a sprite from the hardware texture archives: 1, or
-  // 0 when the name is absent there.
+  // 0 when the name is absent there. A texture gets mip levels when its name begins with "HDWTR"
+  // (the water frames) or when `mips` asks for them (the world textures of the bitmaps archive,
+  // whose software levels the 8-bit path uses too: without them distant planks and tiles alias).
   int LoadTexture(const char* name, int palette_id, plat::DirectDrawSurface*& surface,
-                  plat::Direct3DTexture*& texture);
+                  plat::Direct3DTexture*& texture, bool mips = false);
   int LoadTexture(HardwareSprite& sprite);
 
   // ---- 2D family (screen16blt.cpp) ----

@@ -700,12 +700,12 @@ namespace {
 }  // namespace
 
 int HiScreen16::LoadTexture(const char* name, int /*palette_id*/, plat::DirectDrawSurface*& surface,
-                            plat::Direct3DTexture*& texture) {
+                            plat::Direct3DTexture*& texture, bool world_mips) {
   On on(this);
   if (!D3Drend) return 0;
   std::unique_ptr<HardwareTextureEntry> e = bitmap_textures.find(name);
   if (!e) return 0;
-  const bool mips = std::strncmp(name, "HDWTR", 5) == 0;
+  const bool mips = world_mips || std::strncmp(name, "HDWTR", 5) == 0;
   const int w = int(e->texture_width), h = int(e->texture_height);
   const int made = D3Drend->CreateTexture(w, h, &surface, &texture, mips, min_texture_size);
   if (!made) texture_failed(made);

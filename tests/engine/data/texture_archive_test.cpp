@@ -418,7 +418,9 @@ TEST_F(TextureArchiveTest, HardwarePathAsksTheDisplay) {
   const int a = archive->load_texture("wtrdr01", 2);
   const int b = archive->load_texture("WtrTyl", 2);
   const int c = archive->load_texture("flat", 2);  // no levels: read as usual
-  EXPECT_EQ(plat::live_dx_objects(), objects + 4);  // two surfaces and their textures
+  // Two world textures with mip levels: each a chain of three surfaces (8, 4, 2) and its texture.
+  const int per_texture = 4;
+  EXPECT_EQ(plat::live_dx_objects(), objects + 2 * per_texture);
   auto first_pixel = [&](int slot) {
     plat::DirectDrawSurface* s = archive->hw_surface(slot);
     if (!s) return -1;
@@ -442,12 +444,12 @@ TEST_F(TextureArchiveTest, HardwarePathAsksTheDisplay) {
   EXPECT_TRUE(archive->hw_reload_mark(a));
   EXPECT_FALSE(archive->hw_reload_mark(c));
   archive->reload_hw_textures();
-  EXPECT_EQ(plat::live_dx_objects(), objects + 4);
+  EXPECT_EQ(plat::live_dx_objects(), objects + 2 * per_texture);
   EXPECT_FALSE(archive->hw_reload_mark(a));
   EXPECT_EQ(first_pixel(a), 0x801F);
   archive->hw_surface(b)->InjectLoss();
   archive->release_lost_hw_textures();
-  EXPECT_EQ(plat::live_dx_objects(), objects + 2);
+  EXPECT_EQ(plat::live_dx_objects(), objects + per_texture);
   EXPECT_TRUE(archive->hw_reload_mark(b));
   EXPECT_FALSE(archive->hw_reload_mark(a));
   archive->release_hw_textures();

@@ -239,6 +239,27 @@ TEST_F(HwlTest, LoadTextureMakesMipLevelsOnlyForHdwtrInUpperCase) {
   EXPECT_EQ(screen.LoadTexture("absent", 0, surface, texture), 0);
 }
 
+// The world textures of the bitmaps archive ask for mip levels whatever their name: a texture
+// asked so gets the chain the water frames get; sprites never do.
+TEST_F(HwlTest, WorldTexturesAskedForMipsGetTheChain) {
+  datagen::HwlEntry plank = flat_entry("plank", 16, 16, 0);
+  for (size_t i = 0; i < plank.pixels.size(); ++i) plank.pixels[i] = (i & 1) ? 0xFC00 : 0x801F;
+  hardware_test::HardwareDisplay display({plank}, {});
+  ASSERT_NE(screen.D3Drend, nullptr);
+  screen.min_texture_size = 4;
+  plat::DirectDrawSurface* surface = nullptr;
+  plat::Direct3DTexture* texture = nullptr;
+  ASSERT_EQ(screen.LoadTexture("plank", 0, surface, texture, true), 1);
+  const uint16_t mixed = uint16_t(0x8000 | (15 << 10) | 15);
+  EXPECT_EQ(levels_of(surface), (std::vector<std::pair<int, uint16_t>>{{16, 0x801F}, {8, mixed}}));
+  texture->Release();
+  surface->Release();
+  ASSERT_EQ(screen.LoadTexture("plank", 0, surface, texture), 1);
+  EXPECT_EQ(levels_of(surface).size(), 1u);
+  texture->Release();
+  surface->Release();
+}
+
 TEST_F(HwlTest, LoadTextureOfASpriteCopiesOddWidthsWhole) {
   datagen::HwlEntry gob = flat_entry("gob", 3, 2, 0);
   gob.pixels = {0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006};
