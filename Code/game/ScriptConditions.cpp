@@ -103,7 +103,6 @@ int script_condition_holds(const std::vector<std::string>& words) {
       if (p.hit_points < p.get_max_health()) return 1;
     return 0;
   }
-  long x = 0, y = 0;
   if (name == "party-near" && args == 3 && number(words[1], -65536, 65536, &x) && number(words[2], -65536, 65536, &y) &&
       number(words[3], 0, 65536, &d)) {
     const int64_t dx = x - party.x, dy = y - party.y;
