@@ -607,14 +607,18 @@ void dispatch(UiAction& action) {
       }
       [[fallthrough]];
     case ACTION_VIEW_CLICK_NOW:
-      ui_action_queue.cut();  // the view click itself belongs to the view's picking
+      ui_action_queue.cut();
+      view_click();
       break;
     case ACTION_INTERACT:
       ui_action_queue.cut();
       interact_with_object_in_front();
       break;
     case ACTION_CHEST_CLICK:
-      if (ui_state == UI_CHEST_INVENTORY) inventory_click();
+      if (ui_state == UI_CHEST_INVENTORY)
+        inventory_click();
+      else
+        chest_click();
       break;
     case ACTION_INVENTORY_CLICK:
       inventory_click();
@@ -674,20 +678,6 @@ void dispatch(UiAction& action) {
       loop_request = LOOP_REDRAW_2D;
       break;
     }
-    case ACTION_VIEW_CLICK:
-      if (screen.D3Drend) {
-        ui_action_queue.cut();
-        ui_action_queue.push(ACTION_VIEW_CLICK_NOW, 0, 0);
-        break;
-      }
-      [[fallthrough]];
-    case ACTION_VIEW_CLICK_NOW:
-      ui_action_queue.cut();
-      view_click();
-      break;
-    case ACTION_CHEST_CLICK:
-      if (ui_state != UI_CHEST_INVENTORY) chest_click();
-      break;
     case ACTION_SHOP_CLICK:
       handle_shop_click();
       break;
