@@ -1,5 +1,6 @@
 #include "party/TownHall.h"
 
+#include "party/Chest.h"
 #include "party/Events.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
@@ -87,7 +88,7 @@ int refresh_bounty(int hall, bool topic_list, int* monster) {
   if (party.bounty_killed[k]) {
     if (m != 0) {
       const int32_t reward = bounty_reward(m);
-      if (event_hooks.party_gain_gold) event_hooks.party_gain_gold(reward, 0);
+      party_gain_gold(reward, 0);
       for (Player& p : party.players) p.set_variable(12, 86);
       party.event_counters[3] += reward;
       party.bounty_monster[k] = 0;
