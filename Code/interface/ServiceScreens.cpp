@@ -314,7 +314,8 @@ void draw_guild() {
     return;
   }
   if (state >= HOUSE_OPTION_LEARN_FIRST && state <= HOUSE_OPTION_LEARN_LAST) {
-    if (take_service() && check_active_player_can_act()) learn_guild_skill(state, *record);
+    if (!take_service()) return;
+    if (check_active_player_can_act()) learn_guild_skill(state, *record);
     finish_service();
     return;
   }
@@ -363,8 +364,8 @@ void draw_mercenary_guild() {
     panel_text(npc_text_entry(172), light_yellow());
     return;
   }
-  if (state < HOUSE_OPTION_LEARN_FIRST || state > HOUSE_OPTION_LEARN_LAST) return;
-  if (take_service()) {
+  if (state < HOUSE_OPTION_LEARN_FIRST || state > HOUSE_OPTION_LEARN_LAST || !take_service()) return;
+  {
     const int skill = state - HOUSE_OPTION_LEARN_FIRST;
     if (may_learn(*p, skill)) {
       const int price = mercenary_lesson_price(record->type, record->val, p->get_trade_value());
@@ -393,7 +394,8 @@ void draw_temple() {
   const int state = house_screen.house_dialog_state;
   // Healing is for members who cannot act too (the dead above all): it asks no can-act check.
   if (state == HOUSE_OPTION_HEAL || state == HOUSE_OPTION_DONATE) {
-    if (take_service() && (state == HOUSE_OPTION_HEAL || check_active_player_can_act())) {
+    if (!take_service()) return;
+    if (state == HOUSE_OPTION_HEAL || check_active_player_can_act()) {
       if (state == HOUSE_OPTION_HEAL) {
         if (p->needs_temple_healing(house)) {
           const int price = p->temple_heal_price(record->val);
@@ -506,7 +508,8 @@ void draw_tavern() {
       return;
     }
     case HOUSE_OPTION_RENT_ROOM: {
-      if (!take_service() || !check_active_player_can_act()) return finish_service();
+      if (!take_service()) return;
+      if (!check_active_player_can_act()) return finish_service();
       const int price = tavern_room_price(v, trade);
       if (party.gold < price) {
         too_little_gold(4);
@@ -518,7 +521,8 @@ void draw_tavern() {
       return;
     }
     case HOUSE_OPTION_BUY_FOOD: {
-      if (take_service() && check_active_player_can_act()) {
+      if (!take_service()) return;
+      if (check_active_player_can_act()) {
         if (party.food < static_cast<int>(v)) {
           const int price = tavern_food_price(v, trade);
           if (party.gold < price) {
@@ -614,8 +618,10 @@ void draw_bank() {
         if (deposit) p->play_reaction(81);
       }
     }
-  } else {
+  } else if (entry == ENTRY_STATE_CANCELLED) {
     dialogue_window->entry_state = 0;
+  } else {
+    return;
   }
   finish_service();
 }
@@ -659,8 +665,7 @@ void draw_training_ground() {
     draw_option_labels({label, plat::cp1251<"Обучиться навыкам">()}, highlight);
     return;
   }
-  if (state != HOUSE_OPTION_TRAIN) return;
-  if (!take_service()) return finish_service();
+  if (state != HOUSE_OPTION_TRAIN || !take_service()) return;
   if (!p->can_act()) {
     panel_text(npc_text_entry(123), light_yellow());
     return finish_service();
