@@ -27,6 +27,7 @@
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"
 #include "party/Party.h"
+#include "party/TextPlaceholders.h"
 #include "plat/random.h"
 #include "orvtext/orvtext.h"
 #include "world/OutdoorCamera.h"
@@ -323,6 +324,8 @@ void clean_up_house_window(UiWindow&) {
   release_house_background();
   icons_archive.trim_free_tail();
   house_state.in_house = false;
+  placeholder_house_npc = nullptr;  // the chosen resident no longer speaks
+  placeholder_house_npc_name = nullptr;
   if (flip_on_exit) {
     party.yaw = (party.yaw + 1024) & 2047;
     outdoor_camera.yaw = party.yaw;

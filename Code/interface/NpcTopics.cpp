@@ -202,6 +202,8 @@ NPCRecord* chosen_resident() {
 void build_resident_topics() {
   const NPCRecord* npc = chosen_resident();
   if (!npc || !house_window) return;
+  placeholder_house_npc = npc;
+  placeholder_house_npc_name = chosen_resident_name();
   int count = 0;
   auto add = [&](int topic) {
     add_button(house_window, 480, 160 + 30 * count, 140, 30, BUTTON_RECTANGLE, 0, ACTION_HOUSE_NPC_TOPIC, topic, 0,
