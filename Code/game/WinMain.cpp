@@ -31,6 +31,7 @@
 #include "game/WindowProc.h"
 #include "interface/CharacterScreen.h"
 #include "interface/EventDialogs.h"
+#include "interface/HeldItemUse.h"
 #include "interface/HouseEntry.h"
 #include "interface/HouseScreen.h"
 #include "interface/NpcDialogue.h"
@@ -226,6 +227,7 @@ void register_shell_services() {
   register_ui_dispatcher();
   register_spell_targeting();
   register_character_screen();
+  register_held_item_use();
 }
 
 void create_game() {
