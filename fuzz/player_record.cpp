@@ -3,8 +3,8 @@
 // the random seed, the active member and the NPCs travelling with the party. The record is put
 // into the first two party slots and goes, with the demo item table and the demo item pictures,
 // through every getter of the character rules, every roll, the resistance and recovery figures,
-// stealing, the conditions, damage, special attacks, healing, a full rest and the inventory
-// operations.
+// stealing, the conditions, damage, special attacks, healing, a full rest, the inventory
+// operations and the paper doll's queries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "datagen/texture.h"
 #include "engine/data/TextureArchive.h"
 #include "fuzz_support.h"
+#include "interface/PaperDoll.h"
 #include "party/CharacterHooks.h"
 #include "party/ItemTable.h"
 #include "party/LoadSave.h"
@@ -171,6 +172,14 @@ void inventory(Player& p) {
     use(addItem(item));
   }
   use(party_carries_item(70), party_wears_item_604(0), party_wears_item_604(1));
+  // The paper doll's queries over the record's grid and equipment.
+  use(doll_body_type(p), party_has_body_group(0), party_has_body_group(1));
+  for (int b = -1; b <= 4; ++b) use(party_has_body_type(b));
+  char name[32];
+  for (int s = 0; s < kEquipSlots; ++s)
+    if (const Item* worn = p.equipped_item(s))
+      for (int piece = 0; piece < 3; ++piece) use(item_doll_picture_name(name, sizeof name, worn->id, 4, piece));
+  for (int id : {0, 3, 70, 604}) use(player_has_item(id, 1, true), player_has_item(id, 5, false));
   use(party.total_experience_thousands());
 }
 

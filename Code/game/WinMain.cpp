@@ -32,6 +32,7 @@
 #include "interface/CharacterScreen.h"
 #include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
+#include "interface/HeldItemUse.h"
 #include "interface/HouseEntry.h"
 #include "interface/HouseScreen.h"
 #include "interface/NpcDialogue.h"
@@ -228,6 +229,7 @@ void register_shell_services() {
   register_chest_screen();
   register_spell_targeting();
   register_character_screen();
+  register_held_item_use();
 }
 
 void create_game() {

@@ -52,15 +52,6 @@ Player* active_member() {
 
 void show_item_cursor(int item_id) { set_item_cursor(item_id); }
 
-// The glow picture of a spell's mark (the item's glow bits).
-const char* glow_picture(uint32_t flags) {
-  switch (flags & ITEM_GLOW_BITS) {
-    case 0x20: return "sp28a";
-    case 0x40: return "sp30a";
-    case 0x80: return "sp91a";
-    default: return "sptext01";
-  }
-}
 
 void add_portraits(UiWindow* w) {
   for (int i = 0; i < 4; ++i)
@@ -83,15 +74,6 @@ void add_doll_buttons(UiWindow* w) {
   add_button(w, 476, 0, 164, 345, BUTTON_RECTANGLE, 0, ACTION_PAPER_DOLL_CLICK, 0, 0, "");
 }
 
-// The item's spell mark has glowed long enough: it and the target are forgotten.
-void advance_glow(Item& item) {
-  item_glow_time -= game_timer.frame_delta;
-  if (item_glow_time <= 0) {
-    item_glow_time = 0;
-    item.flags &= ~ITEM_GLOW_BITS;
-    target_item = nullptr;
-  }
-}
 
 // Takes the item of the cell onto the pointer (the copy first, then the cells).
 void pick_up(Player& p, int cell, int slot) {
@@ -172,6 +154,24 @@ void draw_character_or_target_window(UiWindow& window) {
 }
 
 }  // namespace
+
+const char* item_glow_picture(uint32_t flags) {
+  switch (flags & ITEM_GLOW_BITS) {
+    case 0x20: return "sp28a";
+    case 0x40: return "sp30a";
+    case 0x80: return "sp91a";
+    default: return "sptext01";
+  }
+}
+
+void advance_item_glow(Item& item) {
+  item_glow_time -= game_timer.frame_delta;
+  if (item_glow_time <= 0) {
+    item_glow_time = 0;
+    item.flags &= ~ITEM_GLOW_BITS;
+    target_item = nullptr;
+  }
+}
 
 // ---- opening ----
 
@@ -285,8 +285,8 @@ void draw_inventory(int player_slot, bool strip) {
       else
         screen.DrawTextureTransparent(x, y, picture);
     } else {
-      const LODTexture* glow = icon(glow_picture(item.flags));
-      advance_glow(item);
+      const LODTexture* glow = icon(item_glow_picture(item.flags));
+      advance_item_glow(item);
       if (glow)
         screen.DrawTextureMaskedCycle(x, y, picture, glow, static_cast<int>(plat::GetTickCount() * 0.1), 0, 255);
     }

@@ -34,6 +34,12 @@ extern int32_t item_glow_time;
 // The item glow bits of Item::flags (a spell's mark on its target item).
 constexpr uint32_t ITEM_GLOW_BITS = 0xF0;
 
+// The glow picture of an item's spell mark ("sp28a" 0x20, "sp30a" 0x40, "sp91a" 0x80, "sptext01"
+// otherwise), and one frame of the glow: the time runs down by the frame's ticks and at 0 the
+// mark and the target are forgotten.
+const char* item_glow_picture(uint32_t flags);
+void advance_item_glow(Item& item);
+
 // The character window (its buttons are needed by the panel tabs and the doll toggle).
 extern UiWindow* character_window;
 

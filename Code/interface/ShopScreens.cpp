@@ -312,33 +312,6 @@ int inventory_cell_at(int x, int y) {
   return cell >= 0 && cell < 126 ? cell : -1;
 }
 
-void draw_inventory(int player_slot) {
-  if (player_slot < 1 || player_slot > Party::kMembers) return;
-  const int frame = icons_archive.load_texture("fr_inven", LODTextureArchive::kPalette16);
-  screen.DrawTexture(8, 8, &icons_archive.texture(frame));
-  const Player& p = *player_slots[player_slot];
-  for (int cell = 0; cell < 126; ++cell) {
-    const int slot = p.inventory_grid[cell];
-    if (slot <= 0 || slot > 126 || p.items[slot - 1].is_empty()) continue;
-    const Item& item = p.items[slot - 1];
-    const char* name = item_table.picture_of(item.id);
-    if (!name || !name[0]) continue;
-    const LODTexture* picture = &icons_archive.texture(icons_archive.load_texture(name, LODTextureArchive::kPalette16));
-    int cells_w = 1, cells_h = 1;
-    item_cell_size(item.id, &cells_w, &cells_h);
-    int x = 14 + (cell % 14) * 32, y = 17 + (cell / 14) * 32;
-    if (cells_w == 1 && picture->width < 32) x += (32 - picture->width) / 2;
-    if (!(item.flags & ITEM_IDENTIFIED) && (ui_state == UI_HOUSE || ui_state == UI_HOUSE_SUBSCREEN))
-      screen.DrawTextureGreen(x, y, picture);
-    else if (item.flags & ITEM_BROKEN)
-      screen.DrawTextureRed(x, y, picture);
-    else
-      screen.DrawTextureTransparent(x, y, picture);
-    screen.StampIdMask(x + (cells_w * 32 - picture->width) / 2, y + (cells_h * 32 - picture->height) / 2, picture,
-                       static_cast<uint32_t>(slot));
-  }
-}
-
 void handle_shop_click() {
   if (ui_state == UI_HOUSE_SUBSCREEN) return;  // the character inventory takes it
   const House* record = current_house_record();

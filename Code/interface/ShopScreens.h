@@ -17,10 +17,8 @@ void draw_armour_shop();
 void draw_magic_shop();
 void draw_alchemist();
 
-// The active member's pack as the house screens show it: "fr_inven" at (8, 8), each item
-// (unidentified ones green while in a house, broken ones red) with its slot number stamped into
-// the object-id buffer.
-void draw_inventory(int player_slot);
+// The active member's pack as the house screens show it is the character screen's draw_inventory.
+#include "interface/CharacterScreen.h"
 
 // The pack cell under a point of the screen, -1 outside the grid (x 14..461).
 int inventory_cell_at(int x, int y);

@@ -160,7 +160,8 @@ struct Player {
   int32_t spell_points = 0;                    // 0x1940
   int32_t birth_year = 0;                      // 0x1944
   int32_t equipment[kEquipSlots] = {};         // 0x1948: item slot number by EquipSlot, 0 empty
-  uint8_t reserved_1988[198] = {};
+  uint8_t stat_potions_drunk[7] = {};          // 0x1988: the potions 264-270, once each
+  uint8_t reserved_198F[191] = {};
   uint8_t spell_book_page = 0;                 // 0x1A4E: first known school
   uint8_t quick_spell = 0;                     // 0x1A4F: 11 x school + slot (1-11), 0 none
   uint8_t event_bits[64] = {};                 // 0x1A50: the member's own event bits (variable 231)

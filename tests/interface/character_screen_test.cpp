@@ -16,6 +16,15 @@
 #include "engine/system/LockSet.h"
 #include "engine/system/Timer.h"
 #include "interface/CharacterScreen.h"
+#include "interface/DollOffsets.h"
+#include "interface/HeldItemUse.h"
+#include "interface/PaperDoll.h"
+#include "engine/display/PixelFormat.h"
+#include "engine/data/PCXImage.h"
+#include "support/png_writer.h"
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiDispatcher.h"
@@ -273,6 +282,235 @@ TEST_F(CharacterScreenTest, TheHeldItemGoesToTheActiveMemberElseTheFirstWithRoom
   set_cursor_item(held(kRing));
   EXPECT_EQ(party.cursor_item.id, kRing);
   EXPECT_TRUE(party_carries_item(kWand));
+}
+
+// ---- the paper doll ----
+
+class PaperDollTest : public CharacterScreenTest {
+ protected:
+  void SetUp() override {
+    CharacterScreenTest::SetUp();
+    reset_screen_pixel_format();
+    PCXImage::set_pixel_layout(PixelLayout16::rgb565());
+    icons_archive.set_pixel_format(5, 6, 5);
+    frame.assign(640 * 480, 0x0841);
+    screen.pixels = frame.data();
+    screen.pixels_pitch = 640;
+    screen.nest_2d = 1;
+    screen.ResetClipRect();
+    screen.ClearZBuffer();
+    for (Player& p : party.players) make_plain(p);
+  }
+  void TearDown() override {
+    screen.pixels = nullptr;
+    screen.pixels_pitch = 0;
+    screen.nest_2d = 0;
+    CharacterScreenTest::TearDown();
+  }
+  uint32_t id_at(int x, int y) const { return screen.zbuffer[size_t(y) * size_t(screen.width) + size_t(x)] & 0xFFFF; }
+  // How many pixels of a rectangle carry the id.
+  int ids_in(int x, int y, int w, int h, uint32_t id) const {
+    int n = 0;
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) n += id_at(i, j) == id;
+    return n;
+  }
+  void shot(const char* name) {
+    if (const char* dir = std::getenv("ORV_DOLL_SHOTS"))
+      test_png::write_png_565((std::filesystem::path(dir) / (std::string(name) + ".png")).string(), frame.data(), 640,
+                              480, 640);
+  }
+  std::vector<uint16_t> frame;
+};
+
+// ORV_DOLL_SHOTS=DIR writes the dolls drawn here as PNG pictures.
+TEST_F(PaperDollTest, ADwarfWomansArmourIsDrawnAtHerRowOfTheTableAndStampsItsSlot) {
+  Player& p = party.players[0];
+  p.face = 13;  // a dwarf face
+  p.voice = 14;  // a woman's voice
+  ASSERT_EQ(doll_body_type(p), 3);
+  char name[32] = {};
+  ASSERT_TRUE(item_doll_picture_name(name, sizeof name, 71, 4, 0));
+  EXPECT_STREQ(name, "item071v4");
+  ASSERT_TRUE(item_doll_picture_name(name, sizeof name, 504, 2, 1));
+  EXPECT_STREQ(name, "item235v2a1");
+  EXPECT_FALSE(item_doll_picture_name(name, sizeof name, 637, 1, 0));
+  Item& mail = wear(p, EQUIP_ARMOR, 71);
+  mail.flags = ITEM_IDENTIFIED;
+  wear(p, EQUIP_BOOTS, 637);
+  const int mail_slot = p.equipment[EQUIP_ARMOR], boots_slot = p.equipment[EQUIP_BOOTS];
+  load_character_screen_art();
+  draw_paper_doll(1);
+  shot("doll-dwarf-woman");
+  const doll::Point at{doll::kOrigin.x + doll::kArmour[3][5].x, doll::kOrigin.y + doll::kArmour[3][5].y};
+  const int slot = icons_archive.find("item071v4");
+  ASSERT_GE(slot, 0);
+  const LODTexture& t = icons_archive.texture(slot);
+  // Its whole picture, and nothing of it outside.
+  EXPECT_GT(ids_in(at.x, at.y, t.width, t.height, uint32_t(mail_slot)), t.width * t.height / 2);
+  EXPECT_EQ(ids_in(0, 0, 640, 480, uint32_t(mail_slot)) - ids_in(at.x, at.y, t.width, t.height, uint32_t(mail_slot)),
+            ids_in(doll::kOrigin.x + doll::kArmourArmDown[3][5].x, doll::kOrigin.y + doll::kArmourArmDown[3][5].y, 22,
+                   62, uint32_t(mail_slot)));  // the a1 sleeve
+  // Boots 637 have no doll picture: nothing carries their slot.
+  EXPECT_EQ(ids_in(0, 0, 640, 480, uint32_t(boots_slot)), 0);
+  // In the rings view the doll stamps nothing.
+  screen.ClearZBuffer();
+  draw_jewellery_view(1);
+  EXPECT_EQ(ids_in(0, 0, 640, 480, uint32_t(mail_slot)), 0);
+}
+
+TEST_F(PaperDollTest, PoseEmptiedCellsAndTheWornItems) {
+  Player& p = party.players[1];
+  p.face = 0;
+  p.voice = 0;
+  make_kind(3, EQUIP_KIND_WEAPON2, SKILL_AXE);
+  make_kind(30, EQUIP_KIND_SHIELD, SKILL_SHIELD);
+  make_kind(1, EQUIP_KIND_WEAPON, SKILL_SWORD);
+  wear(p, EQUIP_MAIN_HAND, 3);
+  auto lit = [&](doll::Point at, int w, int h) {
+    int n = 0;
+    for (int y = at.y; y < at.y + h; ++y)
+      for (int x = at.x; x < at.x + w; ++x) n += frame[size_t(y) * 640 + size_t(x)] != 0x0841;
+    return n;
+  };
+  // A cell that points at an emptied slot is cleared by the drawing.
+  p.inventory_grid[40] = 5;
+  p.inventory_grid[41] = -41;
+  load_character_screen_art();
+  draw_paper_doll(2);
+  shot("doll-two-handed");
+  EXPECT_EQ(p.inventory_grid[40], 0);
+  EXPECT_EQ(p.inventory_grid[41], 0);
+  // Two-handed: the hand up is drawn where the arm up goes; the arm down's place shows no arm.
+  const doll::Point hand_up{doll::kOrigin.x + doll::kLeftArmUp[0].x + 8, doll::kOrigin.y + doll::kLeftArmUp[0].y + 8};
+  const uint16_t skin = frame[size_t(hand_up.y) * 640 + size_t(hand_up.x)];
+  const doll::Point arm_down{doll::kOrigin.x + doll::kLeftArmDown[0].x + 10, doll::kOrigin.y + doll::kLeftArmDown[0].y + 40};
+  EXPECT_NE(frame[size_t(arm_down.y) * 640 + size_t(arm_down.x)], skin);
+  // Sword and shield: the arm is down.
+  p.items[p.equipment[EQUIP_MAIN_HAND] - 1].id = 1;
+  wear(p, EQUIP_OFF_HAND, 30);
+  std::fill(frame.begin(), frame.end(), 0x0841);
+  draw_paper_doll(2);
+  shot("doll-sword-and-shield");
+  EXPECT_EQ(frame[size_t(arm_down.y) * 640 + size_t(arm_down.x)], skin);
+  EXPECT_GT(lit({467, 0}, 173, 345), 160 * 330);
+  // What the member carries and wears.
+  p.add_item_by_id(0, kRing);
+  EXPECT_TRUE(player_has_item(kRing, 2, false));
+  EXPECT_TRUE(player_has_item(30, 2, false));
+  EXPECT_FALSE(player_has_item(kWand, 2, false));
+  party.cursor_item = held(kWand);
+  EXPECT_TRUE(player_has_item(kWand, 2, true));
+  EXPECT_FALSE(player_has_item(kWand, 2, false));
+}
+
+TEST_F(PaperDollTest, BodyGroupsAndTypes) {
+  for (Player& p : party.players) p.face = 0, p.voice = 0;  // four men
+  EXPECT_TRUE(party_has_body_group(0));
+  EXPECT_FALSE(party_has_body_group(1));
+  EXPECT_TRUE(party_has_body_type(0));
+  EXPECT_TRUE(party_has_body_type(1));
+  EXPECT_FALSE(party_has_body_type(2));
+  party.players[3].face = 12;
+  party.players[3].voice = 14;  // a dwarf woman
+  EXPECT_TRUE(party_has_body_group(1));
+  EXPECT_FALSE(party_has_body_type(2));
+  EXPECT_TRUE(party_has_body_type(3));
+}
+
+// ---- using the held item ----
+
+TEST_F(PaperDollTest, PotionsBooksAndTheOncePotions) {
+  Player& p = party.players[0];
+  make_kind(264, EQUIP_KIND_POTION, 0);
+  const int luck = p.stats[STAT_LUCK].base;
+  for (int drink = 0; drink < 2; ++drink) {
+    party.cursor_item = held(264);
+    use_held_item_on_character(1);
+    EXPECT_TRUE(party.cursor_item.is_empty()) << drink;
+  }
+  EXPECT_EQ(p.stats[STAT_LUCK].base, luck + 50);
+  // A healing potion of power 10 heals 20; a kind that is no potion is refused and stays held.
+  make_kind(222, EQUIP_KIND_POTION, 0);
+  p.hit_points = 1;
+  party.cursor_item = held(222);
+  party.cursor_item.standard_enchantment = 10;
+  use_held_item_on_character(1);
+  EXPECT_EQ(p.hit_points, std::min(21, p.get_max_health()));
+  make_kind(233, EQUIP_KIND_POTION, 0);
+  party.cursor_item = held(233);
+  use_held_item_on_character(1);
+  EXPECT_EQ(party.cursor_item.id, 233);
+  // Books: level 5 of fire is beyond normal mastery (the book stays); level 4 is learnt.
+  make_kind(404, EQUIP_KIND_BOOK, 0);
+  make_kind(403, EQUIP_KIND_BOOK, 0);
+  p.skills[SKILL_FIRE] = 3;
+  party.cursor_item = held(404);
+  use_held_item_on_character(1);
+  EXPECT_EQ(party.cursor_item.id, 404);
+  EXPECT_EQ(p.spells_known[4], 0);
+  EXPECT_TRUE(traced("reaction 1 20"));
+  party.cursor_item = held(403);
+  use_held_item_on_character(1);
+  EXPECT_TRUE(party.cursor_item.is_empty());
+  EXPECT_EQ(p.spells_known[3], 1);
+  EXPECT_TRUE(traced("reaction 1 21"));
+}
+
+TEST_F(PaperDollTest, DaggersGoToTheOffHandOnTheRightEdgeOnlyWithExpertSkill) {
+  Player& p = party.players[0];
+  make_kind(2, EQUIP_KIND_WEAPON, SKILL_DAGGER);
+  make_kind(1, EQUIP_KIND_WEAPON, SKILL_SWORD);
+  p.skills[SKILL_SWORD] = 1;
+  wear(p, EQUIP_MAIN_HAND, 1);
+  struct Case {
+    uint16_t dagger_skill;
+    int x;
+    int off_hand_id, main_hand_id;
+    int held_after;
+  };
+  for (const Case& c : {Case{1 | SKILL_EXPERT, 560, 2, 1, 0}, Case{1 | SKILL_EXPERT, 559, 0, 2, 1},
+                        Case{1, 600, 0, 2, 1}}) {
+    Player fresh = p;
+    party.players[0].skills[SKILL_DAGGER] = c.dagger_skill;
+    test_mouse_.x = c.x;
+    test_mouse_.y = 150;
+    party.cursor_item = held(2);
+    paper_doll_click();
+    const Item* off = party.players[0].equipped_item(EQUIP_OFF_HAND);
+    const Item* main = party.players[0].equipped_item(EQUIP_MAIN_HAND);
+    EXPECT_EQ(off ? off->id : 0, c.off_hand_id) << c.x;
+    EXPECT_EQ(main ? main->id : 0, c.main_hand_id) << c.x;
+    EXPECT_EQ(party.cursor_item.id, c.held_after) << c.x;
+    party.players[0] = fresh;
+  }
+}
+
+TEST_F(PaperDollTest, RingsFillTheSlotsInOrderAndTheSeventhSwapsWithTheLast) {
+  Player& p = party.players[0];
+  for (int n = 0; n < 6; ++n) {
+    party.cursor_item = held(kRing);
+    party.cursor_item.charges = n + 1;
+    paper_doll_click();
+    ASSERT_TRUE(party.cursor_item.is_empty()) << n;
+    EXPECT_EQ(p.equipped_item(EQUIP_RING_1 + n)->charges, n + 1);
+  }
+  party.cursor_item = held(81);
+  paper_doll_click();
+  EXPECT_EQ(p.equipped_item(EQUIP_RING_1 + 5)->id, 81);
+  EXPECT_EQ(party.cursor_item.id, kRing);
+  EXPECT_EQ(party.cursor_item.charges, 6);
+  EXPECT_EQ(party.cursor_item.equipped_slot, 0);
+  // With empty hands a click takes off what the doll stamped under the pointer.
+  party.cursor_item = Item();
+  load_character_screen_art();
+  draw_jewellery_view(1);
+  test_mouse_.x = doll::kRings[0].x + 4;
+  test_mouse_.y = doll::kRings[0].y + 4;
+  paper_doll_click();
+  EXPECT_EQ(party.cursor_item.id, kRing);
+  EXPECT_EQ(party.cursor_item.charges, 1);
+  EXPECT_EQ(p.equipment[EQUIP_RING_1], 0);
 }
 
 }  // namespace

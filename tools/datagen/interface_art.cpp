@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "datagen/entry.h"
+#include "interface/DollOffsets.h"
 #include "datagen/pcx.h"
 
 namespace datagen {
@@ -630,6 +632,180 @@ void save_load_pictures(Art& art) {
   }
 }
 
+
+// ---- the character screen and the paper doll ----
+
+// The screen's tabs (pressed look), the doll's backgrounds, the view toggle, the award arrows and
+// the glow pictures of a spell's mark on an item.
+void character_screen_pictures(Art& art) {
+  const Skin& s = kSkins[1];
+  const char* tabs[5] = {"STATS", "SKILLS", "ITEMS", "AWARDS", "CLOSE"};
+  for (int i = 0; i < 5; ++i) {
+    Image img(86, 30);
+    pressed(img, 0, 0, 86, 30, s);
+    label(img, 0, 0, 86, 30, tabs[i], s.accent, s.metal_dark);
+    art.texture(std::string("ib-cd") + char('1' + i) + "-d", img);
+  }
+  {
+    Image img(30, 30, kKey);
+    ring(img, 12, 12, 10, 7, s.metal_light);
+    for (int t = 0; t < 10; ++t) img.fill_disc(19 + t, 19 + t, 2, s.metal);
+    art.texture("MAGNIF-B", img);
+  }
+  {
+    Image img(173, 345);
+    img.vertical_gradient({70, 58, 44}, {34, 26, 20});
+    img.frame_rect(0, 0, 173, 345, 2, s.metal_dark);
+    art.texture("BACKDOLL", img);
+    Image hand(167, 345);
+    hand.vertical_gradient({52, 44, 64}, {24, 20, 30});
+    for (int r = 0; r < 6; ++r) well(hand, 490 - 473 + (r % 3) * 47 - 4, 202 + (r / 3) * 48 - 4, 40, 40, s);
+    well(hand, 493 - 473 - 4, 91 - 4, 52, 62, s);
+    well(hand, 586 - 473 - 4, 88 - 4, 56, 68, s);
+    art.texture("BACKHAND", hand);
+  }
+  // The save screen draws "AR_UP_DN" and "AR_DN_DN" (the pressed arrows); the others are here.
+  for (const char* name : {"ar_up_up", "ar_dn_up"}) {
+    Image img(16, 16, kKey);
+    const bool up = name[3] == 'u', lit = name[6] == 'd';
+    for (int row = 0; row < 8; ++row)
+      img.fill_rect(8 - row, up ? 4 + row : 11 - row, 2 * row, 1, lit ? s.accent : s.metal_light);
+    art.texture(name, img);
+  }
+  const std::pair<const char*, Rgb> glows[4] = {
+      {"sp28a", {255, 120, 30}}, {"sp30a", {80, 160, 255}}, {"sp91a", {200, 80, 255}}, {"sptext01", {255, 240, 120}}};
+  for (const auto& [name, c] : glows) {
+    Image img(16, 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) img.set(x, y, mix(c, {255, 255, 255}, (x + y) % 16, 24));
+    art.texture(name, img);
+  }
+}
+
+// The doll of a body type (0 male, 1 female; 2, 3 the dwarves): the body with its right arm and
+// legs, the left arm down and up, the hands; drawn to the offsets of DollOffsets.h.
+struct DollColours {
+  Rgb skin, hair, cloth;
+};
+
+void doll_body(Art& art, const std::string& prefix, const std::string& bod, int b, const DollColours& c) {
+  const int dy = b >= 2 ? 35 : 0, narrow = (b & 1) ? 4 : 0;
+  const Rgb edge{30, 22, 18};
+  Image body(159, 345, kKey);
+  // Legs, torso, the right arm, neck and head.
+  body.fill_rect(56 + narrow, 198 + dy, 22 - narrow, 120 - dy, edge);
+  body.fill_rect(58 + narrow, 198 + dy, 18 - narrow, 118 - dy, c.cloth);
+  body.fill_rect(82, 198 + dy, 22 - narrow, 120 - dy, edge);
+  body.fill_rect(84, 198 + dy, 18 - narrow, 118 - dy, c.cloth);
+  body.fill_rect(48 + narrow, 100 + dy, 64 - 2 * narrow, 100, edge);
+  body.fill_rect(50 + narrow, 102 + dy, 60 - 2 * narrow, 96, mix(c.cloth, {255, 255, 255}, 1, 4));
+  body.fill_rect(30, 104 + dy, 20, 44, edge);
+  body.fill_rect(32, 106 + dy, 16, 40, c.skin);
+  body.fill_rect(72, 78 + dy, 16, 26, c.skin);
+  body.fill_disc(80, 60 + dy, 22, edge);
+  body.fill_disc(80, 60 + dy, 20, c.skin);
+  body.fill_rect(60, 38 + dy, 40, 10 + ((b & 1) ? 24 : 0), c.hair);
+  body.fill_disc(73, 60 + dy, 3, edge);
+  body.fill_disc(87, 60 + dy, 3, edge);
+  art.texture(prefix + bod, body);
+  Image arm_down(20, 80, edge);
+  arm_down.fill_rect(2, 2, 16, 76, c.skin);
+  art.texture(prefix + "lad", arm_down);
+  Image arm_up(80, 20, edge);
+  arm_up.fill_rect(2, 2, 76, 16, c.skin);
+  art.texture(prefix + "lau", arm_up);
+  for (const char* hand : {"rh", "lh", "lhu"}) {
+    Image img(16, 16, kKey);
+    img.fill_disc(8, 8, 7, edge);
+    img.fill_disc(8, 8, 6, c.skin);
+    art.texture(prefix + hand, img);
+  }
+}
+
+// The doll pictures of the demo items that have them, per body type v = 1-4, sized to the offsets.
+void doll_item_pictures(Art& art) {
+  const Rgb edge{20, 20, 24};
+  for (int v = 1; v <= 4; ++v) {
+    const int b = v - 1, narrow = (b & 1) ? 4 : 0;
+    const std::string sv = std::to_string(v);
+    // Armour 71: the torso, the sleeve down (a1) and up (a2).
+    Image mail(72 - 2 * narrow, 100, edge);
+    for (int y = 2; y < 98; ++y)
+      for (int x = 2; x < mail.width() - 2; ++x) mail.set(x, y, (x + y) % 4 ? Rgb{170, 175, 190} : Rgb{110, 115, 130});
+    art.texture("item071v" + sv, mail);
+    Image sleeve(22, 62, edge);
+    sleeve.fill_rect(2, 2, 18, 58, {150, 155, 170});
+    art.texture("item071v" + sv + "a1", sleeve);
+    Image sleeve_up(62, 22, edge);
+    sleeve_up.fill_rect(2, 2, 58, 18, {150, 155, 170});
+    art.texture("item071v" + sv + "a2", sleeve_up);
+    // Boots 116: two boots under the legs.
+    Image boots(100, 36, kKey);
+    boots.fill_rect(42 + narrow, 0, 24 - narrow, 36, edge);
+    boots.fill_rect(44 + narrow, 2, 20 - narrow, 32, {90, 55, 30});
+    boots.fill_rect(68, 0, 24 - narrow, 36, edge);
+    boots.fill_rect(70, 2, 20 - narrow, 32, {90, 55, 30});
+    art.texture("item116v" + sv, boots);
+    // Belt 101 (the dwarves wear the other bodies' belt art).
+    if (v <= 2) {
+      Image belt(60 - 2 * narrow, 12, edge);
+      belt.fill_rect(1, 2, belt.width() - 2, 8, {120, 80, 40});
+      belt.fill_rect(belt.width() / 2 - 5, 1, 10, 10, {230, 190, 60});
+      art.texture("item101v" + sv, belt);
+    }
+    // Cloak 106 behind the body, with its collar.
+    Image cloak(130, 170, kKey);
+    cloak.fill_rect(0, 0, 130, 170, edge);
+    cloak.fill_rect(2, 2, 126, 166, {50, 60, 150});
+    art.texture("item106v" + sv, cloak);
+    Image collar(56, 12, edge);
+    collar.fill_rect(2, 2, 52, 8, {70, 80, 180});
+    art.texture("item106v" + sv + "a1", collar);
+  }
+  // Helm 90 by sex (v 1, 2), and the dwarves' helm 92.
+  for (int v = 1; v <= 2; ++v) {
+    Image helm(32, 20, kKey);
+    helm.fill_rect(0, 6, 32, 14, edge);
+    helm.fill_rect(2, 8, 28, 10, {180, 185, 200});
+    helm.fill_rect(13, 0, 6, 8, {200, 40, 40});
+    art.texture("item090v" + std::to_string(v), helm);
+  }
+  Image dwarf_helm(32, 20, kKey);
+  dwarf_helm.fill_rect(0, 4, 32, 16, {150, 150, 160});
+  art.texture("item092v3", dwarf_helm);
+  // The blaster's doll picture.
+  Image blaster(60, 20, edge);
+  blaster.fill_rect(2, 2, 56, 16, {90, 90, 110});
+  art.texture("item64v1", blaster);
+}
+
+void doll_pictures(Art& art) {
+  const Rgb skins[5] = {{230, 190, 160}, {200, 150, 110}, {160, 110, 80}, {240, 210, 180}, {120, 160, 90}};
+  const Rgb hairs[5] = {{60, 40, 20}, {200, 170, 80}, {30, 30, 30}, {150, 60, 30}, {120, 120, 120}};
+  const Rgb cloths[4] = {{90, 70, 50}, {70, 90, 60}, {80, 60, 90}, {100, 80, 40}};
+  for (int face = 0; face < 25; ++face) {
+    const bool female = doll::female_voice(face);
+    const int b = doll::body_type_of(face, female);
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "pc%02d", face + 1);
+    doll_body(art, prefix, "bod", b, {skins[face % 5], hairs[(face / 5) % 5], cloths[face % 4]});
+    Image sandals(100, 24, kKey);
+    sandals.fill_rect(44, 12, 20, 10, {150, 110, 60});
+    sandals.fill_rect(70, 12, 20, 10, {150, 110, 60});
+    art.texture(std::string("item281") + prefix, sandals);
+  }
+  for (const char* beard : {"pc13brd", "pc14brd"}) {
+    Image img(44, 26, kKey);
+    img.fill_disc(22, 8, 12, {110, 70, 30});
+    img.fill_rect(10, 8, 24, 16, {110, 70, 30});
+    art.texture(beard, img);
+  }
+  // The full-body suit of each body type.
+  for (int v = 1; v <= 4; ++v)
+    doll_body(art, "pc23v" + std::to_string(v), "Bod", v - 1, {{40, 60, 90}, {20, 30, 50}, {40, 70, 120}});
+  doll_item_pictures(art);
+}
+
 }  // namespace
 
 std::vector<NamedEntry> make_interface_art() {
@@ -655,6 +831,8 @@ std::vector<NamedEntry> make_interface_art() {
   shared_pictures(art);
   game_menu_pictures(art);
   save_load_pictures(art);
+  character_screen_pictures(art);
+  doll_pictures(art);
   return std::move(art.entries);
 }
 
