@@ -18,6 +18,7 @@
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/random.h"
+#include "party/HeldItem.h"
 
 CCombatState combat_state;
 
@@ -250,7 +251,7 @@ void take_item(Item& item) {
   if (item.id == 0) return;
   Item copy = item;
   if (!addItem(copy)) {
-    if (character_hooks.put_held_item_away) character_hooks.put_held_item_away();
+    put_held_item_away();
     set_cursor_item(item);
   }
   item.reset();
@@ -277,7 +278,7 @@ int roll_gold(const Actor& actor) {
 }  // namespace
 
 void CCombatState::loot_actor(Actor& actor) {
-  if (character_hooks.put_held_item_away) character_hooks.put_held_item_away();
+  put_held_item_away();
   int gold = 0;
   Item& heap = actor.items[3];
   if ((actor.flags & ACTOR_LOOT_ROLLED) && heap.id != 0 && item_table.kind(heap.id).equip_kind == 18) {

@@ -29,6 +29,7 @@
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/Picking.h"
+#include "party/HeldItem.h"
 
 namespace {
 
@@ -341,7 +342,7 @@ int Player::steal_from_actor(int actor_index, int map_difficulty, int theft_coun
       }
     }
     if (item.id != 0) {
-      if (character_hooks.put_held_item_away) character_hooks.put_held_item_away();
+      put_held_item_away();
       set_cursor_item(item);
       const char* item_name = item_table.kind(item.id).unidentified_name;
       steal_message(304, name, item_name ? item_name : "", 0, false);

@@ -29,6 +29,7 @@
 #include "game/Show.h"
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
+#include "interface/CharacterScreen.h"
 #include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
 #include "interface/HouseEntry.h"
@@ -226,6 +227,7 @@ void register_shell_services() {
   register_ui_dispatcher();
   register_chest_screen();
   register_spell_targeting();
+  register_character_screen();
 }
 
 void create_game() {

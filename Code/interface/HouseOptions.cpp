@@ -19,6 +19,7 @@
 #include "party/ShopGoods.h"
 #include "plat/random.h"
 #include "plat/cp1251.h"
+#include "party/HeldItem.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ void handle_house_option(int option) {
     case HOUSE_OPTION_IDENTIFY:
     case HOUSE_OPTION_REPAIR:
       house_screen.house_dialog_state = option;
-      if (character_hooks.put_held_item_away) character_hooks.put_held_item_away();
+      put_held_item_away();
       break;
     case HOUSE_OPTION_EQUIPMENT:
       reopen_house_subwindow();

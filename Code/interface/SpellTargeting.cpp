@@ -9,6 +9,7 @@
 #include "engine/input/Mouse.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
+#include "interface/CharacterScreen.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiWindow.h"
@@ -17,6 +18,7 @@
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "world/Picking.h"
+#include "party/HeldItem.h"
 
 UiWindow* spell_targeting_window = nullptr;
 
@@ -32,8 +34,8 @@ void add_view_button(UiWindow* w, int action) { add_button(w, 8, 8, 460, 344, 1,
 
 void open_targeting(int entry, uint16_t flag) {
   if (flag == SPELL_FLAG_WAIT_ITEM) {
-    // The item-target window belongs to the character screen, not built yet: the entry waits
-    // with the item flag until a test or that screen fills it.
+    // The character screen's reduced window: the pack and the doll, whose clicks choose the item.
+    current_window = open_item_target_window(entry);
     return;
   }
   UiWindow* w = open_window(0, 0, 640, 480, WINDOW_SPELL_TARGETING, entry);
@@ -56,7 +58,7 @@ void open_targeting(int entry, uint16_t flag) {
     default: break;
   }
   if (mouse) mouse->set_cursor("MICON2");
-  if (character_hooks.put_held_item_away) character_hooks.put_held_item_away();
+  put_held_item_away();
 }
 
 void close_targeting() {

@@ -23,8 +23,10 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
+#include "interface/CharacterScreen.h"
 #include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
+#include "interface/HeldItemUse.h"
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
 #include "interface/ShopScreens.h"
@@ -281,8 +283,31 @@ void escape(UiAction& action) {
     case UI_HOUSE_SUBSCREEN:
       close_current_window();
       ui_state = UI_HOUSE;
-      icons_archive.end_scope();
+      close_character_screen_panels();  // ends the screen's loading scope
       return;
+    case UI_CHARACTER:
+    case UI_CHARACTER_STATS:
+    case UI_CHARACTER_SKILLS:
+    case UI_CHARACTER_AWARDS:
+    case UI_CHARACTER_INVENTORY:
+      close_character_screen_panels();
+      break;
+    case UI_CHEST:
+      if (UiWindow* chest = open_window_of_kind(WINDOW_CHEST)) {
+        if (current_window == chest) current_window = nullptr;
+        close_window(chest);
+      }
+      icons_archive.end_scope();
+      ui_state = UI_GAME;
+      redraw();
+      game_timer.resume();
+      return;
+    case UI_CHEST_INVENTORY:
+      ui_state = UI_CHEST;
+      return;
+    case UI_ITEM_TARGETING:
+      close_item_target_screen();
+      break;
     case UI_EVENT_QUESTION:
       status_text[0] = '\0';
       close_event_question_window();
@@ -569,10 +594,48 @@ void dispatch(UiAction& action) {
       break;
     case ACTION_SELECT_CHARACTER:
       ui_action_queue.cut();
-      if (action.param1 >= 1 && action.param1 <= Party::kMembers && player_slots[action.param1]->can_act()) {
-        active_player = action.param1;
-        redraw();
+      portrait_click(action.param1);
+      break;
+    case ACTION_VIEW_CLICK:
+      if (screen.use_d3d) {
+        ui_action_queue.cut();
+        ui_action_queue.push(ACTION_VIEW_CLICK_NOW, action.param1, action.param2);
+        break;
       }
+      [[fallthrough]];
+    case ACTION_VIEW_CLICK_NOW:
+      ui_action_queue.cut();
+      view_click();
+      break;
+    case ACTION_CHEST_CLICK:
+      if (ui_state == UI_CHEST_INVENTORY)
+        inventory_click();
+      else
+        chest_click();
+      break;
+    case ACTION_INVENTORY_CLICK:
+      inventory_click();
+      break;
+    case ACTION_PAPER_DOLL_CLICK:
+      paper_doll_click();
+      break;
+    case ACTION_TOGGLE_DETAIL:
+      toggle_doll_detail();
+      break;
+    case ACTION_PANEL_SKILLS:
+      set_character_panel(UI_CHARACTER_SKILLS);
+      break;
+    case ACTION_PANEL_STATISTICS:
+      set_character_panel(UI_CHARACTER_STATS);
+      break;
+    case ACTION_PANEL_INVENTORY:
+      set_character_panel(UI_CHARACTER_INVENTORY);
+      break;
+    case ACTION_PANEL_AWARDS:
+      set_character_panel(UI_CHARACTER_AWARDS);
+      break;
+    case ACTION_CHARACTER_SCREEN_CLOSE:
+      close_character_screen_by_button();
       break;
     case ACTION_HINT_PORTRAIT:
       hint_portrait(action.param1);
@@ -608,20 +671,6 @@ void dispatch(UiAction& action) {
       loop_request = LOOP_REDRAW_2D;
       break;
     }
-    case ACTION_VIEW_CLICK:
-      if (screen.D3Drend) {
-        ui_action_queue.cut();
-        ui_action_queue.push(ACTION_VIEW_CLICK_NOW, 0, 0);
-        break;
-      }
-      [[fallthrough]];
-    case ACTION_VIEW_CLICK_NOW:
-      ui_action_queue.cut();
-      view_click();
-      break;
-    case ACTION_CHEST_CLICK:
-      if (ui_state != UI_CHEST_INVENTORY) chest_click();
-      break;
     case ACTION_SHOP_CLICK:
       handle_shop_click();
       break;

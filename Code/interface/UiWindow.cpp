@@ -12,6 +12,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
+#include "interface/CharacterScreen.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
@@ -156,7 +157,7 @@ void run_setup(UiWindow& window) {
                                  shell_game_text(34), {load_icon("BUTTESC2")});
       show_status(39, 2);
       if (ui_hooks.begin_sprite_scope) ui_hooks.begin_sprite_scope();
-      if (ui_hooks.set_character_panel) ui_hooks.set_character_panel(UI_CHARACTER_INVENTORY);
+      character_panel = UI_CHARACTER_INVENTORY;
       ui_state = UI_ITEM_TARGETING;
       return;
     default:

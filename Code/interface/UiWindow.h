@@ -178,8 +178,6 @@ extern int32_t ui_state;  // UiState; 16 at start
 struct UiHooks {
   // Sprite archive: open one more loading scope.
   std::function<void()> begin_sprite_scope;
-  // Character screen: show a panel (100-103).
-  std::function<void(int panel)> set_character_panel;
   // Game screen: the food and gold counters, drawn over the windows while playing.
   std::function<void()> draw_counters;
   // Info popups: a right-click popup is showing (clicks are not routed meanwhile).

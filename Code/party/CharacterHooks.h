@@ -1,6 +1,6 @@
 // The services the character rules call in components that are not built yet: the portraits'
-// reactions and expressions, the status line, the character screen's putting away of the held
-// item, the spells' recovery figure of a wand, and the spell visual effects' portrait animation.
+// reactions and expressions, the status line, the spells' recovery figure of a wand, and the spell
+// visual effects' portrait animation.
 //
 // Owned by the character rules (Party.h). Each component fills its members when it is built, and
 // its callers then call it directly. An empty member means the component does not exist in this
@@ -20,9 +20,6 @@ struct CharacterHooks {
   // ---- portraits, expressions and voices ----
   std::function<void(Player& player, int reaction)> play_reaction;  // Player::play_reaction
   std::function<void()> update_portrait_expressions;
-
-  // ---- character screen ----
-  std::function<void()> put_held_item_away;
 
   // ---- spells ----
   // The recovery figure of the spell a wand casts (in place of a weapon's figure).

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/input/Mouse.h"
+#include "party/HeldItem.h"
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "orvtext/orvtext.h"
@@ -528,15 +529,10 @@ void set_item_cursor(int item_id) {
 
 void set_cursor_item(const Item& item) {
   // The item already held goes back into an inventory first (or is dropped).
-  if (character_hooks.put_held_item_away) {
-    const Item copy = item;  // `item` may be the held item itself
-    character_hooks.put_held_item_away();
-    party.cursor_item = copy;
-    set_item_cursor(copy.id);
-    return;
-  }
-  party.cursor_item = item;
-  set_item_cursor(item.id);
+  const Item copy = item;  // `item` may be the held item itself
+  put_held_item_away();
+  party.cursor_item = copy;
+  set_item_cursor(copy.id);
 }
 
 void draw_held_item() {

@@ -9,6 +9,7 @@
 #include "engine/input/KeyBindings.h"
 #include "engine/video/VideoPlayer.h"
 #include "engine/video/video_fixture.h"
+#include "interface/CharacterScreen.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
 #include "plat/keys.h"
@@ -533,7 +534,7 @@ TEST_F(WindowKinds, SpellAndItemTargeting) {
     calls.push_back(std::string(text) + " for " + std::to_string(s));
   };
   ui_hooks.begin_sprite_scope = [&] { calls.push_back("sprites"); };
-  ui_hooks.set_character_panel = [&](int panel) { calls.push_back("panel " + std::to_string(panel)); };
+  character_panel = UI_CHARACTER_STATS;
   UiWindow* spell = open_window(0, 0, 640, 480, WINDOW_SPELL_TARGETING, 4);
   EXPECT_EQ(game_timer.paused, 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"stop", "text 39 for 2"}));
@@ -542,7 +543,8 @@ TEST_F(WindowKinds, SpellAndItemTargeting) {
   EXPECT_EQ(spell->button_count, 0);
   calls.clear();
   UiWindow* item = open_window(0, 0, 640, 480, WINDOW_ITEM_TARGETING, 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"text 39 for 2", "sprites", "panel 103"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"text 39 for 2", "sprites"}));
+  EXPECT_EQ(character_panel, UI_CHARACTER_INVENTORY);
   EXPECT_TRUE(test_mouse_.targeting);
   EXPECT_EQ(ui_state, UI_ITEM_TARGETING);
   ASSERT_EQ(item->button_count, 1);
