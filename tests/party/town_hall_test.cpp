@@ -34,16 +34,11 @@ class TownHallTest : public tables_test::TablesTest {
     for (int m = 0; m < MonsterStats::kRows; ++m) saved_names_[m] = monster_stats.names[m];
     for (int m = 0; m < MonsterStats::kRows; ++m) monster_stats.names[m] = nullptr;
     monster_stats.count = 0;
-    event_hooks.party_gain_gold = [this](int32_t amount, int mode) {
-      gained.push_back({amount, mode});
-      party.gold += amount;
-    };
     npc_test::clear_npc_party_state();
   }
   void TearDown() override {
     for (int m = 0; m < MonsterStats::kRows; ++m) monster_stats.names[m] = saved_names_[m];
     monster_stats.count = saved_count_;
-    event_hooks.party_gain_gold = nullptr;
     npc_test::clear_npc_party_state();
     party.init_static();
     TablesTest::TearDown();
@@ -56,7 +51,6 @@ class TownHallTest : public tables_test::TablesTest {
       if (m + 1 > monster_stats.count) monster_stats.count = m + 1;
     }
   }
-  std::vector<std::pair<int32_t, int>> gained;
   const char* saved_names_[MonsterStats::kRows] = {};
   int32_t saved_count_ = 0;
 };
@@ -94,8 +88,7 @@ TEST_F(TownHallTest, TheBountyChangesAtTheFirstVisitAfterTheMonthsEndAndIsPaidOn
   party.bounty_killed[0] = 1;
   party.gold = 0;
   EXPECT_EQ(refresh_bounty(102, false, &monster), kBountyPaidText);
-  ASSERT_EQ(gained.size(), 1u);
-  EXPECT_EQ(gained[0], (std::pair<int32_t, int>{700, 0}));
+  EXPECT_EQ(party.gold, 700);  // found gold, and no follower takes a share
   EXPECT_EQ(party.event_counters[3], 700);
   for (const Player& p : party.players) EXPECT_TRUE(test_bit(p.award_bits, 86));
   EXPECT_EQ(party.bounty_monster[0], 0);
@@ -104,7 +97,7 @@ TEST_F(TownHallTest, TheBountyChangesAtTheFirstVisitAfterTheMonthsEndAndIsPaidOn
   // Later in the same month: nothing to hunt.
   party.game_time = 20 * kTicksPerDay;
   EXPECT_EQ(refresh_bounty(102, false, &monster), kBountyNoneText);
-  EXPECT_EQ(gained.size(), 1u);
+  EXPECT_EQ(party.gold, 700);
   // The month's end has passed: a new bounty, and the killed flag of the old month forgotten.
   party.bounty_killed[0] = 1;
   party.game_time = bounty_change_time_after(1168, 0) + 1;
