@@ -9,6 +9,7 @@
 #include "interface/HouseScreen.h"
 #include "interface/ServiceScreens.h"
 #include "interface/HouseTravel.h"
+#include "interface/ShopScreens.h"
 #include "interface/UiResources.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
@@ -223,6 +224,35 @@ void draw_house_option_labels(const std::vector<const char*>& labels, uint16_t h
   }
 }
 
+void draw_learn_skill_labels(const std::vector<const char*>& labels, uint16_t highlight) {
+  if (!font_arrus || !house_window) return;
+  const FontWindow column = FontWindow::of(kLabelX, 0, kLabelWidth, 480);
+  int n = 0, total = 0;
+  for (const char* label : labels)
+    if (label) ++n, total += font_arrus->text_height(label, column, 0);
+  const int gap = n ? std::min((149 - total) / n, 32) : 0;
+  int y = n ? (149 - n * gap - total) / 2 - gap / 2 + 162 : 0;
+  UiButton* button = house_window->first_button;
+  while (button && button->click_action != ACTION_HOUSE_OPTION) button = button->next;
+  for (const char* label : labels) {
+    const bool focused = house_window->nav_enabled && house_window->nav_count > 0 && button &&
+                         house_window->button_at(house_window->nav_current) == button;
+    const int height = label ? font_arrus->text_height(label, column, 0) : 0;
+    if (button) {
+      button->x = label ? kLabelX : 0;
+      button->y = label ? y : 0;
+      button->width = label ? kLabelWidth : 0;
+      button->height = height;
+      button->right = label ? kLabelX + kLabelWidth - 1 : 0;
+      button->bottom = label ? y + height - 1 : 0;
+      button = button->next;
+    }
+    if (!label) continue;
+    font_arrus->draw_centered(column, 0, y, focused ? highlight : kWhite, label, 3);
+    y += height - 1 + gap;
+  }
+}
+
 void handle_house_option(int option) {
   if (!house_window || house_window->nav_count == 0) return;
   screen.ClearZBuffer();
@@ -273,6 +303,8 @@ void handle_house_option(int option) {
       house_screen.house_dialog_state = option;
       break;
     default:
+      if (option >= HOUSE_OPTION_LEARN_FIRST && option <= HOUSE_OPTION_LEARN_LAST)
+        learn_house_skill(option - HOUSE_OPTION_LEARN_FIRST);
       break;
   }
 }

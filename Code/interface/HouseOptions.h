@@ -67,5 +67,11 @@ std::vector<int> house_label_tops(const std::vector<int>& heights, int area, int
 void draw_house_option_labels(const std::vector<const char*>& labels, uint16_t highlight, int area = 174,
                               int top = 138, int gap_cap = 0, int action = 405);
 
+// The learn-skill screen's labels: one per option button in order, null for an option the member
+// cannot take (its button gets an empty rectangle and no label). The n shown labels of total
+// height T lie in 149 pixels from y 162: gap g = (149 - T) / n, at most 32, first top
+// (149 - n g - T) / 2 - g / 2 + 162.
+void draw_learn_skill_labels(const std::vector<const char*>& labels, uint16_t highlight);
+
 // UI action 405: only while the option window's navigation is on (the active member can act).
 void handle_house_option(int option);

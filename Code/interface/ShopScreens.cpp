@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/data/Font.h"
 #include "engine/data/TextureArchive.h"
@@ -23,6 +24,7 @@
 #include "party/ShopGoods.h"
 #include "party/StatusLine.h"
 #include "party/TextPlaceholders.h"
+#include "orvtext/orvtext.h"
 #include "plat/keys.h"
 #include "world/OutdoorCamera.h"
 #include "engine/system/Shell.h"
@@ -282,12 +284,68 @@ void draw_shop(int kind) {
     case HOUSE_OPTION_REPAIR:
       draw_pack_screen(kind, house);
       return;
+    case HOUSE_OPTION_LEARN_SKILLS:
+      draw_learn_skill_screen(kind);
+      return;
     default:
       return;
   }
 }
 
 }  // namespace
+
+void learn_house_skill(int skill) {
+  const int house = current_house();
+  const House* record = current_house_record();
+  Player* p = active_member();
+  if (!record || !p) return;
+  const int price = skill_lesson_price(record->a, *p);
+  switch (learn_skill(*p, skill, price)) {
+    case Lesson::refused:
+      return;
+    case Lesson::too_little_gold: {
+      const int kind = house_screen.current_house_kind;
+      show_status_message(plat::cp1251<"У вас не хватает золота">(), 2);
+      play_house_sound(house, kind == HOUSE_TAVERN || kind == HOUSE_TRAINING_GROUND ? 4 : 2);
+      return;
+    }
+    case Lesson::learnt:
+      house_screen.traded_this_visit = 1;
+      react(*p, 78);
+      return;
+  }
+}
+
+void draw_learn_skill_screen(int kind) {
+  if (!check_active_player_can_act() || !font_arrus) return;
+  const House* record = current_house_record();
+  Player* p = active_member();
+  if (!record || !p) return;
+  std::vector<const char*> labels;
+  bool any = false;
+  for (int option : learn_skill_options(kind, current_house())) {
+    const int skill = option - HOUSE_OPTION_LEARN_FIRST;
+    const bool offered = p->class_may_have_skill(skill) && p->skills[skill] == 0;
+    labels.push_back(offered ? learn_skill_label(option) : nullptr);
+    any = any || offered;
+  }
+  const FontWindow column = FontWindow::of(483, 0, 148, 480);
+  char text[300];
+  if (!any) {
+    const char* class_name = p->player_class < 36 && class_names[p->player_class] ? class_names[p->player_class] : "";
+    _snprintfex(text, sizeof text,
+                plat::cp1251<"Советую вам %s %s поискать знания еще где-нибудь\n \nБольше ничего не могу предложить.">(),
+                p->name, class_name);
+    const int height = font_arrus->text_height(text, column, 0);
+    font_arrus->draw_centered(column, 0, (174 - height) / 2 + 138, kWhite, text, 3);
+    draw_learn_skill_labels(labels, rgb_to_pixel16(225, 205, 35));
+    return;
+  }
+  _snprintfex(text, sizeof text, plat::cp1251<"Стоимость навыка: %lu">(),
+              static_cast<unsigned long>(skill_lesson_price(record->a, *p)));
+  font_arrus->draw_centered(column, 0, 146, kWhite, text, 3);
+  draw_learn_skill_labels(labels, rgb_to_pixel16(225, 205, 35));
+}
 
 GoodsPlace goods_position(int kind, int slot, int w, int h, int offset) {
   switch (kind) {

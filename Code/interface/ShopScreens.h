@@ -20,6 +20,15 @@ void draw_alchemist();
 // The active member's pack as the house screens show it is the character screen's draw_inventory.
 #include "interface/CharacterScreen.h"
 
+// A lesson in skill `skill` (0-36), option 36 + skill of a shop, tavern, temple or training
+// ground, for the house's skill price: only when the active member's class may have the skill and
+// the member lacks it; too little gold says so (owner line 4 in a tavern or training ground, else
+// 2); a lesson takes the gold, marks the visit as trading and plays reaction 78.
+void learn_house_skill(int skill);
+// The learn-skill screen (dialog state 96) of a shop, tavern, temple or training ground of `kind`:
+// the skills the active member may take with their price, or the advice to look elsewhere.
+void draw_learn_skill_screen(int kind);
+
 // The pack cell under a point of the screen, -1 outside the grid (x 14..461).
 int inventory_cell_at(int x, int y);
 

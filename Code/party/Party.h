@@ -257,6 +257,8 @@ struct Player {
   bool can_identify_item(const Item& item) const;
   bool can_repair_item(const Item& item) const;
   int get_trade_value() const;
+  // Whether this member's class may have `skill` (0-36) at all (its class family's skill row).
+  bool class_may_have_skill(int skill) const;
   // Shop prices (ShopPrices.cpp): `value` the item's value, `factor` the house's price factor,
   // with this member's trade value; each at least 1. The base prices leave the trade skill out.
   int buy_price(int32_t value, float factor) const;

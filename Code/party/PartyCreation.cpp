@@ -94,6 +94,11 @@ void Player::init_for_class(int new_class) {
   spell_points = get_max_magic();
 }
 
+bool Player::class_may_have_skill(int skill) const {
+  const int base = player_class / 4;
+  return base >= 0 && base < 9 && skill >= 0 && skill < kPlayerSkillCount && kClassSkills[base][skill] != 0;
+}
+
 void Party::create_default_party(bool give_items) {
   for (int m = 0; m < kMembers; ++m) {
     const Premade& made = kPremade[m];

@@ -223,3 +223,18 @@ void Player::sell_item_to_shop(int cell, int slot_index, int house) {
   remove_item_at_cell(cell);
   party.set_gold(party.gold + std::max(price, 1));
 }
+
+int skill_lesson_price(float factor, const Player& p) {
+  const int base = static_cast<int>(factor * 500.0f);
+  const int price = (100 - p.get_trade_value()) * base / 100;
+  return std::max(price, base / 3);
+}
+
+Lesson learn_skill(Player& p, int skill, int price) {
+  if (skill < 0 || skill >= kPlayerSkillCount || !p.class_may_have_skill(skill) || p.skills[skill] != 0)
+    return Lesson::refused;
+  if (party.gold < price) return Lesson::too_little_gold;
+  party.take_gold(price);
+  p.skills[skill] = 1;
+  return Lesson::learnt;
+}

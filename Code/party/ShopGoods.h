@@ -14,6 +14,7 @@
 #include "party/PartyTime.h"
 
 struct Item;
+struct Player;
 
 // House types (the "Type" codes of "2dEvents.txt") of the four shop kinds.
 enum ShopType : int32_t {
@@ -60,6 +61,15 @@ void punish_theft(int house, int outcome, int32_t amount);
 
 // True while the party is banned from the house (its ban time is after now); houses 1-52 only.
 bool party_banned_from_house(int house);
+
+// The price of a lesson in a skill: b = trunc(factor x 500) with the house's `a` (a magic guild's
+// `val`), less the member's trade value in percent, never below b / 3.
+int skill_lesson_price(float factor, const Player& p);
+enum class Lesson { refused, too_little_gold, learnt };
+// A lesson in `skill` for `price` gold: refused when the member's class may not have the skill or
+// the member has it; too little gold changes nothing; else the gold is taken and the skill word
+// becomes 1 (level 1, normal mastery).
+Lesson learn_skill(Player& p, int skill, int price);
 
 // The four item classes a weapon shop's standard (or special) row draws from, or an armour
 // shop's second row; false for other houses.

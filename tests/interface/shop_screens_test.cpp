@@ -286,6 +286,42 @@ TEST_F(ShopScreensTest, FarewellByGoldAndTrade) {
   EXPECT_EQ(pending_party_reaction.reaction, 46);
 }
 
+TEST_F(ShopScreensTest, LessonsInSkillsTheClassMayHaveAndLacks) {
+  // The price: trunc(a x 500) less the trade value (none here).
+  Player& knight = party.players[0];
+  knight.player_class = 2;  // a knight's promotion: the knights' skill row
+  std::fill(std::begin(knight.skills), std::end(knight.skills), uint16_t{0});
+  EXPECT_EQ(skill_lesson_price(1.0f, knight), 500);
+  EXPECT_EQ(skill_lesson_price(1.5f, knight), 750);
+  EXPECT_EQ(skill_lesson_price(0.9999f, knight), 499);
+  houses[0].a = 1.0f;
+  struct Case {
+    int skill;
+    int32_t gold;
+    bool learnt;
+  } cases[] = {
+      {SKILL_DAGGER, 1000, false},  // not a knight's skill
+      {SKILL_SWORD, 499, false},    // one gold short
+      {SKILL_SWORD, 500, true},     // exactly the price
+      {SKILL_SWORD, 1000, false},   // already had
+  };
+  for (const Case& c : cases) {
+    party.gold = c.gold;
+    house_screen.traded_this_visit = 0;
+    const uint16_t before = knight.skills[c.skill];
+    learn_house_skill(c.skill);
+    EXPECT_EQ(party.gold, c.learnt ? c.gold - 500 : c.gold) << c.skill << " " << c.gold;
+    EXPECT_EQ(knight.skills[c.skill], c.learnt ? 1 : before) << c.skill << " " << c.gold;
+    EXPECT_EQ(house_screen.traded_this_visit, c.learnt ? 1 : 0) << c.skill << " " << c.gold;
+  }
+  // A thief's family may take the dagger, not a knight's.
+  knight.player_class = 4;
+  EXPECT_TRUE(knight.class_may_have_skill(SKILL_DAGGER));
+  knight.player_class = 3;
+  EXPECT_FALSE(knight.class_may_have_skill(SKILL_DAGGER));
+  EXPECT_FALSE(knight.class_may_have_skill(37));
+}
+
 TEST_F(ShopScreensTest, OptionsAreIgnoredWhileNavigationIsOff) {
   house_screen.house_dialog_state = 1;
   build_house_menu(HOUSE_WEAPON_SHOP);
@@ -294,7 +330,7 @@ TEST_F(ShopScreensTest, OptionsAreIgnoredWhileNavigationIsOff) {
   EXPECT_EQ(house_screen.house_dialog_state, 1);
 }
 
-// ORV_SHOP_SHOTS=DIR writes the weapon shop's menu, goods and sell screens as PNG pictures.
+// ORV_SHOP_SHOTS=DIR writes the weapon shop's menu, goods, sell and learn-skill screens as PNG pictures.
 TEST_F(ShopScreensTest, TheWeaponShopsScreensDrawTheirPanelsAndStampTheGoods) {
   reset_screen_pixel_format();
   PCXImage::set_pixel_layout(PixelLayout16::rgb565());
@@ -363,6 +399,30 @@ TEST_F(ShopScreensTest, TheWeaponShopsScreensDrawTheirPanelsAndStampTheGoods) {
   shot("shop-sell");
   EXPECT_GT(lit(14, 17, 14 + 14 * 32, 17 + 9 * 32), 100);  // the pack grid
   EXPECT_EQ(screen.zbuffer[20 * 640 + 20 + 10], 1u);          // the item's slot stamped under it
+
+  // The learn-skill screen: a button over a label for each skill the member's class may take (a
+  // knight: sword, bow and axe of this shop's classes), an empty one for the others.
+  EXPECT_EQ(house_dialog_back(), 1);
+  EXPECT_EQ(house_dialog_back(), 1);
+  ASSERT_EQ(house_screen.house_dialog_state, 1);
+  handle_house_option(HOUSE_OPTION_LEARN_SKILLS);
+  ASSERT_EQ(house_screen.house_dialog_state, HOUSE_OPTION_LEARN_SKILLS);
+  Player& member = *player_slots[active_player];
+  member.player_class = 0;
+  std::fill(std::begin(member.skills), std::end(member.skills), uint16_t{0});
+  shot("shop-learn");
+  int shown = 0, hidden = 0;
+  for (UiButton* b = house_window->first_button; b; b = b->next) {
+    if (b->click_action != 405) continue;
+    const bool may = member.class_may_have_skill(b->action_param - HOUSE_OPTION_LEARN_FIRST);
+    EXPECT_EQ(b->width != 0, may) << b->action_param;
+    if (may) {
+      EXPECT_GE(b->y, 162 - 16) << b->action_param;  // the list's area, less half the largest gap
+    }
+    (may ? shown : hidden) += 1;
+  }
+  EXPECT_GT(shown + hidden, 0);
+  EXPECT_GT(lit(483, 146, 631, 160), 20);  // the price line
 
   delete font_arrus;
   delete font_create;
