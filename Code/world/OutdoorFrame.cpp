@@ -19,6 +19,7 @@
 #include "party/Party.h"
 #include "plat/clock.h"
 #include "world/IndoorBillboards.h"
+#include "world/MobileLightStack.h"
 #include "world/OutdoorBuildings.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
@@ -230,8 +231,12 @@ void render_outdoor_frame(bool redraw, const OutdoorFrameTarget& target) {
     span_context.tick_count = plat::current_clock().tick_ms();
     draw_outdoor_spans(target);
   }
+  // Both light stacks hold what the last frame gathered until this frame's terrain and buildings
+  // have been lit with it; then they are gathered afresh (outdoors nothing else empties them).
+  stationary_lights.clear();
   if (outdoor_frame_hooks.push_stationary_lights) outdoor_frame_hooks.push_stationary_lights();
   if (redraw) outdoor_map.reveal_around(outdoor_camera.cell_x, outdoor_camera.cell_y, 0);
+  mobile_lights.clear();
   billboards.count = 0;
   billboard_counts = {};
   billboard_counts.actors = collect_outdoor_actors();
