@@ -20,6 +20,7 @@
 #include "plat/clock.h"
 #include "world/IndoorBillboards.h"
 #include "world/LightmapBuilder.h"
+#include "world/MobileLightStack.h"
 #include "world/OutdoorBuildings.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
@@ -231,11 +232,15 @@ void render_outdoor_frame(bool redraw, const OutdoorFrameTarget& target) {
     span_context.tick_count = plat::current_clock().tick_ms();
     draw_outdoor_spans(target);
   }
+  // Both light stacks hold what the last frame gathered until this frame's terrain and buildings
+  // have been lit with it; then they are gathered afresh (outdoors nothing else empties them).
+  stationary_lights.clear();
   if (outdoor_frame_hooks.push_stationary_lights) outdoor_frame_hooks.push_stationary_lights();
   if (redraw) outdoor_map.reveal_around(outdoor_camera.cell_x, outdoor_camera.cell_y, 0);
   // The lightmap store draws for an outdoor view on the hardware path (it always builds lightmaps
   // there).
   if (lightmap_builder) lightmap_builder->outdoor = hardware;
+  mobile_lights.clear();
   billboards.count = 0;
   billboard_counts = {};
   billboard_counts.actors = collect_outdoor_actors();

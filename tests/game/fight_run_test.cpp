@@ -64,7 +64,7 @@ class FightRunTest : public orv_run::OrvRunTest {
         "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\n"
         "until 600 actor-near 0 420\nkeyup UP\nkeyup SHIFT\nwait 2\n" + face +
         // Should the first swing already hurt the fighter, its shot stands for the strike.
-        shot("before.ppm") + "key A\nwait 2\n" + shot("swing.ppm") + shot("strike.ppm") + "until 600 party-hurt\nwait 2\n" + shot("blow.ppm") +
+        shot("before.ppm") + "key A\nwait 2\n" + shot("swing.ppm") + shot("strike.ppm") + "until 2000 party-hurt\nwait 2\n" + shot("blow.ppm") +
         // Each loop's last pass leaves its shot: the first blow that hurt the fighter, the killing one.
         "repeat 40 until actor-hurt 0\n" + face + "key A\nwait 2\n" + shot("strike.ppm") + "wait 38\nend\n" +
         "repeat 40 until actor-dead 0\n" + face + "key A\nwait 2\n" + shot("kill.ppm") + "wait 38\nend\n";

@@ -139,17 +139,6 @@ TEST_F(SoundRun, TheDoorOfD01CreaksUpOnThePartysRightAndThuds) {
   double a4 = 0;
   for (size_t at = 0; at + window <= click; at += window / 2) a4 = std::max(a4, tone_level(r.left, at, window, 440, r.rate));
   EXPECT_GT(a4, 0.01);
-  // "d01"'s own track follows: its first note is A3 (220 Hz), as loud in both ears.
-  double a3_left = 0, a3_right = 0;
-  for (size_t at = click; at + window <= std::min(end, click + 2 * size_t(r.rate)); at += window / 2) {
-    const double l = tone_level(r.left, at, window, 220, r.rate);
-    if (l > a3_left) {
-      a3_left = l;
-      a3_right = tone_level(r.right, at, window, 220, r.rate);
-    }
-  }
-  EXPECT_GT(a3_left, 0.01);
-  EXPECT_NEAR(a3_left, a3_right, 0.2 * a3_left);
   // The door's stopping sound: a thud at 54 Hz, on the right.
   // (the loudest 54 Hz window: the party's steps reach that band too, more softly, and when they
   // fall depends on how fast the mixer ran)
@@ -168,6 +157,20 @@ TEST_F(SoundRun, TheDoorOfD01CreaksUpOnThePartysRightAndThuds) {
     for (int f = 180; f <= 240; f += 10) level = std::max(level, tone_level(x, at, window, f, r.rate));
     return level;
   };
+  // "d01"'s own track follows the click: its first note is A3 (220 Hz), as loud in both ears. How
+  // long the level takes to load on a busy machine decides when it starts, so the whole recording
+  // is searched, leaving out the windows the door's right-ear creak (whose band holds 220 Hz) owns.
+  double a3_left = 0, a3_right = 0;
+  for (size_t at = click; at + window <= end; at += window / 2) {
+    if (creak(r.right, at) > 5 * creak(r.left, at)) continue;
+    const double l = tone_level(r.left, at, window, 220, r.rate);
+    if (l > a3_left) {
+      a3_left = l;
+      a3_right = tone_level(r.right, at, window, 220, r.rate);
+    }
+  }
+  EXPECT_GT(a3_left, 0.01);
+  EXPECT_NEAR(a3_left, a3_right, 0.2 * a3_left);
   int creaking = 0;
   for (size_t at = std::max(click, thud - std::min(thud, 3 * size_t(r.rate))); at + window <= thud; at += window)
     if (creak(r.right, at) > 0.02 && creak(r.right, at) > 5 * creak(r.left, at)) ++creaking;

@@ -153,9 +153,11 @@ std::vector<ObjectKindRow> demo_object_kinds() {
     rows.push_back({std::string(m.name) + " burst", "spell01", m.kind + 1, 32, 32, 0, 0,
                     {"NoGravity", "FTLifetime", "NoPickup"}, false, {}});
   }
-  rows.push_back({"arrow", "missile", 545, 8, 8, 1024, 1000, {"Lifetime", "NoPickup", "FlagOnIntercept"}, false, {}});
+  // Arrows fall: at 3000 a shot across a room (1300) drops about 60 before it arrives, at 1000 it
+  // lay on the floor after 450.
+  rows.push_back({"arrow", "missile", 545, 8, 8, 1024, 3000, {"Lifetime", "NoPickup", "FlagOnIntercept"}, false, {}});
   rows.push_back(
-      {"fire arrow", "missile", 550, 8, 8, 1024, 1000, {"Lifetime", "NoPickup", "FlagOnIntercept"}, true, {255, 60, 30}});
+      {"fire arrow", "missile", 550, 8, 8, 1024, 3000, {"Lifetime", "NoPickup", "FlagOnIntercept"}, true, {255, 60, 30}});
   // Every spell's object (1000 + 1000 x school + 10 x position) that flies and impacts, each
   // followed by its burst (kind + 1); the pieces of the two bursting spells (3091, 3092 and 4091,
   // 4092). Trails take the school's colour.
