@@ -48,8 +48,8 @@
 #include "party/DescriptionLists.h"
 #include "party/LevelLoad.h"
 #include "party/Party.h"
-#include "world/MobileLightStack.h"
 #include "world/StationaryLightStack.h"
+#include "world/MobileLightStack.h"
 #include "plat/clock.h"
 #include "support/frame_compare.h"
 #include "support/png_writer.h"
@@ -1237,6 +1237,33 @@ TEST_F(OutdoorViewTest, ActorsAndWorldObjectsOutdoors) {
   object_descriptions.release();
 }
 
+// A glowing bolt in flight lights the frame it is drawn in; frame after frame the light stacks hold
+// one frame's lights, never the piled-up lights of every frame before.
+TEST_F(OutdoorViewTest, TheLightStacksHoldOneFramesLights) {
+  enter("out01.odm");
+  const datagen::Bytes objects = datagen::object_list_image(datagen::demo_object_kinds());
+  ASSERT_TRUE(object_descriptions.load_bin(objects.data(), objects.size()));
+  const int32_t ground = terrain_height_at(800, 820, nullptr, 0);
+  free_world_object_slots();
+  WorldObject bolt;
+  bolt.reset();
+  bolt.kind = 1020;  // the fire bolt: its frames carry a light radius
+  bolt.description_index = int16_t(object_description_row(1020));
+  bolt.x = 880, bolt.y = 760, bolt.z = ground + 60;
+  ASSERT_GE(create_world_object(bolt, 0, 0, 0, 0), 0);
+  const Pose facing{800, 220, ground + 160, 512, 0};
+  render(facing);
+  const int mobile = mobile_lights.count(), stationary = stationary_lights.count();
+  EXPECT_GE(mobile, 1);
+  for (int frame = 0; frame < 3; ++frame) {
+    render(facing, frame == 0);
+    EXPECT_EQ(mobile_lights.count(), mobile) << frame;
+    EXPECT_EQ(stationary_lights.count(), stationary) << frame;
+  }
+  free_world_object_slots();
+  object_descriptions.release();
+}
+
 // What the pointer rests on, on the device: at points of a grid over the view, `vis` picks (after
 // the device frame, from its sorted list and the models in view) what the software frame's object
 // ids name there: the same building facet, or the same tree's billboard. Points within 4 pixels of
@@ -1277,31 +1304,6 @@ void picks_agree_with_the_software_ids(const char* name, const std::vector<uint3
                                        << " agree; software id / picked id at" << misses;
   ::testing::Test::RecordProperty(std::string(name) + "-picks", std::to_string(agree) + " of " + std::to_string(checked) +
                                                    " points, " + std::to_string(trees) + " on trees");
-// A glowing bolt in flight lights the frame it is drawn in; frame after frame the light stacks hold
-// one frame's lights, never the piled-up lights of every frame before.
-TEST_F(OutdoorViewTest, TheLightStacksHoldOneFramesLights) {
-  enter("out01.odm");
-  const datagen::Bytes objects = datagen::object_list_image(datagen::demo_object_kinds());
-  ASSERT_TRUE(object_descriptions.load_bin(objects.data(), objects.size()));
-  const int32_t ground = terrain_height_at(800, 820, nullptr, 0);
-  free_world_object_slots();
-  WorldObject bolt;
-  bolt.reset();
-  bolt.kind = 1020;  // the fire bolt: its frames carry a light radius
-  bolt.description_index = int16_t(object_description_row(1020));
-  bolt.x = 880, bolt.y = 760, bolt.z = ground + 60;
-  ASSERT_GE(create_world_object(bolt, 0, 0, 0, 0), 0);
-  const Pose facing{800, 220, ground + 160, 512, 0};
-  render(facing);
-  const int mobile = mobile_lights.count(), stationary = stationary_lights.count();
-  EXPECT_GE(mobile, 1);
-  for (int frame = 0; frame < 3; ++frame) {
-    render(facing, frame == 0);
-    EXPECT_EQ(mobile_lights.count(), mobile) << frame;
-    EXPECT_EQ(stationary_lights.count(), stationary) << frame;
-  }
-  free_world_object_slots();
-  object_descriptions.release();
 }
 
 // The demo map on the real machine's OpenGL device (Mesa's llvmpipe, headless) at two poses, with
