@@ -167,12 +167,8 @@ void draw_npc_text_box(int row) {
 
 // ---- skills (the guilds') ----
 
-// Whether the member's class may learn the skill. The class's highest mastery table comes with
-// the learn-skill screen; until it exists every class may.
-bool class_may_learn(const Player&, int) { return true; }
-
 bool may_learn(const Player& p, int skill) {
-  return skill >= 0 && skill < kPlayerSkillCount && p.skills[skill] == 0 && class_may_learn(p, skill);
+  return skill >= 0 && skill < kPlayerSkillCount && p.skills[skill] == 0 && p.class_may_have_skill(skill);
 }
 
 // ---- guilds ----

@@ -202,7 +202,7 @@ TEST_F(RulesTest, TheDemoGoblinsGoldAndDaggerAtTheChanceBound) {
     for (const Player& p : party.players)
       for (const Item& i : p.items) dagger = dagger || (i.id != 0 && item_table.kind(i.id).skill == SKILL_DAGGER);
     EXPECT_EQ(dagger, c.item);
-    EXPECT_EQ(status_text[0] != 0, c.item);  // the found message names the item with the gold
+    EXPECT_NE(status_text[0], 0);  // the found message: the gold, and the item with it when there is one
     for (const Item& i : a.items) EXPECT_EQ(i.id, 0);
   }
 }

@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using orv_run::read_bytes;
 
-constexpr size_t kPpmSize = 15 + 640 * 480 * 3;
 const char* const kShots[] = {"start.ppm", "crate.ppm", "chest.ppm", "taken.ppm", "closed.ppm", "trap.ppm"};
 constexpr int kShield = 30;
 
@@ -33,7 +32,14 @@ class ChestRunTest : public orv_run::OrvRunTest {
     std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nuntil 600 party-sector 1\nwait 30\n";
     s += shot("start.ppm") + face(64, 96) + shot("crate.ppm");
     s += "key SPACE\nuntil 60 ui-state 10\nwait 3\nmove 600 470\nwait 2\n" + shot("chest.ppm");
-    // Chest 0 is of kind 0: cell 0 at (42, 34), cells of 32 pixels, 9 x 9.
+    // Chest 0 is of kind 0: cell 0 at (42, 34), cells of 32 pixels, 9 x 9. Where its items lie is
+    // drawn at random: first the grid is scanned until its 120 gold is taken (the party starts with
+    // none), any item taken on the way set down again at (300, 200); then until the shield is held.
+    for (int cell = 0; cell < 81; ++cell) {
+      const std::string x = std::to_string(42 + (cell % 9) * 32 + 16), y = std::to_string(34 + (cell / 9) * 32 + 16);
+      s += "repeat 1 until gold-above 119\nmove " + x + " " + y + "\nwait 1\nclick " + x + " " + y + "\nwait 2\nend\n";
+      s += "repeat 1 until held-item 0\nclick 300 200\nwait 2\nend\n";
+    }
     for (int cell = 0; cell < 81; ++cell) {
       const std::string x = std::to_string(42 + (cell % 9) * 32 + 16), y = std::to_string(34 + (cell / 9) * 32 + 16);
       s += "repeat 1 until held-item " + std::to_string(kShield) + "\nmove " + x + " " + y + "\nwait 1\nclick " + x +
@@ -61,15 +67,7 @@ class ChestRunTest : public orv_run::OrvRunTest {
 TEST_F(ChestRunTest, SpaceOpensTheCrateTheShieldIsTakenAndTheOtherCrateIsTrapped) {
   ASSERT_EQ(run(write_script("a.script", script("a_"))), 0) << log();
   ASSERT_EQ(run(write_script("b.script", script("b_")), "orv2.log"), 0) << log();
-  for (const char* name : kShots) {
-    const std::vector<uint8_t> a = read_bytes(root_ / (std::string("a_") + name));
-    const std::vector<uint8_t> b = read_bytes(root_ / (std::string("b_") + name));
-    ASSERT_EQ(a.size(), kPpmSize) << name;
-    EXPECT_EQ(a, b) << name;  // the same script, the same frames
-  }
-  if (const char* dir = std::getenv("ORV_CHEST_SHOTS"))
-    for (const char* name : kShots)
-      fs::copy_file(root_ / (std::string("a_") + name), fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(same_shots_twice(kShots, "ORV_CHEST_SHOTS"));
   const auto shot = [&](const char* name) { return read_bytes(root_ / (std::string("a_") + name)); };
   const std::string text = log();
   EXPECT_EQ(text.find("gave up waiting"), std::string::npos) << text;

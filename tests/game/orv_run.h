@@ -3,6 +3,8 @@
 // in parallel never see each other.
 #pragma once
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -119,6 +121,25 @@ class OrvRunTest : public ::testing::Test {
   std::string log(const std::string& name = "orv.log") {
     std::vector<uint8_t> bytes = read_bytes(root_ / name);
     return std::string(bytes.begin(), bytes.end());
+  }
+
+  // The shots NAMES of two runs of one script, "a_NAME" and "b_NAME" in the test's folder: each a
+  // whole 640 x 480 frame, the same in both runs. With the environment variable `keep_in` naming a
+  // folder, the first run's shots are copied there (to look at). False when a shot is missing.
+  template <typename Names>
+  bool same_shots_twice(const Names& names, const char* keep_in) {
+    bool whole = true;
+    for (const char* name : names) {
+      const std::vector<uint8_t> a = read_bytes(root_ / (std::string("a_") + name));
+      const std::vector<uint8_t> b = read_bytes(root_ / (std::string("b_") + name));
+      EXPECT_EQ(a.size(), size_t(15 + 640 * 480 * 3)) << name;
+      whole = whole && a.size() == size_t(15 + 640 * 480 * 3);
+      EXPECT_EQ(a, b) << name;  // the same script, the same frames
+    }
+    if (const char* dir = std::getenv(keep_in))
+      for (const char* name : names)
+        fs::copy_file(root_ / (std::string("a_") + name), fs::path(dir) / name, fs::copy_options::overwrite_existing);
+    return whole;
   }
 
   fs::path root_, game_, run_;

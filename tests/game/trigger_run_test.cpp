@@ -17,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using orv_run::read_bytes;
 
-constexpr size_t kPpmSize = 15 + 640 * 480 * 3;
 const char* const kShots[] = {"start.ppm", "door.ppm", "inside.ppm", "gold.ppm", "wall.ppm", "out.ppm"};
 
 class TriggerRunTest : public orv_run::OrvRunTest {
@@ -55,15 +54,7 @@ class TriggerRunTest : public orv_run::OrvRunTest {
 TEST_F(TriggerRunTest, SpaceAtTheHouseDoorEntersTheDungeonAndItsWestWallLeadsOut) {
   ASSERT_EQ(run(write_script("a.script", script("a_"))), 0) << log();
   ASSERT_EQ(run(write_script("b.script", script("b_")), "orv2.log"), 0) << log();
-  for (const char* name : kShots) {
-    const std::vector<uint8_t> a = read_bytes(root_ / (std::string("a_") + name));
-    const std::vector<uint8_t> b = read_bytes(root_ / (std::string("b_") + name));
-    ASSERT_EQ(a.size(), kPpmSize) << name;
-    EXPECT_EQ(a, b) << name;  // the same script, the same frames
-  }
-  if (const char* dir = std::getenv("ORV_TRIGGER_SHOTS"))
-    for (const char* name : kShots)
-      fs::copy_file(root_ / (std::string("a_") + name), fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(same_shots_twice(kShots, "ORV_TRIGGER_SHOTS"));
   const auto shot = [&](const char* name) { return read_bytes(root_ / (std::string("a_") + name)); };
   const size_t view = 461 * 344;
   // Before the door the view changed from the start; Space changes it wholly (the dungeon's

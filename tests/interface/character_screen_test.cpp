@@ -3,6 +3,8 @@
 // and the cell span of a picture.
 #include <gtest/gtest.h>
 
+#include "icons_fixture.h"
+
 #include <cstring>
 #include <vector>
 
@@ -42,15 +44,9 @@ class CharacterScreenTest : public character_test::CharacterTest {
  protected:
   void SetUp() override {
     CharacterTest::SetUp();
-    std::vector<datagen::LodItem> icons;
-    for (const datagen::NamedTexture& t : datagen::make_item_pictures())
-      icons.push_back({t.name, datagen::make_texture_entry(t.name, t.texture), 0, 0});
-    for (datagen::NamedEntry& e : datagen::make_interface_art()) icons.push_back({e.name, std::move(e.entry), 0, 0});
+    std::vector<datagen::LodItem> icons = icons_test::item_pictures(true, false);
     icons.push_back({"pending", datagen::make_texture_entry("pending", datagen::make_pending_texture()), 0, 0});
-    icons_archive.release_all();
-    icons_archive.file().close_and_free();
-    datagen::write_file(dir_ / "icons.lod", datagen::make_data_archive({{"icons", icons}}));
-    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
+    ASSERT_TRUE(icons_test::open_icons(dir_, icons));
     reset_ui_windows();
     screen.AllocZBuffer();
     mouse = &test_mouse_;

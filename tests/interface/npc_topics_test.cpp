@@ -2,6 +2,8 @@
 // desk, the followers' services) and the transport houses (today's routes, the journey).
 #include <gtest/gtest.h>
 
+#include "icons_fixture.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -35,15 +37,10 @@ class NpcTopicsTest : public character_test::CharacterTest {
     CharacterTest::SetUp();
     // The icons archive with the item pictures and the NPC portraits (a hire collects the house's
     // residents again, portraits and all).
-    std::vector<datagen::LodItem> icons;
-    for (const datagen::NamedTexture& t : datagen::make_item_pictures())
-      icons.push_back({t.name, datagen::make_texture_entry(t.name, t.texture), 0, 0});
+    std::vector<datagen::LodItem> icons = icons_test::item_pictures(false, false);
     for (const datagen::NamedTexture& t : datagen::make_npc_portraits())
-      if (t.name == "npc002") icons.push_back({t.name, datagen::make_texture_entry(t.name, t.texture), 0, 0});
-    icons_archive.release_all();
-    icons_archive.file().close_and_free();
-    datagen::write_file(dir_ / "icons.lod", datagen::make_data_archive({{"icons", icons}}));
-    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
+      if (t.name == "npc002") icons.push_back(icons_test::texture_item(t));
+    ASSERT_TRUE(icons_test::open_icons(dir_, icons));
     previous_clock_ = plat::set_clock(&clock_);
     reset_ui_windows();
     ui_action_queue.clear();

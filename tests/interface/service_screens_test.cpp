@@ -4,6 +4,8 @@
 // one visit, and a guild's membership, restock and book sale.
 #include <gtest/gtest.h>
 
+#include "icons_fixture.h"
+
 #include "creatures/SpellQueue.h"
 #include "datagen/font_entries.h"
 #include "datagen/interface_art.h"
@@ -45,15 +47,7 @@ class ServiceScreensTest : public character_test::CharacterTest {
   void SetUp() override {
     CharacterTest::SetUp();
     // The icons archive with the item pictures and the interface art (the guild's shelf).
-    std::vector<datagen::LodItem> icons;
-    for (const datagen::NamedTexture& t : datagen::make_item_pictures())
-      icons.push_back({t.name, datagen::make_texture_entry(t.name, t.texture), 0, 0});
-    for (datagen::NamedEntry& e : datagen::make_interface_art()) icons.push_back({e.name, std::move(e.entry), 0, 0});
-    for (datagen::NamedEntry& e : datagen::make_font_entries()) icons.push_back({e.name, std::move(e.entry), 0, 0});
-    icons_archive.release_all();
-    icons_archive.file().close_and_free();
-    datagen::write_file(dir_ / "icons.lod", datagen::make_data_archive({{"icons", icons}}));
-    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
+    ASSERT_TRUE(icons_test::open_icons(dir_, icons_test::item_pictures(true, true)));
     reset_ui_windows();
     screen.AllocZBuffer();
     screen.ClearZBuffer();

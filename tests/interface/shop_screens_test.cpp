@@ -2,6 +2,8 @@
 // refusals and penalties; the goods places and the pack cells; the farewell.
 #include <gtest/gtest.h>
 
+#include "icons_fixture.h"
+
 #include <map>
 
 #include "engine/display/Screen16.h"
@@ -36,15 +38,7 @@ class ShopScreensTest : public character_test::CharacterTest {
   void SetUp() override {
     CharacterTest::SetUp();
     // The icons archive with the item pictures and the interface art (backgrounds, frames).
-    std::vector<datagen::LodItem> icons;
-    for (const datagen::NamedTexture& t : datagen::make_item_pictures())
-      icons.push_back({t.name, datagen::make_texture_entry(t.name, t.texture), 0, 0});
-    for (datagen::NamedEntry& e : datagen::make_interface_art()) icons.push_back({e.name, std::move(e.entry), 0, 0});
-    for (datagen::NamedEntry& e : datagen::make_font_entries()) icons.push_back({e.name, std::move(e.entry), 0, 0});
-    icons_archive.release_all();
-    icons_archive.file().close_and_free();
-    datagen::write_file(dir_ / "icons.lod", datagen::make_data_archive({{"icons", icons}}));
-    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
+    ASSERT_TRUE(icons_test::open_icons(dir_, icons_test::item_pictures(true, true)));
     saved_ = houses[0];
     houses[0].type = SHOP_WEAPONS;
     houses[0].val = 1.5f;

@@ -193,6 +193,20 @@ TEST_F(EventDialogsDemoTest, TransitionIntoAHouseShowsItsMovieAndGreets) {
 }
 
 TEST_F(EventDialogsDemoTest, TravelDialog) {
+  // The demo's rows after the valley all name "out01.odm", so that every journey arrives inside the
+  // one map it has; the dialog here travels between the valley's two neighbours, rows 3 and 4.
+  const int first = map_stats.find_by_file_name("d01.blv");  // row 1
+  const char* kept[2] = {map_stats.maps[first + 2].file_name, map_stats.maps[first + 3].file_name};
+  map_stats.maps[first + 2].file_name = "out02.odm";
+  map_stats.maps[first + 3].file_name = "out03.odm";
+  struct Restore {
+    const char* const* kept;
+    int first;
+    ~Restore() {
+      map_stats.maps[first + 2].file_name = kept[0];
+      map_stats.maps[first + 3].file_name = kept[1];
+    }
+  } restore{kept, first};
   set_current_map_name("out03.odm");
   party.x = 23000;  // past the east edge: "out02.odm", 5 days
   open_travel_dialog();

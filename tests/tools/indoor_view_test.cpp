@@ -263,7 +263,7 @@ TEST_F(IndoorViewTest, FramesAndDepthBuffersMatchTheirGoldenHashes) {
       {"hall_east", 200, 512, 160, 0, 0, 0x276ce0a9ba77a8edull, 0x674589cd201fb5f0ull},
       {"lower_west", 2900, 700, 128, 1100, 0, 0x0d19c3d6ddbbf545ull, 0x98c79574b1f4c314ull},
       {"hall_up", 300, 300, 300, 256, 100, 0xafa2e77682b5f929ull, 0x786bedc1836cc17bull},
-      {"hall_torch", 600, 600, 160, 1280, -60, 0x260d145da0cdacfcull, 0xc4052b58824b7472ull},  // the torch and the two crates
+      {"hall_torch", 600, 600, 160, 1280, -60, 0x260d145da0cdacfcull, 0x2c735da84ea6a07aull},  // the torch and the two crates
   };
   for (const Pose& p : poses) {
     render(pose(p.x, p.y, p.z, p.yaw, p.pitch));
@@ -805,7 +805,7 @@ TEST_F(IndoorViewTest, TheTorchsFlameGivesOffSparks) {
   // The frame without sparks, then the frames with them.
   render(at);
   const std::vector<uint16_t> plain = frame_;
-  EXPECT_EQ(billboards.count, 1);  // the torch; the flame makes no billboard
+  EXPECT_EQ(billboards.count, 3);  // the torch and the two crates; the flame makes no billboard
   for (int i = 0; i < 40; ++i) {
     particles->update();
     render(at);
@@ -814,7 +814,7 @@ TEST_F(IndoorViewTest, TheTorchsFlameGivesOffSparks) {
     draw_particles();
   }
   save_shot("torch_sparks");
-  EXPECT_EQ(billboards.count, 1);
+  EXPECT_EQ(billboards.count, 3);
   EXPECT_GT(particles->live_count(), 30);
   EXPECT_LE(particles->live_count(), 40);
   // Where the torch's billboard stands on the screen.
@@ -840,7 +840,7 @@ TEST_F(IndoorViewTest, TheTorchsFlameGivesOffSparks) {
   EXPECT_GT(changed, 100);
   EXPECT_GT(redder, changed * 9 / 10);
   EXPECT_EQ(beside, 0);
-  EXPECT_EQ(fnv(frame_.data(), frame_.size() * 2), 0x0f15637dadee459cull);
+  EXPECT_EQ(fnv(frame_.data(), frame_.size() * 2), 0xfe9b1210a3677880ull);
   particle_system = nullptr;
   screen.pixels = nullptr;
   screen.zbuffer = nullptr;

@@ -892,10 +892,10 @@ BlvLevel make_demo_level() {
               {20}, {70}, {81}}},
       {1, 0x1, {{190}}},
   };
-  b.level.decorations.push_back({"crate", {64, 96, 0}, 0, 0, 60});
-  b.level.decorations.push_back({"crate", {320, 110, 0}, 0, 0, 61});
-  b.level.sectors[kHall].decorations.push_back(3);
-  b.level.sectors[kHall].decorations.push_back(4);
+  for (const BlvDecoration& crate : {BlvDecoration{"crate", {64, 96, 0}, 0, 0, 60}, BlvDecoration{"crate", {320, 110, 0}, 0, 0, 61}}) {
+    b.level.sectors[kHall].decorations.push_back(int(b.level.decorations.size()));
+    b.level.decorations.push_back(crate);
+  }
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];
   for (const DemoActor& a : demo_level_actors()) b.level.actors.push_back(actor_record(a));
