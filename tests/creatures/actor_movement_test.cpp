@@ -82,13 +82,13 @@ TEST(ActorWalkSpeed, SlowedPursuingFleeingAndTheCap) {
 }
 
 TEST_F(ActorMovementTest, AFleeingActorCoversTwiceTheGround) {
-  Actor& walker = place(0, 200, 150, 1, 0, ACTOR_WANDERING);
+  Actor& walker = place(0, 200, 250, 1, 0, ACTOR_WANDERING);  // clear of the hall's crates
   Actor& fleer = place(1, 200, 850, 1, 0, ACTOR_FLEEING);
   moves(32);  // one second of 4-tick frames (each frame's step is cut to whole units)
   EXPECT_GT(walker.x - 200, 250);
   EXPECT_LE(walker.x - 200, 300);
   EXPECT_NEAR(double(fleer.x - 200) / (walker.x - 200), 2.0, 0.15);
-  EXPECT_EQ(walker.y, 150);
+  EXPECT_EQ(walker.y, 250);
   EXPECT_EQ(walker.z, 1);
   EXPECT_EQ(walker.sector, kHall);
   EXPECT_EQ(walker.velocity_x, 300);
