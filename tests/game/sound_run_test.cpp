@@ -157,7 +157,7 @@ TEST_F(SoundRun, TheDoorOfD01CreaksUpOnThePartysRightAndThuds) {
     for (int f = 180; f <= 240; f += 10) level = std::max(level, tone_level(x, at, window, f, r.rate));
     return level;
   };
-  // "d01"'s own track follows the click: its first note is A3 (220 Hz), as loud in both ears. How
+  // "d01"'s own track follows the click: its first note is A3 (220 Hz), in both ears. How
   // long the level takes to load on a busy machine decides when it starts, so the whole recording
   // is searched, leaving out the windows the door's right-ear creak (whose band holds 220 Hz) owns.
   double a3_left = 0, a3_right = 0;
@@ -169,8 +169,10 @@ TEST_F(SoundRun, TheDoorOfD01CreaksUpOnThePartysRightAndThuds) {
       a3_right = tone_level(r.right, at, window, 220, r.rate);
     }
   }
+  // Centred: the track's own stereo spread puts a note up to 0.7 : 1 between the ears.
   EXPECT_GT(a3_left, 0.01);
-  EXPECT_NEAR(a3_left, a3_right, 0.2 * a3_left);
+  EXPECT_GT(a3_right, 0.6 * a3_left);
+  EXPECT_GT(a3_left, 0.6 * a3_right);
   int creaking = 0;
   for (size_t at = std::max(click, thud - std::min(thud, 3 * size_t(r.rate))); at + window <= thud; at += window)
     if (creak(r.right, at) > 0.02 && creak(r.right, at) > 5 * creak(r.left, at)) ++creaking;
