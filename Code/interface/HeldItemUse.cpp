@@ -31,6 +31,7 @@
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
+#include "world/seffects.h"
 
 namespace {
 
@@ -405,7 +406,7 @@ void use_held_item_on_character(int member) {
       play(133 + held.id - 632);
       return;
     case 646:
-      if (character_hooks.start_portrait_overlay) character_hooks.start_portrait_overlay(151, member - 1);
+      if (spell_effects) spell_effects->start_portrait_overlay(151, member - 1);
       sound_system.play_sound(20001, member, 0, -1, 0, 0, 0, 0);
       p.event_counter += 2;
       clear_held_item();

@@ -8,6 +8,7 @@
 #include "party/CharacterHooks.h"
 #include "party/CharacterRules.h"
 #include "plat/random.h"
+#include "world/seffects.h"
 
 using namespace character_rules;
 
@@ -316,8 +317,7 @@ bool Player::receive_special_attack(int attack_kind, Item* attacker_items) {
       break;
   }
   if (sound) play_sound(kSoundOf[attack_kind]);
-  if (character_hooks.start_portrait_overlay && slot_number() > 0)
-    character_hooks.start_portrait_overlay(153, slot_number() - 1);
+  if (spell_effects && slot_number() > 0) spell_effects->start_portrait_overlay(153, slot_number() - 1);
   return true;
 }
 

@@ -25,10 +25,6 @@ struct CharacterHooks {
   // The recovery figure of the spell a wand casts (in place of a weapon's figure).
   std::function<int(const Item& wand)> wand_recovery;
 
-  // ---- spell visual effects ----
-  // The named animation over a member's portrait (party slot 0-3).
-  std::function<void(int effect, int party_slot)> start_portrait_overlay;
-
   // ---- party time ----
   // The portraits' expression (37: holding breath under water), by the portraits (#36).
   std::function<void(Player& player, int expression)> set_expression;

@@ -25,6 +25,7 @@
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "world/seffects.h"
 
 uint8_t map_variables[kMapVariableCount] = {};
 bool quest_book_notice = false;
@@ -712,8 +713,7 @@ bool change_variable(Player& p, int m, Change op, int id, int32_t value) {
 
 void feedback(int m, Change op, int id, bool changed) {
   if (!changed || m < 0 || !member_variable(id)) return;
-  if (character_hooks.start_portrait_overlay)
-    character_hooks.start_portrait_overlay(op == Change::set ? 150 : op == Change::add ? 151 : 152, m);
+  if (spell_effects) spell_effects->start_portrait_overlay(op == Change::set ? 150 : op == Change::add ? 151 : 152, m);
   sound_system.play_sound(20001, ((m + 1) << 3) | 4, 0, -1, 0, 0, 0, 0);
 }
 

@@ -292,7 +292,8 @@ TEST_F(ConditionsTest, SpecialAttacks) {
   p.spell_points = 0;
   EXPECT_TRUE(p.receive_special_attack(22, nullptr));
   EXPECT_EQ(p.spell_points, 0);
-  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 1 41", "sound 226", "overlay 153 0"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 1 41", "sound 226"}));
+  EXPECT_EQ(effects->overlay(0), 153);
   p.spell_points = 9;
   EXPECT_TRUE(p.receive_special_attack(22, nullptr));
   EXPECT_EQ(p.spell_points, 0);
@@ -351,11 +352,14 @@ TEST_F(ConditionsTest, SpecialAttacksOnItems) {
   trace.clear();
   EXPECT_TRUE(p.receive_special_attack(19, nullptr));
   EXPECT_TRUE(sword.flags & ITEM_BROKEN);
-  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 1 40", "sound 47", "overlay 153 0"}));
-  // Already broken: nothing happens, no sound.
+  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 1 40", "sound 47"}));
+  EXPECT_EQ(effects->overlay(0), 153);
+  // Already broken: nothing happens, no sound; the portrait still flashes.
   trace.clear();
+  effects->clear();
   EXPECT_TRUE(p.receive_special_attack(19, nullptr));
-  EXPECT_EQ(trace, std::vector<std::string>{"overlay 153 0"});
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(effects->overlay(0), 153);
   // Break item: only unbroken carried items with ids 1-134.
   EXPECT_FALSE(p.receive_special_attack(17, nullptr));
   wear(p, EQUIP_ARMOR, 20);
@@ -370,13 +374,16 @@ TEST_F(ConditionsTest, SpecialAttacksOnItems) {
   EXPECT_EQ(attacker[1].id, 1);
   EXPECT_EQ(p.item_at_cell(0), 0);
   for (int c = 0; c < Player::kInventorySlots; ++c) ASSERT_EQ(p.inventory_grid[c], 0);
-  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 1 40", "sound 47", "overlay 153 0"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 1 40", "sound 47"}));
+  EXPECT_EQ(effects->overlay(0), 153);
   // Both slots taken: the item stays, no sound.
   ASSERT_NE(p.add_item_by_id(-1, 1), 0);
   trace.clear();
+  effects->clear();
   EXPECT_TRUE(p.receive_special_attack(20, attacker));
   EXPECT_NE(p.item_at_cell(0), 0);
-  EXPECT_EQ(trace, std::vector<std::string>{"overlay 153 0"});
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(effects->overlay(0), 153);
 }
 
 TEST_F(ConditionsTest, Healing) {

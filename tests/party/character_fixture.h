@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "party/npc_party_state.h"
+#include "party/spell_effects_fixture.h"
 #include "party/tables_fixture.h"
 #include "plat/random.h"
 
@@ -46,15 +48,14 @@ class CharacterTest : public tables_test::TablesTest {
       trace.push_back(std::string("status ") + text + " " + std::to_string(seconds));
     };
     npc_test::clear_npc_party_state();
-    character_hooks.start_portrait_overlay = [this](int effect, int slot) {
-      trace.push_back("overlay " + std::to_string(effect) + " " + std::to_string(slot));
-    };
+    effects = std::make_unique<effects_test::ScopedSpellEffects>();
     character_hooks.update_portrait_expressions = [this] { trace.push_back("expressions"); };
     sound_trace = [this](const char* operation, int32_t value) {
       if (std::string(operation) == "play") trace.push_back("sound " + std::to_string(value));
     };
   }
   void TearDown() override {
+    effects.reset();
     sound_trace = nullptr;
     status_message_trace = nullptr;
     status_text_expiry = 0;
@@ -113,6 +114,8 @@ class CharacterTest : public tables_test::TablesTest {
   }
 
   std::vector<std::string> trace;
+  // Where the rules start their portrait overlays.
+  std::unique_ptr<effects_test::ScopedSpellEffects> effects;
   npc_test::TravellingProfessions professions;
   npc_test::FamiliarFlag familiar;
   npc_test::Standing reputation;

@@ -23,6 +23,7 @@
 #include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
+#include "party/spell_effects_fixture.h"
 #include "plat/cp1251.h"
 #include "plat/random.h"
 
@@ -62,7 +63,6 @@ class EventsTest : public engine_test::ShellTest {
                       current_map_name);
     };
     character_hooks.play_reaction = [this](Player& p, int reaction) { note("reaction", {p.slot_number(), reaction}); };
-    character_hooks.start_portrait_overlay = [this](int effect, int slot) { note("portrait", {effect, slot}); };
   }
   void TearDown() override {
     status_message_trace = nullptr;
@@ -726,18 +726,23 @@ TEST_F(EventsTest, VariableOperations) {
 
 TEST_F(EventsTest, ChangesPlayTheirFeedback) {
   engine_test::ScopedGameTexts texts{{502, "found %lu days"}};
+  effects_test::ScopedSpellEffects effects;
   Player& p = party.players[1];
   p.set_variable(32, 20);  // a base statistic
-  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 2 92", "portrait 150 1"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 2 92"}));
+  EXPECT_EQ(effects.overlay(1), 150);
   trace.clear();
   p.add_variable(57, 5);  // a bonus resistance
-  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 2 91", "portrait 151 1"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"reaction 2 91"}));
+  EXPECT_EQ(effects.overlay(1), 151);
+  effects.clear();
   trace.clear();
   p.add_variable(23, 3);  // party food: only the message
   EXPECT_EQ(trace, (std::vector<std::string>{"status found 3 days 2"}));
   trace.clear();
   p.subtract_variable(123, 1);  // a map variable: nothing
   EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(effects.overlay(1), 0);
 }
 
 TEST_F(EventsTest, SeasonsDefeatsAndTopics) {
