@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kCardDeckItem = 651;
 constexpr uint16_t kWhite = 0xFFFF;
-constexpr int kLabelX = 483, kLabelWidth = 148;
+constexpr int kLabelX = kHouseColumnX, kLabelWidth = kHouseColumnWidth;
 
 // Weapon classes 23-30 and armour classes 31-34 to the skill options they teach (0: none).
 int weapon_class_option(int item_class) {
@@ -198,6 +198,15 @@ std::vector<int> house_label_tops(const std::vector<int>& heights, int area, int
   return tops;
 }
 
+void place_house_option_button(UiButton* button, int y, int height) {
+  button->x = kLabelX;
+  button->width = kLabelWidth;
+  button->right = kLabelX + kLabelWidth - 1;
+  button->y = y;
+  button->height = height;
+  button->bottom = y + height - 1;
+}
+
 void draw_house_option_labels(const std::vector<const char*>& labels, uint16_t highlight, int area, int top,
                               int gap_cap, int action) {
   if (!font_arrus || !house_window) return;
@@ -212,12 +221,7 @@ void draw_house_option_labels(const std::vector<const char*>& labels, uint16_t h
     const bool focused = house_window->nav_enabled && house_window->nav_count > 0 &&
                          button && house_window->button_at(house_window->nav_current) == button;
     if (button) {
-      button->y = tops[i];
-      button->height = heights[i];
-      button->bottom = tops[i] + heights[i] - 1;
-      button->x = kLabelX;
-      button->width = kLabelWidth;
-      button->right = kLabelX + kLabelWidth - 1;
+      place_house_option_button(button, tops[i], heights[i]);
       button = button->next;
     }
     font_arrus->draw_centered(column, 0, tops[i], focused ? highlight : kWhite, labels[i], 3);

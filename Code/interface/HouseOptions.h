@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+struct UiButton;
+
 enum HouseOption : int32_t {
   HOUSE_OPTION_BUY_STANDARD = 2,
   HOUSE_OPTION_SELL = 3,
@@ -61,6 +63,10 @@ const char* learn_skill_label(int option);
 // y `top`; the gap (area - total) / n, capped at `gap_cap` when that is not 0. The first top is
 // ((area - total) mod n) / 2 - gap / 2 + top, each next one the previous + its height - 1 + gap.
 std::vector<int> house_label_tops(const std::vector<int>& heights, int area, int top, int gap_cap);
+// The panel column the option labels stand in: from x 483, 148 pixels wide.
+constexpr int kHouseColumnX = 483, kHouseColumnWidth = 148;
+// Lays a button over a label of `height` pixels at y in the panel column.
+void place_house_option_button(UiButton* button, int y, int height);
 // Lays the current option buttons (those posting `action`: 405, or 175 for a resident's topics)
 // over their labels (arrus) in the panel column from x 483 and draws the labels, the focused one
 // in `highlight`, the others white.

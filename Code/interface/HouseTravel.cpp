@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kColumnX = 483, kColumnWidth = 148;
+constexpr int kColumnX = kHouseColumnX, kColumnWidth = kHouseColumnWidth;
 constexpr int kRefusedSound = 27;
 constexpr int kSorryText = 561, kJailText = 672;
 
@@ -95,14 +95,7 @@ void draw_transport_menu(int house) {
     text += line;
     text += "\n";
     const int height = font_arrus->text_height(line, col, 0);
-    if (b) {
-      b->x = kColumnX;
-      b->width = kColumnWidth;
-      b->right = kColumnX + kColumnWidth - 1;
-      b->y = y;
-      b->height = height;
-      b->bottom = y + height - 1;
-    }
+    if (b) place_house_option_button(b, y, height);
     y += height + line_height - 3;
     ++shown;
   }

@@ -44,7 +44,7 @@ constexpr uint16_t kWhite = 0xFFFF;
 constexpr int kSoundRefused = 27;
 constexpr int kSoundHealed = 202;
 constexpr int kPanelLeft = 148, kPanelWidth = 482 - 148 + 1;
-constexpr int kColumnLeft = 483, kColumnWidth = 148;
+constexpr int kColumnLeft = kHouseColumnX, kColumnWidth = kHouseColumnWidth;
 
 // Set when an option was chosen; the panel carries the service out once and clears it.
 bool service_pending = false;
@@ -100,15 +100,6 @@ std::vector<UiButton*> option_buttons() {
   return out;
 }
 
-void place_button(UiButton* b, int y, int height) {
-  b->x = kColumnLeft;
-  b->width = kColumnWidth;
-  b->right = kColumnLeft + kColumnWidth - 1;
-  b->y = y;
-  b->height = height;
-  b->bottom = y + height - 1;
-}
-
 bool focused(const UiButton* b) {
   return house_window && house_window->nav_enabled && house_window->nav_count > 0 &&
          house_window->button_at(house_window->nav_current) == b;
@@ -146,13 +137,13 @@ void draw_option_labels(const std::vector<const char*>& labels, uint16_t highlig
   size_t shown = 0;
   for (size_t i = 0; i < labels.size() && i < buttons.size(); ++i) {
     if (!labels[i]) {
-      place_button(buttons[i], 0, 0);
+      place_house_option_button(buttons[i], 0, 0);
       buttons[i]->width = 0;
       buttons[i]->right = buttons[i]->x - 1;
       buttons[i]->bottom = -1;
       continue;
     }
-    place_button(buttons[i], tops[shown], heights[shown]);
+    place_house_option_button(buttons[i], tops[shown], heights[shown]);
     font_arrus->draw_centered(column, 0, tops[shown], focused(buttons[i]) ? highlight : kWhite, labels[i], 3);
     ++shown;
   }
@@ -581,7 +572,7 @@ void draw_bank() {
     const FontWindow column = FontWindow::of(kColumnLeft, 0, kColumnWidth, 480);
     for (size_t i = 0; i < 2 && font_arrus; ++i) {
       const int y = 146 + 30 * int(i);
-      if (i < buttons.size()) place_button(buttons[i], y, font_arrus->text_height(labels[i], column, 0));
+      if (i < buttons.size()) place_house_option_button(buttons[i], y, font_arrus->text_height(labels[i], column, 0));
       column_text(labels[i], i < buttons.size() && focused(buttons[i]) ? light_yellow() : kWhite, y);
     }
     return;
