@@ -175,15 +175,25 @@ void advance_item_glow(Item& item) {
 
 // ---- opening ----
 
-UiWindow* open_character_window(int state) {
-  icons_archive.begin_scope();
+namespace {
+
+// The steps both full-screen character windows begin with: the game waits and falls silent, the
+// doll art is loaded and the window of `kind` opens as the character window in UI state `state`.
+UiWindow* open_full_screen_character_window(int state, int kind, int param) {
   game_timer.pause();
   sound_system.stop_all();
   doll_jewellery_view = 0;
   load_character_screen_art();
   ui_state = state;
-  UiWindow* w = open_window(0, 0, 640, 480, WINDOW_CHARACTER, active_player);
-  character_window = w;
+  character_window = open_window(0, 0, 640, 480, kind, param);
+  return character_window;
+}
+
+}  // namespace
+
+UiWindow* open_character_window(int state) {
+  icons_archive.begin_scope();
+  UiWindow* w = open_full_screen_character_window(state, WINDOW_CHARACTER, active_player);
   if (!w) return nullptr;
   const int vx = viewport.clip_x1, vy = viewport.clip_y1;
   struct Tab {
@@ -212,13 +222,7 @@ UiWindow* open_character_window(int state) {
 }
 
 UiWindow* open_item_target_window(int queued_spell) {
-  game_timer.pause();
-  sound_system.stop_all();
-  doll_jewellery_view = 0;
-  load_character_screen_art();
-  ui_state = UI_ITEM_TARGETING;
-  UiWindow* w = open_window(0, 0, 640, 480, WINDOW_ITEM_TARGETING, queued_spell);
-  character_window = w;
+  UiWindow* w = open_full_screen_character_window(UI_ITEM_TARGETING, WINDOW_ITEM_TARGETING, queued_spell);
   if (!w) return nullptr;
   add_button(w, 394, 318, 75, 33, BUTTON_RECTANGLE, 0, ACTION_CHARACTER_SCREEN_CLOSE, 0, 0, shell_game_text(79),
              {icon("ib-cd5-d")});
