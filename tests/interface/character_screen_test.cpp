@@ -3,6 +3,7 @@
 // and the cell span of a picture.
 #include <gtest/gtest.h>
 
+#include "frame565_fixture.h"
 #include "icons_fixture.h"
 
 #include <cstring>
@@ -286,21 +287,12 @@ class PaperDollTest : public CharacterScreenTest {
  protected:
   void SetUp() override {
     CharacterScreenTest::SetUp();
-    reset_screen_pixel_format();
-    PCXImage::set_pixel_layout(PixelLayout16::rgb565());
-    icons_archive.set_pixel_format(5, 6, 5);
-    frame.assign(640 * 480, 0x0841);
-    screen.pixels = frame.data();
-    screen.pixels_pitch = 640;
-    screen.nest_2d = 1;
-    screen.ResetClipRect();
+    ui_test::attach_frame_565(frame, 0x0841);
     screen.ClearZBuffer();
     for (Player& p : party.players) make_plain(p);
   }
   void TearDown() override {
-    screen.pixels = nullptr;
-    screen.pixels_pitch = 0;
-    screen.nest_2d = 0;
+    ui_test::detach_frame();
     CharacterScreenTest::TearDown();
   }
   uint32_t id_at(int x, int y) const { return screen.zbuffer[size_t(y) * size_t(screen.width) + size_t(x)] & 0xFFFF; }

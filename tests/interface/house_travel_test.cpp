@@ -24,6 +24,7 @@
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiWindow.h"
+#include "interface/frame565_fixture.h"
 #include "party/HouseState.h"
 #include "party/Houses.h"
 #include "party/NPCTable.h"
@@ -49,18 +50,9 @@ class HousePanelsTest : public character_test::CharacterTest {
     icons_archive.file().close_and_free();
     datagen::write_file(dir_ / "icons.lod", datagen::make_data_archive({{"icons", icons}}));
     ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
-    reset_screen_pixel_format();
-    PCXImage::set_pixel_layout(PixelLayout16::rgb565());
-    icons_archive.set_pixel_format(5, 6, 5);
-    frame_.assign(640 * 480, kBackdrop);
-    screen.pixels = frame_.data();
-    screen.pixels_pitch = 640;
-    screen.nest_2d = 1;
-    screen.ResetClipRect();
+    ui_test::attach_frame_565(frame_, kBackdrop);
     screen.AllocZBuffer();
-    font_arrus = Font::load(icons_archive, "arrus.fnt", {"FONTPAL"});
-    font_create = Font::load(icons_archive, "create.fnt", {"FONTPAL"});
-    font_lucida = Font::load(icons_archive, "lucida.fnt", {"FONTPAL"});
+    ui_test::load_interface_fonts();
     reset_ui_windows();
     ui_action_queue.clear();
     house_screen = HouseScreen{};
@@ -77,10 +69,7 @@ class HousePanelsTest : public character_test::CharacterTest {
   }
   void TearDown() override {
     for (int id : {54, 102, 187}) houses[id - 1] = saved_[id];
-    delete font_arrus;
-    delete font_create;
-    delete font_lucida;
-    font_arrus = font_create = font_lucida = nullptr;
+    ui_test::release_interface_fonts();
     reset_ui_windows();
     dialogue_window = house_window = nullptr;
     house_screen = HouseScreen{};

@@ -4,6 +4,7 @@
 // one visit, and a guild's membership, restock and book sale.
 #include <gtest/gtest.h>
 
+#include "frame565_fixture.h"
 #include "icons_fixture.h"
 
 #include "creatures/SpellQueue.h"
@@ -350,17 +351,9 @@ TEST_F(ServiceScreensTest, AGuildServesOnlyItsMembersAndSellsItsSchoolsBooks) {
 // ORV_SERVICE_SHOTS=DIR writes the guild's books, the tavern's, bank's, temple's and training
 // ground's menus as PNG pictures.
 TEST_F(ServiceScreensTest, ThePanelsDrawTheirMenusAndTheGuildStampsItsBooks) {
-  reset_screen_pixel_format();
-  PCXImage::set_pixel_layout(PixelLayout16::rgb565());
-  icons_archive.set_pixel_format(5, 6, 5);
-  std::vector<uint16_t> frame(640 * 480, 0x0841);
-  screen.pixels = frame.data();
-  screen.pixels_pitch = 640;
-  screen.nest_2d = 1;
-  screen.ResetClipRect();
-  font_arrus = Font::load(icons_archive, "arrus.fnt", {"FONTPAL"});
-  font_create = Font::load(icons_archive, "create.fnt", {"FONTPAL"});
-  font_lucida = Font::load(icons_archive, "lucida.fnt", {"FONTPAL"});
+  std::vector<uint16_t> frame;
+  ui_test::attach_frame_565(frame, 0x0841);
+  ui_test::load_interface_fonts();
   const char* dir = std::getenv("ORV_SERVICE_SHOTS");
   auto shot = [&](const char* name) {
     std::fill(frame.begin(), frame.end(), 0x0841);
@@ -443,14 +436,8 @@ TEST_F(ServiceScreensTest, ThePanelsDrawTheirMenusAndTheGuildStampsItsBooks) {
   shot("training-menu");
   EXPECT_GT(lit(483, 140, 631, 320), 300);
 
-  delete font_arrus;
-  delete font_create;
-  delete font_lucida;
-  font_arrus = font_create = font_lucida = nullptr;
-  screen.pixels = nullptr;
-  screen.pixels_pitch = 0;
-  screen.nest_2d = 0;
-  screen.ResetClipRect();
+  ui_test::release_interface_fonts();
+  ui_test::detach_frame();
 }
 
 }  // namespace

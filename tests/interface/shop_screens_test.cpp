@@ -2,6 +2,7 @@
 // refusals and penalties; the goods places and the pack cells; the farewell.
 #include <gtest/gtest.h>
 
+#include "frame565_fixture.h"
 #include "icons_fixture.h"
 
 #include <map>
@@ -326,17 +327,9 @@ TEST_F(ShopScreensTest, OptionsAreIgnoredWhileNavigationIsOff) {
 
 // ORV_SHOP_SHOTS=DIR writes the weapon shop's menu, goods, sell and learn-skill screens as PNG pictures.
 TEST_F(ShopScreensTest, TheWeaponShopsScreensDrawTheirPanelsAndStampTheGoods) {
-  reset_screen_pixel_format();
-  PCXImage::set_pixel_layout(PixelLayout16::rgb565());
-  icons_archive.set_pixel_format(5, 6, 5);
-  std::vector<uint16_t> frame(640 * 480, 0x0841);
-  screen.pixels = frame.data();
-  screen.pixels_pitch = 640;
-  screen.nest_2d = 1;
-  screen.ResetClipRect();
-  font_arrus = Font::load(icons_archive, "arrus.fnt", {"FONTPAL"});
-  font_create = Font::load(icons_archive, "create.fnt", {"FONTPAL"});
-  font_lucida = Font::load(icons_archive, "lucida.fnt", {"FONTPAL"});
+  std::vector<uint16_t> frame;
+  ui_test::attach_frame_565(frame, 0x0841);
+  ui_test::load_interface_fonts();
   houses[0].name = plat::cp1251<"Оружейная лавка">();
   houses[0].owner_name = plat::cp1251<"Гаррет">();
   houses[0].owner_title = plat::cp1251<"Кузнец">();
@@ -418,14 +411,8 @@ TEST_F(ShopScreensTest, TheWeaponShopsScreensDrawTheirPanelsAndStampTheGoods) {
   EXPECT_GT(shown + hidden, 0);
   EXPECT_GT(lit(483, 146, 631, 160), 20);  // the price line
 
-  delete font_arrus;
-  delete font_create;
-  delete font_lucida;
-  font_arrus = font_create = font_lucida = nullptr;
-  screen.pixels = nullptr;
-  screen.pixels_pitch = 0;
-  screen.nest_2d = 0;
-  screen.ResetClipRect();
+  ui_test::release_interface_fonts();
+  ui_test::detach_frame();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/display/Screen16.h"
 #include "interface/UiDispatcher.h"
 #include "party/Party.h"
+#include "frame565_fixture.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
@@ -27,19 +28,12 @@ class UiArtTest : public UiTest {
 
   void SetUp() override {
     UiTest::SetUp();
-    reset_screen_pixel_format();
-    PCXImage::set_pixel_layout(PixelLayout16::rgb565());
     std::vector<std::pair<std::string, Bytes>> entries = {{"pending", texture_entry("pending", 4, 4, 1)}};
     for (datagen::NamedEntry& e : datagen::make_interface_art()) entries.push_back({e.name, std::move(e.entry)});
     for (datagen::NamedEntry& e : datagen::make_font_entries()) entries.push_back({e.name, std::move(e.entry)});
     datagen::write_file(dir_ / "icons.lod", icons_lod(entries));
     ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
-    icons_archive.set_pixel_format(5, 6, 5);
-    frame.assign(640 * 480, kUntouched);
-    screen.pixels = frame.data();
-    screen.pixels_pitch = 640;
-    screen.nest_2d = 1;
-    screen.ResetClipRect();
+    attach_frame_565(frame, kUntouched);
     register_ui_dispatcher();
     party = Party{};
     active_player = 1;
@@ -49,10 +43,7 @@ class UiArtTest : public UiTest {
 
   void TearDown() override {
     reset_ui_windows();
-    screen.pixels = nullptr;
-    screen.pixels_pitch = 0;
-    screen.nest_2d = 0;
-    screen.ResetClipRect();
+    detach_frame();
     status_text[0] = 0;
     loop_request = LOOP_NONE;
     UiTest::TearDown();
