@@ -37,6 +37,7 @@
 #include "interface/HouseScreen.h"
 #include "interface/NpcDialogue.h"
 #include "interface/SpellTargeting.h"
+#include "interface/Spellbook.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
@@ -227,6 +228,7 @@ void register_shell_services() {
   ui_hooks.draw_game_frame = draw_frame;
   register_ui_dispatcher();
   register_chest_screen();
+  register_spellbook();
   register_spell_targeting();
   register_character_screen();
   register_held_item_use();

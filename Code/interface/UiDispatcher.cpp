@@ -36,6 +36,7 @@
 #include "interface/NpcTopics.h"
 #include "interface/SaveLoadScreens.h"
 #include "interface/SpellTargeting.h"
+#include "interface/Spellbook.h"
 #include "interface/UiActionQueue.h"
 #include "interface/ViewClick.h"
 #include "interface/UiActions.h"
@@ -699,6 +700,31 @@ void dispatch(UiAction& action) {
     case ACTION_END_GAME_MOVE:
       loop_request = LOOP_NONE;
       jump_to_map_row("2");
+      break;
+    case ACTION_OPEN_SPELLBOOK:
+      open_spellbook();
+      break;
+    case ACTION_SPELLBOOK_SCHOOL:
+      spellbook_choose_school(action.param1);
+      break;
+    case ACTION_SPELLBOOK_NEXT_SCHOOL:
+      spellbook_next_school();
+      break;
+    case ACTION_SPELLBOOK_SPELL:
+      spellbook_choose_spell(action.param1);
+      break;
+    case ACTION_SET_QUICK_SPELL:
+      spellbook_set_quick_spell();
+      break;
+    case ACTION_HINT_QUICK_SPELL_BUTTON:
+      spellbook_hint_quick_spell();
+      break;
+    case ACTION_HINT_SPELL_BUTTON:
+      spellbook_hint_spell(action.param1);
+      break;
+    case ACTION_CAST_SPELL:
+    case ACTION_CAST_SCROLL:
+      cast_spell_from_book(action.param1, action.param2, action.id == ACTION_CAST_SCROLL);
       break;
     default:
       break;  // no handler yet: dropped

@@ -785,7 +785,11 @@ BlvLevel make_demo_level() {
   const int inscription = b.wall(kHall, b.at_y(1024, 0, 1024, 0, 512), south);
   b.level.facets[size_t(inscription)].event_id = 40;
   b.level.facets[size_t(inscription)].attributes |= 0x2000000;
-  b.wall(kHall, b.at_x(1024, 0, 384, 0, 512), west);
+  // The east wall's southern part is the water shrine: the event-trigger key makes the sorcerer a
+  // master of water magic (event 62).
+  const int shrine = b.wall(kHall, b.at_x(1024, 0, 384, 0, 512), west);
+  b.level.facets[size_t(shrine)].event_id = 62;
+  b.level.facets[size_t(shrine)].attributes |= 0x2000000;
   b.wall(kHall, b.at_x(1024, 640, 1024, 0, 512), west);
   b.wall(kHall, b.at_x(1024, 384, 640, 256, 512), west);
   b.portal(kHall, kCorridor, b.at_x(1024, 384, 640, 0, 256), west, 1);
@@ -881,7 +885,8 @@ BlvLevel make_demo_level() {
   b.level.spawns.push_back({{256, 832, 0}, 32, 2, 2});
   // Chest 0 holds three random items of treasure levels 1 to 3 until the level is first entered,
   // then a shield (2 x 2 cells), a fire wand (1 x 3), gold, two potions, two herbs, an empty
-  // bottle, a scroll of spell 4, a note, leather armour and two rings. Chest 1 (kind 1) is
+  // bottle, a scroll of spell 4, a note, leather armour, two rings and the books of spells 31 and
+  // 33 (the town portal and the beacon, for a master of water magic). Chest 1 (kind 1) is
   // trapped and holds a ruby. Crates in the hall's south-west corner and by its south wall, out of the start's view, open
   // them (events
   // 60 and 61).
@@ -889,7 +894,7 @@ BlvLevel make_demo_level() {
   b.level.chests = 2;
   b.level.chest_records = {
       {0, 0, {{30}, {135}, {kDemoGoldItem, 0, 120}, {222, 10}, {223, 8}, {200}, {205}, {220}, {303}, {700},
-              {20}, {70}, {81}}},
+              {20}, {70}, {81}, {430}, {432}}},
       {1, 0x1, {{190}}},
   };
   for (const BlvDecoration& crate : {BlvDecoration{"crate", {64, 96, 0}, 0, 0, 60}, BlvDecoration{"crate", {320, 110, 0}, 0, 0, 61}}) {
