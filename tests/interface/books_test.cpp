@@ -26,6 +26,8 @@
 #include "party/Events.h"
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"
+#include "party/LoadSave.h"
+#include "party/NPCTable.h"
 #include "party/Party.h"
 #include "ui_art_fixture.h"
 
@@ -279,6 +281,17 @@ TEST_F(BooksTest, AnUnvisitedDestinationEndsTheDrainAndAVisitedOneTakesTheParty)
   EXPECT_EQ(party.players[1].spell_points, 30);
   EXPECT_EQ(ui_state, UI_GAME);
   EXPECT_EQ(current_window, nullptr);
+  // Opened for a gate master (NPC id 5 as the window's param2): the portal marks its service used
+  // and costs the party's casters nothing.
+  game_npcs[5] = NPCRecord();
+  press(ACTION_OPEN_TOWN_PORTAL_BOOK, 5);
+  ASSERT_NE(current_window, nullptr);
+  EXPECT_EQ(current_window->param2, 5);
+  press(ACTION_TOWN_PORTAL_DESTINATION, 0);
+  EXPECT_EQ(game_npcs[5].used_today, 1);
+  EXPECT_EQ(party.players[1].spell_points, 30);
+  EXPECT_EQ(ui_state, UI_GAME);
+  game_npcs[5] = NPCRecord();
 }
 
 }  // namespace
