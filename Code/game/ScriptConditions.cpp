@@ -122,6 +122,11 @@ int script_condition_holds(const std::vector<std::string>& words) {
     for (const int32_t cell : p.inventory_grid) items += cell > 0 ? 1 : 0;  // each item's first cell
     return items == d ? 1 : 0;
   }
+  // A member (1-4) that has recovered and may act: a number key makes it the active one.
+  if (name == "member-ready" && args == 1 && number(words[1], 1, Party::kMembers, &n)) {
+    const Player& p = party.players[n - 1];
+    return p.recovery == 0 && p.can_act() ? 1 : 0;
+  }
   return -1;
 }
 

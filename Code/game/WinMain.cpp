@@ -30,6 +30,7 @@
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
 #include "interface/CharacterScreen.h"
+#include "interface/Books.h"
 #include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
 #include "interface/HeldItemUse.h"
@@ -229,6 +230,7 @@ void register_shell_services() {
   register_ui_dispatcher();
   register_chest_screen();
   register_spellbook();
+  register_books();
   register_spell_targeting();
   register_character_screen();
   register_held_item_use();

@@ -419,8 +419,10 @@ int perform_npc_service(int profession) {
       sound_system.play_sound(12040, -1, 0, -1, 0, 0, 0, 0);
       break;
     case 41:
-      // The gate master's town-portal choice opens in the portal book, which is not built yet.
+      // The conversation closes first; the town-portal book opens after it, with the gate master
+      // as its caster (who pays nothing in spell points; its service counts as used).
       ui_action_queue.push(ACTION_ESCAPE, 0, 0);
+      set_pending_ui_action(ACTION_OPEN_TOWN_PORTAL_BOOK, house_state.street_npc);
       break;
     case 42: queue_spell(46, 0, 0x85, 0, 0); break;
     case 43: queue_spell(51, 0, 0x85, 0, 0); break;

@@ -23,6 +23,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
+#include "interface/Books.h"
 #include "interface/CharacterScreen.h"
 #include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
@@ -74,6 +75,8 @@ struct SoundRequest {
   int32_t volume = 0;
 };
 SoundRequest sound_request;
+// Set by a handler that ends this frame's drain (the actions left wait for the next frame).
+bool drain_ended = false;
 
 void request_sound(int32_t id, int32_t source = -1, int32_t volume = 0) { sound_request = {id, source, volume}; }
 
@@ -311,6 +314,9 @@ void escape(UiAction& action) {
       return;
     case UI_ITEM_TARGETING:
       close_item_target_screen();
+      break;
+    case UI_BOOK:
+      close_book_window_state();
       break;
     case UI_EVENT_QUESTION:
       status_text[0] = '\0';
@@ -697,6 +703,30 @@ void dispatch(UiAction& action) {
     case ACTION_STREET_NPC_TOPIC:
       handle_street_npc_topic(action.param1);
       break;
+    case ACTION_OPEN_BEACON_BOOK:
+      open_beacon_book();
+      break;
+    case ACTION_BEACON_MODE:
+      set_beacon_mode(action.param1);
+      break;
+    case ACTION_BEACON_SLOT:
+      choose_beacon_slot(action.param1);
+      break;
+    case ACTION_HINT_BEACON_SLOT:
+      hint_beacon_slot(action.param1);
+      break;
+    case ACTION_BOOK_CLOSE_DRAWN:
+      close_book_drawn();
+      break;
+    case ACTION_HINT_TOWN_PORTAL:
+      hint_town_portal(action.param1);
+      break;
+    case ACTION_TOWN_PORTAL_DESTINATION:
+      if (!town_portal_to(action.param1)) drain_ended = true;
+      break;
+    case ACTION_OPEN_TOWN_PORTAL_BOOK:
+      open_town_portal_book(action.param1);
+      break;
     case ACTION_END_GAME_MOVE:
       loop_request = LOOP_NONE;
       jump_to_map_row("2");
@@ -753,6 +783,10 @@ void process_ui_actions() {
     dispatch(action);
     if (sound_request.id != 0) play_now(sound_request.id, sound_request.source);
     open_requested_chest_window();
+    if (drain_ended) {
+      drain_ended = false;
+      return;
+    }
   }
   finish_ui_action_drain(game_timer.frame_delta);
   spell_queue.execute();

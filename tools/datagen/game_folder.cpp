@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "datagen/blv.h"
+#include "datagen/book_art.h"
 #include "datagen/card_art.h"
 #include "datagen/chest_art.h"
 #include "datagen/description_lists.h"
@@ -65,6 +66,8 @@ LodDirectory icons_directory() {
   for (const NamedTexture& t : make_item_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The chest screen's pictures of the chest kinds.
   for (const NamedTexture& t : make_chest_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
+  // The book window's pictures (the beacon and town-portal pages).
+  for (const NamedTexture& t : make_book_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The tavern card game's table and its pieces.
   dir.items.push_back({"layout.pcx", make_plain_entry("layout.pcx", make_pcx(make_card_layout())), 0, 0});
   dir.items.push_back({"sprites.pcx", make_plain_entry("sprites.pcx", make_pcx(make_card_sprites())), 0, 0});
