@@ -1,14 +1,15 @@
 // The whole program in the town of "out01": New Game, and the map's load hurts the party (the
 // run's own events archive); the rest button opens the rest screen, rest and heal runs its eight
 // hours and closes it with everyone healed; the screen again for an hour's wait; the party walks
-// down the street into the tavern 108 and rents a room, whose night passes on the rest screen;
+// down the street into the tavern (house 21; the card-game tavern 108 stands past the map's east
+// edge on this street) and rents a room, whose night passes on the rest screen;
 // then it walks back up the street, down the road south off the map's edge, answers the travel
 // question and arrives in the meadows of "out07.odm" two days later. The script waits on the
 // game's state (where the party stands, the interface mode, the map), never on how many frames a
 // walk takes. The same script twice gives the same frames.
 //
 // The run's events archive opens the tavern round the clock, gives the party gold for the room and
-// rolls no rest encounters on the town's row (the encounter has its own tests), and its ini raises
+// gives it food, rolls no rest encounters on the town's row (the encounter has its own tests), and its ini raises
 // the walking speed so that the run stays short under the sanitizers.
 //
 // ORV_REST_SHOTS=DIR keeps the shots there (PPM), to look at.
@@ -35,8 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kStartGold = 1000;
-constexpr int kTavern = 108;
-constexpr int kTavernLot = 15;
+constexpr int kTavern = 21;
+constexpr int kTavernLot = 4;
 const char* const kShots[] = {"hurt.ppm", "rest.ppm", "healed.ppm", "wait.ppm", "tavern.ppm", "room.ppm",
                               "morning.ppm", "edge.ppm", "meadows.ppm"};
 
@@ -73,10 +74,11 @@ class RestRunTest : public orv_run::OrvRunTest {
   void SetUp() override {
     OrvRunTest::SetUp();
     std::vector<datagen::LodItem> items = datagen::events_entries();
-    // On the map's load: gold for the room, and every member hurt by 20 points.
+    // On the map's load: gold for the room, food for the rest and the journey, and every member
+    // hurt by 20 points.
     const datagen::EventScript out01 = datagen::assemble_events(
         datagen::demo_event_source("out01") + datagen::town_house_events() + "event 69\n0 on_map_load\n1 set_variable 21 " +
-            std::to_string(kStartGold) + "\n2 damage_characters 5 0 20\n3 stop\n",
+            std::to_string(kStartGold) + "\n2 set_variable 23 10\n3 damage_characters 5 0 20\n4 stop\n",
         datagen::EventFileKind::map);
     int replaced = 0;
     for (datagen::LodItem& item : items) {
@@ -125,7 +127,7 @@ class RestRunTest : public orv_run::OrvRunTest {
     s += "wait 12\nkey ESCAPE\nuntil 30 ui-state 0\nwait 3\n";
     // To the street and down it to the tavern's door, and in.
     s += walk_to(12900, street, 120) + walk_to(tavern.x, street, 120);
-    s += "repeat 16 until party-facing " + std::to_string(tavern.x) + " " + std::to_string(tavern.y - 400) +
+    s += "repeat 16 until party-facing " + std::to_string(tavern.x) + " " + std::to_string(tavern.y + 400) +
          " 70\nkey LEFT\nwait 4\nend\nkeydown UP\nuntil 900 in-house " + std::to_string(kTavern) + "\nkeyup UP\nwait 5\n";
     s += "click 552 74\nuntil 30 house-dialog 1\nwait 5\n" + shot("tavern.ppm");
     // The room: the night passes on the rest screen, which closes in the morning.
@@ -142,7 +144,12 @@ class RestRunTest : public orv_run::OrvRunTest {
 };
 
 TEST_F(RestRunTest, RestsWaitsRentsARoomAndWalksOffTheMapTwiceAlike) {
-  ASSERT_EQ(run(write_script("a.script", script("a_"))), 0) << log();
+  const int first = run(write_script("a.script", script("a_")));
+  if (const char* dir = std::getenv("ORV_REST_SHOTS"))
+    for (const char* name : kShots)
+      if (fs::exists(root_ / (std::string("a_") + name)))
+        fs::copy_file(root_ / (std::string("a_") + name), fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  ASSERT_EQ(first, 0) << log();
   ASSERT_EQ(run(write_script("b.script", script("b_")), "orv2.log"), 0) << log("orv2.log");
   const std::string text = log();
   EXPECT_EQ(text.find("gave up waiting"), std::string::npos) << text;
