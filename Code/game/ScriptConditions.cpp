@@ -5,6 +5,7 @@
 
 #include "creatures/Actor.h"
 #include "creatures/TurnBased.h"
+#include "engine/data/LODFile.h"
 #include "engine/system/Shell.h"
 #include "engine/system/TrigTables.h"
 #include "world/OutdoorCamera.h"
@@ -88,6 +89,7 @@ int script_condition_holds(const std::vector<std::string>& words) {
     if (off > 1024) off = 2048 - off;
     return off <= d ? 1 : 0;
   }
+  if (name == "map" && args == 1) return lod_name_compare(current_map_name, words[1].c_str()) == 0 ? 1 : 0;
   if (name == "ui-state" && args == 1 && number(words[1], 0, 255, &n)) return ui_state == n ? 1 : 0;
   if (name == "held-item" && args >= 1) {
     for (size_t i = 1; i <= args; ++i) {

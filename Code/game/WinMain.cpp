@@ -37,6 +37,7 @@
 #include "interface/HouseEntry.h"
 #include "interface/HouseScreen.h"
 #include "interface/NpcDialogue.h"
+#include "interface/RestScreen.h"
 #include "interface/SpellTargeting.h"
 #include "interface/Spellbook.h"
 #include "interface/UiDispatcher.h"
@@ -221,6 +222,7 @@ void register_shell_services() {
   register_house_entry();
   register_house_screens();
   register_npc_dialogue();
+  register_rest_screen();
   ui_hooks.show_win_screen = [] {
     if (game) game->show->show_win_screen();
   };

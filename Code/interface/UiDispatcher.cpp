@@ -35,9 +35,11 @@
 #include "interface/ServiceScreens.h"
 #include "interface/NpcDialogue.h"
 #include "interface/NpcTopics.h"
+#include "interface/RestScreen.h"
 #include "interface/SaveLoadScreens.h"
 #include "interface/SpellTargeting.h"
 #include "interface/Spellbook.h"
+#include "interface/TravelActions.h"
 #include "interface/UiActionQueue.h"
 #include "interface/ViewClick.h"
 #include "interface/UiActions.h"
@@ -317,6 +319,9 @@ void escape(UiAction& action) {
       break;
     case UI_BOOK:
       close_book_window_state();
+      break;
+    case UI_REST:
+      close_rest_screen();
       break;
     case UI_EVENT_QUESTION:
       status_text[0] = '\0';
@@ -755,6 +760,39 @@ void dispatch(UiAction& action) {
     case ACTION_CAST_SPELL:
     case ACTION_CAST_SCROLL:
       cast_spell_from_book(action.param1, action.param2, action.id == ACTION_CAST_SCROLL);
+      break;
+    // Rest, travel and map changes (TravelActions.cpp).
+    case ACTION_OPEN_REST:
+      rest_button_action();
+      break;
+    case ACTION_REST_WAIT_5_MINUTES:
+    case ACTION_REST_WAIT_1_HOUR:
+    case ACTION_REST_UNTIL_DAWN:
+      rest_wait_action(action.id);
+      break;
+    case ACTION_REST_STOP:
+      rest_stop_action();
+      break;
+    case ACTION_REST_HEAL:
+      rest_heal_action();
+      break;
+    case ACTION_INN_REST:
+      inn_rest_action(action.param1);
+      break;
+    case ACTION_MAP_EXIT_GO:
+      map_exit_go_action();
+      break;
+    case ACTION_MAP_EXIT_STAY:
+      map_exit_stay_action();
+      break;
+    case ACTION_MAP_EXIT_VIDEO_GO:
+      map_exit_video_go_action();
+      break;
+    case ACTION_MAP_EXIT_VIDEO_CANCEL:
+      map_exit_video_cancel_action();
+      break;
+    case ACTION_LEAVE_HOUSE_TO_MAP:
+      leave_house_to_map_action();
       break;
     default:
       break;  // no handler yet: dropped

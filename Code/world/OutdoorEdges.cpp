@@ -18,15 +18,16 @@ struct Neighbour {
   uint8_t map, days, arrive;
 };
 
-// By map number 1-15 and side (north, south, east, west); map 0 means none.
+// By map number 1-15 and side (north, south, east, west); map 0 means none. Maps 1 and 7 (the
+// demo's town and the meadows south of it) border each other: two days' walk.
 constexpr Neighbour kNeighbours[15][4] = {
-    {},                                             // 1
+    {{}, {7, 2, 1}, {}, {}},                        // 1
     {{4, 5, 2}, {11, 5, 1}, {4, 7, 2}, {3, 5, 3}},  // 2
     {{5, 5, 2}, {6, 5, 1}, {2, 5, 4}, {13, 5, 3}},  // 3
     {{14, 5, 3}, {2, 5, 1}, {}, {5, 5, 3}},         // 4
     {{4, 7, 4}, {3, 5, 1}, {4, 5, 4}, {3, 7, 1}},   // 5
     {{3, 5, 2}, {}, {11, 5, 4}, {}},                // 6
-    {},                                             // 7
+    {{1, 2, 2}, {}, {}, {}},                        // 7
     {},                                             // 8
     {},                                             // 9
     {},                                             // 10

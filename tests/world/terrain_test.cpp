@@ -365,6 +365,9 @@ TEST(OutdoorEdges, NeighbourDaysAndArrivalSides) {
       {"out14.odm", -22529, 0, 0, "", 0, 0},  // west without the armour: none
       {"out15.odm", 22529, 0, 1, "out14.odm", 1, 4},
       {"out01.odm", 22529, 0, 0, "", 0, 0},
+      {"out01.odm", 0, -22529, 1, "out07.odm", 2, 1},  // the town's south edge: the meadows
+      {"out07.odm", 0, 22529, 1, "out01.odm", 2, 2},
+      {"out07.odm", 0, -22529, 0, "", 0, 0},
       {"out16.odm", 22529, 0, 0, "", 0, 0},
       {"out00.odm", 22529, 0, 0, "", 0, 0},
       {"out2.odm", 22529, 0, 0, "", 0, 0},    // eight characters

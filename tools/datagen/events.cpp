@@ -413,6 +413,9 @@ void add_event_entries(std::vector<LodItem>& items) {
   const EventScript out01 = assemble_events(demo_event_source("out01") + town_house_events(), EventFileKind::map);
   items.push_back({"out01.evt", make_plain_entry("out01.evt", out01.evt), 0, 0});
   items.push_back({"out01.str", make_plain_entry("out01.str", out01.str), 0, 0});
+  const EventScript out07 = assemble_events(demo_event_source("out07"), EventFileKind::map);
+  items.push_back({"out07.evt", make_plain_entry("out07.evt", out07.evt), 0, 0});
+  items.push_back({"out07.str", make_plain_entry("out07.str", out07.str), 0, 0});
 }
 
 }  // namespace datagen

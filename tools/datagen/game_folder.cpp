@@ -8,6 +8,8 @@
 #include "datagen/book_art.h"
 #include "datagen/card_art.h"
 #include "datagen/chest_art.h"
+#include "datagen/outdoor_second.h"
+#include "datagen/rest_art.h"
 #include "datagen/description_lists.h"
 #include "datagen/effect_textures.h"
 #include "datagen/entry.h"
@@ -62,12 +64,15 @@ LodDirectory icons_directory() {
   for (NamedEntry& e : make_game_frame_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The outdoor map's overview, for the minimap and the automap.
   dir.items.push_back({"out01", make_texture_entry("out01", make_map_overview(make_demo_map())), 0, 0});
+  dir.items.push_back({"out07", make_texture_entry("out07", make_map_overview(make_second_map())), 0, 0});
   // The item kinds' pictures.
   for (const NamedTexture& t : make_item_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The chest screen's pictures of the chest kinds.
   for (const NamedTexture& t : make_chest_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The book window's pictures (the beacon and town-portal pages).
   for (const NamedTexture& t : make_book_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
+  // The rest screen: its background, buttons, the landscapes of the day and the hourglass.
+  for (const NamedTexture& t : make_rest_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The tavern card game's table and its pieces.
   dir.items.push_back({"layout.pcx", make_plain_entry("layout.pcx", make_pcx(make_card_layout())), 0, 0});
   dir.items.push_back({"sprites.pcx", make_plain_entry("sprites.pcx", make_pcx(make_card_sprites())), 0, 0});
@@ -266,6 +271,10 @@ void write_game_folder(const std::filesystem::path& out) {
                                {kDemoStateName, make_packed_entry(make_dlv_body(level)), 0, 0},
                                {kDemoMapName, make_packed_entry(make_odm_body(outdoor)), 0, 0},
                                {kDemoMapStateName, make_packed_entry(make_ddm_body(outdoor)), 0, 0}};
+  // The meadows south of the town, reached by walking off the town map's south edge.
+  const OdmMap second = make_second_map();
+  maps.push_back({kSecondMapName, make_packed_entry(make_odm_body(second)), 0, 0});
+  maps.push_back({kSecondMapStateName, make_packed_entry(make_ddm_body(second)), 0, 0});
   write_file(data / "games.lod", make_working_archive(maps, "chapter", true, data_header("maps for ORVEN")));
   // The level's loose developer form under a name no map uses: a loose file named like a map
   // would be read in place of the archive entry, without its saved state.

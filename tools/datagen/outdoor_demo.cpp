@@ -309,6 +309,8 @@ void add_starts(OdmMap& map, int32_t party_x, int32_t party_y) {
 
 std::vector<OdmGround> demo_map_grounds() { return grounds(); }
 
+std::vector<uint8_t> outdoor_tile_bytes(const std::vector<OdmGround>& g) { return tile_bytes(g); }
+
 const std::vector<TownHouse>& town_houses() {
   static const std::vector<TownHouse> list = [] {
     std::vector<TownHouse> houses = {

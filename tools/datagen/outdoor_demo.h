@@ -50,6 +50,9 @@ constexpr const char* kDemoMapStateName = "out01.ddm";
 // The cell classes the demo map's tiles were chosen from, by cell (row-major).
 enum class OdmGround : uint8_t { grass, dirt, water, road };
 std::vector<OdmGround> demo_map_grounds();
+// The tile bytes of a map of 128 x 128 cell classes, chosen as the demo map's are (roads joined,
+// grass edged where it meets water or dirt).
+std::vector<uint8_t> outdoor_tile_bytes(const std::vector<OdmGround>& grounds);
 
 // A small map for tests: flat grass at the given height byte with one hill, no models, a
 // "Party Start" and the four side starts; `name` names it.
