@@ -10,6 +10,7 @@
 #include "world/OutdoorCamera.h"
 #include "party/HouseState.h"
 #include "interface/UiWindow.h"
+#include "party/Arena.h"
 #include "party/Chest.h"
 #include "party/Party.h"
 #include "plat/script.h"
@@ -122,6 +123,15 @@ int script_condition_holds(const std::vector<std::string>& words) {
     for (const int32_t cell : p.inventory_grid) items += cell > 0 ? 1 : 0;  // each item's first cell
     return items == d ? 1 : 0;
   }
+  // The conversation's topic state (the arena's choice 89, the party put back 90, the prize 91).
+  if (name == "topic-state" && args == 1 && number(words[1], -1, 1000, &n)) return house_state.topic_state == n ? 1 : 0;
+  // The arena: its state (0, 85-88 a fight, 255 paid), and a fight whose monsters are all down.
+  if (name == "arena-state" && args == 1 && number(words[1], 0, 255, &n)) return party.arena_state == n ? 1 : 0;
+  if (name == "arena-won" && args == 0)
+    return party.arena_state >= kArenaFirstLevel && party.arena_state <= kArenaLastLevel &&
+                   arena_fallen_count() == actor_count
+               ? 1
+               : 0;
   return -1;
 }
 

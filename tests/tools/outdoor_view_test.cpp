@@ -801,7 +801,7 @@ TEST_F(OutdoorViewTest, TheBuildingPass) {
   }
   EXPECT_EQ(outdoor_polygons[kMaxOutdoorPolygons - 1].kind, OUTDOOR_POLYGON_FACE);
   // A model out of view keeps its bit clear and its facets unsent.
-  const Pose away{8000, 1816, 300, 1024, 0};  // looking west, the town behind
+  const Pose away{3000, 1816, 300, 1024, 0};  // looking west past the west street's last house, the town behind
   place(away);
   outdoor_camera.update_angles();
   update_outdoor_view_angles();
