@@ -11,6 +11,7 @@
 #include "world/OutdoorCamera.h"
 #include "party/HouseState.h"
 #include "interface/UiWindow.h"
+#include "party/Arena.h"
 #include "party/Chest.h"
 #include "party/Party.h"
 #include "plat/script.h"
@@ -129,6 +130,15 @@ int script_condition_holds(const std::vector<std::string>& words) {
     const Player& p = party.players[n - 1];
     return p.recovery == 0 && p.can_act() ? 1 : 0;
   }
+  // The conversation's topic state (the arena's choice 89, the party put back 90, the prize 91).
+  if (name == "topic-state" && args == 1 && number(words[1], -1, 1000, &n)) return house_state.topic_state == n ? 1 : 0;
+  // The arena: its state (0, 85-88 a fight, 255 paid), and a fight whose monsters are all down.
+  if (name == "arena-state" && args == 1 && number(words[1], 0, 255, &n)) return party.arena_state == n ? 1 : 0;
+  if (name == "arena-won" && args == 0)
+    return party.arena_state >= kArenaFirstLevel && party.arena_state <= kArenaLastLevel &&
+                   arena_fallen_count() == actor_count
+               ? 1
+               : 0;
   return -1;
 }
 

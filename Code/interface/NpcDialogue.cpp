@@ -178,6 +178,7 @@ const char* conversation_text(int32_t npc_id, const NPCRecord& npc) {
     case kTopicDetails:
       if (house_screen.more_info_shown) return expanded(profession.benefit);
       return expanded(travels(npc) ? profession.dismiss : profession.join);
+    case 85: case 86: case 87: case 88: return game_text(575);  // the monsters are being called
     case 89: return game_text(574);
     case 90: return game_text(577);
     case 91: {

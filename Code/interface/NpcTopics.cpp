@@ -11,6 +11,7 @@
 #include "engine/display/PixelFormat.h"
 #include "engine/sound/Sound.h"
 #include "engine/video/VideoPlayer.h"
+#include "interface/ArenaTopic.h"
 #include "interface/HouseEntry.h"
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
@@ -22,6 +23,7 @@
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "orvtext/orvtext.h"
+#include "party/Arena.h"
 #include "party/Events.h"
 #include "party/HouseState.h"
 #include "party/Houses.h"
@@ -179,6 +181,8 @@ void run_event_topic(NPCRecord& npc, int topic, bool outside) {
     npc_topic_lost_items();
   } else if (event == kBountyEvent && !outside) {
     npc_topic_bounty();
+  } else if (event == kArenaEvent && outside) {
+    npc_topic_arena();
   } else {
     house_screen.topic_text = nullptr;
     global_event_source = EVENT_SOURCE_TOPIC;
@@ -524,6 +528,7 @@ void handle_street_npc_topic(int topic) {
       break;
     default:
       if (topic >= TOPIC_EVENT_FIRST && topic <= TOPIC_EVENT_LAST) run_event_topic(*npc, topic, true);
+      if (topic >= kArenaFirstLevel && topic <= kArenaLastLevel) start_arena_fight(topic);
       break;
   }
   if (!skip_topic_redraw) render_view_once = true;

@@ -368,6 +368,7 @@ const GameTextFormat kGameTextFormats[] = {
     {414, "isis"},  // a closed house: the opening hour and word, the closing hour and word
     {429, "ss"},    // a name with a title: the name, the title
     {408, "s"},     // dismiss a follower: the name
+    {576, "i"},     // the arena's prize: the gold
 };
 const size_t kGameTextFormatCount = sizeof kGameTextFormats / sizeof kGameTextFormats[0];
 

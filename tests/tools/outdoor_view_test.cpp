@@ -670,8 +670,8 @@ TEST_F(OutdoorViewTest, GoldenFramesAtFixedPoses) {
   struct Golden {
     Pose pose;
     uint64_t frame, depth;
-  } goldens[] = {{{0, 0, 0, 0, 0}, 7722151991823913679ull, 4778197014072705129ull},
-                 {{3000, -8000, 0, 700, -60}, 16607011358480051458ull, 16198770264898653698ull}};
+  } goldens[] = {{{0, 0, 0, 0, 0}, 16248965036656500973ull, 6486742366589051334ull},
+                 {{3000, -8000, 0, 700, -60}, 12182954042778222526ull, 12900544580312378908ull}};
   for (Golden& g : goldens) {
     g.pose.z = terrain_height_at(g.pose.x, g.pose.y, nullptr, 1) + 200;
     fill_sentinels();
@@ -760,7 +760,7 @@ TEST_F(OutdoorViewTest, TheTownThroughTheDay) {
     outdoor_map.release();
   }
   party.effects[PARTY_BUFF_TORCHLIGHT] = {};
-  const std::vector<uint64_t> golden = {2833734510271641897ull, 6808889051783497032ull, 16705745315286931626ull, 17946635661675995575ull, 14547578741623917318ull, 12780923352110794987ull, 2274095172472910993ull, 6836267914901729360ull, 449994853825863517ull, 12986592262510667403ull, 1340827919245581222ull, 14076008110413735099ull, 565748848897923020ull, 565748848897923020ull, 4207689786258219332ull, 4207689786258219332ull};
+  const std::vector<uint64_t> golden = {2833734510271641897ull, 6808889051783497032ull, 16705745315286931626ull, 17946635661675995575ull, 14547578741623917318ull, 12780923352110794987ull, 4735105347964366476ull, 13267549943785633631ull, 8394538694345942752ull, 12167992837981292467ull, 14904059307284366990ull, 16095138136549806455ull, 565748848897923020ull, 565748848897923020ull, 4207689786258219332ull, 4207689786258219332ull};
   std::string all;
   for (uint64_t h : hashes) all += std::to_string(h) + "ull, ";
   EXPECT_EQ(hashes, golden) << all;
@@ -801,7 +801,7 @@ TEST_F(OutdoorViewTest, TheBuildingPass) {
   }
   EXPECT_EQ(outdoor_polygons[kMaxOutdoorPolygons - 1].kind, OUTDOOR_POLYGON_FACE);
   // A model out of view keeps its bit clear and its facets unsent.
-  const Pose away{8000, 1816, 300, 1024, 0};  // looking west, the town behind
+  const Pose away{3000, 1816, 300, 1024, 0};  // looking west past the west street's last house, the town behind
   place(away);
   outdoor_camera.update_angles();
   update_outdoor_view_angles();

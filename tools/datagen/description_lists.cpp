@@ -216,6 +216,13 @@ std::vector<MonsterRaceRow> demo_monster_races() {
   rows.back().sounds[0] = 1, rows.back().sounds[1] = 2, rows.back().sounds[2] = 3, rows.back().sounds[3] = 4;
   rows.push_back(row("Goblin Archer", goblin, 100, 40));
   rows.push_back(row("Sentry", goblin, 120, 48));
+  // The arena's fighters (ids 10-18), goblins in three tints.
+  while (rows.size() < 9) rows.push_back(row("Spare " + std::to_string(rows.size() + 1), goblin, 100, 40));
+  for (int k = 0; k < 9; ++k) {
+    static const char* const kRaces[3] = {"Brigand", "Mercenary", "Gladiator"};
+    rows.push_back(row(std::string(kRaces[k / 3]) + " " + char('A' + k % 3), goblin, 110 + 5 * k, 42));
+    for (int t = 0; t < 4; ++t) rows.back().tint_columns[size_t(t)] = 40 * (k / 3 + 1) + 10 * t;
+  }
   while (rows.size() < 69) rows.push_back(row("Spare " + std::to_string(rows.size() + 1), goblin, 100, 40));
   for (const char* v : {"A", "B", "C"}) rows.push_back(row(std::string("Skeleton ") + v, goblin, 110, 40));
   while (rows.size() < 114) rows.push_back(row("Spare " + std::to_string(rows.size() + 1), goblin, 100, 40));

@@ -410,6 +410,9 @@ void add_event_entries(std::vector<LodItem>& items) {
   const EventScript d01 = assemble_events(demo_event_source("d01"), EventFileKind::map);
   items.push_back({"d01.evt", make_plain_entry("d01.evt", d01.evt), 0, 0});
   items.push_back({"d01.str", make_plain_entry("d01.str", d01.str), 0, 0});
+  const EventScript d05 = assemble_events(demo_event_source("d05"), EventFileKind::map);
+  items.push_back({"d05.evt", make_plain_entry("d05.evt", d05.evt), 0, 0});
+  items.push_back({"d05.str", make_plain_entry("d05.str", d05.str), 0, 0});
   const EventScript out01 = assemble_events(demo_event_source("out01") + town_house_events(), EventFileKind::map);
   items.push_back({"out01.evt", make_plain_entry("out01.evt", out01.evt), 0, 0});
   items.push_back({"out01.str", make_plain_entry("out01.str", out01.str), 0, 0});

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "datagen/arena_level.h"
 #include "datagen/blv.h"
 #include "datagen/book_art.h"
 #include "datagen/card_art.h"
@@ -275,6 +276,9 @@ void write_game_folder(const std::filesystem::path& out) {
   const OdmMap second = make_second_map();
   maps.push_back({kSecondMapName, make_packed_entry(make_odm_body(second)), 0, 0});
   maps.push_back({kSecondMapStateName, make_packed_entry(make_ddm_body(second)), 0, 0});
+  const BlvLevel arena = make_arena_level();
+  maps.push_back({kArenaLevelName, make_packed_entry(make_blv_body(arena)), 0, 0});
+  maps.push_back({kArenaStateName, make_packed_entry(make_dlv_body(arena)), 0, 0});
   write_file(data / "games.lod", make_working_archive(maps, "chapter", true, data_header("maps for ORVEN")));
   // The level's loose developer form under a name no map uses: a loose file named like a map
   // would be read in place of the archive entry, without its saved state.

@@ -46,6 +46,21 @@ std::vector<DemoMonster> demo_monsters() {
     m.movement = 5, m.ai_type = 1, m.hostility = 4, m.speed = 0, m.recovery = 150;
     m.attack1_count = 2, m.attack1_sides = 4, m.attack1_missile = 1;
   }
+  // The arena's fighters over levels 6-20 (three classes of three variants), so that every
+  // band of the arena from a party of level 1 to one of level 20 finds monsters.
+  {
+    static const char* const kNames[3] = {"Разбойник", "Наемник", "Гладиатор"};
+    static const char* const kPictures[3] = {"Brigand", "Mercenary", "Gladiator"};
+    static const int kLevels[9] = {6, 7, 8, 10, 12, 14, 16, 18, 20};
+    for (int k = 0; k < 9; ++k) {
+      DemoMonster& m = add(10 + k, kNames[k / 3], std::string(kPictures[k / 3]) + " " + char('A' + k % 3));
+      const int level = kLevels[k];
+      m.level = level, m.hit_points = 10 * level, m.armor_class = level, m.experience = 40 * level;
+      m.gold_dice_count = 1, m.gold_dice_sides = 10 * level;
+      m.movement = 1, m.ai_type = 3, m.hostility = 4, m.speed = 220, m.recovery = 100;
+      m.attack1_count = 1 + level / 5, m.attack1_sides = 6, m.attack1_bonus = level / 2;
+    }
+  }
   for (int v = 0; v < 3; ++v) {
     DemoMonster& m = add(70 + v, "Скелет", std::string("Skeleton ") + char('A' + v));
     m.level = 3 + v, m.hit_points = 20 + 8 * v, m.armor_class = 5, m.experience = 50 + 20 * v;

@@ -3,7 +3,7 @@
 //
 // Monster ids follow the game's id rules: ids 1-3 are one class of three variants (a goblin
 // fighter, a shaman with a blessing and a fire missile, an archer), id 4 a sentry that never
-// leaves its post (class 2), ids 70-72 skeletons (undead), ids 115-117 townsfolk (class 39; the
+// leaves its post (class 2), ids 10-18 the arena's fighters (classes 4-6, levels 6-20), ids 70-72 skeletons (undead), ids 115-117 townsfolk (class 39; the
 // friendly variant B, 116, keeps his place), ids 121-123 the light elementals a spell summons
 // (class 41).
 #pragma once

@@ -28,9 +28,14 @@ struct Lcg {
 double gauss(double dx, double dy, double sigma) { return std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma)); }
 
 // The town street east of the square (world units): its middle line, the half width between the
-// buildings' fronts, the first lot's west edge, and each building's size.
-constexpr int32_t kStreetY = 2304, kHalfStreet = 640, kStreetX0 = 15872;
+// buildings' fronts, the first lot's west edge, and each building's size. Its west part runs from
+// the square's far side: kWestStreetX1 is the east edge of its first lot.
+constexpr int32_t kStreetY = 2304, kHalfStreet = 640, kStreetX0 = 15872, kWestStreetX1 = 9216;
 constexpr int32_t kLotWidth = 896, kLotPitch = 1152, kLotDepth = 896;
+// The lots east of the square (the map's edge comes after lot 11) and west of it.
+constexpr int kEastLots = 12, kWestLots = kTownStreetLots - kEastLots;
+// The level ground of the east street runs on past the map's edge, 9 pitches in all.
+constexpr int kEastGroundPitches = 9;
 
 // Town square, lake and cliff plateau, in cells.
 constexpr double kTownC = 88.5, kTownR = 59.5, kTownRadius = 6.0;
@@ -47,9 +52,12 @@ int demo_height(int c, int r) {
   // The town square lies at 0, the ground rising gently around it.
   const double town = std::hypot(c - kTownC + 0.5, r - kTownR + 0.5);
   // So does the street's ground: level within a cell of its buildings, rising over four cells.
-  const double sx0 = (kStreetX0 - 512) / 512.0 + 64, sx1 = (kStreetX0 + kTownStreetLots / 2 * kLotPitch + 512) / 512.0 + 64;
+  const double sx0 = (kStreetX0 - 512) / 512.0 + 64, sx1 = (kStreetX0 + kEastGroundPitches * kLotPitch + 512) / 512.0 + 64;
+  const double wx0 = (kWestStreetX1 - kWestLots / 2 * kLotPitch - 512) / 512.0 + 64, wx1 = (kWestStreetX1 + 512) / 512.0 + 64;
   const double sr0 = 64 - (kStreetY + kHalfStreet + kLotDepth + 512) / 512.0, sr1 = 64 - (kStreetY - kHalfStreet - kLotDepth - 512) / 512.0;
-  const double street = std::hypot(std::max({sx0 - c, 0.0, c - sx1}), std::max({sr0 - r, 0.0, r - sr1}));
+  const double across = std::max({sr0 - r, 0.0, r - sr1});
+  const double street = std::min(std::hypot(std::max({sx0 - c, 0.0, c - sx1}), across),
+                                 std::hypot(std::max({wx0 - c, 0.0, c - wx1}), across));
   h *= std::min(std::clamp((town - 8.0) / 5.0, 0.0, 1.0), std::clamp(street / 4.0, 0.0, 1.0));
   // The plateau behind the cliff.
   if (c >= kCliffColumn && r >= kCliffRowFrom && r <= kCliffRowTo) h += kCliffRise;
@@ -331,11 +339,16 @@ const std::vector<TownHouse>& town_houses() {
         {78, 75, 12},   // the temple that raises the dead as zombies
         {102, 82, 10},  // the town hall
         {54, 80, 11},   // the long-road stables, across the street
+        {119, 90, 8},   // the mercenary guild
+        {66, 91, 9},    // the boat house by the pier
+        {186, 92, 18},  // the throne room
+        {187, 93, 19},  // the jail, across the street
+        {0, 94, 20},    // the arena's gate: its event (out01.txt) leads into "d05.blv"
     };
     std::set<int> lots, events;
     for (const TownHouse& h : houses)
       if (h.lot < 0 || h.lot >= kTownStreetLots || !lots.insert(h.lot).second || !events.insert(h.event).second ||
-          h.event < 1 || h.event > 65535 || h.house < 1)
+          h.event < 1 || h.event > 65535 || h.house < 0)
         throw std::logic_error("town house " + std::to_string(h.house) + ": its lot or event is taken or out of range");
     return houses;
   }();
@@ -343,7 +356,8 @@ const std::vector<TownHouse>& town_houses() {
 }
 
 TownDoor town_door(int lot) {
-  const int32_t x = kStreetX0 + (lot / 2) * kLotPitch + kLotWidth / 2;
+  const int32_t x = lot < kEastLots ? kStreetX0 + (lot / 2) * kLotPitch + kLotWidth / 2
+                                    : kWestStreetX1 - ((lot - kEastLots) / 2) * kLotPitch - kLotWidth / 2;
   if (lot % 2 == 0) return {x, kStreetY + kHalfStreet, 512};
   return {x, kStreetY - kHalfStreet, 1536};
 }
@@ -351,7 +365,8 @@ TownDoor town_door(int lot) {
 std::string town_house_events() {
   std::string out = "\n# The town's houses (datagen's town list): a hint that names the house, and entering it.\n";
   for (const TownHouse& h : town_houses())
-    out += "event " + std::to_string(h.event) + "\n0 hint 0\n0 enter_house " + std::to_string(h.house) + "\n1 stop\n";
+    if (h.house != 0)
+      out += "event " + std::to_string(h.event) + "\n0 hint 0\n0 enter_house " + std::to_string(h.house) + "\n1 stop\n";
   return out;
 }
 

@@ -10,9 +10,9 @@
 // facet that carries an event id; a hall with a floor and a ceiling, open to the south, whose
 // inner back wall scrolls; and a fountain whose water is a fluid facet, whose column shows an
 // animated texture on one side and a scrolling one on another, and whose column top is
-// invisible. East of the square runs the town street, one closed building per house of the
-// town's list (`town_houses`), its door facing the street; the ground under the street is level
-// with the square. Decorations: "Party Start", the four side starts near the map's edges, torches by
+// invisible. East of the square runs the town street, and on from the square's west side,
+// one closed building per house of the town's list (`town_houses`), its door facing the street;
+// the ground under the street is level with the square. Decorations: "Party Start", the four side starts near the map's edges, torches by
 // the buildings and trees on the grass. One monster spawn point and one treasure spawn point.
 #pragma once
 #include <string>
@@ -27,16 +27,19 @@ OdmMap make_demo_map();
 
 // The town's houses, one line a house: `house` its id in "2dEvents.txt", `event` the event of
 // "out01.evt" that enters it (a hint naming the house, then enter_house), `lot` its place on the
-// street. Lots run east from the square in pairs facing each other across the street: even lots
-// on the north side (doors facing south), odd lots on the south side; lot 2k and 2k + 1 stand
-// k pitches east. A house is added to the town by adding its line.
+// street. House 0 is a gate into another map: its event is written in "out01.txt" itself. Lots
+// stand in pairs facing each other across the street: even lots on the north side (doors facing
+// south), odd lots on the south side. Lots 0-11 run east from the square, lot 2k and 2k + 1
+// standing k pitches east (the map's edge comes after lot 11); lots 12-23 run west from the
+// square's far side, lot 12 + 2k and 13 + 2k standing k pitches west. A house is added to the
+// town by adding its line.
 struct TownHouse {
   int house;
   int event;
   int lot;
 };
 const std::vector<TownHouse>& town_houses();
-constexpr int kTownStreetLots = 18;
+constexpr int kTownStreetLots = 24;
 // Where lot `lot`'s door stands: the middle of the door at the ground, and the direction (2048ths
 // of a turn) a party walking into the door faces.
 struct TownDoor {
