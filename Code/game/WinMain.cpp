@@ -33,7 +33,6 @@
 #include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
 #include "interface/HeldItemUse.h"
-#include "interface/HouseEntry.h"
 #include "interface/HouseScreen.h"
 #include "interface/NpcDialogue.h"
 #include "interface/SpellTargeting.h"
@@ -216,7 +215,6 @@ void register_shell_services() {
   register_event_dialogs();
   // What a scripted run may wait on.
   install_script_conditions();
-  register_house_entry();
   register_house_screens();
   register_npc_dialogue();
   ui_hooks.show_win_screen = [] {
