@@ -14,6 +14,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datagen/entry.h"
@@ -54,12 +55,22 @@ inline std::string open_round_the_clock(std::string table, const std::vector<int
 }
 
 // Rewrites the game folder's events archive (the town script with `gold` given at the map's load,
-// `open` houses round the clock) and its ini (the town as the start, walking speed 1024). False
-// when an entry or the ini's walking speed is not where it is expected.
-inline bool write_town_folder(const std::filesystem::path& game, int gold, const std::vector<int>& open) {
+// `open` houses round the clock) and its ini (the town as the start, walking speed `walk_speed`).
+// False when an entry or the ini's walking speed is not where it is expected.
+// `doors` sends the party through one house's door into another: {house whose door, house
+// entered}.
+inline bool write_town_folder(const std::filesystem::path& game, int gold, const std::vector<int>& open,
+                              int walk_speed = 1024, const std::vector<std::pair<int, int>>& doors = {}) {
   std::vector<datagen::LodItem> items = datagen::events_entries();
+  std::string houses = datagen::town_house_events();
+  for (const auto& [from, to] : doors) {
+    const std::string line = "enter_house " + std::to_string(from) + "\n";
+    const size_t at = houses.find(line);
+    if (at == std::string::npos) return false;
+    houses.replace(at, line.size(), "enter_house " + std::to_string(to) + "\n");
+  }
   const datagen::EventScript out01 = datagen::assemble_events(
-      datagen::demo_event_source("out01") + datagen::town_house_events() + "event 69\n0 on_map_load\n1 set_variable 21 " +
+      datagen::demo_event_source("out01") + houses + "event 69\n0 on_map_load\n1 set_variable 21 " +
           std::to_string(gold) + "\n2 stop\n",
       datagen::EventFileKind::map);
   int replaced = 0;
@@ -76,7 +87,7 @@ inline bool write_town_folder(const std::filesystem::path& game, int gold, const
   std::string ini = datagen::make_default_ini("out01.odm");
   const size_t at = ini.find("walkspeed=384");
   if (at == std::string::npos) return false;
-  ini.replace(at, 13, "walkspeed=1024");
+  ini.replace(at, 13, "walkspeed=" + std::to_string(walk_speed));
   std::ofstream(game / "teq.ini", std::ios::binary) << ini;
   return true;
 }
@@ -117,11 +128,12 @@ class TownWalk {
   }
   // Walks straight ahead until the party stands within 60 of (x, y).
   void walk_to(int32_t x, int32_t y) {
-    s += "keydown UP\nuntil 900 party-near " + std::to_string(x) + " " + std::to_string(y) + " 60\nkeyup UP\nwait 2\n";
+    s += "keydown UP\nuntil 3000 party-near " + std::to_string(x) + " " + std::to_string(y) + " 60\nkeyup UP\nwait 2\n";
   }
-  // From the street's middle line: along it to house `house`'s door, then into it.
-  void enter(int house) {
-    const datagen::TownDoor door = datagen::town_door(lot_of(house));
+  // From the street's middle line: along it to the door of house `door_of` (by default the
+  // house's own), then into house `house`.
+  void enter(int house, int door_of = 0) {
+    const datagen::TownDoor door = datagen::town_door(lot_of(door_of ? door_of : house));
     const int32_t street = street_y();
     if (std::abs(door.x - x_) > 30) {
       turn_to(door.x > x_ ? 0 : 1024);
@@ -129,7 +141,7 @@ class TownWalk {
     }
     x_ = door.x;
     turn_to(door.yaw);
-    s += "keydown UP\nuntil 900 in-house " + std::to_string(house) + "\nkeyup UP\nwait 5\n";
+    s += "keydown UP\nuntil 600 in-house " + std::to_string(house) + "\nkeyup UP\nwait 5\n";
   }
   // Out of the house by Escape (each press one level back), about, back to the street's middle.
   void leave() {
