@@ -12,7 +12,11 @@
 #include "fuzz_support.h"
 #include "party/Events.h"
 #include "party/NPCTable.h"
+#include "engine/data/TextureArchive.h"
 #include "party/Chest.h"
+#include "party/HouseEntry.h"
+#include "party/HouseState.h"
+#include "party/Houses.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/process.h"
@@ -22,7 +26,12 @@ namespace {
 
 void answer_seams() {
   event_hooks = {};
-  event_hooks.enter_house = [](int) { return true; };
+  // Houses are entered for real (every house of the empty table is open round the clock); the
+  // windows they ask for are the interface's and never open here.
+  for (House& h : houses) h = House{};
+  house_state = {};
+  house_request = {};
+  icons_archive.release_scope();
   // Even chests open; odd ones are of no kind and refuse (the run then ends there).
   for (int k = 0; k < kMaxChests; ++k) {
     chests[k] = Chest();

@@ -6,6 +6,7 @@
 #include "creatures/Actor.h"
 #include "creatures/TurnBased.h"
 #include "engine/data/LODFile.h"
+#include "engine/input/UiActionQueue.h"
 #include "engine/system/Shell.h"
 #include "engine/system/TrigTables.h"
 #include "world/OutdoorCamera.h"
@@ -13,6 +14,7 @@
 #include "interface/UiWindow.h"
 #include "party/Arena.h"
 #include "party/Chest.h"
+#include "party/Events.h"
 #include "party/Party.h"
 #include "plat/script.h"
 #include "world/IndoorLevel.h"
@@ -139,6 +141,24 @@ int script_condition_holds(const std::vector<std::string>& words) {
                    arena_fallen_count() == actor_count
                ? 1
                : 0;
+  // The services' state: a member's award bit (a guild's membership), the bank balance, the
+  // food, the followers hired, a town hall's bounty on show, an action waiting in the queue.
+  if (name == "award" && args == 2 && number(words[1], 1, Party::kMembers, &n) && number(words[2], 1, 511, &d))
+    return test_bit(party.players[n - 1].award_bits, int(d)) ? 1 : 0;
+  if (name == "bank-gold-above" && args == 1 && number(words[1], -1, 999999999, &n)) return party.bank_gold > n ? 1 : 0;
+  if (name == "food-above" && args == 1 && number(words[1], -1, 999999999, &n)) return party.food > n ? 1 : 0;
+  if (name == "hired" && args == 1 && number(words[1], 0, Party::kHiredNpcs, &n)) {
+    long hired = 0;
+    for (int i = 0; i < Party::kHiredNpcs; ++i) hired += hired_npc_names[i] ? 1 : 0;
+    return hired == n ? 1 : 0;
+  }
+  if (name == "bounty" && args == 1 && number(words[1], 102, 102 + Party::kTownHalls - 1, &n))
+    return party.bounty_monster[n - 102] != 0 ? 1 : 0;
+  if (name == "action-queued" && args == 1 && number(words[1], 1, 999, &n)) {
+    for (int i = 0; i < ui_action_queue.count && i < UiActionQueue::kCapacity; ++i)
+      if (ui_action_queue.entries[i].id == n) return 1;
+    return 0;
+  }
   return -1;
 }
 

@@ -34,7 +34,6 @@
 #include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
 #include "interface/HeldItemUse.h"
-#include "interface/HouseEntry.h"
 #include "interface/HouseScreen.h"
 #include "interface/NpcDialogue.h"
 #include "interface/RestScreen.h"
@@ -219,7 +218,6 @@ void register_shell_services() {
   register_event_dialogs();
   // What a scripted run may wait on.
   install_script_conditions();
-  register_house_entry();
   register_house_screens();
   register_npc_dialogue();
   register_rest_screen();

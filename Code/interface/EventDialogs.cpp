@@ -43,8 +43,6 @@ constexpr int kFrameX = 518, kFrameY = 35;
 constexpr int kTextX = 483, kTextWidth = 152;
 constexpr uint16_t kWhite = 0xFFFF;
 
-constexpr const char* kIcons[] = {"", "ticon01", "ticon02", "ticon03", "ticon04", "ticon05",
-                                  "istairup", "itrap", "outside", "idoor", "isecdoor"};
 constexpr const char* kDungeons[] = {"mdt12.blv", "d18.blv",   "mdt14.blv", "d37.blv",   "mdk01.blv", "mdt01.blv",
                                      "mdr01.blv", "mdt10.blv", "mdt09.blv", "mdt15.blv", "mdt11.blv"};
 
@@ -115,10 +113,6 @@ DialogPicture load_dialog_picture(const char* name) {
 void release_dialog_picture(DialogPicture& picture) {
   if (picture.loaded_here && picture.texture) picture.texture->release();
   picture = {};
-}
-
-const char* transition_icon_name(int icon) {
-  return icon >= 0 && icon < int(std::size(kIcons)) ? kIcons[icon] : "";
 }
 
 int dungeon_entry_index(const char* map_name) {

@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "party/HouseEntry.h"  // transition_icon_name
+
 struct LODTexture;
 struct UiWindow;
 
@@ -25,9 +27,6 @@ DialogPicture load_dialog_picture(const char* name);
 // Releases the picture when the dialog loaded it, and empties it.
 void release_dialog_picture(DialogPicture& picture);
 
-// The transition icons by number (0 none, 1-5 "ticon01"-"ticon05", 6 "istairup", 7 "itrap",
-// 8 "outside", 9 "idoor", 10 "isecdoor"); "" for 0 and numbers outside the list.
-const char* transition_icon_name(int icon);
 // The 1-based position of a map name in the special dungeon list (without regard to case), 0 none.
 int dungeon_entry_index(const char* map_name);
 

@@ -8,7 +8,7 @@
 // passing of time with a full rest.
 //
 // Owned by the interface. Entering (opening hours, bans, residents, greeting) is the house entry's
-// (interface/HouseEntry.h), which also resets the screen state `house_screen` and the visit
+// (party/HouseEntry.h), which also resets the screen state `house_screen` and the visit
 // state `house_state` (party/HouseState.h); the option lists are HouseOptions.h, the shops
 // ShopScreens.h.
 // Main thread only.
@@ -59,8 +59,8 @@ UiButton* reopen_house_subwindow();
 
 // ---- the visit's flow (HouseVisit.cpp) ----
 
-// Opens the house window (kind 25) for the house just entered; its set-up builds the portrait
-// list (or opens the single person's menu at once).
+// Opens the house window (kind 25) for the house just entered, loading the panel's background
+// first; its set-up builds the portrait list (or opens the single person's menu at once).
 void open_house_dialogue(int house);
 // UI action 410: portrait `index` (0-based) chosen: the exit's enter screen, or the person's menu
 // (the owner's options; a resident's topics are the conversation's).
@@ -75,5 +75,5 @@ int play_house_farewell();
 // Draws the right panel each frame: the name, the portraits or the chosen person with the kind's
 // panel, the bottom buttons' pictures.
 void draw_house_window(UiWindow& window);
-// Registers window kind 25 and fills the event code's way to open the house window.
+// Registers window kind 25.
 void register_house_screens();

@@ -302,6 +302,14 @@ void draw_house_window(UiWindow&) {
 }
 
 void open_house_dialogue(int house) {
+  // The right panel's background in the skin's colours ("evt02", "-b" good, "-c" evil), inside the
+  // visit's texture scope that entering the house opened.
+  if (!house_state.panel_background) {
+    const int skin = current_skin();
+    char name[32];
+    std::snprintf(name, sizeof name, "evt02%s", skin == 0 ? "-b" : skin == 2 ? "-c" : "");
+    house_state.panel_background = &icons_archive.texture(icons_archive.load_texture(name, LODTextureArchive::kPalette16));
+  }
   current_window = open_window(0, 0, 640, 480, WINDOW_HOUSE, house);
 }
 
@@ -337,5 +345,4 @@ void clean_up_house_window(UiWindow&) {
 
 void register_house_screens() {
   set_window_kind_handlers(WINDOW_HOUSE, {setup_house_window, clean_up_house_window, draw_house_window});
-  event_hooks.open_house_dialogue = open_house_dialogue;
 }

@@ -383,5 +383,4 @@ void draw_npc_dialogue(UiWindow& window) {
 
 void register_npc_dialogue() {
   set_window_kind_handlers(WINDOW_CONVERSATION, {setup_conversation, cleanup_conversation, draw_npc_dialogue});
-  event_hooks.start_conversation = [](int npc) { start_npc_dialogue_with(npc, true); };
 }

@@ -5,9 +5,8 @@
 //
 // Owned by the interface. The dispatcher starts conversations (a talk to a peaceful actor, 161;
 // the two hireling portraits, 134 and 135; a conversation an event left for later) and closes
-// them (Escape in modes 4 and 17-19); the event command that talks to an NPC reaches
-// start_npc_dialogue through event_hooks.start_conversation (register_npc_dialogue fills it: the
-// event code lies a layer below). The conversation's state (the NPC, the actor, the sub-state,
+// them (Escape in modes 4 and 17-19); the event command that talks to an NPC leaves
+// `pending_conversation_npc` (party/Events.h), which the dispatcher's next step opens. The conversation's state (the NPC, the actor, the sub-state,
 // the pictures) is kept in `house_state` and its text in `house_screen.topic_text`
 // (party/HouseState.h), which the house screens share. Main thread only.
 #pragma once
@@ -50,5 +49,5 @@ int npc_reception(int32_t npc_id, const NPCRecord& npc);
 // otherwise.
 const char* profession_action_text(int profession);
 
-// Registers kind 10's set-up, clean-up and drawing and the event code's way in.
+// Registers kind 10's set-up, clean-up and drawing.
 void register_npc_dialogue();

@@ -12,7 +12,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/video/VideoPlayer.h"
 #include "interface/ArenaTopic.h"
-#include "interface/HouseEntry.h"
+#include "party/HouseEntry.h"
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
 #include "interface/HouseTravel.h"

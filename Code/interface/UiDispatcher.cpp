@@ -30,6 +30,7 @@
 #include "interface/HeldItemUse.h"
 #include "interface/HouseOptions.h"
 #include "interface/Interact.h"
+#include "interface/HouseRequests.h"
 #include "interface/HouseScreen.h"
 #include "interface/ShopScreens.h"
 #include "interface/ServiceScreens.h"
@@ -801,19 +802,28 @@ void dispatch(UiAction& action) {
 
 }  // namespace
 
+namespace {
+
+// A conversation an event started (or left for later from a map's load) opens here.
+void open_requested_conversation() {
+  if (pending_conversation_npc == 0) return;
+  const int npc = pending_conversation_npc;
+  pending_conversation_npc = 0;
+  talking_npc_id = npc;
+  start_npc_dialogue_with(npc, true);
+}
+
+}  // namespace
+
 void process_ui_actions() {
   close_feedback_drawn = false;
   if (!game_timer.paused) {
     party.eye_level = ini_settings.eye_level;
     party.height = ini_settings.party_height;
   }
-  if (pending_conversation_npc != 0) {
-    const int npc = pending_conversation_npc;
-    pending_conversation_npc = 0;
-    talking_npc_id = npc;
-    start_npc_dialogue_with(npc, true);
-  }
+  open_requested_conversation();
   open_requested_chest_window();
+  open_requested_house_window();
   UiAction action;
   while (ui_action_queue.pop(action.id, action.param1, action.param2)) {
     if (!is_dispatched_action(action.id)) continue;
@@ -821,6 +831,8 @@ void process_ui_actions() {
     dispatch(action);
     if (sound_request.id != 0) play_now(sound_request.id, sound_request.source);
     open_requested_chest_window();
+    open_requested_house_window();
+    open_requested_conversation();
     if (drain_ended) {
       drain_ended = false;
       return;

@@ -30,9 +30,10 @@ constexpr int kGammaPreviewWidth = 155;
 constexpr int kGammaPreviewHeight = 117;
 
 // The frame step: clear close_feedback_drawn; while the game timer runs, the party's eye level and
-// height back to their configured values; start a conversation an event left for later
-// (pending_conversation_npc, party/Events.h); drain ui_action_queue (handlers may post more, run in
-// the same drain); move the next-pass queue over and post the pending or delayed action; run the
+// height back to their configured values; open what the layers below asked for (a conversation
+// an event started, pending_conversation_npc; a chest's window; a house's window,
+// party/HouseEntry.h), before the drain and again after every action; drain ui_action_queue
+// (handlers may post more, run in the same drain); move the next-pass queue over and post the pending or delayed action; run the
 // spell queue.
 void process_ui_actions();
 // Ends a pending portrait or item selection, closes the item text popup, resumes the game timer in

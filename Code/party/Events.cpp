@@ -14,6 +14,7 @@
 #include "party/Chest.h"
 #include "party/EventWorld.h"
 #include "party/HouseState.h"
+#include "party/HouseEntry.h"
 #include "party/Houses.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
@@ -641,12 +642,12 @@ Flow execute(Run& run, const uint8_t* r) {
     case EVENT_STOP:
       return Flow::end;
     case EVENT_ENTER_HOUSE: {
+      // enter_house refuses ids past the table itself; 600 and 601 ask for the win screen.
       const int32_t house = s32(r, 5);
-      if (house < 1 || house > kHouseCount || !event_hooks.enter_house || !event_hooks.enter_house(house))
-        return Flow::next;
+      if (!enter_house(house)) return Flow::next;
       if (!screen.IsSoftwareRequested()) screen.CopyFrontToBack();
       sound_system.play_sound(6, 814, 0, -1, 0, 0, 0, 0);
-      if (event_hooks.open_house_dialogue) event_hooks.open_house_dialogue(house);
+      house_request = {HOUSE_REQUEST_OPEN, house};  // the dispatcher's next step opens the window
       return Flow::next;
     }
     case EVENT_PLAY_SOUND:
@@ -741,8 +742,10 @@ Flow execute(Run& run, const uint8_t* r) {
       if (!run.allow_ui) {
         pending_conversation_npc = npc;
       } else {
+        // The conversation window is the interface's: it opens at the dispatcher's next step
+        // (after the action that ran this event, or at the next frame's).
         talking_npc_id = npc;
-        if (event_hooks.start_conversation) event_hooks.start_conversation(npc);
+        pending_conversation_npc = npc;
       }
       return Flow::next;
     }
@@ -787,14 +790,15 @@ Flow execute(Run& run, const uint8_t* r) {
       NPCRecord* record = slot < 6 ? npc_record(npc) : nullptr;
       if (!record) return Flow::next;
       record->topics[slot] = s32(r, 10);
-      if (event_hooks.npc_topic_changed) event_hooks.npc_topic_changed(npc, slot, s32(r, 10));
+      if (npc == 8 && s32(r, 10) == 78) house_request = {HOUSE_REQUEST_NPC_MOVED_IN, 170};
       return Flow::next;
     }
     case EVENT_SET_NPC_HOUSE: {
       NPCRecord* record = npc_record(s32(r, 5));
       if (!record) return Flow::next;
       record->house = s32(r, 9);
-      if (event_hooks.npc_house_changed) event_hooks.npc_house_changed(s32(r, 5), s32(r, 9));
+      // Whether house 165's window is open is the interface's to tell, when it reads the request.
+      if (house_state.in_house && house_state.house == 165) house_request = {HOUSE_REQUEST_RESIDENT_MOVED, 165};
       return Flow::next;
     }
     case EVENT_GIVE_ITEM: {

@@ -301,23 +301,12 @@ struct EventHooks {
                      int32_t speed_z, const char* map_name)>
       open_transition_dialog;
   std::function<void(int event_id, int step, int kind)> open_event_question_window;
-  // ---- conversations ----
-  // Starts a conversation with the NPC (a temporary actor with that NPC id). The conversation
-  // window lives in the interface, a layer above: its registration fills the member
-  // (register_npc_dialogue), as the event dialogs fill theirs.
-  std::function<void(int npc)> start_conversation;
-
   // ---- houses ----
-  // Enters a house; false when it refuses (interface/HouseEntry.h, a layer above: its
-  // registration fills it). Then opens the house dialogue window.
-  std::function<bool(int house)> enter_house;
-  std::function<void(int house)> open_house_dialogue;
+  // (Entering a house and opening its window are party/HouseEntry.h's enter_house and
+  // house_request; a conversation an event starts waits in pending_conversation_npc.)
   // True while the player is inside a house; leaves it for a pending map change.
   std::function<bool()> inside_house;
   std::function<void()> leave_house_for_map_change;
-  // The house code's part of an NPC's new topic (NPC 8, event 78) and new home (houses 165, 553).
-  std::function<void(int npc, int slot, int32_t event)> npc_topic_changed;
-  std::function<void(int npc, int32_t house)> npc_house_changed;
 
   // ---- expressions and portraits ----
   std::function<void(int member, int expression)> set_expression;  // member 0-3

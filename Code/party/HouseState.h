@@ -3,7 +3,7 @@
 // screen's per-visit fields (the open menu level, the offer on show, the conversation text).
 //
 // `house_state` (the visit) is written by entering a house and collecting its residents
-// (interface/HouseEntry.h) and by the conversation window (interface/NpcDialogue.h); the house
+// (party/HouseEntry.h) and by the conversation window (interface/NpcDialogue.h); the house
 // screens read and change it. `house_screen` (the screen) is the house screens' own (their menus,
 // goods, offers); entering a house clears it and sets its kind. Both live here, in the party
 // layer, because the dialogue placeholders read who is talking (the in-a-house flag, the chosen

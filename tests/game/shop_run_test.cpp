@@ -9,7 +9,7 @@
 //
 // The test's own events archive opens the two shops round the clock and gives the party 1000 gold
 // when the map loads (a new game starts at midnight with empty pockets), and its ini raises the
-// walking speed so that the run stays short under the sanitizers.
+// walking speed so that the run stays short under the sanitizers (town_run.h).
 //
 // ORV_SHOP_RUN_SHOTS=DIR keeps the shots there (PPM), to look at.
 #include <gtest/gtest.h>
@@ -29,6 +29,7 @@
 #include "datagen/ini.h"
 #include "datagen/outdoor_demo.h"
 #include "game/orv_run.h"
+#include "game/town_run.h"
 
 namespace {
 
@@ -39,58 +40,11 @@ constexpr size_t kPpmSize = 15 + 640 * 480 * 3;
 constexpr int kStartGold = 1000;
 const char* const kShots[] = {"street.ppm", "portraits.ppm", "menu.ppm", "goods.ppm", "bought.ppm", "equipment.ppm", "sell.ppm", "sold.ppm", "magic.ppm", "magic-menu.ppm", "identify.ppm", "identified.ppm"};
 
-// The houses table with the given houses open at every hour (the open and close cells 0).
-std::string open_round_the_clock(std::string table, const std::vector<int>& houses) {
-  size_t line = 0;
-  while (line < table.size()) {
-    const size_t end = table.find("\r\n", line);
-    const size_t stop = end == std::string::npos ? table.size() : end;
-    std::vector<std::string> cells;
-    for (size_t at = line; at <= stop;) {
-      const size_t tab = std::min(table.find('\t', at), stop);
-      cells.push_back(table.substr(at, tab - at));
-      at = tab + 1;
-    }
-    bool chosen = false;
-    for (int h : houses) chosen = chosen || (cells.size() > 19 && cells[0] == std::to_string(h));
-    if (chosen) {
-      cells[18] = "0", cells[19] = "0";
-      std::string row;
-      for (size_t i = 0; i < cells.size(); ++i) row += (i ? "\t" : "") + cells[i];
-      table.replace(line, stop - line, row);
-      line += row.size() + 2;
-    } else {
-      line = stop + 2;
-    }
-  }
-  return table;
-}
-
 class ShopRunTest : public orv_run::OrvRunTest {
  protected:
   void SetUp() override {
     OrvRunTest::SetUp();
-    std::vector<datagen::LodItem> items = datagen::events_entries();
-    const datagen::EventScript out01 = datagen::assemble_events(
-        datagen::demo_event_source("out01") + datagen::town_house_events() + "event 69\n0 on_map_load\n1 set_variable 21 " +
-            std::to_string(kStartGold) + "\n2 stop\n",
-        datagen::EventFileKind::map);
-    int replaced = 0;
-    for (datagen::LodItem& item : items) {
-      if (item.name == "out01.evt") item.data = datagen::make_plain_entry("out01.evt", out01.evt), ++replaced;
-      if (item.name == "2dEvents.txt") {
-        const std::string table = open_round_the_clock(datagen::houses_table(), {1, 29});
-        item.data = datagen::make_plain_entry("2dEvents.txt", datagen::Bytes(table.begin(), table.end()));
-        ++replaced;
-      }
-    }
-    ASSERT_EQ(replaced, 2);
-    datagen::write_file(game_ / "data" / "events.lod", datagen::make_events_archive(items));
-    std::string ini = datagen::make_default_ini("out01.odm");
-    const size_t at = ini.find("walkspeed=384");
-    ASSERT_NE(at, std::string::npos);
-    ini.replace(at, 13, "walkspeed=1024");
-    std::ofstream(game_ / "teq.ini", std::ios::binary) << ini;
+    ASSERT_TRUE(town_run::write_town_folder(game_, kStartGold, {1, 29}));
   }
 
   std::string script(const std::string& tag) {

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "engine/display/Screen16.h"
-#include "interface/HouseEntry.h"
+#include "interface/HouseRequests.h"
+#include "party/HouseEntry.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/HouseState.h"
 #include "party/Houses.h"
+#include "interface/HouseScreen.h"
+#include "interface/UiWindow.h"
+#include "party/NPCTable.h"
 #include "party/Itemdata.h"
 #include "party/LoadSave.h"
 #include "party/Party.h"
@@ -200,10 +204,65 @@ TEST_F(HouseEntryTest, ASinglePortraitIsChosenAtOnce) {
 TEST_F(HouseEntryTest, TheEndOfTheGameIdsShowTheWinScreen) {
   int shown = 0;
   ui_hooks.show_win_screen = [&] { ++shown; };
-  EXPECT_FALSE(enter_house(600));
-  EXPECT_FALSE(enter_house(601));
-  EXPECT_EQ(shown, 2);
+  for (int id : {600, 601}) {
+    EXPECT_FALSE(enter_house(id));
+    EXPECT_EQ(shown, id - 600);  // the interface shows it at its next step
+    open_requested_house_window();
+    EXPECT_EQ(shown, id - 599);
+    EXPECT_EQ(house_request.kind, HOUSE_REQUEST_NONE);
+  }
   EXPECT_FALSE(house_state.in_house);
+}
+
+TEST_F(HouseEntryTest, TheRequestsOpenTheWindowAndStepIntoAnotherHouse) {
+  register_house_screens();
+  static char moved_in[] = "moved in";
+  const char* const saved = npc_topics[91].text;
+  npc_topics[91].text = moved_in;
+  party.game_time = 3 * 24 * kHour + 12 * kHour;
+  const auto open_house = [&]() { return dialogue_window && dialogue_window->in_use() ? dialogue_window->param : 0; };
+
+  // Opcode 2's request: the window of the house entered.
+  ASSERT_TRUE(enter_house(kShop));
+  house_request = {HOUSE_REQUEST_OPEN, kShop};
+  open_requested_house_window();
+  EXPECT_EQ(open_house(), kShop);
+  EXPECT_EQ(ui_state, UI_HOUSE);
+  EXPECT_EQ(house_request.kind, HOUSE_REQUEST_NONE);
+
+  // Opcode 39's: out of the shop and into house 170, whose box shows npc text 91.
+  party.flags |= PARTY_FLAG_WORLD_CHANGED;
+  house_request = {HOUSE_REQUEST_NPC_MOVED_IN, 170};
+  open_requested_house_window();
+  EXPECT_EQ(open_house(), 170);
+  EXPECT_TRUE(house_state.in_house);
+  EXPECT_EQ(house_state.house, 170);
+  EXPECT_STREQ(house_screen.topic_text, moved_in);
+  EXPECT_EQ(party.flags & PARTY_FLAG_WORLD_CHANGED, 0u);
+  EXPECT_NE(dialogue_window->first_button, nullptr);  // the close button
+
+  // Opcode 40's asks nothing while another house's window is open, and re-enters house 165
+  // through a window without buttons while its own is.
+  house_request = {HOUSE_REQUEST_RESIDENT_MOVED, 165};
+  open_requested_house_window();
+  EXPECT_EQ(open_house(), 170);
+  close_window(dialogue_window);
+  icons_archive.release_scope();
+  ASSERT_TRUE(enter_house(165));
+  house_request = {HOUSE_REQUEST_OPEN, 165};
+  open_requested_house_window();
+  ASSERT_EQ(open_house(), 165);
+  global_event_source = 0;
+  house_request = {HOUSE_REQUEST_RESIDENT_MOVED, 165};
+  open_requested_house_window();
+  EXPECT_EQ(open_house(), 165);
+  EXPECT_TRUE(house_state.in_house);
+  EXPECT_EQ(global_event_source, 1);
+  EXPECT_EQ(dialogue_window->first_button, nullptr);
+  close_window(dialogue_window);
+  icons_archive.release_scope();
+  global_event_source = 0;
+  npc_topics[91].text = saved;
 }
 
 }  // namespace

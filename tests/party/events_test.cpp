@@ -11,6 +11,7 @@
 #include "datagen/description_lists.h"
 #include "datagen/events.h"
 #include "engine/engine_fixture.h"
+#include "engine/data/TextureArchive.h"
 #include "engine/system/GameText.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
@@ -20,6 +21,9 @@
 #include "party/DescriptionLists.h"
 #include "party/EventWorld.h"
 #include "party/Events.h"
+#include "party/HouseEntry.h"
+#include "party/HouseState.h"
+#include "party/Houses.h"
 #include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
@@ -436,13 +440,7 @@ event 3
 TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
   engine_test::ScopedGameTexts texts;
   texts.number_all();
-  event_hooks.enter_house = [this](int house) {
-    note("enter house", {house});
-    return true;
-  };
-  event_hooks.open_house_dialogue = [this](int house) { note("house dialogue", {house}); };
   event_hooks.set_expression = [this](int m, int e) { note("expression", {m, e}); };
-  event_hooks.start_conversation = [this](int npc) { note("talk", {npc}); };
   event_hooks.play_movie = [this](const char* name, int flag, int keep) {
     trace.push_back("movie " + std::string(name) + " " + std::to_string(flag) + " " + std::to_string(keep));
   };
@@ -455,12 +453,8 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
     const char* command;
     std::vector<std::string> trace;
   } cases[] = {
-      {"enter_house 12", {"enter house 12", "house dialogue 12"}},
-      {"enter_house 526", {}},
       {"set_expression 2 7", {"expression 2 7"}},
       {"set_facet_texture 3 \"abcdefghijklmnop\"", {}},
-      {"talk_to_npc 17", {"talk 17"}},
-      {"talk_to_npc 501", {}},
       {"show_text 0", {"status zero 2"}},
       {"wait_for_player", {"question 1 1 33"}},
       {"play_reaction 1 40", {"reaction 2 40"}},
@@ -478,6 +472,67 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
     run_event(1, 0, 1);
     EXPECT_EQ(trace, c.trace) << c.command;
   }
+  // A house the party may enter is entered at once and asks for its window, which the interface
+  // opens; ids past the table ask for nothing, the end of the game for the win screen.
+  for (House& h : houses) h = House{};  // open round the clock, no picture
+  const struct {
+    const char* command;
+    int32_t kind, house;
+    bool inside;
+  } entries[] = {{"enter_house 12", HOUSE_REQUEST_OPEN, 12, true},
+                 {"enter_house 526", HOUSE_REQUEST_NONE, 0, false},
+                 {"enter_house 0", HOUSE_REQUEST_NONE, 0, false},
+                 {"enter_house 601", HOUSE_REQUEST_WIN_SCREEN, 601, false}};
+  for (const auto& e : entries) {
+    house_request = {};
+    house_state = {};
+    load_map(std::string("event 1\n0 ") + e.command + "\n");
+    run_event(1, 0, 1);
+    EXPECT_EQ(house_request.kind, e.kind) << e.command;
+    EXPECT_EQ(house_request.house, e.house) << e.command;
+    EXPECT_EQ(house_state.in_house, e.inside) << e.command;
+    EXPECT_EQ(house_state.house, e.inside ? e.house : 0) << e.command;
+    if (e.inside) icons_archive.release_scope();
+  }
+  // NPC 8 given topic event 78 asks to move the party into house 170; another NPC or event
+  // nothing. A new home asks to re-enter house 165 only while the party is inside it.
+  struct Move {
+    const char* command;
+    int in_house;
+    int32_t kind, house;
+  } moves[] = {{"set_npc_topic 8 2 78", 0, HOUSE_REQUEST_NPC_MOVED_IN, 170},
+               {"set_npc_topic 8 2 77", 0, HOUSE_REQUEST_NONE, 0},
+               {"set_npc_topic 9 2 78", 0, HOUSE_REQUEST_NONE, 0},
+               {"set_npc_house 9 165", 165, HOUSE_REQUEST_RESIDENT_MOVED, 165},
+               {"set_npc_house 9 165", 164, HOUSE_REQUEST_NONE, 0},
+               {"set_npc_house 9 165", 0, HOUSE_REQUEST_NONE, 0}};
+  for (const Move& m : moves) {
+    house_request = {};
+    house_state = {};
+    house_state.in_house = m.in_house != 0;
+    house_state.house = m.in_house;
+    load_map(std::string("event 1\n0 ") + m.command + "\n");
+    run_event(1, 0, 1);
+    EXPECT_EQ(house_request.kind, m.kind) << m.command << " in " << m.in_house;
+    EXPECT_EQ(house_request.house, m.house) << m.command << " in " << m.in_house;
+  }
+  EXPECT_EQ(game_npcs[9].house, 165);
+  EXPECT_EQ(game_npcs[8].topics[2], 77);
+  game_npcs[8] = NPCRecord{};
+  game_npcs[9] = NPCRecord{};
+  house_request = {};
+  house_state = {};
+  // A conversation waits for the dispatcher's next step; an NPC past the table starts none.
+  for (const auto& [command, npc] : {std::pair{"talk_to_npc 17", 17}, std::pair{"talk_to_npc 501", 0}}) {
+    pending_conversation_npc = 0;
+    talking_npc_id = 0;
+    load_map(std::string("event 1\n0 ") + command + "\n");
+    run_event(1, 0, 1);
+    EXPECT_EQ(pending_conversation_npc, npc) << command;
+    EXPECT_EQ(talking_npc_id, npc) << command;
+  }
+  pending_conversation_npc = 0;
+  talking_npc_id = 0;
   // A chest opens for the active member and asks for its window; 20 is past the chests.
   chests[3] = Chest();
   chest_window_request = -1;

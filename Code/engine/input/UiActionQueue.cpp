@@ -1,4 +1,4 @@
-#include "interface/UiActionQueue.h"
+#include "engine/input/UiActionQueue.h"
 
 UiActionQueue ui_action_queue;
 UiActionQueue ui_action_queue_next;

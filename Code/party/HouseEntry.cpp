@@ -1,17 +1,15 @@
-#include "interface/HouseEntry.h"
+#include "party/HouseEntry.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/KeyBindings.h"
+#include "engine/input/UiActionQueue.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
 #include "engine/video/VideoPlayer.h"
-#include "interface/EventDialogs.h"
-#include "interface/UiActionQueue.h"
-#include "interface/UiResources.h"
-#include "interface/UiWindow.h"
 #include "orvtext/orvtext.h"
 #include "party/Events.h"
 #include "party/HouseState.h"
@@ -23,9 +21,12 @@
 #include "party/StatusLine.h"
 #include "party/Transport.h"
 
+HouseRequest house_request;
+
 namespace {
 
-constexpr int kBackgroundIndex = 2;  // "evt02"
+constexpr const char* kIcons[] = {"", "ticon01", "ticon02", "ticon03", "ticon04", "ticon05",
+                                  "istairup", "itrap", "outside", "idoor", "isecdoor"};
 constexpr int64_t kPrisonTicks = 123863040;  // a year of game time
 constexpr int kPrisonAward = 87;
 constexpr int kClosedText = 414, kBannedText = 191;
@@ -103,7 +104,7 @@ bool enter_house(int house) {
   key_bindings.end_text_entry(ENTRY_STATE_CANCELLED);
   key_bindings.flush();
   if (house == 600 || house == 601) {
-    if (ui_hooks.show_win_screen) ui_hooks.show_win_screen();
+    house_request = {HOUSE_REQUEST_WIN_SCREEN, house};
     return false;
   }
   if (house < 1 || house > kHouseCount) return false;
@@ -140,10 +141,6 @@ bool enter_house(int house) {
   house_screen.current_house_kind = row ? int32_t{row->kind} : int32_t{HOUSE_NONE};
 
   icons_archive.begin_scope();
-  const int skin = current_skin();
-  char name[32];
-  std::snprintf(name, sizeof name, "evt%02d%s", kBackgroundIndex, skin == 0 ? "-b" : skin == 2 ? "-c" : "");
-  house_state.panel_background = load_icon(name);
   collect_house_residents(visit);
   if (house_state.portrait_count == 1) house_state.selected_portrait = 1;
 
@@ -185,4 +182,6 @@ void collect_house_residents(int house) {
   }
 }
 
-void register_house_entry() { event_hooks.enter_house = enter_house; }
+const char* transition_icon_name(int icon) {
+  return icon >= 0 && icon < int(std::size(kIcons)) ? kIcons[icon] : "";
+}
