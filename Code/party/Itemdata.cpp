@@ -368,6 +368,9 @@ const GameTextFormat kGameTextFormats[] = {
     {414, "isis"},  // a closed house: the opening hour and word, the closing hour and word
     {429, "ss"},    // a name with a title: the name, the title
     {408, "s"},     // dismiss a follower: the name
+    {427, "ss"},    // a member who cannot act: the name, the reason (text 541)
+    {468, "i"},     // a skill line's cost in skill points
+    {469, "i"},     // the skill points still missing
 };
 const size_t kGameTextFormatCount = sizeof kGameTextFormats / sizeof kGameTextFormats[0];
 
