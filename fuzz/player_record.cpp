@@ -4,7 +4,9 @@
 // into the first two party slots and goes, with the demo item table and the demo item pictures,
 // through every getter of the character rules, every roll, the resistance and recovery figures,
 // stealing, the conditions, damage, special attacks, healing, a full rest, the inventory
-// operations and the paper doll's queries.
+// operations and the paper doll's queries; then the character screen over it: the pack and the
+// doll drawn (and stamped), clicks over every pack cell and over the doll with and without an item
+// held, items held and used on the member, and equipping by every kind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,10 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "creatures/SpellQueue.h"
 #include "datagen/game_tables.h"
+#include "datagen/interface_art.h"
 #include "datagen/lod.h"
 #include "datagen/texture.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/LockSet.h"
+#include "interface/CharacterScreen.h"
+#include "interface/HeldItemUse.h"
+#include "interface/UiActionQueue.h"
+#include "interface/UiWindow.h"
 #include "fuzz_support.h"
 #include "interface/PaperDoll.h"
 #include "party/CharacterHooks.h"
@@ -60,6 +71,10 @@ void load_demo_data() {
   std::vector<datagen::LodItem> icons;
   for (const datagen::NamedTexture& t : datagen::make_item_pictures())
     icons.push_back({t.name, datagen::make_texture_entry(t.name, t.texture), 0, 0});
+  // The character screen's art: the dolls' bodies and the worn items' pictures; "pending" stands
+  // for a picture the archive lacks (a face outside the 25), as in the game's archive.
+  for (datagen::NamedEntry& e : datagen::make_interface_art()) icons.push_back({e.name, std::move(e.entry), 0, 0});
+  icons.push_back({"pending", datagen::make_texture_entry("pending", datagen::make_pending_texture()), 0, 0});
   static const std::vector<uint8_t> archive = datagen::make_data_archive({{"icons", icons}});
   static fuzz_support::MemoryFile file("icons.lod", archive);
   if (!icons_archive.open_icons("icons.lod")) std::abort();
@@ -183,6 +198,77 @@ void inventory(Player& p) {
   use(party.total_experience_thousands());
 }
 
+// The character screen over the first member: drawn, clicked cell by cell and over the doll,
+// with the pointer empty and holding items of every use.
+void character_screen() {
+  static std::vector<uint16_t> frame(640 * 480);
+  static CLockSet locks;
+  static CMouse pointer{locks};
+  pointer.initialised = true;
+  mouse = &pointer;
+  screen.pixels = frame.data();
+  screen.pixels_pitch = 640;
+  screen.nest_2d = 1;
+  screen.ResetClipRect();
+  if (!screen.zbuffer) screen.AllocZBuffer();
+  const int saved_active = active_player;
+  const int32_t saved_state = ui_state;
+  auto draw = [&] {
+    screen.ClearZBuffer();
+    draw_inventory(1);
+    draw_paper_doll(1);
+    draw_jewellery_view(1);
+  };
+  auto point = [&](int x, int y) {
+    pointer.x = x;
+    pointer.y = y;
+  };
+  active_player = 1;
+  draw();
+  for (int cell = 0; cell < 126; cell += 5) {
+    point(14 + (cell % 14) * 32 + 16, 17 + (cell / 14) * 32 + 16);
+    inventory_click();  // takes, then drops or swaps
+    inventory_click();
+  }
+  draw();
+  for (int y = 10; y < 345; y += 47)
+    for (int x = 480; x < 640; x += 37) {
+      point(x, y);
+      paper_doll_click();  // takes off what the point shows
+      draw();
+      paper_doll_click();  // and puts it back on (or where it fits)
+    }
+  // Items held and used on the member: reagents, potions, a scroll, a book, a message scroll, the
+  // calendar gift, food, and worn kinds put on through the doll.
+  for (int id : {160, 161, 162, 222, 228, 252, 264, 271, 303, 401, 498, 700, 616, 630, 632, 646, 1, 2, 3, 20, 30, 45,
+                 47, 52, 55, 60, 70, 75, 90, 135, 604, -1, 9999}) {
+    party.cursor_item = Item();
+    party.cursor_item.id = id;
+    party.cursor_item.standard_enchantment = id & 15;
+    use_held_item_on_character(1);
+    point(560, 150);
+    paper_doll_click();
+    point(620, 200);
+    paper_doll_click();
+    for (int kind = -1; kind <= 13; ++kind) equip_held_item_by_kind(kind);
+    draw();
+  }
+  active_player = 5;  // out of range: nothing
+  equip_held_item_by_kind(3);
+  paper_doll_click();
+  active_player = saved_active;
+  ui_state = saved_state;
+  party.cursor_item = Item();
+  spell_queue = SpellQueue{};
+  reset_ui_windows();
+  ui_action_queue.clear();
+  ui_action_queue_next.clear();
+  mouse = nullptr;
+  screen.pixels = nullptr;
+  screen.pixels_pitch = 0;
+  screen.nest_2d = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -192,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<Player> record = std::make_unique<Player>();
   const size_t record_bytes = size < sizeof(Player) ? size : sizeof(Player);
-  std::memcpy(static_cast<void*>(record.get()), data, record_bytes);
+  if (record_bytes) std::memcpy(static_cast<void*>(record.get()), data, record_bytes);
   Tail tail;
   const uint8_t* at = data + record_bytes;
   const uint8_t* end = data + size;
@@ -225,6 +311,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   changes(p);
   inventory(p);
   getters(p);
+  party.players[0] = *record;
+  character_screen();
 
   character_hooks = {};
   party.init_static();

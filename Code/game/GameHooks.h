@@ -25,7 +25,6 @@ struct GameHooks {
   std::function<void()> note_party_defeat;          // the defeat counter and the party byte
 
   // ---- interface screens and the dispatcher ----
-  std::function<void()> show_right_click_popup;
   std::function<void()> open_party_creation;
   std::function<int()> run_party_creation;          // 0 accepted, 1 left without a party
   std::function<void()> release_party_creation_font;

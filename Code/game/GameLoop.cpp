@@ -33,6 +33,7 @@
 #include "game/WinMain.h"
 #include "interface/KeyActions.h"
 #include "interface/MouseHover.h"
+#include "interface/RightClickPopup.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
@@ -71,7 +72,6 @@ void step(const char* name) {
 void call(const std::function<void()>& hook) {
   if (hook) hook();
 }
-bool ask(const std::function<bool()>& hook) { return hook && hook(); }
 
 // Map names compare without regard to ASCII letter case.
 bool same_name(const char* a, const char* b) {
@@ -126,7 +126,7 @@ void set_dense_fog_range() {
   fog_end = 5000;
 }
 
-bool is_info_popup_shown() { return ask(ui_hooks.info_popup_shown); }
+bool is_info_popup_shown() { return right_click_popup_shown(); }
 
 void delete_location_marker_pictures() {
   for (int character = 1; character <= 4; ++character)

@@ -22,6 +22,7 @@
 #include "game/GameLoop.h"
 #include "game/WinMain.h"
 #include "interface/InputRouting.h"
+#include "interface/RightClickPopup.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiDispatcher.h"
@@ -183,7 +184,7 @@ void on_mouse(plat::UINT message, plat::WPARAM wparam, plat::LPARAM lparam) {
       if (mouse) mouse->set_position(x, y);
       if (!game) break;
       pick(far_clip_distance(), x, y, vis_filter_decorations, vis_filter_event_facets, false);
-      call(game_hooks.show_right_click_popup);
+      show_right_click_popup(nullptr);
       break;
     case plat::WM_MBUTTONDOWN:
       // The software path's mouse-move hook of the interface has no effect.

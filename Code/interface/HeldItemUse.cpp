@@ -1,6 +1,7 @@
 #include "interface/HeldItemUse.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,8 @@
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/StatusLine.h"
+#include "plat/cp1251.h"
+#include "plat/random.h"
 #include "world/seffects.h"
 
 namespace {
@@ -365,6 +368,59 @@ void take_off_under_pointer(Player& p) {
   if (suit) load_doll_portrait_art(p.slot_number());
 }
 
+// Item 616 gives a gift by the calendar: the amount is the week of the month + 1; the month
+// chooses what it raises (a statistic, gold, food, skill points, experience or a resistance). On
+// some days of the month it also leaves the member with a condition.
+void use_item_616(Player& p, int member) {
+  const GameDate& date = party_clock_fields;
+  const int amount = std::clamp(date.week, 0, 3) + 1;
+  static constexpr int kStatOfMonth[7] = {STAT_STRENGTH, STAT_INTELLECT, STAT_WILLPOWER, STAT_ENDURANCE,
+                                          STAT_ACCURACY, STAT_SPEED, STAT_LUCK};
+  // Resistance slots fire, air, water, earth, mind, body with their names.
+  static constexpr int kResistances[6][2] = {{0, 24}, {1, 202}, {2, 194}, {3, 208}, {7, 213}, {8, 204}};
+  const char* permanent = plat::cp1251<"навсегда">();
+  char line[300];
+  const int month = std::clamp(date.month, 0, 11);
+  if (month <= 6) {
+    const int stat = kStatOfMonth[month];
+    p.stats[stat].base = static_cast<int16_t>(std::min(p.stats[stat].base + amount, int(INT16_MAX)));
+    const char* name = stat_names[month] ? stat_names[month] : "";
+    std::snprintf(line, sizeof line, "+%u %s %s", unsigned(amount), name, permanent);
+  } else if (month == 7) {
+    party.set_gold(static_cast<int32_t>(std::min<int64_t>(int64_t{party.gold} + amount * 1000, INT32_MAX)));
+    std::snprintf(line, sizeof line, "+%u %s", unsigned(amount * 1000), plat::cp1251<"золотых">());
+  } else if (month == 8) {
+    party.add_food(amount * 5);
+    std::snprintf(line, sizeof line, "+%u %s", unsigned(amount * 5), plat::cp1251<"еды">());
+  } else if (month == 9) {
+    p.skill_points = static_cast<int32_t>(std::min<int64_t>(int64_t{p.skill_points} + amount * 2, INT32_MAX));
+    std::snprintf(line, sizeof line, "+%u %s", unsigned(amount * 2), shell_game_text(207));
+  } else if (month == 10) {
+    p.experience = p.experience > INT64_MAX - amount * 2500 ? INT64_MAX : p.experience + amount * 2500;
+    std::snprintf(line, sizeof line, "+%u %s", unsigned(amount * 2500), shell_game_text(83));
+  } else {
+    const auto& r = kResistances[plat::crt_rand() % 6];
+    p.base_resistances[r[0]] = static_cast<int16_t>(std::min(p.base_resistances[r[0]] + amount, int(INT16_MAX)));
+    std::snprintf(line, sizeof line, "+%u %s %s", unsigned(amount), shell_game_text(r[1]), permanent);
+  }
+  show_status_message(line, 2);
+  clear_held_item();
+  if (character_hooks.start_portrait_overlay) character_hooks.start_portrait_overlay(151, member - 1);
+  p.play_reaction(93);
+  play(219);
+  int condition = -1;
+  switch (date.day) {
+    case 4: case 25: condition = 15; break;
+    case 6: case 20: condition = 16; break;
+    case 12: case 26: condition = 14; break;
+    default: break;
+  }
+  if (condition >= 0) {
+    p.set_condition(condition, false);
+    play(215);
+  }
+}
+
 }  // namespace
 
 void use_held_item_on_character(int member) {
@@ -397,6 +453,8 @@ void use_held_item_on_character(int member) {
       break;
   }
   switch (held.id) {
+    case 616:
+      return use_item_616(p, member);
     case 630:
       party.add_food(1);
       play(211);
@@ -420,7 +478,7 @@ void use_held_item_on_character(int member) {
 }
 
 void equip_held_item_by_kind(int equip_kind) {
-  if (equip_kind < 0 || equip_kind > 12 || active_player < 1) return;
+  if (equip_kind < 0 || equip_kind > 12 || active_player < 1 || active_player > Party::kMembers) return;
   equip_into_slot(*player_slots[active_player], kSlotOfKind[equip_kind]);
 }
 

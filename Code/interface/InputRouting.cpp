@@ -8,6 +8,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Viewport.h"
 #include "interface/EventDialogs.h"
+#include "interface/RightClickPopup.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiWindow.h"
@@ -67,7 +68,7 @@ bool ctrl_click(int x, int y) {
 
 void handle_left_click(const plat::POINT* point) {
   if (ui_state == UI_TITLE) return;
-  if (ui_hooks.info_popup_shown && ui_hooks.info_popup_shown()) return;
+  if (right_click_popup_shown()) return;
   int x = 0, y = 0;
   if (point) {
     x = point->x;

@@ -10,12 +10,16 @@
 #include "engine/system/GameText.h"
 #include "engine/system/Viewport.h"
 #include "interface/ChestScreen.h"
+#include "interface/HouseOptions.h"
+#include "interface/HousePopups.h"
+#include "interface/HouseScreen.h"
 #include "interface/Interact.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "orvtext/orvtext.h"
 #include "party/DescriptionLists.h"
+#include "party/Itemdata.h"
 #include "party/ItemTable.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
@@ -28,6 +32,8 @@ namespace {
 constexpr int kViewRight = 467, kViewBottom = 351;  // the panel lies right of and below these
 constexpr int kGrabText = 470;                      // "take %s"
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
+constexpr int kSkillCostText = 468;           // "%lu": the points raising the skill costs
+constexpr int kSkillPointsMissingText = 469;  // "%lu": the points still missing
 
 bool button_hit(const UiButton& b, int x, int y) {
   if (b.shape == BUTTON_ELLIPSE) {
@@ -58,6 +64,21 @@ int32_t hover_main_screen(int x, int y) {
   return name_of_object_in_front();
 }
 
+// A skill line (its parameter the skill): the points the active member still lacks to raise it
+// (text 469), or the cost (text 468): raising a skill of level n costs n + 1 points.
+void show_skill_cost(int skill) {
+  if (active_player < 1 || active_player > Party::kMembers || skill < 0 || skill >= kPlayerSkillCount) return;
+  const Player& p = *player_slots[active_player];
+  const int cost = (p.skills[skill] & 0x3F) + 1;
+  char text[256];
+  if (p.skill_points < cost) {
+    _snprintfex(text, sizeof text, game_text(kSkillPointsMissingText), cost - p.skill_points);
+  } else {
+    _snprintfex(text, sizeof text, game_text(kSkillCostText), cost);
+  }
+  set_status_text(text);
+}
+
 // The screens' windows from the top of the stack down to position 1: the first that holds the
 // point tests its buttons; a full-height window ends the search. 1 on a button hit.
 int32_t hover_windows(int x, int y) {
@@ -69,6 +90,13 @@ int32_t hover_windows(int x, int y) {
     if (window_holds(w, x, y)) {
       for (const UiButton* b = w.first_button; b; b = b->next) {
         if (!button_hit(*b, x, y)) continue;
+        if (b->shape == BUTTON_SKILL_LINE) {
+          show_skill_cost(b->action_param);
+          return 1;
+        }
+        // An area button that neither names itself nor posts a hover action (the chest's item
+        // area, a shop's goods area) names nothing: the screen names what lies under it.
+        if (b->hover_action == 0 && b->label[0] == '\0') return 0;
         if (b->hover_action != 0 && !ui_action_queue.full()) ui_action_queue.push(b->hover_action, b->action_param, 0);
         set_status_text(b->label);
         return 1;
@@ -146,6 +174,17 @@ int32_t hover_inventory_item(int x, int y) {
   return 1;
 }
 
+// In a shop's standard goods screen: the goods item stamped under the pointer by its shown name.
+int32_t hover_goods_item(int x, int y) {
+  if (house_screen.house_dialog_state != HOUSE_OPTION_BUY_STANDARD) return 0;
+  const uint32_t v = buffer_at(x, y);
+  if (v == 0 || v == 0xFFFF0000u) return 0;
+  const Item* item = shop_goods_stamped(v, false);
+  if (!item) return 0;
+  set_status_text(item->get_display_name());
+  return 1;
+}
+
 }  // namespace
 
 void update_mouse_hover() {
@@ -159,7 +198,9 @@ void update_mouse_hover() {
       if (mouse_hovered_object == 0) {
         if (ui_state == UI_CHEST) {
           show_chest_item_name();
-        } else if (ui_state != UI_HOUSE) {
+        } else if (ui_state == UI_HOUSE) {
+          mouse_hovered_object = hover_goods_item(x, y);
+        } else {
           mouse_hovered_object = y >= 350 ? hover_main_screen(x, y) : hover_inventory_item(x, y);
         }
       }

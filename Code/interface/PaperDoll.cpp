@@ -93,7 +93,10 @@ bool has_doll_picture(int id) {
 }
 
 int load(const char* name) { return icons_archive.load_texture(name, LODTextureArchive::kPalette16); }
+// A worn item whose id the table does not know (a saved game is outside input) has no picture
+// name: nothing is drawn rather than the archive's "Can't find" ending the game.
 const LODTexture* picture(const char* name) {
+  if (!name || !name[0]) return nullptr;
   const int slot = load(name);
   return slot >= 0 ? &icons_archive.texture(slot) : nullptr;
 }

@@ -37,6 +37,7 @@
 #include "interface/NpcDialogue.h"
 #include "interface/NpcTopics.h"
 #include "interface/RestScreen.h"
+#include "interface/RightClickPopup.h"
 #include "interface/SaveLoadScreens.h"
 #include "interface/SpellTargeting.h"
 #include "interface/Spellbook.h"
@@ -516,6 +517,7 @@ void play_button_click_cancel() {
 }
 
 void close_dialog_and_resume() {
+  right_click_popup_state = 0;
   if (UiWindow* popup = open_window_of_kind(WINDOW_ITEM_TEXT)) {
     if (current_window == popup) current_window = nullptr;
     close_window(popup);

@@ -12,6 +12,7 @@
 #include "engine/system/Viewport.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
+#include "interface/RightClickPopup.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "orvtext/orvtext.h"
@@ -93,7 +94,7 @@ void draw_windows() {
     if (position <= ui_window_top && ui_window_stack[position] == id) ++position;
   }
   if (main_state == MAIN_STATE_IN_GAME && ui_hooks.draw_counters) ui_hooks.draw_counters();
-  if (ui_hooks.redraw_right_click_popup) ui_hooks.redraw_right_click_popup();
+  draw_right_click_popup();
 }
 
 void draw_framed_box(int x, int y, int width, int height) {

@@ -180,10 +180,6 @@ struct UiHooks {
   std::function<void()> begin_sprite_scope;
   // Game screen: the food and gold counters, drawn over the windows while playing.
   std::function<void()> draw_counters;
-  // Info popups: a right-click popup is showing (clicks are not routed meanwhile).
-  std::function<bool()> info_popup_shown;
-  // Right-click popup: draw it again when it shows (called every frame).
-  std::function<void()> redraw_right_click_popup;
   // The program shell: one whole game frame (the question window draws one before it opens when
   // the world changed, so that the view behind it shows the change).
   std::function<void()> draw_game_frame;

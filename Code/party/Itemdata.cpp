@@ -369,6 +369,9 @@ const GameTextFormat kGameTextFormats[] = {
     {429, "ss"},    // a name with a title: the name, the title
     {408, "s"},     // dismiss a follower: the name
     {576, "i"},     // the arena's prize: the gold
+    {427, "ss"},    // a member who cannot act: the name, the reason (text 541)
+    {468, "i"},     // a skill line's cost in skill points
+    {469, "i"},     // the skill points still missing
 };
 const size_t kGameTextFormatCount = sizeof kGameTextFormats / sizeof kGameTextFormats[0];
 

@@ -7,6 +7,7 @@
 #include "engine/system/MemoryManager.h"
 #include "game/GameHooks.h"
 #include "interface/InputRouting.h"
+#include "interface/RightClickPopup.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiWindow.h"
 
@@ -68,8 +69,9 @@ TEST_F(ClickTest, TopWindowTakesTheClick) {
   ui_state = UI_TITLE;
   EXPECT_EQ(click(610, 376), 0);
   ui_state = UI_GAME;
-  ui_hooks.info_popup_shown = [] { return true; };
+  right_click_popup_state = 1;
   EXPECT_EQ(click(610, 376), 0);
+  right_click_popup_state = 0;
 }
 
 TEST_F(ClickTest, EllipseByWholeNumberDistance) {

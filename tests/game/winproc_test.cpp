@@ -61,7 +61,6 @@ class WindowProcTest : public engine_test::ShellTest {
     sound_trace = [this](const char* operation, int32_t) {
       if (std::strcmp(operation, "stop sounds") == 0) calls.push_back("stop sounds");
     };
-    game_hooks.show_right_click_popup = [this] { calls.push_back("popup"); };
 
     plat::WNDCLASS wc{};
     wc.style = plat::CS_DBLCLKS;

@@ -392,6 +392,36 @@ TEST_F(PaperDollTest, PoseEmptiedCellsAndTheWornItems) {
   EXPECT_FALSE(player_has_item(kWand, 2, false));
 }
 
+// ORV_DOLL_SHOTS also gets the shield on the doll with and without its grip offsets.
+TEST_F(PaperDollTest, TheShieldHangsFromTheOffHandWhollyOnTheDoll) {
+  Player& p = party.players[1];
+  p.face = 0;
+  p.voice = 0;
+  make_kind(1, EQUIP_KIND_WEAPON, SKILL_SWORD);
+  make_kind(30, EQUIP_KIND_SHIELD, SKILL_SHIELD);
+  wear(p, EQUIP_MAIN_HAND, 1);
+  wear(p, EQUIP_OFF_HAND, 30);
+  const uint32_t slot = uint32_t(p.equipment[EQUIP_OFF_HAND]);
+  load_character_screen_art();
+  const ItemDescription table = item_table.kind(30);
+  // The shield's picture: 70 x 70, a disc of about 3800 pixels.
+  auto stamped = [&](const char* name) {
+    std::fill(frame.begin(), frame.end(), 0x0841);
+    screen.ClearZBuffer();
+    draw_paper_doll(2);
+    shot(name);
+    return ids_in(476, 0, 164, 345, slot);
+  };
+  item_table.items[30].equip_x = 0;
+  item_table.items[30].equip_y = 0;
+  const int without = stamped("doll-shield-no-offsets");
+  item_table.items[30].equip_x = table.equip_x;
+  item_table.items[30].equip_y = table.equip_y;
+  const int with = stamped("doll-shield");
+  EXPECT_LT(without, 2500);  // half of it past the right edge
+  EXPECT_GT(with, 3500);
+}
+
 TEST_F(PaperDollTest, BodyGroupsAndTypes) {
   for (Player& p : party.players) p.face = 0, p.voice = 0;  // four men
   EXPECT_TRUE(party_has_body_group(0));
