@@ -8,6 +8,7 @@
 #include "cards/am_dq.h"
 #include "engine/data/Font.h"
 #include "engine/system/Shell.h"
+#include "party/Chest.h"
 #include "party/Houses.h"
 #include "party/Party.h"
 #include "plat/cp1251.h"
@@ -92,9 +93,8 @@ void pay_prizes() {
     if (in_tavern && !tavern_won(house)) {
       tavern_won(house) = 1;
       const float factor = house >= 1 && house <= kHouseCount ? houses[house - 1].val : 0.0f;
-      // The prize is added as found gold without a share (the gold pick-up's mode 0 comes with the
-      // chest screen).
-      party.gold += static_cast<int32_t>(std::trunc(factor * 100.0f));
+      // The prize is found gold (mode 0): the followers take their share of it.
+      party_gain_gold(static_cast<int32_t>(std::trunc(factor * 100.0f)), 0);
       bool all = true;
       for (int h = kFirstCardTavern; h < kFirstCardTavern + kCardTaverns; ++h) all = all && tavern_won(h);
       if (all) set_bit(party.quest_bits, kQuestAllTaverns);

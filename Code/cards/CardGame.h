@@ -190,6 +190,9 @@ bool card_game_player_turn();
 // (true when the action is finished; *again then says whether the player plays again).
 void card_game_turn_begin();
 bool card_game_turn_frame(bool* again);
+// Whether the turn stands still until the party's side clicks: its move, nothing flying, clearing
+// or bursting, and no redraw pending (the loop then waits for a window message).
+bool card_game_awaits_human();
 // Draws the whole table (the three passes), presents it and restores the background.
 void card_game_draw_frame();
 // The place of a hand position with n cards (without the slot's offset).

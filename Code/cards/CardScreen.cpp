@@ -387,6 +387,8 @@ bool card_game_turn_frame(bool* again) {
   return card_turn.game_over;
 }
 
+bool card_game_awaits_human() { return waiting_for_human(); }
+
 bool card_game_player_turn() {
   card_game_turn_begin();
   for (;;) {

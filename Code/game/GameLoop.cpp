@@ -221,6 +221,7 @@ bool run_frame(bool& first_frame) {
   if (card_game_active) {
     step("card game");
     card_game_run();
+    report_card_game();
     return true;
   }
   // 5.
@@ -321,6 +322,20 @@ void report_game_time(const char* when) {
                party.players[3].hit_points);
   for (int i = 0; i < actor_count; ++i) std::fprintf(stderr, " %d %d,", actors[i].ai_state, actors[i].hit_points);
   std::fprintf(stderr, "\n");
+  std::fflush(stderr);
+}
+
+void report_card_game() {
+  if (!plat::scripted_run()) return;
+  const int house = card_turn.house;
+  const bool tavern = house >= kFirstCardTavern && house < kFirstCardTavern + kCardTaverns;
+  const auto award = [](int bit) { return test_bit(party.players[0].award_bits, bit) ? 1 : 0; };
+  std::fprintf(stderr,
+               "card game at end: house %d, winner %d, reason %d, turns %d, won %d, lost %d, tavern won %d, awards %d %d, "
+               "gold %d\n",
+               house, card_turn.winner, card_turn.reason, card_turn.turns, party.card_game_results[0],
+               party.card_game_results[1], tavern ? party.reserved_07A5[house - kFirstCardTavern] : 0, award(103),
+               award(104), party.gold);
   std::fflush(stderr);
 }
 

@@ -66,6 +66,11 @@ extern std::function<void(const char* step)> game_loop_trace;
 // the members' hit points and each actor's AI state and hit points: "party at WHEN: gold G, hit
 // points A B C D; actors (state hit points): S H, ...".
 void report_game_time(const char* when);
+// In a scripted run, one line on standard error when a card game has ended: "card game at end:
+// house H, winner W, reason R, turns T, won N, lost M, tavern won B, awards A1 A2, gold G" (the
+// party's two counters, the tavern's won byte, whether the first member has award bits 103 and
+// 104). Nothing outside a scripted run.
+void report_card_game();
 // In a scripted run, one line on standard error each time turn-based combat changes phase, turn
 // or movement points: "turn-based at game time N: phase P, round R, member M, points K, order E,
 // action timer T" (member 0: no member's turn). Called once a frame after the world update.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "cards/CardGame.h"
 #include "creatures/Actor.h"
 #include "creatures/TurnBased.h"
 #include "engine/data/LODFile.h"
@@ -42,6 +43,19 @@ int script_condition_holds(const std::vector<std::string>& words) {
   const std::string& name = words[0];
   const size_t args = words.size() - 1;
   long n = 0, d = 0;
+  if (name == "not" && args >= 1) {
+    const int held = script_condition_holds(std::vector<std::string>(words.begin() + 1, words.end()));
+    return held < 0 ? -1 : 1 - held;
+  }
+  if (name == "card-game" && args == 1 && number(words[1], 0, 1, &n)) return (card_game_active != 0) == (n != 0) ? 1 : 0;
+  if (name == "card-awaits-party" && args == 0) return !card_game_active || card_game_awaits_human() ? 1 : 0;
+  if ((name == "card-playable" || name == "card-discardable") && args == 2 &&
+      number(words[1], 0, kCardHandSlots - 1, &n) && number(words[2], 1, kCardHandSlots, &d)) {
+    if (!card_game_active || !card_game_awaits_human() || card_game_hand_count(0) != d) return 0;
+    if (name == "card-playable") return !card_turn.must_discard && card_game_can_play(0, int(n)) ? 1 : 0;
+    const int slot = card_game_slot_of(0, int(n));
+    return slot >= 0 && card_definitions[card_players[0].hand[slot]].discardable ? 1 : 0;
+  }
   if (name == "turn-based" && args >= 1) {
     const int phase = party.turn_based ? turn_based_combat.phase : 0;
     bool any = false;

@@ -20,6 +20,14 @@
 //   ui-state N           the interface is in mode N (10 a chest, 7 the character screen, ...)
 //   held-item N...       the item on the pointer is of one of the listed kinds (0: nothing held)
 //   chest-trapped N B    chest N of the level carries its trap (B 1) or not (B 0)
+//   not WORDS...         the condition WORDS does not hold (so `repeat 1 until not C` runs its
+//                        lines only when C holds)
+//   card-game B          the tavern card game runs (B 1) or not (B 0)
+//   card-awaits-party    the card game stands still until the party's side clicks, or no game runs
+//   card-playable P N    the card game awaits the party's click, its hand holds N cards and the
+//                        one at hand position P (0 the leftmost) can be played (not while a card
+//                        must be discarded)
+//   card-discardable P N likewise, and that card may be discarded
 #pragma once
 #include <string>
 #include <vector>

@@ -7,6 +7,8 @@
 
 #include "cards/cards_fixture.h"
 #include "party/Houses.h"
+#include "party/LoadSave.h"
+#include "party/NPCTable.h"
 
 namespace {
 
@@ -181,6 +183,24 @@ TEST_F(CardsTest, FinishDecidesWinnerAndReason) {
     EXPECT_EQ(card_turn.winner, c.winner) << c.what;
     EXPECT_EQ(card_turn.reason, c.reason) << c.what;
   }
+}
+
+// The prize is found gold: a follower takes its share (fee 300 of 257: 3 x 257 / 100 = 7).
+TEST_F(CardsTest, APrizePaysTheFollowersShare) {
+  houses[110 - 1].val = 2.57f;
+  party.reserved_07A5[110 - 108] = 0;
+  npc_table.professions[1].cost = 300;
+  game_npcs[400].profession = 1;
+  game_npcs[400].flags = NPC_IN_PARTY;
+  const int32_t before = party.gold;
+  new_game(110);
+  set_side(0, 50 + 1, 5, 1, 1, 1, 0, 0, 0);
+  set_side(1, 10, 5, 1, 1, 1, 0, 0, 0);
+  card_game_finish();
+  EXPECT_EQ(card_turn.winner, CARD_WINNER_PLAYER);
+  EXPECT_EQ(party.gold - before, 257 - 7);
+  game_npcs[400] = NPCRecord{};
+  npc_table.professions[1].cost = 0;
 }
 
 TEST_F(CardsTest, PrizesPayOnceCountWinsAndLossesAndSetTheQuestBit) {

@@ -383,11 +383,12 @@ Texture8 picture(int w, int h, const std::function<bool(int x, int y, Rgb* c)>& 
 struct Look {
   int w, h;
   Rgb body;
-  enum Shape { blade, block, disc, bottle } shape;
+  enum Shape { blade, block, disc, bottle, deck } shape;
 };
 
 Look look_of(const std::string& equip, int id) {
   const Rgb steel{180, 185, 200}, wood{140, 95, 50}, leather{150, 100, 60}, gold{230, 190, 60}, green{80, 170, 70};
+  if (id == 651) return {36, 50, {170, 30, 40}, Look::deck};  // the card game's deck
   if (equip == "weapon" || equip == "weapon2" || equip == "weapon1or2" || equip == "bow" || equip == "missile") {
     if (id == 2) return {30, 70, steel, Look::blade};
     if (id == 3) return {70, 100, steel, Look::block};
@@ -439,6 +440,23 @@ std::vector<NamedTexture> make_item_pictures() {
                          const double d = fx * fx + fy * fy;
                          inside = d <= 0.25;
                          border = d > 0.19;
+                         break;
+                       }
+                       case Look::deck: {
+                         // A stack of cards seen from above: the top card's red back with a white
+                         // rim and a white diamond, the lower cards' edges showing right and below.
+                         if (x >= l.w - 3 || y >= l.h - 3) {
+                           inside = (x >= 3 && y >= 3) && ((x + y) % 2 == 0 || x == l.w - 1 || y == l.h - 1);
+                           border = true;
+                           break;
+                         }
+                         inside = true;
+                         const bool rim = x < 3 || y < 3 || x >= l.w - 6 || y >= l.h - 6;
+                         const double dx = std::fabs((x + 0.5) / (l.w - 3) - 0.5), dy = std::fabs((y + 0.5) / (l.h - 3) - 0.5);
+                         if (rim || dx + dy * 0.7 < 0.2) {
+                           *c = (x == 0 || y == 0 || x == l.w - 4 || y == l.h - 4) ? edge : Rgb{240, 236, 220};
+                           return true;
+                         }
                          break;
                        }
                        case Look::bottle:
