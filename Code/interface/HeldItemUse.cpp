@@ -405,7 +405,7 @@ void use_item_616(Player& p, int member) {
   }
   show_status_message(line, 2);
   clear_held_item();
-  if (character_hooks.start_portrait_overlay) character_hooks.start_portrait_overlay(151, member - 1);
+  if (spell_effects) spell_effects->start_portrait_overlay(151, member - 1);
   p.play_reaction(93);
   play(219);
   int condition = -1;
