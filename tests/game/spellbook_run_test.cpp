@@ -67,8 +67,8 @@ class SpellbookRunTest : public orv_run::OrvRunTest {
       s += "click 407 424\nuntil 20 held-item 0\nwait 3\n";
     }
     s += "key ESCAPE\nuntil 60 ui-state 0\nwait 5\n";
-    // The shrine: south along the west side, then east to the shrine wall, Space.
-    s += face(192, 100) + walk_to(192, 230) + face(1024, 230) + walk_to(620, 230);
+    // The shrine: north along the west side, then east past the pit to the shrine wall, Space.
+    s += face(192, 900) + walk_to(192, 760) + face(1024, 760) + walk_to(620, 760);
     s += "key SPACE\nwait 8\nmove 600 470\nwait 2\n" + shot("shrine.ppm");
     // His character screen: the pack (I), each book taken from it and used on the doll; the one
     // he cannot read yet goes back into the pack through his portrait.

@@ -626,12 +626,12 @@ BlvLevel make_demo_level() {
   const int inscription = b.wall(kHall, b.at_y(1024, 0, 1024, 0, 512), south);
   b.level.facets[size_t(inscription)].event_id = 40;
   b.level.facets[size_t(inscription)].attributes |= 0x2000000;
-  // The east wall's southern part is the water shrine: the event-trigger key makes the sorcerer a
+  b.wall(kHall, b.at_x(1024, 0, 384, 0, 512), west);
+  // The east wall's northern part is the water shrine: the event-trigger key makes the sorcerer a
   // master of water magic (event 62).
-  const int shrine = b.wall(kHall, b.at_x(1024, 0, 384, 0, 512), west);
+  const int shrine = b.wall(kHall, b.at_x(1024, 640, 1024, 0, 512), west);
   b.level.facets[size_t(shrine)].event_id = 62;
   b.level.facets[size_t(shrine)].attributes |= 0x2000000;
-  b.wall(kHall, b.at_x(1024, 640, 1024, 0, 512), west);
   b.wall(kHall, b.at_x(1024, 384, 640, 256, 512), west);
   b.portal(kHall, kCorridor, b.at_x(1024, 384, 640, 0, 256), west, 1);
 
