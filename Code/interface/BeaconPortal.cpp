@@ -52,6 +52,14 @@ Player* beacon_caster_record() {
   return beacon_caster >= 0 && beacon_caster < Party::kMembers ? &party.players[beacon_caster] : nullptr;
 }
 
+// The open book window of that page, or null (a stray action finds no book and does nothing).
+UiWindow* open_book_page(int page) {
+  return current_window && current_window->in_use() && current_window->kind == WINDOW_BOOK &&
+                 current_window->param == page
+             ? current_window
+             : nullptr;
+}
+
 UiWindow* open_book_window(int page, int32_t npc) {
   sound_system.stop_all();
   game_timer.pause();
@@ -133,7 +141,10 @@ void set_beacon_mode(int mode) {
 
 void choose_beacon_slot(int slot) {
   Player* caster = beacon_caster_record();
-  if (!caster || slot < 0 || slot >= beacon_slots_offered(caster->skills[SKILL_WATER])) return;
+  if (!caster || !open_book_page(kBookBeacon) || slot < 0 || slot >= beacon_slots_offered(caster->skills[SKILL_WATER]))
+    return;
+  // A second click before the book closes chooses nothing more (the cast is paid once).
+  if (beacon_slot_chosen) return;
   LocationBeacon& beacon = caster->beacons[slot];
   const bool recall = beacon_mode == 1;
   // An empty slot recalls nothing and costs nothing; nor does one whose map index names no entry
@@ -206,7 +217,8 @@ void hint_town_portal(int destination) {
 }
 
 bool town_portal_to(int destination) {
-  if (destination < 0 || destination >= kTownPortalDestinations) return true;
+  UiWindow* book = open_book_page(kBookTownPortal);
+  if (!book || destination < 0 || destination >= kTownPortalDestinations) return true;
   const TownPortalDestination& t = town_portal_destinations[destination];
   if (!test_bit(party.quest_bits, t.visit_bit)) return false;
   // The row must name a map the games archive holds; otherwise the portal leads nowhere.
@@ -219,7 +231,7 @@ bool town_portal_to(int destination) {
     change_map_to(file, t.tx, t.ty, t.tz, t.yaw, t.pitch);
     reset_actors_to_start();
   }
-  const int32_t npc = current_window && current_window->kind == WINDOW_BOOK ? current_window->param2 : 0;
+  const int32_t npc = book->param2;
   if (npc != 0) {
     if (NPCRecord* record = get_npc(npc)) record->used_today = 1;
   } else if (town_portal_caster < Party::kMembers) {

@@ -100,8 +100,9 @@ void open_beacon_book();
 void open_town_portal_book(int32_t npc);
 // 178: the beacon mode (0 set, 1 recall) and its sound.
 void set_beacon_mode(int mode);
-// 179: a slot chosen: nothing when recalling from an empty slot (or one whose map is unknown);
-// otherwise the cast completes and the beacon is recalled or set.
+// 179: a slot chosen: nothing when recalling from an empty slot (or one whose map is unknown), nor
+// after a slot was chosen already, nor without the beacon book open; otherwise the cast completes
+// and the beacon is recalled or set.
 void choose_beacon_slot(int slot);
 // 180 and 182: the status-line hints of a beacon slot and of a destination.
 void hint_beacon_slot(int slot);
@@ -109,7 +110,7 @@ void hint_town_portal(int destination);
 // 181: the close button is drawn; 113 follows.
 void close_book_drawn();
 // 183: the party goes to the destination; false (and nothing done) when the destination was not
-// visited yet: the dispatcher then ends its drain for this frame.
+// visited yet: the dispatcher then ends its drain for this frame. Nothing without the portal book.
 bool town_portal_to(int destination);
 // 113's clean-up in mode 3 (before the common close): the book's feedback window, the save
 // thumbnails, the game timer.

@@ -234,7 +234,10 @@ TEST_F(BooksTest, ASlotsMapIsFoundThroughTheGamesArchivesDirectory) {
 TEST_F(BooksTest, SettingABeaconStoresThePlaceTheMapAndTheExpiry) {
   party.x = 300, party.y = 400, party.z = 50, party.yaw = 1024, party.pitch = 3;
   press(ACTION_OPEN_BEACON_BOOK);
-  press(ACTION_BEACON_SLOT, 1);
+  // Two clicks before the book closes: the first slot takes the beacon, the second nothing.
+  ui_action_queue.push(ACTION_BEACON_SLOT, 1, 0);
+  press(ACTION_BEACON_SLOT, 2);
+  EXPECT_EQ(int64_t{party.players[1].beacons[2].expiry}, 0);
   const LocationBeacon& b = party.players[1].beacons[1];
   EXPECT_EQ(int64_t{b.expiry}, party.game_time + 7 * kDay);
   EXPECT_EQ(b.x, 300);
