@@ -8,6 +8,7 @@
 #include "cards/am_dq.h"
 #include "engine/data/Font.h"
 #include "engine/system/Shell.h"
+#include "engine/video/VideoPlayer.h"
 #include "party/Chest.h"
 #include "party/Houses.h"
 #include "party/Party.h"
@@ -486,6 +487,8 @@ void card_game_run() {
   am_release_pictures();
   card_game_active = 0;
   redraw_all = true;
+  // The house movie's area still holds the table: the movie starts again from its first frame.
+  if (video_player.is_open()) video_player.rewind_house_movie();
   am_release_sounds();
 }
 
