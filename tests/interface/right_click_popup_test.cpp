@@ -369,10 +369,11 @@ TEST_F(RightClickPopupTest, Item616GivesByTheMonthAndTheDayOfTheMonth) {
     const int gold = party.gold, food = party.food;
     const int amount = c.week + 1;
     trace.clear();
+    effects->clear();
     party.cursor_item = held(616);
     use_held_item_on_character(1);
     EXPECT_TRUE(party.cursor_item.is_empty());
-    EXPECT_TRUE(traced("overlay 151 0"));
+    EXPECT_EQ(effects->overlay(0), 151);
     EXPECT_TRUE(traced("reaction 1 93"));
     EXPECT_TRUE(traced("sound 219"));
     const std::string what = c.what;
