@@ -32,6 +32,7 @@
 #include "datagen/ini.h"
 #include "datagen/outdoor_demo.h"
 #include "game/orv_run.h"
+#include "game/town_run.h"
 
 namespace {
 
@@ -110,18 +111,12 @@ class CardRunTest : public orv_run::OrvRunTest {
 
   std::string script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    const datagen::TownDoor door = datagen::town_door(door_.lot);
-    const int32_t street = (datagen::town_door(0).y + datagen::town_door(1).y) / 2;
-    const auto near = [](int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_string(y) + " 60"; };
-    const std::string left = "key LEFT\nwait 4\nkey LEFT\nwait 4\nkey LEFT\nwait 4\nkey LEFT\nwait 4\n";
-    const std::string right = "key RIGHT\nwait 4\nkey RIGHT\nwait 4\nkey RIGHT\nwait 4\nkey RIGHT\nwait 4\n";
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n";
-    // East to the street's middle, then down the street to the tavern's door, and in.
-    s += right + "keydown UP\nuntil 900 party-near " + near(12900, 1816) + "\nkeyup UP\nwait 2\n";
-    s += left + "keydown UP\nuntil 900 party-near " + near(12900, street) + "\nkeyup UP\nwait 2\n";
-    s += right + "keydown UP\nuntil 900 party-near " + near(door.x, street) + "\nkeyup UP\nwait 2\n";
-    s += (door_.lot % 2 == 0 ? left : right) + shot("street.ppm");
-    s += "keydown UP\nuntil 900 in-house " + std::to_string(kTavern) + "\nkeyup UP\nwait 5\n" + shot("portraits.ppm");
+    // New Game, east onto the street's middle (a shot down the street), along it to the tavern's
+    // door, and in.
+    town_run::TownWalk walk;
+    walk.s += shot("street.ppm");
+    walk.enter(kTavern, door_.borrowed ? 21 : 0);
+    std::string s = walk.s + shot("portraits.ppm");
     // The card player (the second portrait) and his deck topic: the deck comes onto the pointer.
     s += "click 552 200\nwait 5\n" + shot("resident.ppm");
     s += "click 550 128\nuntil 30 held-item 651\nwait 5\n" + shot("deck.ppm");

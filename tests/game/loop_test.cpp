@@ -123,6 +123,7 @@ class LoopTest : public engine_test::ShellTest {
     };
   }
   void TearDown() override {
+    game_loop_trace = nullptr;  // a test's own trace may hold its locals: none runs past the test
     unload_level();
     icons_archive.release_all();
     icons_archive.file().close_and_free();
