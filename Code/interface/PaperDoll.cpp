@@ -159,11 +159,6 @@ void draw_weapon(Player& p, int slot, Point anchor, bool stamp, const char* own_
             p.equipment[slot], stamp, true);
 }
 
-// The current skin's right border picture at (468, 0).
-void draw_right_border() {
-  if (PCXImage* border = skin_picture(SKIN_BORDER_RIGHT); border && border->pixels) screen.DrawImage(468, 0, border);
-}
-
 void draw_at(const LODTexture* t, Point at) {
   if (t && !is_pending(t)) screen.DrawTextureTransparent(doll::kOrigin.x + at.x, doll::kOrigin.y + at.y, t);
 }
@@ -279,10 +274,11 @@ void draw_doll(int member, bool jewellery) {
   // 18. The hands.
   draw_at(part(member, "rh"), doll::kRightHand[b]);
   if (pose) draw_at(part(member, "lhu"), doll::kLeftArmUp[b]);
-  // 19.
+  // 19. The view toggle. The skin's right border picture is not drawn over the doll: it is the
+  // game screen's whole right panel, opaque, and would hide the doll, its background and this very
+  // toggle (the doll's background already frames the panel).
   if (!jewellery)
     if (const LODTexture* t = picture("MAGNIF-B")) screen.DrawTextureTransparent(603, 299, t);
-  draw_right_border();
 }
 
 }  // namespace
@@ -381,7 +377,6 @@ void draw_jewellery_view(int member) {
   draw_doll(member, true);
   Player& p = *pp;
   if (const LODTexture* back = picture("BACKHAND")) screen.DrawTexture(473, 0, back);
-  draw_right_border();
   if (const LODTexture* close = skin_texture(SKIN_CLOSE_BUTTON)) screen.DrawTextureTransparent(470, 445, close);
   auto jewel = [&](int slot, Point at) {
     Item* item = p.equipped_item(slot);
