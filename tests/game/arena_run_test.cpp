@@ -32,39 +32,13 @@
 #include "datagen/monsters.h"
 #include "datagen/outdoor_demo.h"
 #include "game/orv_run.h"
+#include "game/table_rows.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const char* const kShots[] = {"gate.ppm", "arena.ppm", "master.ppm", "levels.ppm", "called.ppm", "won.ppm", "prize.ppm"};
-
-// The table with cells changed: for each (row id, column, value).
-struct CellChange {
-  const char* row;
-  size_t column;
-  const char* value;
-};
-std::string with_cells(std::string table, const std::vector<CellChange>& changes) {
-  std::string out;
-  size_t line = 0;
-  while (line < table.size()) {
-    const size_t end = table.find("\r\n", line);
-    const size_t stop = end == std::string::npos ? table.size() : end;
-    std::vector<std::string> cells;
-    for (size_t at = line; at <= stop;) {
-      const size_t tab = std::min(table.find('\t', at), stop);
-      cells.push_back(table.substr(at, tab - at));
-      at = tab + 1;
-    }
-    for (const CellChange& c : changes)
-      if (cells[0] == c.row && cells.size() > c.column) cells[c.column] = c.value;
-    for (size_t i = 0; i < cells.size(); ++i) out += (i ? "\t" : "") + cells[i];
-    if (end != std::string::npos) out += "\r\n";
-    line = stop + 2;
-  }
-  return out;
-}
 
 class ArenaRunTest : public orv_run::OrvRunTest {
  protected:
@@ -76,8 +50,12 @@ class ArenaRunTest : public orv_run::OrvRunTest {
       if (item.name == "monsters.txt") {
         // Row 1 (the goblin fighter): 1 hit point, a blow of 1, fast on its feet; row 3 (the
         // archer): a wimp.
-        const std::string table = with_cells(datagen::monsters_table_text(),
-                                             {{"1", 4, "1"}, {"1", 13, "600"}, {"1", 18, "1d1"}, {"3", 11, "wimp"}});
+        std::string table = orv_run::change_rows(datagen::monsters_table_text(), {1}, [](std::vector<std::string>& c) {
+          if (c.size() > 18) c[4] = "1", c[13] = "600", c[18] = "1d1";
+        });
+        table = orv_run::change_rows(table, {3}, [](std::vector<std::string>& c) {
+          if (c.size() > 11) c[11] = "wimp";
+        });
         item.data = datagen::make_plain_entry("monsters.txt", datagen::Bytes(table.begin(), table.end()));
         ++replaced;
       }

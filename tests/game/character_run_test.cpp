@@ -78,13 +78,7 @@ class CharacterRunTest : public orv_run::OrvRunTest {
   // cell 14 (2 x 2), the armour at 42 (3 x 4), the ring at 98 and the scroll at 112. The shield is
   // dropped at row 6, column 10.
   static size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const int (&r)[4]) {
-    size_t n = 0;
-    for (int y = r[1]; y < r[3]; ++y)
-      for (int x = r[0]; x < r[2]; ++x) {
-        const size_t i = 15 + (size_t(y) * 640 + size_t(x)) * 3;
-        if (i + 2 < a.size() && i + 2 < b.size() && (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2])) ++n;
-      }
-    return n;
+    return orv_run::differing_pixels(a, b, r[0], r[1], r[2], r[3]);
   }
 
   std::string shield_cell_ = cell_point(15), drop_cell_ = cell_point(6 * 14 + 10), armour_cell_ = cell_point(43),

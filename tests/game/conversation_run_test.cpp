@@ -47,13 +47,7 @@ class ConversationRunTest : public orv_run::OrvRunTest {
   // Pixels of the rectangle that differ between two shots.
   static size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x0, int y0, int x1,
                           int y1) {
-    size_t n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const size_t i = 15 + (size_t(y) * 640 + size_t(x)) * 3;
-        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
-      }
-    return n;
+    return orv_run::differing_pixels(a, b, x0, y0, x1, y1);
   }
 };
 

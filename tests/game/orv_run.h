@@ -33,6 +33,19 @@ inline std::vector<uint8_t> read_bytes(const fs::path& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The pixels of the rectangle [x0, x1) x [y0, y1) that differ between two 640 x 480 PPM shots (a
+// pixel a short shot lacks counts as the same).
+inline size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x0, int y0, int x1,
+                               int y1) {
+  size_t n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const size_t i = 15 + (size_t(y) * 640 + size_t(x)) * 3;
+      if (i + 2 < a.size() && i + 2 < b.size() && (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2])) ++n;
+    }
+  return n;
+}
+
 class OrvRunTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -30,6 +30,7 @@
 #include "datagen/ini.h"
 #include "datagen/outdoor_demo.h"
 #include "game/orv_run.h"
+#include "game/town_run.h"
 
 namespace {
 
@@ -40,34 +41,6 @@ constexpr int kTavern = 21;
 constexpr int kTavernLot = 4;
 const char* const kShots[] = {"hurt.ppm", "rest.ppm", "healed.ppm", "wait.ppm", "tavern.ppm", "room.ppm",
                               "morning.ppm", "edge.ppm", "meadows.ppm"};
-
-// The table's rows whose first cell is one of `rows`, with `change` applied to their cells.
-template <typename Change>
-std::string change_rows(std::string table, const std::vector<int>& rows, Change change) {
-  size_t line = 0;
-  while (line < table.size()) {
-    const size_t end = table.find("\r\n", line);
-    const size_t stop = end == std::string::npos ? table.size() : end;
-    std::vector<std::string> cells;
-    for (size_t at = line; at <= stop;) {
-      const size_t tab = std::min(table.find('\t', at), stop);
-      cells.push_back(table.substr(at, tab - at));
-      at = tab + 1;
-    }
-    bool chosen = false;
-    for (int r : rows) chosen = chosen || cells[0] == std::to_string(r);
-    if (chosen) {
-      change(cells);
-      std::string row;
-      for (size_t i = 0; i < cells.size(); ++i) row += (i ? "\t" : "") + cells[i];
-      table.replace(line, stop - line, row);
-      line += row.size() + 2;
-    } else {
-      line = stop + 2;
-    }
-  }
-  return table;
-}
 
 class RestRunTest : public orv_run::OrvRunTest {
  protected:
@@ -85,13 +58,13 @@ class RestRunTest : public orv_run::OrvRunTest {
       if (item.name == "out01.evt") item.data = datagen::make_plain_entry("out01.evt", out01.evt), ++replaced;
       if (item.name == "2dEvents.txt") {
         const std::string table =
-            change_rows(datagen::houses_table(), {kTavern}, [](std::vector<std::string>& c) { c[18] = "0", c[19] = "0"; });
+            town_run::open_round_the_clock(datagen::houses_table(), {kTavern});
         item.data = datagen::make_plain_entry("2dEvents.txt", datagen::Bytes(table.begin(), table.end()));
         ++replaced;
       }
       if (item.name == "MapStats.txt") {
         const std::string table =
-            change_rows(datagen::map_stats_table(), {2}, [](std::vector<std::string>& c) { c[12] = "0"; });
+            orv_run::change_rows(datagen::map_stats_table(), {2}, [](std::vector<std::string>& c) { c[12] = "0"; });
         item.data = datagen::make_plain_entry("MapStats.txt", datagen::Bytes(table.begin(), table.end()));
         ++replaced;
       }

@@ -24,34 +24,15 @@
 #include "datagen/game_tables.h"
 #include "datagen/ini.h"
 #include "datagen/outdoor_demo.h"
+#include "game/table_rows.h"
 
 namespace town_run {
 
 // The houses table with the given houses open at every hour (the open and close cells 0).
-inline std::string open_round_the_clock(std::string table, const std::vector<int>& houses) {
-  size_t line = 0;
-  while (line < table.size()) {
-    const size_t end = table.find("\r\n", line);
-    const size_t stop = end == std::string::npos ? table.size() : end;
-    std::vector<std::string> cells;
-    for (size_t at = line; at <= stop;) {
-      const size_t tab = std::min(table.find('\t', at), stop);
-      cells.push_back(table.substr(at, tab - at));
-      at = tab + 1;
-    }
-    bool chosen = false;
-    for (int h : houses) chosen = chosen || (cells.size() > 19 && cells[0] == std::to_string(h));
-    if (chosen) {
-      cells[18] = "0", cells[19] = "0";
-      std::string row;
-      for (size_t i = 0; i < cells.size(); ++i) row += (i ? "\t" : "") + cells[i];
-      table.replace(line, stop - line, row);
-      line += row.size() + 2;
-    } else {
-      line = stop + 2;
-    }
-  }
-  return table;
+inline std::string open_round_the_clock(const std::string& table, const std::vector<int>& houses) {
+  return orv_run::change_rows(table, houses, [](std::vector<std::string>& cells) {
+    if (cells.size() > 19) cells[18] = "0", cells[19] = "0";
+  });
 }
 
 // Rewrites the game folder's events archive (the town script with `gold` given at the map's load,

@@ -20,13 +20,7 @@ class ViewRunTest : public OrvRunTest {
   std::string shot(const char* name) const { return "shot " + (root_ / name).string() + "\n"; }
 
   static size_t differing_in_view(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    size_t n = 0;
-    for (int y = 8; y <= 351; ++y)
-      for (int x = 8; x <= 467; ++x) {
-        const size_t i = 15 + (size_t(y) * 640 + size_t(x)) * 3;
-        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
-      }
-    return n;
+    return differing_pixels(a, b, 8, 8, 468, 352);
   }
 };
 
