@@ -739,6 +739,16 @@ void doll_item_pictures(Art& art) {
     Image sleeve_up(62, 22, edge);
     sleeve_up.fill_rect(2, 2, 58, 18, {150, 155, 170});
     art.texture("item071v" + sv + "a2", sleeve_up);
+    // Jacket 66, the premade knight's: leather torso with a laced front and its sleeve down (a1);
+    // it has no raised sleeve, so the two-handed pose shows the sleeve down.
+    Image jacket(72 - 2 * narrow, 100, edge);
+    jacket.fill_rect(2, 2, jacket.width() - 4, 96, {120, 80, 45});
+    for (int y = 10; y < 90; y += 10) jacket.fill_rect(jacket.width() / 2 - 4, y, 8, 2, {70, 45, 25});
+    jacket.fill_rect(jacket.width() / 2 - 1, 4, 2, 92, {70, 45, 25});
+    art.texture("item066v" + sv, jacket);
+    Image jacket_sleeve(22, 62, edge);
+    jacket_sleeve.fill_rect(2, 2, 18, 58, {110, 72, 40});
+    art.texture("item066v" + sv + "a1", jacket_sleeve);
     // Boots 116: two boots under the legs.
     Image boots(100, 36, kKey);
     boots.fill_rect(42 + narrow, 0, 24 - narrow, 36, edge);
