@@ -2,6 +2,7 @@
 
 #include "engine/data/TextureArchive.h"
 #include "engine/sound/Sound.h"
+#include "engine/system/Shell.h"
 #include "engine/video/VideoPlayer.h"
 #include "interface/HouseScreen.h"
 #include "interface/UiWindow.h"
@@ -62,6 +63,14 @@ void open_requested_house_window() {
         while (UiButton* b = dialogue_window->button_at(0)) remove_button(b);
         for (UiButton*& b : house_state.portrait_buttons) b = nullptr;
       }
+      return;
+    case HOUSE_REQUEST_LEAVE_FOR_MAP_CHANGE:
+      if (!house_open(0)) return;
+      sound_system.stop_all();
+      for (int level = 0; level < 8 && house_dialog_back() != 0; ++level) {
+      }
+      step_out(true);
+      redraw_all = true;
       return;
     default:
       return;

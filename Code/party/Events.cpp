@@ -498,9 +498,8 @@ Flow move_party(Run& run, const uint8_t* r) {
     loading_screen.kind = run.global ? 1 : 2;
     request_map_change(map, 0);
     run.sent_away = true;
-    if (event_hooks.inside_house && event_hooks.inside_house()) {
-      if (loop_request == LOOP_CHANGE_MAP && event_hooks.leave_house_for_map_change)
-        event_hooks.leave_house_for_map_change();
+    if (house_state.in_house) {
+      if (loop_request == LOOP_CHANGE_MAP) house_request = {HOUSE_REQUEST_LEAVE_FOR_MAP_CHANGE, house_state.house};
       return Flow::end;
     }
     return Flow::next;

@@ -301,12 +301,9 @@ struct EventHooks {
                      int32_t speed_z, const char* map_name)>
       open_transition_dialog;
   std::function<void(int event_id, int step, int kind)> open_event_question_window;
-  // ---- houses ----
-  // (Entering a house and opening its window are party/HouseEntry.h's enter_house and
-  // house_request; a conversation an event starts waits in pending_conversation_npc.)
-  // True while the player is inside a house; leaves it for a pending map change.
-  std::function<bool()> inside_house;
-  std::function<void()> leave_house_for_map_change;
+  // (Entering a house, opening its window and leaving it for another map are party/HouseEntry.h's
+  // enter_house and house_request; a conversation an event starts waits in
+  // pending_conversation_npc.)
 
   // ---- expressions and portraits ----
   std::function<void(int member, int expression)> set_expression;  // member 0-3

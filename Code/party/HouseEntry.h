@@ -41,6 +41,9 @@ enum HouseRequestKind : int32_t {
   // Opcode 40 moved an NPC while house 165's window may be open: when it is, step out, close the
   // movie and the window, enter 165 again (event source 1) and open a window without buttons.
   HOUSE_REQUEST_RESIDENT_MOVED,
+  // An event sent the party to another map from inside a house: the house is left (sounds
+  // stopped, the dialog stepped back to the top, movie and windows closed) before the map changes.
+  HOUSE_REQUEST_LEAVE_FOR_MAP_CHANGE,
 };
 struct HouseRequest {
   int32_t kind = HOUSE_REQUEST_NONE;

@@ -265,4 +265,29 @@ TEST_F(HouseEntryTest, TheRequestsOpenTheWindowAndStepIntoAnotherHouse) {
   npc_topics[91].text = saved;
 }
 
+// An event that sends the party to another map from a house's menu: the house steps back to its
+// top, closes and is left, with the view redrawn; a request while no house is open does nothing.
+TEST_F(HouseEntryTest, AMapChangeFromInsideLeavesTheHouse) {
+  register_house_screens();
+  party.game_time = 3 * 24 * kHour + 12 * kHour;
+  ASSERT_TRUE(enter_house(kShop));
+  house_request = {HOUSE_REQUEST_OPEN, kShop};
+  open_requested_house_window();
+  ASSERT_TRUE(dialogue_window && dialogue_window->in_use());
+  select_house_person(0);
+  redraw_all = false;
+  house_request = {HOUSE_REQUEST_LEAVE_FOR_MAP_CHANGE, kShop};
+  open_requested_house_window();
+  EXPECT_FALSE(house_state.in_house);
+  EXPECT_EQ(dialogue_window, nullptr);
+  EXPECT_EQ(house_window, nullptr);
+  EXPECT_EQ(ui_state, UI_GAME);
+  EXPECT_TRUE(redraw_all);
+  EXPECT_EQ(house_request.kind, HOUSE_REQUEST_NONE);
+  redraw_all = false;
+  house_request = {HOUSE_REQUEST_LEAVE_FOR_MAP_CHANGE, kShop};
+  open_requested_house_window();
+  EXPECT_FALSE(redraw_all);
+}
+
 }  // namespace
