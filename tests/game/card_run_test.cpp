@@ -9,10 +9,8 @@
 // card game waits for the party's click), never on how many frames a step takes; the card game's
 // frames run on the scripted run's virtual clock, so the same script twice gives the same frames.
 //
-// The test's own events archive gives tavern 108 its own door when the generated street puts the
-// tavern's lot past the map's walkable edge (the demo street is longer than the map): the door of
-// the town's other tavern (lot 4) then leads into tavern 108. Its ini raises the walking speed so
-// that the run stays short under the sanitizers.
+// The test's game folder (town_run.h) raises the walking speed so that the run stays short under
+// the sanitizers.
 //
 // ORV_CARD_SHOTS=DIR keeps the shots there (PPM), to look at.
 #include <gtest/gtest.h>
@@ -43,49 +41,13 @@ constexpr int32_t kWalkableEdge = 22528;  // the party is kept within this many 
 const char* const kShots[] = {"street.ppm", "portraits.ppm", "resident.ppm", "deck.ppm",  "packed.ppm",
                               "menu.ppm",   "cardmenu.ppm",  "cards.ppm",    "table.ppm", "result.ppm"};
 
-// The street lot whose door the run walks through, and the event that door runs.
-struct Door {
-  int lot, event;
-  bool borrowed;  // another house's door, sent into the tavern by the test's events
-};
-
-Door tavern_door() {
-  const std::vector<datagen::TownHouse>& houses = datagen::town_houses();
-  for (const datagen::TownHouse& h : houses)
-    if (h.house == kTavern && std::abs(datagen::town_door(h.lot).x) < kWalkableEdge - 256)
-      return {h.lot, h.event, false};
-  for (const datagen::TownHouse& h : houses)
-    if (h.house == 21) return {h.lot, h.event, true};
-  return {-1, 0, false};
-}
-
 class CardRunTest : public orv_run::OrvRunTest {
  protected:
   void SetUp() override {
     OrvRunTest::SetUp();
-    door_ = tavern_door();
-    ASSERT_GE(door_.lot, 0);
-    std::string town = datagen::town_house_events();
-    if (door_.borrowed) {
-      const std::string from = "event " + std::to_string(door_.event) + "\n0 hint 0\n0 enter_house 21\n";
-      const size_t at = town.find(from);
-      ASSERT_NE(at, std::string::npos);
-      town.replace(at, from.size(), "event " + std::to_string(door_.event) + "\n0 hint 0\n0 enter_house " +
-                                        std::to_string(kTavern) + "\n");
-    }
-    std::vector<datagen::LodItem> items = datagen::events_entries();
-    const datagen::EventScript out01 =
-        datagen::assemble_events(datagen::demo_event_source("out01") + town, datagen::EventFileKind::map);
-    int replaced = 0;
-    for (datagen::LodItem& item : items)
-      if (item.name == "out01.evt") item.data = datagen::make_plain_entry("out01.evt", out01.evt), ++replaced;
-    ASSERT_EQ(replaced, 1);
-    datagen::write_file(game_ / "data" / "events.lod", datagen::make_events_archive(items));
-    std::string ini = datagen::make_default_ini("out01.odm");
-    const size_t at = ini.find("walkspeed=384");
-    ASSERT_NE(at, std::string::npos);
-    ini.replace(at, 13, "walkspeed=1024");
-    std::ofstream(game_ / "teq.ini", std::ios::binary) << ini;
+    // Tavern 108's door stands where the party can walk.
+    ASSERT_LT(std::abs(datagen::town_door(town_run::lot_of(kTavern)).x), kWalkableEdge - 256);
+    ASSERT_TRUE(town_run::write_town_folder(game_, 0, {}));
   }
 
   // The party's turn at the card table: the leftmost card it can play is clicked (a left click on
@@ -115,7 +77,7 @@ class CardRunTest : public orv_run::OrvRunTest {
     // door, and in.
     town_run::TownWalk walk;
     walk.s += shot("street.ppm");
-    walk.enter(kTavern, door_.borrowed ? 21 : 0);
+    walk.enter(kTavern);
     std::string s = walk.s + shot("portraits.ppm");
     // The card player (the second portrait) and his deck topic: the deck comes onto the pointer.
     s += "click 552 200\nwait 5\n" + shot("resident.ppm");
@@ -138,7 +100,6 @@ class CardRunTest : public orv_run::OrvRunTest {
     return s;
   }
 
-  Door door_{};
 };
 
 TEST_F(CardRunTest, GetsTheDeckAndPlaysTheTavernGameToItsEndTwiceAlike) {
