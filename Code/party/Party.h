@@ -117,6 +117,10 @@ struct StatPair {
   int16_t bonus = 0;
 };
 
+// The character-creation skill table: by base class (0-8) and skill, 0 the family cannot learn the
+// skill, 1 it can, 2 it starts with it; 0 outside the table.
+int class_family_skill(int base_class, int skill);
+
 // One party member (6972 bytes).
 struct Player {
   static constexpr int kItemSlots = 138;       // slot numbers 1-138

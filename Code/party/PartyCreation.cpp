@@ -94,10 +94,12 @@ void Player::init_for_class(int new_class) {
   spell_points = get_max_magic();
 }
 
-bool Player::class_may_have_skill(int skill) const {
-  const int base = player_class / 4;
-  return base >= 0 && base < 9 && skill >= 0 && skill < kPlayerSkillCount && kClassSkills[base][skill] != 0;
+int class_family_skill(int base_class, int skill) {
+  if (base_class < 0 || base_class >= 9 || skill < 0 || skill >= kPlayerSkillCount) return 0;
+  return kClassSkills[base_class][skill];
 }
+
+bool Player::class_may_have_skill(int skill) const { return class_family_skill(player_class / 4, skill) != 0; }
 
 void Party::create_default_party(bool give_items) {
   for (int m = 0; m < kMembers; ++m) {
