@@ -40,6 +40,7 @@
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/Events.h"
+#include "party/HouseEntry.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"
@@ -217,6 +218,10 @@ bool run_frame(bool& first_frame) {
   process_key_actions();
   step("ui actions");
   process_ui_actions();
+  if (house_request.kind == HOUSE_REQUEST_WIN_SCREEN) {  // house 600 or 601: the end of the game
+    house_request = {};
+    if (game) game->show->show_win_screen();
+  }
   // 4.
   if (card_game_active) {
     step("card game");

@@ -212,7 +212,6 @@ void register_shell_services() {
     return true;
   };
   // Party time: no defeat while the rest screen is open; a long rest resets the monsters.
-  character_hooks.rest_screen_open = [] { return ui_state == UI_REST; };
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.
   register_event_dialogs();
@@ -221,9 +220,6 @@ void register_shell_services() {
   register_house_screens();
   register_npc_dialogue();
   register_rest_screen();
-  ui_hooks.show_win_screen = [] {
-    if (game) game->show->show_win_screen();
-  };
   // The map edge asks whether to travel on (the dialog lives in the interface).
   world_update_hooks.open_travel_dialog = open_travel_dialog;
   ui_hooks.draw_game_frame = draw_frame;

@@ -36,14 +36,13 @@ void step_out(bool close_movie) {
 }  // namespace
 
 void open_requested_house_window() {
+  // The end of the game is the shell's to show: the request stays for it.
+  if (house_request.kind == HOUSE_REQUEST_WIN_SCREEN) return;
   const HouseRequest request = house_request;
   house_request = {};
   switch (request.kind) {
     case HOUSE_REQUEST_OPEN:
       if (house_state.in_house && !house_open(0)) open_house_dialogue(request.house);
-      return;
-    case HOUSE_REQUEST_WIN_SCREEN:
-      if (ui_hooks.show_win_screen) ui_hooks.show_win_screen();
       return;
     case HOUSE_REQUEST_NPC_MOVED_IN:
       if (house_open(0)) step_out(false);

@@ -22,6 +22,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "engine/system/UiState.h"
+
 struct LODTexture;
 struct UiWindow;
 
@@ -60,39 +62,6 @@ enum UiWindowKind : int32_t {
   WINDOW_VIDEO_OPTIONS = 106,
 };
 constexpr bool is_feedback_kind(int kind) { return kind >= 90 && kind <= 99; }
-
-// Interface modes (`ui_state`).
-enum UiState : int32_t {
-  UI_GAME = 0,
-  UI_GAME_MENU = 1,
-  UI_OPTIONS = 2,
-  UI_BOOK = 3,
-  UI_CONVERSATION = 4,
-  UI_REST = 5,
-  UI_CHARACTER = 7,
-  UI_SPELLBOOK = 8,
-  UI_CREDITS = 9,
-  UI_CHEST = 10,
-  UI_SAVE = 11,
-  UI_LOAD = 12,
-  UI_HOUSE = 13,
-  UI_HOUSE_SUBSCREEN = 14,
-  UI_CHEST_INVENTORY = 15,
-  UI_TITLE = 16,
-  UI_MAP_EXIT = 17,
-  UI_MAP_EXIT_VIDEO = 18,
-  UI_EVENT_QUESTION = 19,
-  UI_PARTY_CREATION = 21,
-  UI_MESSAGE_BOX = 22,
-  UI_ITEM_TARGETING = 23,
-  UI_KEY_BINDINGS = 26,
-  UI_VIDEO_OPTIONS = 28,
-  UI_CHARACTER_STATS = 100,
-  UI_CHARACTER_SKILLS = 101,
-  UI_CHARACTER_AWARDS = 102,
-  UI_CHARACTER_INVENTORY = 103,
-  UI_QUICK_REFERENCE = 104,
-};
 
 enum UiButtonShape : int32_t {
   BUTTON_RECTANGLE = 1,
@@ -171,7 +140,6 @@ extern UiButton* cancel_button;
 extern UiWindow* message_box_window;
 extern int32_t message_box_saved_state;
 extern int32_t window_saved_state;
-extern int32_t ui_state;  // UiState; 16 at start
 
 // The seams through which windows reach components built elsewhere. An empty hook means the
 // component does not exist yet and the step is skipped.
@@ -183,8 +151,6 @@ struct UiHooks {
   // The program shell: one whole game frame (the question window draws one before it opens when
   // the world changed, so that the view behind it shows the change).
   std::function<void()> draw_game_frame;
-  // The program shell: the end-of-game screen (house ids 600 and 601 lead there).
-  std::function<void()> show_win_screen;
 };
 extern UiHooks ui_hooks;
 

@@ -28,7 +28,5 @@ struct CharacterHooks {
   // ---- party time ----
   // The portraits' expression (37: holding breath under water), by the portraits (#36).
   std::function<void(Player& player, int expression)> set_expression;
-  // The interface: the rest screen is open (no defeat then).
-  std::function<bool()> rest_screen_open;
 };
 extern CharacterHooks character_hooks;

@@ -11,6 +11,7 @@
 #include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "engine/system/UiState.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/Itemdata.h"
@@ -182,7 +183,7 @@ int update_game_time(int64_t c) {
   }
 
   // 9.
-  const bool resting = character_hooks.rest_screen_open && character_hooks.rest_screen_open();
+  const bool resting = ui_state == UI_REST;
   if (!resting && !any_member_can_act()) {
     bool woken = false;
     for (Player& p : party.players) {

@@ -13,6 +13,8 @@
 #include "party/HouseState.h"
 #include "party/Houses.h"
 #include "interface/HouseScreen.h"
+#include "interface/UiActions.h"
+#include "interface/UiDispatcher.h"
 #include "interface/UiWindow.h"
 #include "party/NPCTable.h"
 #include "party/Itemdata.h"
@@ -201,16 +203,21 @@ TEST_F(HouseEntryTest, ASinglePortraitIsChosenAtOnce) {
   icons_archive.release_scope();
 }
 
-TEST_F(HouseEntryTest, TheEndOfTheGameIdsShowTheWinScreen) {
-  int shown = 0;
-  ui_hooks.show_win_screen = [&] { ++shown; };
+TEST_F(HouseEntryTest, TheEndOfTheGameIdsAskTheShellForTheWinScreen) {
   for (int id : {600, 601}) {
+    house_request = {};
     EXPECT_FALSE(enter_house(id));
-    EXPECT_EQ(shown, id - 600);  // the interface shows it at its next step
+    EXPECT_EQ(house_request.kind, HOUSE_REQUEST_WIN_SCREEN);
+    // The interface leaves the request to the shell, and the dispatcher stops draining for it.
     open_requested_house_window();
-    EXPECT_EQ(shown, id - 599);
-    EXPECT_EQ(house_request.kind, HOUSE_REQUEST_NONE);
+    EXPECT_EQ(house_request.kind, HOUSE_REQUEST_WIN_SCREEN);
+    ui_action_queue.cut();
+    ui_action_queue.push(ACTION_ESCAPE, 0, 0);
+    process_ui_actions();
+    EXPECT_FALSE(ui_action_queue.empty());
+    ui_action_queue.cut();
   }
+  house_request = {};
   EXPECT_FALSE(house_state.in_house);
 }
 

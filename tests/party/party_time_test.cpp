@@ -15,6 +15,7 @@
 #include "engine/system/GameText.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
+#include "engine/system/UiState.h"
 #include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/NPCTable.h"
@@ -289,12 +290,13 @@ TEST_F(PartyTimeTest, LowHitPointsAndTheDefeat) {
   EXPECT_FALSE(party.players[3].has_condition(CONDITION_ASLEEP));
   EXPECT_EQ(loop_request, LOOP_NONE);
   party.players[3].conditions[CONDITION_STONED] = 1;
-  bool resting = true;
-  character_hooks.rest_screen_open = [&] { return resting; };
+  const int32_t saved_state = ui_state;
+  ui_state = UI_REST;
   update_game_time(1);
   EXPECT_EQ(loop_request, LOOP_NONE);
-  resting = false;
+  ui_state = UI_GAME;
   update_game_time(1);
+  ui_state = saved_state;
   EXPECT_EQ(loop_request, LOOP_DEFEAT);
 }
 
