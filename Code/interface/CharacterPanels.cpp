@@ -101,13 +101,16 @@ std::string format(const char* fmt, Args... args) {
   return std::string(buffer, size_t(std::clamp(n, 0, int(sizeof buffer) - 1)));
 }
 
-// Draws a text at (x of the area's margin, y) and gives the y of the next one: the text's height
-// less 2, as every line of the panels steps.
-int draw_step(const FontWindow& area, int y, const std::string& text) {
-  Font* font = panel_font();
-  if (!font) return y;
-  font->draw_text(area, 0, y - area.top, 0, text.c_str());
-  return y + font->text_height(text.c_str(), area, Font::kDefaultMargin) - 2;
+// The rows of the statistics panel's lines. They sit on the statistic areas that the right click
+// explains (each area 4 rows below its line's top), so that what is clicked is what is read: the
+// left column's statistics, hit and spell points, armour class, condition and quick spell; the
+// right column's age, level, experience, attack, damage, shooting, damage and six resistances.
+constexpr int kLeftRows[12] = {53, 70, 87, 104, 121, 138, 155, 194, 211, 228, 264, 282};
+constexpr int kRightRows[13] = {50, 67, 84, 122, 139, 156, 173, 198, 217, 236, 255, 274, 293};
+
+// Draws a line of the panel at (the area's margin, y).
+void draw_row(const FontWindow& area, int y, const std::string& text) {
+  if (Font* font = panel_font()) font->draw_text(area, 0, y - area.top, 0, text.c_str());
 }
 
 UiButton* panel_area_button() {
@@ -182,10 +185,9 @@ void draw_stats_panel(int member) {
                          {1, p.get_actual_accuracy(), p.get_base_accuracy()},
                          {211, p.get_actual_speed(), p.get_base_speed()},
                          {136, p.get_actual_luck(), p.get_base_luck()}};
-  int y = 53;
   for (int i = 0; i < 7; ++i) {
     const Stat& s = stats[i];
-    y = draw_step(left, y,
+    draw_row(left, kLeftRows[i],
                   format(i == 6 ? "%s\f%05u\r424%d\f00000 /\t185%d\n\n" : "%s\f%05u\r424%d\f00000 /\t185%d\n",
                          shell_game_text(s.label), unsigned(value_colour(s.actual, s.base)), s.actual, s.base));
   }
@@ -193,39 +195,38 @@ void draw_stats_panel(int member) {
     const char* fmt = maximum < 1000 ? "%s\f%05u\r424%d\f00000 /\t185%d\n" : "%s\f%05u\r388%d\f00000 / %d\n";
     return format(fmt, shell_game_text(label), unsigned(value_colour(current, maximum)), current, maximum);
   };
-  y = draw_step(left, y, points_line(108, p.hit_points, p.get_max_health()));
-  y = draw_step(left, y, points_line(212, p.spell_points, p.get_max_magic()));
-  y = draw_step(left, y,
+  draw_row(left, kLeftRows[7], points_line(108, p.hit_points, p.get_max_health()));
+  draw_row(left, kLeftRows[8], points_line(212, p.spell_points, p.get_max_magic()));
+  draw_row(left, kLeftRows[9],
                 format("%s\f%05u\r424%d\f00000 /\t185%d\n\n", shell_game_text(12),
                        unsigned(value_colour(p.get_armor_class(), p.get_base_armor_class())), p.get_armor_class(),
                        p.get_base_armor_class()));
   const int condition = p.worst_condition();
   const FontWindow wrapped = FontWindow::of(kStatsLeft, 0, 226 + 2 * Font::kDefaultMargin, 480);
-  y = draw_step(wrapped, y,
+  draw_row(wrapped, kLeftRows[10],
                 format("%s: \f%05d%s\n", shell_game_text(47), int(condition_colour(condition)),
                        condition >= 0 && condition < 19 && condition_names[condition] ? condition_names[condition] : ""));
   const int quick = p.quick_spell;
   const char* spell = quick > 0 && quick < kSpellRows && spell_descriptions[quick].name ? spell_descriptions[quick].name
                                                                                         : shell_game_text(153);
-  draw_step(wrapped, y, format("%s: %s", shell_game_text(172), spell));
+  draw_row(wrapped, kLeftRows[11], format("%s: %s", shell_game_text(172), spell));
 
   // The right column: age, level, experience, attack and damage, the resistances.
-  y = 50;
-  y = draw_step(right, y,
+  draw_row(right, kRightRows[0],
                 format("%s\f%05u\t100%d\f00000 / %d\n", shell_game_text(5),
                        unsigned(value_colour(p.get_actual_age(), p.get_actual_age() - p.age_bonus)),
                        p.get_actual_age(), p.get_actual_age() - p.age_bonus));
   const int level = p.get_actual_level(), base_level = p.get_base_level();
-  y = draw_step(right, y,
+  draw_row(right, kRightRows[1],
                 format(base_level < 100 ? "%s\f%05u\t100%d\f00000 / %d\n" : "%s\f%05u\r180%d\f00000 / %d\n",
                        shell_game_text(131), unsigned(value_colour(level, base_level)), level, base_level));
-  y = draw_step(right, y,
+  draw_row(right, kRightRows[2],
                 format("%s\r180\f%05d%lu\f00000\n\n", shell_game_text(experience_label(p.experience)),
                        int(p.get_level_text_colour()), static_cast<unsigned long>(uint32_t(p.experience))));
-  y = draw_step(right, y, format("%s\t100%+d\n", shell_game_text(18), p.get_attack()));
-  y = draw_step(right, y, format("%s\t100 %s\n", shell_game_text(53), p.get_melee_damage_text()));
-  y = draw_step(right, y, format("%s\t100%+d\n", shell_game_text(203), p.get_shooting()));
-  y = draw_step(right, y, format("%s\t100 %s\n\n", shell_game_text(53), p.get_ranged_damage_text()));
+  draw_row(right, kRightRows[3], format("%s\t100%+d\n", shell_game_text(18), p.get_attack()));
+  draw_row(right, kRightRows[4], format("%s\t100 %s\n", shell_game_text(53), p.get_melee_damage_text()));
+  draw_row(right, kRightRows[5], format("%s\t100%+d\n", shell_game_text(203), p.get_shooting()));
+  draw_row(right, kRightRows[6], format("%s\t100 %s\n\n", shell_game_text(53), p.get_ranged_damage_text()));
   constexpr int kResistLabels[6] = {87, 6, 240, 70, 142, 29};
   for (int i = 0; i < 6; ++i) {
     const int attribute = ATTRIBUTE_RESIST_FIRE + i;
@@ -238,7 +239,7 @@ void draw_stats_panel(int member) {
       line = format("%s\f%05u\t100%d\f00000 / %d\n", shell_game_text(kResistLabels[i]), colour, actual, base);
     else
       line = format("%s\f%05u\r180%d\f00000 / %d\n", shell_game_text(kResistLabels[i]), colour, actual, base);
-    y = draw_step(right, y, line);
+    draw_row(right, kRightRows[7 + i], line);
   }
 }
 
@@ -588,7 +589,8 @@ void draw_quick_reference() {
   const int L = font->line_height();
   const uint16_t yellow = panel_light_yellow(), green = rgb_to_pixel16(0, 255, 0);
   const auto label = [&](int y, int text) {
-    font->draw_text(FontWindow::of(22, 0, 60, 480), 1, y, 0, shell_game_text(text));
+    // As given, unwrapped (a bottom limit keeps the text from being wrapped to the 60 pixels).
+    font->draw_text(FontWindow::of(22, 0, 60, 480), 1, y, 0, shell_game_text(text), false, 479);
   };
   const auto cell = [&](int column, int y, uint16_t colour, const std::string& text) {
     const FontWindow area = FontWindow::of(89 + 94 * column, 0, 84, 480);

@@ -33,6 +33,8 @@
 #include "party/StatusLine.h"
 #include "plat/random.h"
 
+int32_t info_popup_shown = INFO_POPUP_NONE;
+
 namespace {
 
 constexpr int kMasteryLabels[4] = {431, 433, 432, 96};
@@ -192,7 +194,10 @@ void draw_preview_sprite(int centre_x, int top, int box_left, int box_top, int b
 
 }  // namespace
 
-void reset_info_popup_reaction() { reaction_played = false; }
+void reset_info_popup_reaction() {
+  reaction_played = false;
+  info_popup_shown = INFO_POPUP_NONE;
+}
 
 int stat_area_at(int x, int y) {
   for (int i = 0; i < 27; ++i) {
@@ -241,6 +246,7 @@ void show_spell_info(int spell_number) {
   if (const char* skill = skill_names[kFirstMagicSkill + school])
     font_arrus->draw_text(column, std::max(1, font_arrus->center_x(108, skill)), 63, 0, skill);
   const std::string cost = format("%s\n%d", game_text(522), spell_popup_cost(*p, spell_id));
+  info_popup_shown = INFO_POPUP_SPELL;
   font_arrus->draw_centered(column, 0, inner.height - 2 * font_arrus->line_height(), 0, cost.c_str(), 3);
 }
 
@@ -272,6 +278,7 @@ void show_skill_info() {
   mouse_position(x, y);
   if (x >= 24 && x <= 455 && y >= 18 && y <= 36) {
     draw_text_popup(shell_game_text(207), text_or_empty(stat_descriptions[25]));
+    info_popup_shown = INFO_POPUP_SKILL;
     return;
   }
   if (!character_window || !character_window->in_use()) return;
@@ -280,6 +287,7 @@ void show_skill_info() {
     const int skill = b->action_param;
     const std::string text = skill_info_text(active_player - 1, skill);
     draw_text_popup(skill >= 0 && skill < 38 ? text_or_empty(skill_names[skill]) : "", text.c_str());
+    info_popup_shown = INFO_POPUP_SKILL;
     return;
   }
 }
@@ -337,6 +345,7 @@ void show_stat_info(std::string* title_out, std::string* text_out) {
   if (title_out) *title_out = title;
   if (text_out) *text_out = text;
   draw_text_popup(title.c_str(), text.c_str());
+  info_popup_shown = INFO_POPUP_STATISTIC;
 }
 
 // ---- party spells ----
@@ -351,6 +360,7 @@ void draw_party_spells_popup(UiWindow& window) {
   window.height = L + 72 + (std::max(count, 1) - 1) * L;
   window.bottom = window.y + window.height - 1;
   draw_framed_box(window.x, window.y, window.width, window.height);
+  info_popup_shown = INFO_POPUP_PARTY_SPELLS;
   const FontWindow area = FontWindow::of(window.x, window.y, window.width, window.height);
   const char* title = game_text(451);
   font->draw_text(area, std::max(1, font->center_x(window.width, title)), 12, 0, title);
@@ -416,6 +426,7 @@ void show_item_info(Item& item) {
 
   const uint16_t yellow = panel_light_yellow();
   const int L = font->line_height();
+  info_popup_shown = INFO_POPUP_ITEM;
   if ((item.flags & ITEM_BROKEN) || !(item.flags & ITEM_IDENTIFIED)) {
     const bool broken = item.flags & ITEM_BROKEN;
     const int height = 180;
@@ -473,6 +484,7 @@ void show_item_info(Item& item) {
   const std::string full_name = name ? name : "";
   const bool title_line = title_font->text_width(full_name.c_str()) > width - 24;
   int height = std::max({ph + dy + 54, (L + 8) * 3, lines_height + 3 * 3});
+  height += L;  // the price line
   if (item.flags & ITEM_TEMPORARY_ENCHANTMENT) height += L;
   if (title_line) height += L;
   height = std::min(height, 479 - top);
@@ -500,14 +512,15 @@ void show_item_info(Item& item) {
       started = true;
       s += format(marks[i], units[i]);
     }
-    font->draw_text(box, 100, height - 2 * L, 0, s.c_str());
+    font->draw_text(box, 100, height - 2 * L - 12, 0, s.c_str());
   }
   const long value = gold ? item.special_enchantment : item.get_value();
   const std::string price = format("%s: %lu", shell_game_text(465), static_cast<unsigned long>(value));
-  font->draw_text(box, 100, height - L, 0, price.c_str());
+  // The last lines sit on the inset box's bottom (12 inside the frame).
+  font->draw_text(box, 100, height - L - 12, 0, price.c_str());
   if (item.flags & (ITEM_REFUSED_BY_SHOPS | ITEM_UNBREAKABLE)) {
     const char* mark = shell_game_text((item.flags & ITEM_REFUSED_BY_SHOPS) ? 187 : 651);
-    font->draw_text(box, font->text_width(price.c_str()) + 132, height - L, rgb_to_pixel16(255, 0, 0), mark);
+    font->draw_text(box, font->text_width(price.c_str()) + 132, height - L - 12, rgb_to_pixel16(255, 0, 0), mark);
   }
   screen.ResetClipRect();
 }
@@ -569,6 +582,7 @@ void show_monster_info(int actor_index, UiWindow& window) {
   if (!font || !title_font) return;
   const Actor& actor = actors[actor_index];
   draw_framed_box(window.x, window.y, window.width, window.height);
+  info_popup_shown = INFO_POPUP_MONSTER;
   const FontWindow box = FontWindow::of(window.x, window.y, window.width, window.height);
   const int L = font->line_height();
   const uint16_t frame_colour = rgb_to_pixel16(225, 255, 155);
@@ -636,60 +650,62 @@ void show_monster_info(int actor_index, UiWindow& window) {
     font->draw_text(box, 28, y, 0, game_text(630));
   }
 
-  // The figures, from the box's top at x 150.
+  // The figures, from the picture box's top at x 150, one line each (a "\t" column holds only
+  // for its own line): hit points and armour class, the attack, the spells, the resistances.
   const FontWindow figures = FontWindow::of(window.x + 138, window.y, window.width - 138, window.height);
-  std::string text;
-  const auto unknown = [&](const char* fmt, int label) { text += format(fmt, game_text(label), unsigned(white), "?"); };
+  const FontWindow resist_column = FontWindow::of(window.x + 158, window.y, window.width - 158, window.height);
+  const int step = L - 3;
+  int line_y = 52;
+  const auto line = [&](const FontWindow& area, const std::string& text) {
+    font->draw_text(area, 12, line_y, 0, text.c_str(), false, window.y + window.height - 1);
+    line_y += step;
+  };
+  const auto unknown = [&](const char* fmt, int label) { line(figures, format(fmt, game_text(label), unsigned(white), "?")); };
   if (depth >= 1) {
-    text += format("%s\f%05u\t100%d\n", game_text(108), unsigned(white), actor.monster.hit_points);
-    text += format("%s\f%05u\t100%d\n", game_text(12), unsigned(white), actor.monster.armor_class);
+    line(figures, format("%s\f%05u\t100%d", game_text(108), unsigned(white), actor.monster.hit_points));
+    line(figures, format("%s\f%05u\t100%d", game_text(12), unsigned(white), actor.monster.armor_class));
   } else {
-    unknown("%s\f%05u\t100%s\n", 108);
-    unknown("%s\f%05u\t100%s\n", 12);
+    unknown("%s\f%05u\t100%s", 108);
+    unknown("%s\f%05u\t100%s", 12);
   }
-  text += "\n";
+  line_y += step;
   if (depth >= 2) {
     const int kind = std::clamp<int>(actor.monster.attack1_damage_kind, 0, 10);
-    text += format("%s\f%05u\t080%s\n", game_text(18), unsigned(white), game_text(kDamageKindNames[kind]));
+    line(figures, format("%s\f%05u\t080%s", game_text(18), unsigned(white), game_text(kDamageKindNames[kind])));
     if (actor.monster.attack1_dice_bonus)
-      text += format("%s\f%05u\t080%dd%d+%d\n", game_text(53), unsigned(white), int(actor.monster.attack1_dice_count),
-                     int(actor.monster.attack1_dice_sides), int(actor.monster.attack1_dice_bonus));
+      line(figures, format("%s\f%05u\t080%dd%d+%d", game_text(53), unsigned(white), int(actor.monster.attack1_dice_count),
+                           int(actor.monster.attack1_dice_sides), int(actor.monster.attack1_dice_bonus)));
     else
-      text += format("%s\f%05u\t080%dd%d\n", game_text(53), unsigned(white), int(actor.monster.attack1_dice_count),
-                     int(actor.monster.attack1_dice_sides));
+      line(figures, format("%s\f%05u\t080%dd%d", game_text(53), unsigned(white), int(actor.monster.attack1_dice_count),
+                           int(actor.monster.attack1_dice_sides)));
   } else {
-    unknown("%s\f%05u\t080%s\n", 18);
-    unknown("%s\f%05u\t080%s\n", 53);
+    unknown("%s\f%05u\t080%s", 18);
+    unknown("%s\f%05u\t080%s", 53);
   }
-  text += "\n";
+  line_y += step;
   const int spells = (actor.monster.spell1 ? 1 : 0) + (actor.monster.spell2 ? 1 : 0);
   if (depth >= 3) {
     const auto spell_name = [](int id) {
       return id > 0 && id < kSpellRows && spell_descriptions[id].name ? spell_descriptions[id].name : "";
     };
     if (spells == 0) {
-      text += format("%s\f%05u\t060%s\n", game_text(628), unsigned(white), shell_game_text(153));
+      line(figures, format("%s\f%05u\t060%s", game_text(628), unsigned(white), shell_game_text(153)));
     } else {
       const int first = actor.monster.spell1 ? actor.monster.spell1 : actor.monster.spell2;
-      text += format("%s\f%05u\t060%s\n", game_text(spells == 2 ? 629 : 628), unsigned(white), spell_name(first));
-      if (spells == 2) text += format("\f%05u\t060%s\n", unsigned(white), spell_name(actor.monster.spell2));
+      line(figures, format("%s\f%05u\t060%s", game_text(spells == 2 ? 629 : 628), unsigned(white), spell_name(first)));
+      if (spells == 2) line(figures, format("\f%05u\t060%s", unsigned(white), spell_name(actor.monster.spell2)));
     }
   } else {
-    unknown("%s\f%05u\t060%s\n", 628);
+    unknown("%s\f%05u\t060%s", 628);
   }
-  text += "\n";
-  font->draw_text(figures, 12, 52, 0, text.c_str());
-  const int resist_top = 52 + font->text_height(text.c_str(), figures, 12);
-  font->draw_text(figures, 12, resist_top, 0, game_text(626));
+  line_y += step;
+  line(figures, game_text(626));
   constexpr int kResistLabels[10] = {87, 6, 240, 70, 142, 214, 29, 133, 54, 624};
-  std::string resists;
   for (int i = 0; i < 10; ++i) {
     const int r = actor.monster.resistances[i];
     const char* word = depth >= 4 ? game_text(r == 200 ? 625 : r ? 627 : 153) : "?";
-    resists += format("%s\f%05u\t070%s\n", game_text(kResistLabels[i]), unsigned(white), word);
+    line(resist_column, format("%s\f%05u\t070%s", game_text(kResistLabels[i]), unsigned(white), word));
   }
-  font->draw_text(FontWindow::of(window.x + 158, window.y, window.width - 158, window.height), 12,
-                  resist_top + L - 3, 0, resists.c_str());
 
   if (party.effects[3].is_active()) {
     const std::string hp = format("%s: %d", game_text(650), int(actor.hit_points));

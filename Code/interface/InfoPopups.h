@@ -43,7 +43,20 @@ int draw_actor_health_bar(const Actor& actor, const UiWindow& window);
 // The gauge width of an actor: its maximum hit points limited to 25-200.
 int actor_health_bar_width(int maximum_hit_points);
 
-// The reaction of the open popup may play again (a new popup opened).
+// The kind of information popup drawn last since the last right click (scripted runs wait on it).
+enum InfoPopupKind {
+  INFO_POPUP_NONE = 0,
+  INFO_POPUP_STATISTIC,
+  INFO_POPUP_SKILL,
+  INFO_POPUP_ITEM,
+  INFO_POPUP_MONSTER,
+  INFO_POPUP_SPELL,
+  INFO_POPUP_PARTY_SPELLS,
+};
+extern int32_t info_popup_shown;
+
+// The reaction of the open popup may play again (a new popup opened); info_popup_shown is
+// cleared.
 void reset_info_popup_reaction();
 // Which monster figures the identify-monster skill word (with bonuses) reveals for a monster of
 // the level: 0 none, 1 basic, 2 with the attack, 3 with the spells, 4 everything.

@@ -84,8 +84,8 @@ void heading_band(Texture8& t, int x, int y, int w) {
 Texture8 stats_frame() {
   Texture8 t = board(kPanelWidth, kPanelHeight);
   heading_band(t, 8, 6, 444);
-  well(t, 12, 40, 230, 288, 17);   // statistics, points, armour, condition, quick spell
-  well(t, 258, 40, 194, 288, 17);  // age, level, experience, attack, resistances
+  well(t, 12, 40, 230, 296, 0);   // statistics, points, armour, condition, quick spell
+  well(t, 258, 38, 194, 298, 0);  // age, level, experience, attack, resistances
   return t;
 }
 
