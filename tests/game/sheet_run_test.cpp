@@ -124,20 +124,22 @@ class SheetTrainingRunTest : public orv_run::OrvRunTest {
     w.enter(kTraining, kArmourShop);
     w.s += "repeat 1 until house-dialog 1\nclick 552 74\nuntil 30 house-dialog 1\nend\nwait 5\n";
     w.shot(root_ / (tag + "training.ppm"));
-    w.s += "click 557 67\nuntil 60 skill-points 1 1\nwait 5\n";
+    // The first option: training to the next level.
+    w.s += "click 557 140\nuntil 60 skill-points 1 1\nwait 5\n";
+    w.shot(root_ / (tag + "trained.ppm"));
     w.leave();
     // The first member's skills panel; her first skill line (a weapon's) takes the points.
     w.s += "click 52 420\nuntil 60 ui-state 7\nwait 3\nclick 125 330\nwait 5\nmove 600 470\nwait 2\n" +
            shot("points.ppm");
     w.s += "move 100 " + std::to_string(first_line_y_) + "\nwait 3\nclick 100 " + std::to_string(first_line_y_) +
-           "\nwait 5\nmove 600 470\nwait 2\n" + shot("raised.ppm") + "quit\n";
+           "\nuntil 30 not skill-points 1 5\nwait 5\nmove 600 470\nwait 2\n" + shot("raised.ppm") + "quit\n";
     return w.s;
   }
 
   int first_line_y_ = 0;
 };
 
-const char* const kTrainingShots[] = {"training.ppm", "points.ppm", "raised.ppm"};
+const char* const kTrainingShots[] = {"training.ppm", "trained.ppm", "points.ppm", "raised.ppm"};
 
 TEST_F(SheetTrainingRunTest, TrainingGivesSkillPointsThatRaiseASkill) {
   // The first weapon line's button lies one line below the heading, at 2L + 13 + (L - 3) and
