@@ -13,6 +13,7 @@
 #include "engine/system/GameText.h"
 #include "interface/CharacterPanels.h"
 #include "interface/InfoPopups.h"
+#include "interface/RightClickPopup.h"
 #include "interface/UiDraw.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
@@ -226,6 +227,54 @@ TEST_F(InfoPopupsTest, ATextPopupReachingTheLastRowIsCutAboveIt) {
   EXPECT_NE(at(128, 478), kUntouched);
   EXPECT_EQ(at(128, 479), kUntouched);
   EXPECT_NE(at(128, 0), kUntouched);  // taller than the screen: it starts at the top
+}
+
+TEST_F(InfoPopupsTest, TheRightClickOnTheCharacterScreenShowsThePanelsPopups) {
+  Player& p = *player_slots[1];
+  current_window = open_character_window(UI_CHARACTER);
+  ASSERT_NE(current_window, nullptr);
+  struct Case {
+    int panel, x, y;
+    bool handled;
+    int kind;
+  };
+  // Strength's row; a skill line (the member's first weapon skill); the ring in the first cell;
+  // right of the panel nothing of these.
+  p.skills[SKILL_SWORD] = 2;
+  p.items[0] = Item();
+  p.items[0].id = 70;  // a ring (1 x 1) placed at cell 0
+  p.inventory_grid[0] = 1;
+  const int L = font_lucida->line_height();
+  const Case cases[] = {{UI_CHARACTER_STATS, 60, 64, true, INFO_POPUP_STATISTIC},
+                        {UI_CHARACTER_SKILLS, 60, 2 * L + 13 + (L - 3) + 2, true, INFO_POPUP_SKILL},
+                        {UI_CHARACTER_INVENTORY, 30, 33, true, INFO_POPUP_ITEM},
+                        {UI_CHARACTER_STATS, 500, 64, false, INFO_POPUP_NONE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    set_character_panel(c.panel);
+    point(c.x, c.y);
+    EXPECT_EQ(show_right_click_popup(nullptr), c.handled);
+    draw_right_click_popup();
+    EXPECT_EQ(info_popup_shown, c.kind);
+    close_dialog_and_resume();
+  }
+}
+
+TEST_F(InfoPopupsTest, ThePartySpellsPopupListsTheActiveOnes) {
+  UiWindow box;
+  box.x = 140, box.y = 40, box.width = 320;
+  draw_party_spells_popup(box);
+  const int L = font_arrus->line_height();
+  EXPECT_EQ(box.height, L + 72);  // one line: "none"
+  party.effects[2].expiry = party.game_time + 256 * 60;
+  party.effects[7].expiry = party.game_time + 256;
+  clear();
+  draw_party_spells_popup(box);
+  EXPECT_EQ(box.height, L + 72 + L);
+  // The first buff's line in its colour (slot 2: (255, 255, 155)) at (52, 40) of the box.
+  EXPECT_GT(count(rgb_to_pixel16(255, 255, 155), 140 + 52, 40 + 40, 140 + 320, 40 + 40 + L), 0);
+  party.effects[2] = TimedEffect();
+  party.effects[7] = TimedEffect();
 }
 
 }  // namespace
