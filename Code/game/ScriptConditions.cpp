@@ -12,6 +12,7 @@
 #include "engine/system/TrigTables.h"
 #include "world/OutdoorCamera.h"
 #include "party/HouseState.h"
+#include "interface/InfoPopups.h"
 #include "interface/UiWindow.h"
 #include "party/Arena.h"
 #include "party/Chest.h"
@@ -173,6 +174,22 @@ int script_condition_holds(const std::vector<std::string>& words) {
       if (ui_action_queue.entries[i].id == n) return 1;
     return 0;
   }
+  // The information popup drawn since the last right click: stat, skill, item, monster, spell,
+  // party-spells.
+  if (name == "info-popup" && args == 1) {
+    static const char* const kKinds[] = {"none", "stat", "skill", "item", "monster", "spell", "party-spells"};
+    for (int k = 0; k < 7; ++k)
+      if (words[1] == kKinds[k]) return info_popup_shown == k ? 1 : 0;
+    return -1;
+  }
+  // A member's skill level (low six bits) at least L; a member's skill points at least N.
+  long level = 0;
+  if (name == "skill-level" && args == 3 && number(words[1], 1, Party::kMembers, &n) &&
+      number(words[2], 0, kPlayerSkillCount - 1, &d) && number(words[3], 0, 63, &level))
+    return skill_level(player_slots[n]->skills[d]) >= level ? 1 : 0;
+  if (name == "skill-points" && args == 2 && number(words[1], 1, Party::kMembers, &n) &&
+      number(words[2], 0, 100000, &d))
+    return player_slots[n]->skill_points >= d ? 1 : 0;
   return -1;
 }
 

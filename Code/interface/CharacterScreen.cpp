@@ -13,6 +13,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
+#include "interface/CharacterPanels.h"
 #include "interface/HouseScreen.h"
 #include "interface/PaperDoll.h"
 #include "interface/UiActionQueue.h"
@@ -135,9 +136,7 @@ void draw_tab(int index) {
   if (const LODTexture* t = icon(kTabPictures[index])) screen.DrawTexture(b->x, b->y, t);
 }
 
-void remove_panel_buttons() {
-  // The skills and awards panels' own buttons are built by those panels (not drawn yet).
-}
+void remove_panel_buttons() { remove_character_panel_buttons(); }
 
 void draw_character_or_target_window(UiWindow& window) {
   if (window.kind == WINDOW_ITEM_TARGETING) {
@@ -238,12 +237,15 @@ void draw_character_window(UiWindow& window) {
   screen.ClearZBuffer();
   switch (character_panel) {
     case UI_CHARACTER_STATS:
+      draw_stats_panel(active_player);
       draw_tab(0);
       break;
     case UI_CHARACTER_SKILLS:
+      draw_skills_panel(active_player);
       draw_tab(1);
       break;
     case UI_CHARACTER_AWARDS:
+      draw_awards_panel(active_player);
       draw_tab(3);
       break;
     case UI_CHARACTER_INVENTORY:
@@ -394,6 +396,8 @@ void set_character_panel(int panel) {
   if (panel < UI_CHARACTER_STATS || panel > UI_CHARACTER_INVENTORY) return;
   remove_panel_buttons();
   character_panel = panel;
+  if (panel == UI_CHARACTER_SKILLS) add_skill_buttons();
+  if (panel == UI_CHARACTER_AWARDS) build_award_list();
   if (UiButton* tab = tab_buttons[kTabOfPanel[panel - UI_CHARACTER_STATS]];
       tab && character_window && character_window->in_use())
     open_press_feedback(WINDOW_FEEDBACK_SECOND, tab);
@@ -450,4 +454,5 @@ void close_item_target_screen() {
 void register_character_screen() {
   set_window_kind_handlers(WINDOW_CHARACTER, {nullptr, nullptr, draw_character_or_target_window});
   set_window_kind_handlers(WINDOW_ITEM_TARGETING, {nullptr, nullptr, draw_character_or_target_window});
+  register_character_panels();  // the quick reference (kind 12)
 }

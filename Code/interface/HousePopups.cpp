@@ -9,6 +9,7 @@
 #include "engine/display/Screen16.h"
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
+#include "interface/InfoPopups.h"
 #include "interface/RightClickPopup.h"
 #include "interface/ShopScreens.h"
 #include "interface/UiDraw.h"
@@ -78,9 +79,9 @@ void show_house_item_popup() {
                state == HOUSE_OPTION_EQUIPMENT) {
       item = pack_item_under_cursor();
     }
-    // The full item popup (picture, kind, damage or armour, enchantment) comes with the item
-    // popups; until then the goods show their name and value.
-    if (item) draw_item_brief_popup(*item);
+    // The popup may identify or repair what it shows: the goods and the pack are the party's own
+    // (mutable) records, only looked up through const pointers.
+    if (item) show_item_info(const_cast<Item&>(*item));
     return;
   }
   if (state != HOUSE_OPTION_BUY_SPELLS) return;

@@ -9,6 +9,14 @@
 #include "interface/ChestScreen.h"
 #include "interface/HeldItemUse.h"
 #include "interface/HousePopups.h"
+#include "interface/InfoPopups.h"
+#include "interface/UiActions.h"
+#include "interface/CharacterScreen.h"
+#include "interface/ShopScreens.h"
+#include "creatures/Actor.h"
+#include "creatures/WorldObject.h"
+#include "party/DescriptionLists.h"
+#include "world/Picking.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiWindow.h"
@@ -53,7 +61,9 @@ void draw_minimap_hint(int x, int y) {
 void draw_chest_popup(int x) {
   Player* p = active_member();
   if (p && p->can_act()) {
-    if (const Item* item = chest_item_under_cursor()) draw_item_brief_popup(*item);
+    // The chest's items are its own records, looked up through a const pointer; the popup may
+    // identify or repair them.
+    if (const Item* item = chest_item_under_cursor()) show_item_info(const_cast<Item&>(*item));
     return;
   }
   UiWindow box;
@@ -67,11 +77,97 @@ void draw_chest_popup(int x) {
   box.draw_popup(0);
 }
 
+// The information popups of the game view: the item of a world object, or a monster in a
+// 320 x 320 box beside the pointer.
+bool draw_view_popup(int x, bool draw) {
+  const int32_t pick = pick_value_under_cursor();
+  if (pick == -1) return false;
+  const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(pick) & 0xFFFF);
+  const int index = object_id_index(id);
+  switch (object_id_kind(id)) {
+    case OBJECT_ID_WORLD_OBJECT: {
+      if (index < 0 || index >= world_object_count || index >= kMaxWorldObjects) return false;
+      WorldObject& o = world_objects[index];
+      const ObjectDescription* d = object_descriptions.at(o.description_index);
+      if (o.is_free() || !d || (d->flags & 0x10) || o.item.is_empty()) return false;
+      if (draw) show_item_info(o.item);
+      return true;
+    }
+    case OBJECT_ID_ACTOR: {
+      if (index < 0 || index >= actor_count || index >= kMaxActors) return false;
+      if (draw) {
+        UiWindow box;
+        box.width = box.height = 320;
+        box.x = x > 320 ? x - 350 : x + 30;
+        box.y = 40;
+        box.right = box.x + box.width - 1;
+        box.bottom = box.y + box.height - 1;
+        show_monster_info(index, box);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void draw_party_spells_box(int x) {
+  UiWindow box;
+  box.width = 320;
+  box.x = x - 350;
+  box.y = 40;
+  box.height = 320;
+  draw_party_spells_popup(box);
+}
+
+// The character screen's panels: a statistic, a skill, or a pack item while nothing is held.
+bool draw_character_sheet_popup(int x, int y, bool draw) {
+  if (y >= 345 || x > kViewRight) return false;
+  switch (character_panel) {
+    case UI_CHARACTER_STATS:
+      if (draw) show_stat_info();
+      return true;
+    case UI_CHARACTER_SKILLS:
+      if (draw) show_skill_info();
+      return true;
+    case UI_CHARACTER_INVENTORY: {
+      if (!party.cursor_item.is_empty() || active_player < 1 || active_player > Party::kMembers) return false;
+      const int cell = inventory_cell_at(x, y);
+      if (cell < 0) return false;
+      Player& p = *player_slots[active_player];
+      const int slot = p.item_at_cell(cell);
+      if (slot < 1 || slot > Player::kInventorySlots || p.items[slot - 1].is_empty()) return false;
+      if (draw) show_item_info(p.items[slot - 1]);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// The spellbook: the spell button (hint 79) under the pointer.
+bool draw_spellbook_popup(int x, int y, bool draw) {
+  for (int i = ui_window_top; i >= 0; --i) {
+    const UiWindow& w = ui_windows[ui_window_stack[i] - 1];
+    for (const UiButton* b = w.first_button; b; b = b->next)
+      if (b->hover_action == ACTION_HINT_SPELL_BUTTON && b->contains(x, y)) {
+        if (draw) show_spell_info(b->action_param + 1);
+        return true;
+      }
+  }
+  return false;
+}
+
 // The popup of the current mode at (x, y); false when the mode has none there.
 bool draw_popup_at(int x, int y, bool draw) {
   switch (ui_state) {
     case UI_GAME:
       if (main_state != MAIN_STATE_IN_GAME) return false;
+      if (x <= kViewRight && y <= kViewBottom) return draw_view_popup(x, draw);
+      if (x >= 476 && x <= 636 && y >= 240 && y <= 300) {
+        if (draw) draw_party_spells_box(x);
+        return true;
+      }
       if (x > kViewRight && y < kMinimapHintBottom) {
         if (draw) draw_minimap_hint(x, y);
         return true;
@@ -80,6 +176,12 @@ bool draw_popup_at(int x, int y, bool draw) {
     case UI_CHEST:
       if (draw) draw_chest_popup(x);
       return true;
+    case UI_CHARACTER:
+    case UI_HOUSE_SUBSCREEN:
+    case UI_CHEST_INVENTORY:
+      return draw_character_sheet_popup(x, y, draw);
+    case UI_SPELLBOOK:
+      return draw_spellbook_popup(x, y, draw);
     case UI_HOUSE:
       if (y >= 345 || x >= 469) return false;
       if (draw) show_house_item_popup();
@@ -120,6 +222,7 @@ bool show_right_click_popup(const plat::POINT* point) {
     }
   }
   game_timer.pause();
+  reset_info_popup_reaction();
   const bool handled = draw_popup_at(x, y, false);
   right_click_popup_state = 1;
   redraw_all = true;
@@ -133,8 +236,3 @@ void draw_right_click_popup() {
   draw_popup_at(x, y, true);
 }
 
-void draw_item_brief_popup(const Item& item) {
-  char value[64];
-  std::snprintf(value, sizeof value, plat::cp1251<"Цена: %d">(), item.get_value());
-  draw_text_popup(item.get_display_name(), value);
-}

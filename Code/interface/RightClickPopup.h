@@ -6,10 +6,12 @@
 // Owned by the interface. The window procedure calls show_right_click_popup on the right button;
 // the window drawing calls draw_right_click_popup each frame. Main thread only.
 //
-// Built so far: the held item on a portrait, the minimap hint, the chest's item (its name and
-// value) and its "cannot act" box, the house popups (HousePopups.h). The popups that describe
-// items, monsters, spells, skills, statistics, conditions and hirelings in full come with those
-// screens; until then their places show nothing (the timer still pauses while the button is held).
+// Built so far: the held item on a portrait, the minimap hint, the chest's item and its "cannot
+// act" box, the house popups (HousePopups.h), and the information popups (InfoPopups.h): the
+// item or monster in the game view, the party's spells, the character sheet's statistics, skills
+// and pack items, the spellbook's spells. The conditions and hireling popups come with the
+// portraits; until then their places show nothing (the timer still pauses while the button is
+// held).
 #pragma once
 #include <cstdint>
 
@@ -35,6 +37,3 @@ void draw_right_click_popup();
 // The portrait (member 1-4) under a point of the panel, 0 for none.
 int portrait_under_point(int x, int y);
 
-// The least item popup: the item's shown name as the title and its value below it, a titled
-// text popup near the mouse.
-void draw_item_brief_popup(const Item& item);

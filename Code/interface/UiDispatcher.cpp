@@ -24,6 +24,7 @@
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
 #include "interface/Books.h"
+#include "interface/CharacterPanels.h"
 #include "interface/CharacterScreen.h"
 #include "interface/ChestScreen.h"
 #include "interface/EventDialogs.h"
@@ -324,6 +325,9 @@ void escape(UiAction& action) {
       break;
     case UI_REST:
       close_rest_screen();
+      break;
+    case UI_QUICK_REFERENCE:
+      close_quick_reference();
       break;
     case UI_EVENT_QUESTION:
       status_text[0] = '\0';
@@ -658,6 +662,17 @@ void dispatch(UiAction& action) {
       break;
     case ACTION_CHARACTER_SCREEN_CLOSE:
       close_character_screen_by_button();
+      break;
+    case ACTION_OPEN_QUICK_REFERENCE:
+      open_quick_reference();
+      break;
+    case ACTION_RAISE_SKILL:
+      raise_skill(action.param1);
+      break;
+    case ACTION_SKILLS_PREVIOUS:
+    case ACTION_SKILLS_NEXT:
+    case ACTION_BOOK_PAGE_DIRECTION:
+      request_award_scroll(action.id);
       break;
     case ACTION_HINT_PORTRAIT:
       hint_portrait(action.param1);

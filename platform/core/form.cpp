@@ -99,6 +99,11 @@ class FormScript {
           form.mouse_button(false, c.x, c.y);
         }
         break;
+      case K::press:
+      case K::release:
+        form.mouse_move(c.x, c.y);
+        if (!c.right) form.mouse_button(c.kind == K::press, c.x, c.y);
+        break;
       case K::shot:
         if (!write_picture_ppm(c.text, form.picture())) {
           failed_shots_.push_back(c.text);

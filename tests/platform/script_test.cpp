@@ -138,6 +138,8 @@ struct Program {
   int chars = 0;
   int clicks = 0;
   int right_clicks = 0;
+  int right_ups = 0;
+  uint64_t right_down_frame = 0, right_up_frame = 0;
   int double_clicks = 0;
   int closes = 0;
   std::string typed;
@@ -164,6 +166,11 @@ LRESULT program_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
       break;
     case WM_RBUTTONDOWN:
       ++program->right_clicks;
+      program->right_down_frame = presented_frame_count();
+      break;
+    case WM_RBUTTONUP:
+      ++program->right_ups;
+      program->right_up_frame = presented_frame_count();
       break;
     case WM_LBUTTONDBLCLK:
       ++program->double_clicks;
@@ -289,6 +296,27 @@ TEST_F(Script, HeadlessRunWritesTheShotOfWhatWasDrawn) {
   f.pixels = p.frames[first + 6];
   rgb = frame_to_rgb(f);
   EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), ppm.begin() + static_cast<long>(header.size())));
+}
+
+TEST_F(Script, PressAndReleaseHoldAButtonOverFrames) {
+  ScriptParseResult parsed = parse_script("wait 1\npress 30 40 right\nwait 3\nrelease 30 40 right\nwait 1\n");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  ASSERT_EQ(parsed.commands[1].kind, ScriptCommand::Kind::press);
+  EXPECT_TRUE(parsed.commands[1].right);
+  EXPECT_EQ(parsed.commands[3].kind, ScriptCommand::Kind::release);
+  EXPECT_FALSE(parse_script("press 30 40 middle\n").ok);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = program_proc;
+  wc.lpszClassName = "ScriptHoldProgram";
+  RegisterClass(&wc);
+  HWND h = CreateWindow("ScriptHoldProgram", "P", WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  start_scripted_run(std::make_unique<ScriptRunner>(parsed.commands), true);
+  Program p;
+  run_program(p, h);
+  EXPECT_EQ(p.right_clicks, 1);
+  EXPECT_EQ(p.right_ups, 1);
+  EXPECT_EQ(p.right_up_frame - p.right_down_frame, 3u);  // held over the three frames between
 }
 
 TEST_F(Script, TheSameScriptGivesTheSameFramesAndTime) {

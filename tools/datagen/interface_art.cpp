@@ -495,17 +495,19 @@ void shared_pictures(Art& art) {
     img.fill_rect(4, 0, 1, 49, mix(c, {0, 0, 0}, 1, 2));
     art.texture(name, img);
   }
-  // The monster health bar: background, two caps and three fills.
+  // The monster health bar: background, two caps and three fills. The gauge is 25-200 pixels
+  // wide, so the background and the fills are 200 wide and clipped to it; the caps (5 wide) sit
+  // just outside its ends, the fill two rows below the background's top.
   {
-    Image img(100, 8, {30, 30, 30});
-    img.frame_rect(0, 0, 100, 8, 1, {90, 90, 90});
+    Image img(200, 8, {30, 30, 30});
+    img.frame_rect(0, 0, 200, 8, 1, {90, 90, 90});
     art.texture("mhp_bg", img);
-    Image cap(4, 8, {120, 120, 120});
+    Image cap(5, 8, {120, 120, 120});
     art.texture("mhp_capl", cap);
     art.texture("mhp_capr", cap);
     const std::pair<const char*, Rgb> fills[3] = {
         {"mhp_grn", {40, 190, 60}}, {"mhp_red", {210, 40, 30}}, {"mhp_yel", {230, 200, 40}}};
-    for (const auto& [name, c] : fills) art.texture(name, Image(98, 6, c));
+    for (const auto& [name, c] : fills) art.texture(name, Image(200, 4, c));
   }
   {
     Image leather(64, 64);

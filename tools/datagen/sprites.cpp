@@ -1,5 +1,8 @@
 #include "datagen/sprites.h"
 
+#include "datagen/monsters.h"
+#include "interface/MonsterPopupLift.h"
+
 #include <algorithm>
 #include <map>
 #include <stdexcept>
@@ -436,6 +439,13 @@ Sprite8 half_size(const Sprite8& sprite) {
 }
 
 std::vector<NamedSprite> make_demo_sprites() {
+  // The monster popup stands each monster's picture in a 128 x 128 box with its base lifted by the
+  // family's entry of the game's lift table: every demo monster's figure must fit there whole.
+  for (const DemoMonster& m : demo_monsters()) {
+    const int base = monster_popup_lift(m.id), height = figure(0, 0, Pose::stand, kGoblinLook).height();
+    if (base > 128 || base - height < 0)
+      throw std::logic_error("monster " + std::to_string(m.id) + " does not fit the monster popup's box");
+  }
   std::vector<NamedSprite> out;
   out.push_back({"pending", pending_sprite()});
   out.push_back({"sun", sun()});

@@ -10,6 +10,7 @@
 //   text STRING       type the rest of the line (UTF-8 in the script, cp1251 to the program)
 //   move X Y          move the pointer (game pixels)
 //   click X Y [right] left (or right) click; dblclick X Y [right]
+//   press X Y [right], release X Y [right]: the button alone down or up (held between them)
 //   shot FILE         write the last presented 640 x 480 frame as a binary PPM (P6)
 //   quit              close the window (WM_CLOSE), as its close button does
 //   until N WORDS...  wait until the program's state answers the condition WORDS (see below), at
@@ -44,13 +45,13 @@
 namespace plat {
 
 struct ScriptCommand {
-  enum class Kind { wait, key, keydown, keyup, text, move, click, dblclick, shot, quit, until, repeat, end };
+  enum class Kind { wait, key, keydown, keyup, text, move, click, dblclick, shot, quit, until, repeat, end, press, release };
   Kind kind = Kind::wait;
   int line = 0;
   int count = 0;       // wait, until (the frame limit), repeat (the passes)
   uint32_t vk = 0;     // key, keydown, keyup
-  int x = 0, y = 0;    // move, click, dblclick
-  bool right = false;  // click, dblclick
+  int x = 0, y = 0;    // move, click, dblclick, press, release
+  bool right = false;  // click, dblclick, press, release
   std::string text;    // text (cp1251), shot (file name), until and repeat (the condition as written)
   std::vector<std::string> words;  // until, repeat: the condition's words (none: a plain repeat)
   size_t jump = 0;     // repeat: the command after its end; end: its repeat
