@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "creatures/Actor.h"
 #include "creatures/WorldObject.h"
+#include "datagen/outdoor_demo.h"
+#include "datagen/texture.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/Shell.h"
 #include "interface/Minimap.h"
@@ -40,6 +44,7 @@ class MinimapTest : public UiArtTest {
     for (datagen::NamedEntry& e : datagen::make_interface_art()) entries.push_back({e.name, std::move(e.entry)});
     entries.push_back({"ovw512", ui_test::texture_entry("ovw512", 512, 512, 40)});
     entries.push_back({"ovw256", ui_test::texture_entry("ovw256", 256, 256, 40)});
+    entries.push_back({"out01", datagen::make_texture_entry("out01", datagen::make_map_overview(datagen::make_demo_map()))});
     datagen::write_file(dir_ / "icons2.lod", ui_test::icons_lod(entries));
     ASSERT_TRUE(icons_archive.open_icons("icons2.lod"));
     icons_archive.set_pixel_format(5, 6, 5);
@@ -506,6 +511,47 @@ TEST_F(MinimapTest, AutomapRevealShadingOutdoors) {
   draw_automap(97, 49, 361, 313);
   EXPECT_EQ(at(97, 181), 0);
   EXPECT_EQ(at(229, 181 + 20), picture);
+}
+
+// The demo map's overview on the automap with the land round the party revealed: visited cells
+// show the picture, the seen ring its checkerboard, the rest black; the red arrow at the party.
+// With ORV_AUTOMAP_SHOT=FILE the frame is written there as a PPM (to look at).
+TEST_F(MinimapTest, AutomapOfTheDemoMapAroundTheParty) {
+  map_kind = MAP_KIND_OUTDOOR;
+  map_picture = load_picture("out01");
+  ASSERT_GE(map_picture, 0);
+  automap_view.reset_for_level();
+  party.x = 4096, party.y = -2048, party.yaw = 512;
+  outdoor_map.reveal_around(COutdoorMap::world_to_cell_x(party.x), COutdoorMap::world_to_cell_y(party.y), 0);
+  automap_view.automap_zoom = 768;
+  automap_view.automap_centre_x = party.x, automap_view.automap_centre_y = party.y;
+  automap_view.clamp();
+  draw_automap(97, 49, 361, 313);
+  if (const char* shot = std::getenv("ORV_AUTOMAP_SHOT")) {
+    std::FILE* f = std::fopen(shot, "wb");
+    std::fprintf(f, "P6\n640 480\n255\n");
+    for (uint16_t p : frame) {
+      const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t(((p >> 5) & 63) << 2), uint8_t((p & 31) << 3)};
+      std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+  }
+  int black = 0, grey = 0, lit = 0, red_only = 0;
+  for (int y = 49; y <= 313; ++y)
+    for (int x = 97; x <= 361; ++x) {
+      const uint16_t p = at(x, y);
+      if (p == 0) ++black;
+      else if (p == rgb(12, 12, 12)) ++grey;
+      else ++lit;
+      if (p && (p & 0x07FF) == 0) ++red_only;
+    }
+  const int area = 265 * 265;
+  EXPECT_GT(black, area / 3) << "most of the map unexplored";
+  EXPECT_GT(grey, 200) << "the seen ring";
+  EXPECT_GT(lit, 1000) << "the land visited";
+  EXPECT_GE(red_only, 5) << "the arrow";
+  EXPECT_EQ(at(96, 100), kUntouched);
+  EXPECT_EQ(at(362, 100), kUntouched);
 }
 
 // Outdoors the minimap resamples the picture under the party only when the view changed; near
