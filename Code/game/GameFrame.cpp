@@ -21,6 +21,7 @@
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
+#include "interface/Minimap.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
@@ -29,6 +30,7 @@
 #include "party/Party.h"
 #include "plat/clock.h"
 #include "world/ActiveOverlayList.h"
+#include "world/Automap.h"
 #include "world/Core3D.h"
 #include "world/FacetHighlight.h"
 #include "world/IndoorBillboards.h"
@@ -324,7 +326,7 @@ void draw_game_frame() {
   // 7. Minimap; the view's colour key.
   if (!video_player.smacker_open()) {
     trace("minimap");
-    if (game_frame_hooks.draw_minimap) game_frame_hooks.draw_minimap(488, 16, 625, 133, (view_flags & kViewChanged) != 0);
+    draw_minimap(488, 16, 625, 133, automap_view.minimap_zoom, (view_flags & kViewChanged) != 0);
   }
   if (r) {
     if (hardware() && !ui_covers_view()) {

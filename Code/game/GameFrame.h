@@ -12,8 +12,8 @@
 // Also here: the party-buff and character-buff icons, the turn-based indicator and the torch and
 // wizard-eye animations of the interface.
 //
-// The renderers, the minimap, the portraits and the other pieces built in other
-// components are reached through `game_frame_hooks`; an empty hook means the piece does not exist
+// The minimap is drawn directly (interface/Minimap.h). The renderers, the portraits and the other
+// pieces built in other components are reached through `game_frame_hooks`; an empty hook means the piece does not exist
 // yet and its step is skipped. Main thread only.
 #pragma once
 #include <cstdint>
@@ -56,8 +56,6 @@ struct GameFrameHooks {
   std::function<void()> draw_hud_blinkers;
   std::function<void()> draw_party_bars;
   std::function<void()> draw_hud_corner;
-  // The minimap into the rectangle (inclusive) with its current zoom and the view-changed bit.
-  std::function<void(int x1, int y1, int x2, int y2, bool view_changed)> draw_minimap;
   // The interface icon of a character buff: 0 buff 6, 1 buff 1, 2 buff 11, 3 buff 10.
   std::function<LODTexture*(int which)> character_buff_icon;
 

@@ -53,7 +53,5 @@ struct GameHooks {
   std::function<bool(const char* path)> open_sprite_archive;
   std::function<void()> mark_sprite_archive;        // permanent mark at the sprite count
   std::function<void()> release_level_sprites;
-  std::function<void()> rebuild_automap_palette;
-  std::function<void(int zoom)> set_outdoor_minimap_zoom;
 };
 extern GameHooks game_hooks;

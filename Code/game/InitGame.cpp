@@ -44,6 +44,7 @@
 #include "plat/msgbox.h"
 #include "plat/random.h"
 #include "plat/window.h"
+#include "world/Automap.h"
 #include "world/TileTable.h"
 #include "world/seffects.h"
 
@@ -366,5 +367,5 @@ void init_resources() {
   delete_location_marker_pictures();
   // 12.
   open_games_archive();
-  if (game_hooks.set_outdoor_minimap_zoom) game_hooks.set_outdoor_minimap_zoom(512);
+  outdoor_minimap_zoom = 512;
 }

@@ -31,6 +31,7 @@
 #include "party/DescriptionLists.h"
 #include "plat/keys.h"
 #include "plat/window.h"
+#include "world/Automap.h"
 #include "world/Core3D.h"
 #include "world/Picking.h"
 
@@ -440,7 +441,7 @@ void toggle_fullscreen() {
 
   // 7.
   redraw_all = true;
-  call(game_hooks.rebuild_automap_palette);
+  automap_view.build_palette();
   if (mouse) mouse->restore_cursor();
 
   // 8.

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "engine/data/Font.h"
 #include "engine/display/Screen16.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "interface/Books.h"
 #include "interface/ChestScreen.h"
 #include "interface/HeldItemUse.h"
 #include "interface/HousePopups.h"
@@ -25,6 +27,7 @@
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/cp1251.h"
+#include "world/Automap.h"
 
 int32_t right_click_popup_state = 0;
 
@@ -32,8 +35,6 @@ namespace {
 
 constexpr int kViewRight = 467, kViewBottom = 351;  // the panel lies right of and below these
 constexpr int kMinimapHintBottom = 130;             // the minimap and its frame lie above this row
-// The minimap keeps no zoom of its own yet: the hint reads the zoom the game starts it with.
-constexpr int32_t kMinimapZoom = 512;
 constexpr int kCannotActText = 427;  // "%s ... %s": the member's name, then text 541
 constexpr int kCannotActReason = 541;
 
@@ -53,8 +54,24 @@ void draw_minimap_hint(int x, int y) {
   box.y = 140;
   box.width = 256;
   box.height = 64;
-  box.text = minimap_hint_text(x, y, kMinimapZoom);
+  box.text = minimap_hint_text(x, y, automap_view.minimap_zoom);
   box.draw_popup(0);
+}
+
+// The map page: the automap's hint at the point, in a box 32 wider than the text; false for none.
+bool draw_automap_hint(int x, int y, bool draw) {
+  const char* text = automap_hint_text(x, y, automap_view.automap_zoom, automap_view.automap_centre_x,
+                                       automap_view.automap_centre_y);
+  if (!text || !*text) return false;
+  if (!draw) return true;
+  UiWindow box;
+  box.x = x + 5;
+  box.y = y + 5;
+  box.width = (font_lucida ? font_lucida->text_width(text) : 0) + 32;
+  box.height = 64;
+  box.text = text;
+  box.draw_popup(0);
+  return true;
 }
 
 // The chest screen: the item under the pointer, or the box saying the active member cannot act.
@@ -173,6 +190,8 @@ bool draw_popup_at(int x, int y, bool draw) {
         return true;
       }
       return false;
+    case UI_BOOK:
+      return map_book_open && x <= kViewRight && y <= kViewBottom && draw_automap_hint(x, y, draw);
     case UI_CHEST:
       if (draw) draw_chest_popup(x);
       return true;

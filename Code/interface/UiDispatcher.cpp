@@ -38,6 +38,7 @@
 #include "interface/NpcDialogue.h"
 #include "interface/NpcTopics.h"
 #include "interface/RestScreen.h"
+#include "interface/Minimap.h"
 #include "interface/RightClickPopup.h"
 #include "interface/SaveLoadScreens.h"
 #include "interface/SpellTargeting.h"
@@ -606,6 +607,10 @@ void dispatch(UiAction& action) {
       break;
     case ACTION_SCROLL_HIRELINGS:
       scroll_hirelings(action.param1);
+      break;
+    case ACTION_MINIMAP_ZOOM_IN:
+    case ACTION_MINIMAP_ZOOM_OUT:
+      zoom_minimap(action.id == ACTION_MINIMAP_ZOOM_IN);
       break;
     case ACTION_TALK_TO_ACTOR:
       talk_to_actor(action.param1);

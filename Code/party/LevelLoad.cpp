@@ -29,6 +29,7 @@
 #include "party/Party.h"
 #include "plat/files.h"
 #include "plat/random.h"
+#include "world/Automap.h"
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
@@ -249,6 +250,8 @@ void load_indoor_level(bool from_saved_game) {
   // The map's music (its row of the map table).
   sound_system.play_map_cd_track();
   if (!from_saved_game && fresh == 1) queue_arrival_reaction();
+  // The map views start anew on the placed party.
+  automap_view.reset_for_level();
 }
 
 void load_outdoor_level(bool from_saved_game, int keep_span_buffers) {
@@ -261,6 +264,8 @@ void load_outdoor_level(bool from_saved_game, int keep_span_buffers) {
   view_flags |= 0x0002;
   // The map's music (its row of the map table).
   sound_system.play_map_cd_track();
+  // The map views start anew on the placed party.
+  automap_view.reset_for_level();
 }
 
 namespace {

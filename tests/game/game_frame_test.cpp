@@ -189,10 +189,6 @@ class GameFrameTest : public display_test::DisplayTest {
     h.draw_hud_blinkers = note("hud blinkers");
     h.draw_party_bars = note("party bars");
     h.draw_hud_corner = note("hud corner");
-    h.draw_minimap = [this](int x1, int y1, int x2, int y2, bool changed) {
-      trace_log->push_back("> minimap " + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) +
-                           "," + std::to_string(y2) + (changed ? " changed" : ""));
-    };
     h.redraw_cursor = note("redraw cursor");
   }
 
@@ -226,7 +222,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
       {"outdoor, full redraw", MAP_KIND_OUTDOOR, true, false, false, false,
        join(join({"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
                   "particles", "snowfall", "puffs", "end 3d", "begin 2d",
-                  "status text", "hud frame", "> hud frame", "status bar", "minimap", "> minimap 488,16,625,133 changed",
+                  "status text", "hud frame", "> hud frame", "status bar", "minimap",
                   "buff icons", "hired portraits", "> hired portraits", "party portraits", "> party portraits r",
                   "party bars", "> party bars", "active character"},
                  tail_without_movie),
@@ -234,13 +230,13 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
       {"indoor, nothing to redraw", MAP_KIND_INDOOR, false, false, false, false,
        join(join({"highlight", "camera", "begin 3d", "restore held item", "indoor scene",
                   "particles", "puffs", "end 3d", "begin 2d",
-                  "status text", "hud blinkers", "> hud blinkers", "minimap", "> minimap 488,16,625,133", "buff icons",
+                  "status text", "hud blinkers", "> hud blinkers", "minimap", "buff icons",
                   "party portraits", "> party portraits", "party bars", "> party bars", "active character"},
                  tail_without_movie),
             {"held item", "cursor", "end 2d", "present"})},
       {"a covering screen keeps the scene", MAP_KIND_OUTDOOR, false, false, true, false,
        {"highlight", "camera", "begin 3d", "restore held item", "end 3d", "begin 2d",
-        "status text", "hud blinkers", "> hud blinkers", "minimap", "> minimap 488,16,625,133 changed", "buff icons",
+        "status text", "hud blinkers", "> hud blinkers", "minimap", "buff icons",
         "party portraits", "> party portraits", "party bars", "> party bars", "active character",
         "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
         "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
@@ -248,7 +244,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
       {"the force-scene flag draws it once", MAP_KIND_OUTDOOR, false, false, true, true,
        {"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
         "particles", "snowfall", "puffs", "end 3d", "begin 2d",
-        "status text", "hud blinkers", "> hud blinkers", "minimap", "> minimap 488,16,625,133 changed", "buff icons",
+        "status text", "hud blinkers", "> hud blinkers", "minimap", "buff icons",
         "party portraits", "> party portraits", "party bars", "> party bars", "active character",
         "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
         "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
@@ -291,7 +287,7 @@ TEST_F(GameFrameTest, HardwarePathSteps) {
       "highlight", "camera", "begin 3d", "outdoor scene redraw", "particles",
       "snowfall", "puffs", "decals", "lightmap pass 2", "end 3d",
       "begin 2d", "restore held item", "status text", "hud frame", "> hud frame",
-      "status bar", "minimap", "> minimap 488,16,625,133 changed", "view key fill", "buff icons",
+      "status bar", "minimap", "view key fill", "buff icons",
       "hired portraits", "> hired portraits", "party portraits", "> party portraits r", "party bars",
       "> party bars", "active character", "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows", "expressions", "> expressions", "event frame flag",
       "> event frame flag", "redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d",

@@ -227,25 +227,28 @@ void skin_textures(Art& art, const Skin& s, bool start_skin) {
     art.texture(with("ib-mb-", U), img);
   }
   {
-    Image img(137, 117, kKey);
-    for (int y = 0; y < 117; ++y)
-      for (int x = 0; x < 137; ++x) {
-        const int dx = x - 68, dy = y - 58;
-        if (dx * dx + dy * dy <= 56 * 56) img.set(x, y, {255, 255, 255});
+    // The minimap's mask, drawn at (468, 0) over the map (488, 16)-(624, 132): the corners of the
+    // map's rectangle in metal round a disc of radius 57 about the map's middle (556, 74), with a
+    // light rim; everything else transparent.
+    Image img(157, 133, kKey);
+    for (int y = 16; y < 133; ++y)
+      for (int x = 20; x < 157; ++x) {
+        const int dx = x - 88, dy = y - 74, d = dx * dx + dy * dy;
+        if (d > 59 * 59) img.set(x, y, s.metal_dark);
+        else if (d > 57 * 57) img.set(x, y, s.metal_light);
       }
     art.texture(with("ib-autmask-", L), img);
   }
   {
-    // The compass strip: the four points and the marks between them, twice round.
-    Image img(512, 12, s.panel_dark);
-    const char* points = "NESW";
-    for (int i = 0; i < 16; ++i) {
-      const int x = i * 32;
-      if (i % 2 == 0) {
-        img.text(x + 13, 2, std::string(1, points[(i / 2) % 4]), 1, s.accent);
-      } else {
-        img.fill_rect(x + 15, 4, 2, 4, s.ink);
-      }
+    // The compass strip, seen through a 26-pixel window: the point faced shows in the middle of
+    // the window at column 269 - yaw x 0.1171875 (60 columns a quarter turn), so from the left
+    // east, south, west, north and east again, with a mark between each two.
+    Image img(300, 12, s.panel_dark);
+    const char* points = "ESWNE";
+    for (int i = 0; i < 5; ++i) {
+      const int x = 29 + 60 * i;
+      img.text(x - 2, 2, std::string(1, points[i]), 1, s.accent);
+      if (i < 4) img.fill_rect(x + 29, 4, 2, 4, s.ink);
     }
     art.texture(with("IB-COMP-", U), img);
   }
@@ -473,17 +476,19 @@ void transition_icons(Art& art) {
 
 void shared_pictures(Art& art) {
   const Skin& s = kSkins[1];
-  // Compass directions: an arrow in each of the eight directions, north first, clockwise.
+  // The party's arrow on the maps, 7 x 7 about its middle (drawn at the party's point less 3):
+  // "MAPDIR8" points east, "MAPDIR1" to "MAPDIR7" turn on counter-clockwise by an eighth each.
+  // Bright in red too, since the automap draws it by its red channel alone.
   for (int d = 0; d < 8; ++d) {
-    Image img(24, 24, kKey);
-    const double angle = d * 3.14159265 / 4;
-    const double dx = std::sin(angle), dy = -std::cos(angle);
-    for (int t = -8; t <= 8; ++t) img.fill_disc(12 + int(std::lround(dx * t)), 12 + int(std::lround(dy * t)), 1, s.ink);
-    for (int t = 0; t < 5; ++t) {
-      const double bx = 12 + dx * (8 - t), by = 12 + dy * (8 - t);
-      img.fill_disc(int(std::lround(bx - dy * t * 0.6)), int(std::lround(by + dx * t * 0.6)), 1, s.accent);
-      img.fill_disc(int(std::lround(bx + dy * t * 0.6)), int(std::lround(by - dx * t * 0.6)), 1, s.accent);
-    }
+    Image img(7, 7, kKey);
+    const double angle = ((d + 1) % 8) * 3.14159265 / 4;
+    const double dx = std::cos(angle), dy = -std::sin(angle);
+    const Rgb shaft{255, 236, 120}, head{255, 255, 255};
+    for (int t = -3; t <= 3; ++t) img.set(3 + int(std::lround(dx * t)), 3 + int(std::lround(dy * t)), shaft);
+    for (int t = 1; t <= 2; ++t)
+      for (int side : {-1, 1})
+        img.set(3 + int(std::lround(dx * (3 - t) - side * dy * t)), 3 + int(std::lround(dy * (3 - t) + side * dx * t)), head);
+    img.set(3 + int(std::lround(dx * 3)), 3 + int(std::lround(dy * 3)), head);
     art.texture("MAPDIR" + std::to_string(d + 1), img);
   }
   // Character bars, 5 x 49.
