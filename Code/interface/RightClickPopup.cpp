@@ -6,9 +6,11 @@
 #include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
+#include "interface/CharacterScreen.h"
 #include "interface/ChestScreen.h"
 #include "interface/HeldItemUse.h"
 #include "interface/HousePopups.h"
+#include "interface/ItemMixing.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiWindow.h"
@@ -79,6 +81,19 @@ bool draw_popup_at(int x, int y, bool draw) {
       return false;
     case UI_CHEST:
       if (draw) draw_chest_popup(x);
+      return true;
+    // The held item used on an inventory item (ItemMixing.cpp): over the doll and, in the
+    // inventory panel, over the pack.
+    case UI_CHARACTER:
+    case UI_HOUSE_SUBSCREEN:
+    case UI_CHEST_INVENTORY:
+      if ((x > kViewRight && ui_state != UI_HOUSE_SUBSCREEN) || (y < 345 && character_panel == UI_CHARACTER_INVENTORY)) {
+        use_held_item_on_inventory_item(draw);
+        return true;
+      }
+      return false;
+    case UI_ITEM_TARGETING:
+      use_held_item_on_inventory_item(draw);
       return true;
     case UI_HOUSE:
       if (y >= 345 || x >= 469) return false;
