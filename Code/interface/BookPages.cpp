@@ -483,7 +483,7 @@ void draw_map_book() {
     book2_font->draw_centered(title_box(), -14, 12, 0, map_stats.maps[row].name, 3);
   if (font_comic) {
     char line[120];
-    _snprintfex(line, sizeof line, text_format(659, "dd").c_str(), party.x, party.y);
+    _snprintfex(line, sizeof line, text_format(659, "ii").c_str(), party.x, party.y);
     font_comic->draw_centered(title_box(), 0, 320, 0, line, 0);
   }
 }

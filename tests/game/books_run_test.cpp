@@ -43,8 +43,11 @@ class BooksRunTest : public orv_run::OrvRunTest {
     s += "repeat 64 until party-facing 192 900 20\nkeydown LEFT\nwait 1\nkeyup LEFT\nwait 1\nend\nwait 4\n";
     s += "keydown UP\nuntil 600 quest-bit 26\nuntil 600 history-entry 2\nkeyup UP\nuntil 60 held-item 205\nwait 10\n";
     s += "until 10 autonote-bit 6\n" + shot("walked.ppm");
-    // The first member's inventory panel; the herb held over the bottle, a right click.
+    // The first member's number key: with the herb held it goes into her pack (beside the bottle),
+    // and the key again opens her character screen. On the inventory panel the herb is taken up
+    // and held over the bottle, a right click.
     s += "key 1\nwait 3\nrepeat 1 until ui-state 7\nkey 1\nwait 3\nend\nuntil 60 ui-state 7\nwait 3\nclick 215 330\nwait 5\n";
+    s += "click " + herb_ + "\nuntil 10 held-item 205\nwait 2\n";
     s += "move " + bottle_ + "\nwait 2\nclick " + bottle_ + " right\nuntil 30 carries 1 " + std::to_string(kMagicPotion) +
          "\nuntil 10 held-item 0\nwait 3\n" + shot("mixed.ppm") + close;
     // The quests: forward a page and back.
@@ -60,7 +63,8 @@ class BooksRunTest : public orv_run::OrvRunTest {
 
   std::vector<uint8_t> shot(const char* name) { return read_bytes(root_ / (std::string("a_") + name)); }
 
-  std::string bottle_ = cell_point(14);
+  // The pack fills column by column: her own ring at cell 0, the bottle at 14, the herb at 28.
+  std::string bottle_ = cell_point(14), herb_ = cell_point(28);
 };
 
 TEST_F(BooksRunTest, WalksOverTheMarksMixesAPotionAndReadsTheFiveBooksTwiceAlike) {

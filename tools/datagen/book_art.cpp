@@ -209,12 +209,14 @@ Texture8 journal_page(uint8_t ribbon) {
 // The calendar page: the journal page with a night sky window on the right page, a moon in it.
 Texture8 calendar_page() {
   Texture8 t = journal_page(kNight);
-  fill(t, 260, 200, 150, 110, kNight);
-  frame(t, 260, 200, 150, 110, 2, kLeatherDark);
-  for (int y = 0; y < 110; ++y)
-    for (int x = 0; x < 150; ++x) {
-      if (inside_oval(x, y, 100, 50, 26, 26) && !inside_oval(x, y, 112, 44, 22, 22)) put(t, 260 + x, 200 + y, kMoon);
-      if ((x * 17 + y * 29) % 211 == 0) put(t, 260 + x, 200 + y, kMoon);
+  // Below the six lines (the last one ends near row 215 of the page).
+  constexpr int kX = 260, kY = 228, kW = 150, kH = 92;
+  fill(t, kX, kY, kW, kH, kNight);
+  frame(t, kX, kY, kW, kH, 2, kLeatherDark);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (inside_oval(x, y, 100, 44, 24, 24) && !inside_oval(x, y, 111, 38, 20, 20)) put(t, kX + x, kY + y, kMoon);
+      if ((x * 17 + y * 29) % 211 == 0) put(t, kX + x, kY + y, kMoon);
     }
   return t;
 }
@@ -234,10 +236,10 @@ Texture8 divider() {
 Texture8 page_tab(bool raised, uint8_t face, int mark) {
   const int w = raised ? 50 : 40, h = 34;
   Texture8 t = blank(w, h, kKey);
-  const uint8_t body = raised ? face : kTabMuted;
+  const uint8_t body = raised ? face : uint8_t{kTabMuted};
   fill(t, 0, 1, w - 2, h - 2, body);
   frame(t, 0, 1, w - 2, h - 2, 2, kLeatherDark);
-  const uint8_t ink = raised ? kGold : kParchmentDark;
+  const uint8_t ink = raised ? uint8_t{kGold} : uint8_t{kParchmentDark};
   const int cx = (w - 2) / 2, cy = h / 2;
   switch (mark) {
     case 1: case 5:
