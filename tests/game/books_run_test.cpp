@@ -1,11 +1,11 @@
-// The whole program and the journal books: New Game in the hall of "d01"; the party turns north
-// and walks over the two marks on the floor there, which note seven quests, an autonote of each
-// category and the history's first two entries, and hand over an empty bottle and a blue herb.
-// The herb, held, is mixed into the bottle on the first member's inventory panel by a right click
-// (a magic potion). Then the five books by their keys: the quests over their pages (forward and
-// back to the same first entry), the autonotes with another category, the map, the calendar, and
-// the history with its long first entry over two pages. The same script gives the same frames
-// twice.
+// The whole program and the journal books: New Game in the hall of "d01"; the party walks to the
+// hall's south side and east over the two marks on the floor there, which note seven quests, an
+// autonote of each category and the history's first two entries, and hand over an empty bottle
+// and a blue herb. The herb goes into the first member's pack by her number key, and on her
+// inventory panel it is taken up and mixed into the bottle by a right click (a magic potion). Then
+// the five books by their keys: the quests over their pages (forward and back to the same first
+// entry), the autonotes with another category, the map, the calendar, and the history with its
+// long first entry over two pages. The same script gives the same frames twice.
 //
 // ORV_BOOKS_SHOTS=DIR keeps the shots there (PPM), to look at.
 #include <gtest/gtest.h>
@@ -39,8 +39,12 @@ class BooksRunTest : public orv_run::OrvRunTest {
     const auto book = [](const char* key) { return std::string("key ") + key + "\nuntil 60 ui-state 3\nwait 5\n"; };
     const std::string close = "key ESCAPE\nuntil 60 ui-state 0\nwait 5\n";
     std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nuntil 600 party-sector 1\nwait 30\n";
-    // North, over the two marks.
-    s += "repeat 64 until party-facing 192 900 20\nkeydown LEFT\nwait 1\nkeyup LEFT\nwait 1\nend\nwait 4\n";
+    // South to the hall's south side, then east over the two marks.
+    const auto face = [](int x, int y) {
+      return "repeat 64 until party-facing " + std::to_string(x) + " " + std::to_string(y) +
+             " 20\nkeydown RIGHT\nwait 1\nkeyup RIGHT\nwait 1\nend\nwait 4\n";
+    };
+    s += face(192, 100) + "keydown UP\nuntil 600 party-near 192 192 40\nkeyup UP\nwait 4\n" + face(1000, 192);
     s += "keydown UP\nuntil 600 quest-bit 26\nuntil 600 history-entry 2\nkeyup UP\nuntil 60 held-item 205\nwait 10\n";
     s += "until 10 autonote-bit 6\n" + shot("walked.ppm");
     // The first member's number key: with the herb held it goes into her pack (beside the bottle),

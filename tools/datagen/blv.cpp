@@ -742,11 +742,11 @@ BlvLevel make_demo_level() {
     b.level.sectors[kHall].decorations.push_back(int(b.level.decorations.size()));
     b.level.decorations.push_back(crate);
   }
-  // Two marks on the floor by the hall's north side, north of the start, set off by the party:
-  // the first notes quests and autonotes (event 70), the second the history (event 71). Like the
-  // pit's, listed in no sector.
-  for (const auto& [y, event] : {std::pair{760, 70}, std::pair{900, 71}}) {
-    BlvDecoration mark{"Event Trigger", {192, y, 0}, 0, 0x1, int16_t(event)};
+  // Two marks on the floor along the hall's south side, off every other walk through the hall,
+  // set off by the party: the first notes quests and autonotes (event 70), the second the history
+  // (event 71). Like the pit's, listed in no sector.
+  for (const auto& [x, event] : {std::pair{448, 70}, std::pair{832, 71}}) {
+    BlvDecoration mark{"Event Trigger", {x, 192, 0}, 0, 0x1, int16_t(event)};
     mark.trigger_radius = 48;
     b.level.decorations.push_back(mark);
   }
