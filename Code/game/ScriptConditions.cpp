@@ -13,6 +13,7 @@
 #include "world/OutdoorCamera.h"
 #include "party/HouseState.h"
 #include "interface/InfoPopups.h"
+#include "interface/BookPages.h"
 #include "interface/UiWindow.h"
 #include "party/Arena.h"
 #include "party/Chest.h"
@@ -190,6 +191,18 @@ int script_condition_holds(const std::vector<std::string>& words) {
   if (name == "skill-points" && args == 2 && number(words[1], 1, Party::kMembers, &n) &&
       number(words[2], 0, 100000, &d))
     return player_slots[n]->skill_points >= d ? 1 : 0;
+  // The journal: a quest, autonote or history entry noted; the list page's first element shown;
+  // a member carrying an item of that kind (a mix made).
+  if (name == "quest-bit" && args == 1 && number(words[1], 1, 512, &n)) return test_bit(party.quest_bits, int(n)) ? 1 : 0;
+  if (name == "autonote-bit" && args == 1 && number(words[1], 1, 688, &n))
+    return test_bit(party.autonote_bits, int(n)) ? 1 : 0;
+  if (name == "history-entry" && args == 1 && number(words[1], 1, 29, &n)) return party.history_times[n - 1] != 0 ? 1 : 0;
+  if (name == "book-first" && args == 1 && number(words[1], 0, kBookListCapacity, &n)) return book_first == n ? 1 : 0;
+  if (name == "carries" && args == 2 && number(words[1], 1, Party::kMembers, &n) && number(words[2], 1, 799, &d)) {
+    for (const Item& item : party.players[n - 1].items)
+      if (item.id == d) return 1;
+    return 0;
+  }
   return -1;
 }
 

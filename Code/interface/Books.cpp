@@ -1,5 +1,7 @@
 #include "interface/Books.h"
 
+#include "interface/BookPages.h"
+
 #include <cstdio>
 #include <strings.h>
 
@@ -234,8 +236,15 @@ void open_book(UiWindow& window) {
     case kBookTownPortal:
       open_town_portal_page(window);
       break;
+    case kBookQuests:
+    case kBookAutonotes:
+    case kBookMap:
+    case kBookCalendar:
+    case kBookHistory:
+      open_book_page(window);
+      break;
     default:
-      break;  // the quest, autonote, map, calendar and history pages are not built yet
+      break;
   }
 }
 
@@ -260,11 +269,21 @@ void draw_book(int param) {
     case kBookTownPortal:
       draw_town_portal_book();
       break;
-    case 200:  // quests
-    case 201:  // autonotes
-    case 202:  // map
-    case 203:  // calendar
-    case 224:  // history
+    case kBookQuests:
+      draw_quest_book();
+      break;
+    case kBookAutonotes:
+      draw_autonote_book();
+      break;
+    case kBookMap:
+      draw_map_book();
+      break;
+    case kBookCalendar:
+      draw_calendar_book();
+      break;
+    case kBookHistory:
+      draw_history_book();
+      break;
     default:
       break;
   }

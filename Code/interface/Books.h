@@ -1,6 +1,6 @@
 // The book window (kind 9, mode 3): one full-screen window over the 3D view whose `param` chooses
-// the page: 177 the location beacon, 195 the town portal (the quest, autonote, map, calendar and
-// history pages 200-203 and 224 come later and draw nothing yet). The window's set-up loads the
+// the page: 177 the location beacon, 195 the town portal, and the journal pages 200-203 and 224
+// (quests, autonotes, map, calendar, history: BookPages.h). The window's set-up loads the
 // common art (four fonts, the map frame) and the page's pictures into one loading scope of the
 // icons archive, adds the close button and the page's buttons; its clean-up releases them all; its
 // drawing runs each frame.

@@ -2,32 +2,33 @@
 
 #include <cstdio>
 
+#include "creatures/Actor.h"
+#include "creatures/WorldObject.h"
 #include "engine/data/Font.h"
 #include "engine/display/Screen16.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "interface/Books.h"
+#include "interface/CharacterScreen.h"
 #include "interface/ChestScreen.h"
 #include "interface/HeldItemUse.h"
 #include "interface/HousePopups.h"
 #include "interface/InfoPopups.h"
-#include "interface/UiActions.h"
-#include "interface/CharacterScreen.h"
+#include "interface/ItemMixing.h"
 #include "interface/ShopScreens.h"
-#include "creatures/Actor.h"
-#include "creatures/WorldObject.h"
-#include "party/DescriptionLists.h"
-#include "world/Picking.h"
+#include "interface/UiActions.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiWindow.h"
 #include "orvtext/orvtext.h"
+#include "party/DescriptionLists.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/cp1251.h"
 #include "world/Automap.h"
+#include "world/Picking.h"
 
 int32_t right_click_popup_state = 0;
 
@@ -195,10 +196,20 @@ bool draw_popup_at(int x, int y, bool draw) {
     case UI_CHEST:
       if (draw) draw_chest_popup(x);
       return true;
+    // The held item used on an inventory item (ItemMixing.cpp): over the doll and, in the
+    // inventory panel, over the pack (with nothing held, the item's popup); else the panels'
+    // statistics and skills.
     case UI_CHARACTER:
     case UI_HOUSE_SUBSCREEN:
     case UI_CHEST_INVENTORY:
+      if ((x > kViewRight && ui_state != UI_HOUSE_SUBSCREEN) || (y < 345 && character_panel == UI_CHARACTER_INVENTORY)) {
+        use_held_item_on_inventory_item(draw);
+        return true;
+      }
       return draw_character_sheet_popup(x, y, draw);
+    case UI_ITEM_TARGETING:
+      use_held_item_on_inventory_item(draw);
+      return true;
     case UI_SPELLBOOK:
       return draw_spellbook_popup(x, y, draw);
     case UI_HOUSE:

@@ -23,6 +23,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
+#include "interface/BookPages.h"
 #include "interface/Books.h"
 #include "interface/CharacterPanels.h"
 #include "interface/CharacterScreen.h"
@@ -31,6 +32,7 @@
 #include "interface/HeldItemUse.h"
 #include "interface/HouseOptions.h"
 #include "interface/Interact.h"
+#include "interface/ItemMixing.h"
 #include "interface/HouseRequests.h"
 #include "interface/HouseScreen.h"
 #include "interface/ShopScreens.h"
@@ -523,6 +525,7 @@ void play_button_click_cancel() {
 
 void close_dialog_and_resume() {
   right_click_popup_state = 0;
+  item_use_click_ended();
   if (UiWindow* popup = open_window_of_kind(WINDOW_ITEM_TEXT)) {
     if (current_window == popup) current_window = nullptr;
     close_window(popup);
@@ -730,6 +733,17 @@ void dispatch(UiAction& action) {
       break;
     case ACTION_STREET_NPC_TOPIC:
       handle_street_npc_topic(action.param1);
+      break;
+    // The journal books and their buttons (BookPages.cpp).
+    case ACTION_BOOK_BUTTON:
+      book_button(action.param1);
+      break;
+    case ACTION_OPEN_QUEST_BOOK:
+    case ACTION_OPEN_AUTONOTES:
+    case ACTION_OPEN_MAP_BOOK:
+    case ACTION_OPEN_CALENDAR:
+    case ACTION_OPEN_HISTORY:
+      open_journal_book(action.id);
       break;
     case ACTION_OPEN_BEACON_BOOK:
       open_beacon_book();

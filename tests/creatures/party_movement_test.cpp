@@ -213,7 +213,8 @@ TEST_F(PartyMovementTest, FootstepsLoopWhileThePartyRunsAndStopWhenItHalts) {
 TEST_F(PartyMovementTest, TriggerDecorations) {
   use_script("event 7\n0 add_to_variable 123 1\n1 stop\n");
   find_event_trigger_decorations();
-  ASSERT_EQ(event_trigger_decoration_count, 1);
+  // The pit's trigger first, then the two journal marks along the hall's south side.
+  ASSERT_EQ(event_trigger_decoration_count, 3);
   Decoration* trigger = level_decoration(event_trigger_decorations[0]);
   ASSERT_NE(trigger, nullptr);
   EXPECT_EQ(trigger->event_id, 7);

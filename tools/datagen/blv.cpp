@@ -742,6 +742,14 @@ BlvLevel make_demo_level() {
     b.level.sectors[kHall].decorations.push_back(int(b.level.decorations.size()));
     b.level.decorations.push_back(crate);
   }
+  // Two marks on the floor along the hall's south side, off every other walk through the hall,
+  // set off by the party: the first notes quests and autonotes (event 70), the second the history
+  // (event 71). Like the pit's, listed in no sector.
+  for (const auto& [x, event] : {std::pair{448, 70}, std::pair{832, 71}}) {
+    BlvDecoration mark{"Event Trigger", {x, 192, 0}, 0, 0x1, int16_t(event)};
+    mark.trigger_radius = 48;
+    b.level.decorations.push_back(mark);
+  }
   const int16_t light[6] = {0, 8, 14, 18, 10, 12};
   for (int s = 1; s < 6; ++s) b.level.sectors[size_t(s)].base_light = light[s];
   for (const DemoActor& a : demo_level_actors()) b.level.actors.push_back(actor_record(a));

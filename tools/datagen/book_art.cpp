@@ -33,6 +33,16 @@ enum Ink : uint8_t {
   kGlow,
   kTabFace,
   kTabChosen,
+  kInk,
+  kMoon,
+  kNight,
+  kCat1,
+  kCat2,
+  kCat3,
+  kCat4,
+  kCat5,
+  kCat6,
+  kTabMuted,
 };
 
 Palette book_palette() {
@@ -55,6 +65,16 @@ Palette book_palette() {
   p[kGlow] = {255, 236, 140};
   p[kTabFace] = {150, 120, 80};
   p[kTabChosen] = {200, 60, 50};
+  p[kInk] = {40, 30, 24};
+  p[kMoon] = {240, 240, 220};
+  p[kNight] = {30, 34, 70};
+  p[kCat1] = {190, 60, 60};    // potions: red
+  p[kCat2] = {60, 120, 190};   // fountains: blue
+  p[kCat3] = {120, 120, 130};  // obelisks: stone grey
+  p[kCat4] = {140, 70, 170};   // the seer: violet
+  p[kCat5] = {70, 150, 80};    // other notes: green
+  p[kCat6] = {200, 150, 50};   // teachers: amber
+  p[kTabMuted] = {128, 112, 92};
   return p;
 }
 
@@ -177,7 +197,112 @@ Texture8 hollow_frame(int w, int h) {
   return t;
 }
 
+// A journal page: the open book with a coloured ribbon down the right page's edge, so that the
+// quest, autonote, history and calendar books tell apart at a glance.
+Texture8 journal_page(uint8_t ribbon) {
+  Texture8 t = open_book();
+  fill(t, kPageWidth - 40, 10, 10, kPageHeight - 60, ribbon);
+  for (int r = 0; r < 5; ++r) fill(t, kPageWidth - 40 + r, kPageHeight - 50 + r, 10 - 2 * r, 1, ribbon);
+  return t;
+}
+
+// The calendar page: the journal page with a night sky window on the right page, a moon in it.
+Texture8 calendar_page() {
+  Texture8 t = journal_page(kNight);
+  // Below the six lines (the last one ends near row 215 of the page).
+  constexpr int kX = 260, kY = 228, kW = 150, kH = 92;
+  fill(t, kX, kY, kW, kH, kNight);
+  frame(t, kX, kY, kW, kH, 2, kLeatherDark);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (inside_oval(x, y, 100, 44, 24, 24) && !inside_oval(x, y, 111, 38, 20, 20)) put(t, kX + x, kY + y, kMoon);
+      if ((x * 17 + y * 29) % 211 == 0) put(t, kX + x, kY + y, kMoon);
+    }
+  return t;
+}
+
+// The divider under each entry: a thin double rule with a diamond in its middle.
+Texture8 divider() {
+  Texture8 t = blank(260, 9, kKey);
+  fill(t, 0, 3, 260, 1, kRule);
+  fill(t, 0, 5, 260, 1, kRule);
+  for (int r = 0; r < 5; ++r) fill(t, 130 - r, r, 2 * r + 1, 1, kGoldDark), fill(t, 130 - r, 8 - r, 2 * r + 1, 1, kGoldDark);
+  return t;
+}
+
+// A tab standing out of the page: `raised` is the one to press (50 x 34, its colour), otherwise
+// the pushed-in one (40 x 34, muted). The mark in it: 0 a square, 1 an up arrow, 2 a down arrow,
+// 3 a plus, 4 a minus, 5-8 a letter-like arrow north, south, east, west.
+Texture8 page_tab(bool raised, uint8_t face, int mark) {
+  const int w = raised ? 50 : 40, h = 34;
+  Texture8 t = blank(w, h, kKey);
+  const uint8_t body = raised ? face : uint8_t{kTabMuted};
+  fill(t, 0, 1, w - 2, h - 2, body);
+  frame(t, 0, 1, w - 2, h - 2, 2, kLeatherDark);
+  const uint8_t ink = raised ? uint8_t{kGold} : uint8_t{kParchmentDark};
+  const int cx = (w - 2) / 2, cy = h / 2;
+  switch (mark) {
+    case 1: case 5:
+      for (int r = 0; r < 8; ++r) fill(t, cx - r, cy - 5 + r, 2 * r + 1, 1, ink);
+      break;
+    case 2: case 6:
+      for (int r = 0; r < 8; ++r) fill(t, cx - r, cy + 4 - r, 2 * r + 1, 1, ink);
+      break;
+    case 7:
+      for (int r = 0; r < 8; ++r) fill(t, cx + 4 - r, cy - r, 1, 2 * r + 1, ink);
+      break;
+    case 8:
+      for (int r = 0; r < 8; ++r) fill(t, cx - 4 + r, cy - r, 1, 2 * r + 1, ink);
+      break;
+    case 3:
+      fill(t, cx - 8, cy - 1, 17, 3, ink);
+      fill(t, cx - 1, cy - 8, 3, 17, ink);
+      break;
+    case 4:
+      fill(t, cx - 8, cy - 1, 17, 3, ink);
+      break;
+    default:
+      fill(t, cx - 6, cy - 5, 12, 10, ink);
+      break;
+  }
+  return t;
+}
+
 }  // namespace
+
+std::vector<NamedTexture> make_journal_pictures() {
+  std::vector<NamedTexture> out;
+  out.push_back({"sbquiknot", journal_page(kTabChosen)});
+  out.push_back({"sbautnot", journal_page(kSea)});
+  out.push_back({"sbplayrnot", journal_page(kGoldDark)});
+  out.push_back({"sbdate-time", calendar_page()});
+  out.push_back({"divbar", divider()});
+  out.push_back({"tab-an-7a", page_tab(false, kTabFace, 2)});
+  out.push_back({"tab-an-7b", page_tab(true, kTabFace, 2)});
+  // The autonote categories' tabs by picture number: 1 potions, 2 fountains, 3 obelisks, 5 the
+  // seer, 4 other notes, 8 teachers.
+  const struct {
+    const char* a;
+    const char* b;
+    uint8_t colour;
+  } categories[] = {{"tab-an-1a", "tab-an-1b", kCat1}, {"tab-an-2a", "tab-an-2b", kCat2},
+                    {"tab-an-3a", "tab-an-3b", kCat3}, {"tab-an-5a", "tab-an-5b", kCat4},
+                    {"tab-an-4a", "tab-an-4b", kCat5}, {"tab-an-8a", "tab-an-8b", kCat6}};
+  for (const auto& c : categories) {
+    out.push_back({c.a, page_tab(false, c.colour, 0)});
+    out.push_back({c.b, page_tab(true, c.colour, 0)});
+  }
+  out.push_back({"zoom-on", page_tab(true, kTabFace, 3)});
+  out.push_back({"zoom-off", page_tab(false, kTabFace, 3)});
+  out.push_back({"zoot-on", page_tab(true, kTabFace, 4)});
+  out.push_back({"zoot-off", page_tab(false, kTabFace, 4)});
+  const char* pans[4][2] = {{"tabNon", "tabNoff"}, {"tabSon", "tabSoff"}, {"tabEon", "tabEoff"}, {"tabWon", "tabWoff"}};
+  for (int d = 0; d < 4; ++d) {
+    out.push_back({pans[d][0], page_tab(true, kTabFace, 5 + d)});
+    out.push_back({pans[d][1], page_tab(false, kTabFace, 5 + d)});
+  }
+  return out;
+}
 
 std::vector<NamedTexture> make_book_pictures() {
   std::vector<NamedTexture> out;
@@ -189,6 +314,7 @@ std::vector<NamedTexture> make_book_pictures() {
   const Texture8 map = town_portal_map();
   out.push_back({"townport", map});
   for (int i = 0; i < 6; ++i) out.push_back({kTownPortalPictures[i].name, destination(map, kTownPortalPictures[i], i)});
+  for (NamedTexture& t : make_journal_pictures()) out.push_back(std::move(t));
   return out;
 }
 

@@ -13,7 +13,17 @@
 
 namespace datagen {
 
+// Every book picture: the above, then make_journal_pictures'.
 std::vector<NamedTexture> make_book_pictures();
+// The journal pages' pictures: the pages "sbquiknot" (quests), "sbautnot" (autonotes),
+// "sbplayrnot" (history) and "sbdate-time" (calendar, a moon in a night window), 460 x 344, each
+// the open book with a ribbon of its own colour; "divbar" (the divider under an entry, 260 x 9);
+// the page tabs, raised ones 50 x 34 ("...b", "...on") and pushed-in ones 40 x 34 ("...a",
+// "...off"): "tab-an-7a"/"7b" (next page, a down arrow), the autonote categories' "tab-an-1a" ...
+// "tab-an-8b" (1, 2, 3, 5, 4, 8: potions red, fountains blue, obelisks grey, the seer violet,
+// other notes green, teachers amber), the map's "zoom-on"/"zoom-off" (+), "zoot-on"/"zoot-off"
+// (-) and "tabNon" ... "tabWoff" (arrows).
+std::vector<NamedTexture> make_journal_pictures();
 
 // Where the destinations sit on the screen (the map is drawn at (8, 8)): x, y, width, height.
 struct BookDestination {
