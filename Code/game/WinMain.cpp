@@ -252,6 +252,7 @@ void create_async_mouse() {
   if (!async_mouse_mode() || mouse_async || !game || !game->lock_set) return;
   guarded([] {
     // A headless scripted run steps it from the display once per frame (repeatable runs).
+    plat::init_scripted_run();  // (idempotent; the first message retrieval may not have come yet)
     const auto polling = plat::scripted_run() ? CMouseAsync::Polling::manual : CMouseAsync::Polling::thread;
     auto* made = new CMouseAsync(screen.ddraw, *game->lock_set, polling);
     made->dispatch = dispatch_mouse_async;

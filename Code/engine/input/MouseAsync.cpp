@@ -260,6 +260,9 @@ bool CMouseAsync::enter(plat::CriticalSection& section) {
 bool CMouseAsync::update() {
   // 1.
   if (stop_flag.load()) return false;
+  // A suspended mouse (no device; only a stepped one gets here so) takes no turn: its position
+  // would read as the corner.
+  if (!device_) return true;
   // 2.
   int32_t px = 0, py = 0;
   update_mouse_data(&px, &py);

@@ -352,7 +352,13 @@ TEST_F(MouseAsyncTest, EventsGoOutClicksFirstThenDoubleClicksThenTheRelease) {
   EXPECT_EQ(calls, (std::vector<std::string>{"clear pick 0 0,0"}));
   m->suspend();
   EXPECT_NE(debug.find("DI_Mouse pointer invalid; bailing out from suspend()"), std::string::npos);
-  m->update();
+  const int32_t kept_x = m->x.load();
+  m->update();  // a suspended mouse takes no turn
+  EXPECT_EQ(m->x.load(), kept_x);
+  int32_t rx = -1, ry = -1;
+  m->update_mouse_data(&rx, &ry);
+  EXPECT_EQ(rx, 0);
+  EXPECT_EQ(ry, 0);
   EXPECT_NE(debug.find("DI_Mouse pointer invalid bailing out from update_mouse_data()"), std::string::npos);
   m->resume();
   EXPECT_TRUE(m->has_device());
