@@ -7,6 +7,7 @@
 
 #include "cards/am_dq.h"
 #include "engine/data/Font.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/system/Shell.h"
 #include "engine/video/VideoPlayer.h"
 #include "party/Chest.h"
@@ -147,8 +148,9 @@ void card_game_start(int house) {
   card_turn.house = house;
   // 1.
   if (card_mouse_async_exists()) {
-    own_cursor_saved = card_mouse_async_hooks.own_cursor && card_mouse_async_hooks.own_cursor();
-    if (card_mouse_async_hooks.set_own_cursor) card_mouse_async_hooks.set_own_cursor(true);
+    own_cursor_saved = mouse_async->always_draw();
+    mouse_async->always_draw_saved = own_cursor_saved;
+    mouse_async->set_always_draw(true);
   }
   am_stop_sounds();
   // 2.
@@ -481,8 +483,8 @@ void card_game_run() {
   card_game_finish();
   card_bursts_free();
   if (card_mouse_async_exists()) {
-    if (card_mouse_async_hooks.set_own_cursor) card_mouse_async_hooks.set_own_cursor(own_cursor_saved);
-    if (card_mouse_async_hooks.clear_events) card_mouse_async_hooks.clear_events();
+    mouse_async->set_always_draw(own_cursor_saved);
+    mouse_async->clear_events();
   }
   am_release_pictures();
   card_game_active = 0;

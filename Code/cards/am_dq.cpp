@@ -9,6 +9,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundList.h"
 #include "engine/system/Errors.h"
@@ -17,7 +18,6 @@
 #include "plat/random.h"
 
 CardGameInput card_game_input;
-CardMouseAsyncHooks card_mouse_async_hooks;
 CardBursts card_bursts;
 
 namespace {
@@ -110,7 +110,7 @@ void card_game_note_key(int32_t character) {
 
 void card_game_request_redraw() { card_game_input.redraw = true; }
 
-bool card_mouse_async_exists() { return card_mouse_async_hooks.exists && card_mouse_async_hooks.exists(); }
+bool card_mouse_async_exists() { return mouse_async != nullptr; }
 
 void card_game_note_left_double_click() {
   if (card_game_active && card_mouse_async_exists()) card_game_input.event = CARD_EVENT_LEFT_CLICK;
@@ -143,11 +143,11 @@ bool am_pump_messages() {
     plat::DispatchMessage(&message);
     dispatched = true;
   }
-  if (card_mouse_async_exists() && card_mouse_async_hooks.take_input) {
+  if (card_mouse_async_exists()) {
     int32_t x = card_game_input.mouse_x, y = card_game_input.mouse_y;
     std::vector<uint32_t> presses;
     bool moving = false;
-    card_mouse_async_hooks.take_input(&x, &y, &presses, &moving);
+    mouse_async->take_card_input(&x, &y, &presses, &moving);
     card_game_input.mouse_x = x;
     card_game_input.mouse_y = y;
     for (uint32_t press : presses) {

@@ -7,7 +7,7 @@
 // Owned by the card game (CardGame.h), which is its only user; everything runs on the main thread.
 // The window procedure (Code/game) writes the input record through the functions below while
 // `card_game_active` is set. The asynchronous mouse, when it exists, is read through
-// `card_mouse_async_hooks` (the shell fills them once that mouse is built).
+// `mouse_async` (engine/input/MouseAsync.h) directly.
 //
 // Pictures are outside input: a "layout.pcx" that is not 640 x 480, or a "sprites.pcx" too small for
 // the rectangles of CardArt.h, ends the program with "Unable to load %s" like a missing one. The
@@ -54,19 +54,7 @@ void card_game_request_redraw();
 void card_game_note_left_double_click();
 void card_game_note_right_double_click();
 
-// The asynchronous mouse as the card game uses it; set while it exists, empty otherwise.
-struct CardMouseAsyncHooks {
-  std::function<bool()> exists;
-  // Its own-cursor flag (it draws its own cursor while set).
-  std::function<bool()> own_cursor;
-  std::function<void(bool)> set_own_cursor;
-  // Under the engine's mouse-queue lock: its position, its queued button presses in order (bit 0
-  // left, bit 1 right), which it then forgets, and whether it moved within the last 50 ms.
-  std::function<void(int32_t* x, int32_t* y, std::vector<uint32_t>* presses, bool* moving)> take_input;
-  // Drops its queued clicks.
-  std::function<void()> clear_events;
-};
-extern CardMouseAsyncHooks card_mouse_async_hooks;
+// The asynchronous mouse exists (it draws the cursor and queues the presses).
 bool card_mouse_async_exists();
 
 // The mouse state: the position and both buttons, each with whether it is unchanged since the

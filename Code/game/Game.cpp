@@ -9,6 +9,7 @@
 #include "engine/input/Keyboard.h"
 #include "engine/input/KeyboardAsync.h"
 #include "engine/input/Mouse.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/system/Errors.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/OSVersion.h"
@@ -206,10 +207,12 @@ void CGame::update_pulse() {
 }
 
 void CGame::suspend_async_input() {
+  if (mouse_async) mouse_async->suspend();
   if (keyboard && keyboard->uses_poller()) keyboard_async->suspend();
 }
 
 void CGame::resume_async_input() {
+  if (mouse_async) mouse_async->resume();
   if (keyboard && keyboard->uses_poller()) keyboard_async->resume();
 }
 

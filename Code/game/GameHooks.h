@@ -1,7 +1,7 @@
 // The services of components that the entry, the window procedure, the title menu and the game
 // loop call but that are built elsewhere: the game rules and saves (party, events, NPC tables,
 // saved games), creatures and the world simulation, the interface screens and the UI dispatcher,
-// and the engine and world parts that come with them (the asynchronous mouse, the frame
+// and the engine and world parts that come with them (the frame
 // composition, the loading screen, decals, gamma, the sprite archive, the minimap).
 //
 // Owned by the shell. Each component fills its members when it is created or registered; an
@@ -34,16 +34,6 @@ struct GameHooks {
   // The front end's other screens (party creation, the load list): true when the action was theirs.
   std::function<bool(int id, int param1, int param2)> front_end_action;
 
-
-  // ---- asynchronous mouse ----
-  std::function<bool()> make_async_mouse;           // creates and resumes it; false when it failed
-  std::function<void()> destroy_async_mouse;
-  std::function<bool()> async_mouse_exists;
-  std::function<void()> suspend_async_mouse;
-  std::function<void()> resume_async_mouse;
-  std::function<void()> stop_async_mouse;           // the window is going away
-  std::function<void()> deliver_mouse_clicks;
-  std::function<void()> place_window_for_async_mouse;
 
   // ---- world view ----
   std::function<void()> draw_game_frame;

@@ -29,6 +29,7 @@
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameHooks.h"
+#include "game/MouseAsyncShell.h"
 #include "game/Show.h"
 #include "game/WinMain.h"
 #include "interface/KeyActions.h"
@@ -83,7 +84,7 @@ bool same_name(const char* a, const char* b) {
 }
 
 void resume_async_input() {
-  call(game_hooks.resume_async_mouse);
+  resume_mouse_async();
   if (keyboard_async) keyboard_async->resume();
 }
 
@@ -231,7 +232,7 @@ bool run_frame(bool& first_frame) {
   }
   // 5.
   step("mouse clicks");
-  call(game_hooks.deliver_mouse_clicks);
+  if (mouse_async) mouse_async->process_events(true);
   if (video_player.is_open() && video_player.mode == 1 && video_player.frame_due()) {
     step("house movie");
     screen.Begin2D();

@@ -3,6 +3,7 @@
 #include "engine/video/VideoPlayer.h"
 #include "game/FrontEnd.h"
 #include "game/GameHooks.h"
+#include "game/MouseAsyncShell.h"
 #include "interface/UiWindow.h"
 #include "party/Events.h"
 
@@ -19,11 +20,11 @@ class GameVideoShell : public VideoShell {
 // comes back unless the command keeps the movie's screen.
 void play_event_movie(const char* name, int flag, int keep_screen) {
   if (video_player.is_open()) video_player.close();
-  if (game_hooks.suspend_async_mouse) game_hooks.suspend_async_mouse();
+  suspend_mouse_async();
   const int32_t remembered = ::ui_state;
   video_player.play_fullscreen(name, 0, flag, 1);
   if (keep_screen == 0 || remembered == UI_BOOK) ::ui_state = remembered;
-  if (game_hooks.resume_async_mouse) game_hooks.resume_async_mouse();
+  resume_mouse_async();
 }
 
 }  // namespace

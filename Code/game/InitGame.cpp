@@ -13,6 +13,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/display/GammaControl.h"
 #include "engine/display/Screen16.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/input/Mouse.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
@@ -69,10 +70,6 @@ namespace {
 constexpr const char* kClassName = "ORV";
 constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 480;
-
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
 
 // Every start-up failure box: a warning icon and no owner.
 void warn(const char* text, const char* caption) {
@@ -285,7 +282,7 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
     plat::SetMenu(main_window, nullptr);
     plat::SetWindowLong(main_window, plat::GWL_EXSTYLE, 0);
     plat::SetWindowLong(main_window, plat::GWL_STYLE, static_cast<intptr_t>(plat::WS_VISIBLE));
-    if (game_hooks.async_mouse_exists && game_hooks.async_mouse_exists()) call(game_hooks.place_window_for_async_mouse);
+    if (mouse_async) mouse_async->confine_cursor();
     screen.InitFullscreen(main_window);
   } else {
     plat::ClipCursor(nullptr);
@@ -332,6 +329,7 @@ void init_resources() {
   bitmaps_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
   icons_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
   palette_manager.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
+  if (mouse_async && mouse) mouse->restore_cursor();  // its picture again, in the display's format
   palette_manager.set_fog_colour(128, 128, 128);
   palette_manager.rebuild_all();
   // 4.

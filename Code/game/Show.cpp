@@ -19,6 +19,7 @@
 #include "engine/system/Shell.h"
 #include "engine/video/VideoPlayer.h"
 #include "game/GameHooks.h"
+#include "game/MouseAsyncShell.h"
 #include "game/WinMain.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiDraw.h"
@@ -45,7 +46,6 @@ constexpr MovieRow kMovies[8] = {
 // 9:00 of the first day, when a new game starts.
 constexpr int64_t kNewGameTime = 138240;
 
-bool async_mouse_exists() { return game_hooks.async_mouse_exists && game_hooks.async_mouse_exists(); }
 
 bool quest_bit(int n) { return (party.quest_bits[(n - 1) / 8] & (0x80 >> ((n - 1) % 8))) != 0; }
 
@@ -94,7 +94,7 @@ WinScreenSummary summarise_game(int64_t game_time, const int64_t experience[4]) 
 }
 
 void CShow::Run(int number, bool resume_mouse) {
-  if (async_mouse_exists() && game_hooks.suspend_async_mouse) game_hooks.suspend_async_mouse();
+  suspend_mouse_async();
   if (number == 0) {
     CDebugWarning::report("No movie", __FILE__, __LINE__);
   } else if (number >= 1 && number <= 7) {
@@ -103,7 +103,7 @@ void CShow::Run(int number, bool resume_mouse) {
   } else {
     CFatalException::report("Invalid movie requested in CShow::Run()", __FILE__, __LINE__);
   }
-  if (resume_mouse && async_mouse_exists() && game_hooks.resume_async_mouse) game_hooks.resume_async_mouse();
+  if (resume_mouse) resume_mouse_async();
 }
 
 void CShow::show_intro_and_title() {

@@ -9,6 +9,7 @@
 #include "engine/system/Shell.h"
 #include "game/FrontEnd.h"
 #include "game/GameHooks.h"
+#include "game/MouseAsyncShell.h"
 #include "game/GameLoop.h"
 #include "game/WinMain.h"
 #include "interface/SaveLoadScreens.h"
@@ -33,10 +34,6 @@ namespace {
 
 // The icons archive's scope depth with the title's own scope open (0 while no title menu runs).
 int title_scope_depth = 0;
-
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
 
 void draw_background() {
   const PCXImage& picture = front_end_background();
@@ -67,7 +64,7 @@ void close_load_screen_scope() {
 void run_title_menu() {
   // 1.
   ui_state = UI_GAME;
-  call(game_hooks.resume_async_mouse);
+  resume_mouse_async();
   if (keyboard_async) keyboard_async->resume();
   sound_system.stop_all();
   clear_held_item();
@@ -111,10 +108,10 @@ void run_title_menu() {
 
     screen.Begin2D();
     draw_background();
-    call(game_hooks.deliver_mouse_clicks);
+    if (mouse_async) mouse_async->process_events(true);
     process_front_end_actions();
     draw_windows();
-    call(game_hooks.deliver_mouse_clicks);
+    if (mouse_async) mouse_async->process_events(true);
     const bool box_open = message_box_window && message_box_window->kind == WINDOW_MESSAGE_BOX;
     if (main_state == MAIN_STATE_TITLE && !box_open && hover == title_window && title_window) {
       for (UiButton* b = title_window->first_button; b; b = b->next)

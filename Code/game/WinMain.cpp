@@ -1,5 +1,6 @@
 #include "game/WinMain.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "creatures/PartyMovement.h"
@@ -25,6 +26,7 @@
 #include "game/GameSoundScene.h"
 #include "game/GameVideoShell.h"
 #include "game/InitGame.h"
+#include "game/MouseAsyncShell.h"
 #include "game/ScriptConditions.h"
 #include "game/Show.h"
 #include "game/TitleMenu.h"
@@ -40,6 +42,7 @@
 #include "interface/SpellTargeting.h"
 #include "interface/Spellbook.h"
 #include "interface/UiDispatcher.h"
+#include "plat/script.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
@@ -67,7 +70,6 @@ namespace {
 void call(const std::function<void()>& hook) {
   if (hook) hook();
 }
-bool ask(const std::function<bool()>& hook) { return hook && hook(); }
 
 void show_initialization_error(const char* text) {
   plat::MessageBox(main_window, text ? text : "", "Initialization Error", plat::MB_OK | plat::MB_ICONWARNING);
@@ -243,15 +245,33 @@ void destroy_game() {
 }
 
 void create_async_mouse() {
-  if (!screen.D3Drend || screen.device_slot != 1) return;
-  if (ask(game_hooks.async_mouse_exists) || !game_hooks.make_async_mouse) return;
-  guarded([] { game_hooks.make_async_mouse(); });
+  if (!async_mouse_mode() || mouse_async || !game || !game->lock_set) return;
+  guarded([] {
+    // A headless scripted run steps it from the display once per frame (repeatable runs).
+    plat::init_scripted_run();  // (idempotent; the first message retrieval may not have come yet)
+    const auto polling = plat::scripted_run() ? CMouseAsync::Polling::manual : CMouseAsync::Polling::thread;
+    auto* made = new CMouseAsync(screen.ddraw, *game->lock_set, polling);
+    made->dispatch = dispatch_mouse_async;
+    mouse_async = made;
+    made->resume();
+    hold_mouse_around_message_boxes(true);
+    if (mouse) mouse->restore_cursor();  // its picture and hot spot
+  });
 }
 
 void destroy_async_mouse() {
-  if (!ask(game_hooks.async_mouse_exists)) return;
-  call(game_hooks.suspend_async_mouse);
-  call(game_hooks.destroy_async_mouse);
+  if (!mouse_async) return;
+  hold_mouse_around_message_boxes(false);
+  CMouseAsync* going = mouse_async;
+  if (plat::scripted_run()) {
+    // What a run can check of the mouse it had: every suspension came back.
+    std::fprintf(stderr, "asynchronous mouse: suspended %u times, resumed %u times\n", going->suspensions,
+                 going->resumptions);
+    std::fflush(stderr);
+  }
+  going->suspend();
+  mouse_async = nullptr;
+  delete going;
 }
 
 void create_async_keyboard() {
@@ -306,7 +326,7 @@ void run_front_end() {
 
 void shutdown() {
   // 1.
-  call(game_hooks.suspend_async_mouse);
+  suspend_mouse_async();
   if (keyboard_async) keyboard_async->suspend();
   // 2.
   registry_write_dword("startinwindow", screen.windowed);

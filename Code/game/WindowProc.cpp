@@ -19,6 +19,7 @@
 #include "game/FrontEnd.h"
 #include "game/Game.h"
 #include "game/GameHooks.h"
+#include "game/MouseAsyncShell.h"
 #include "game/GameLoop.h"
 #include "game/WinMain.h"
 #include "interface/InputRouting.h"
@@ -43,9 +44,8 @@ namespace {
 void call(const std::function<void()>& hook) {
   if (hook) hook();
 }
-bool ask(const std::function<bool()>& hook) { return hook && hook(); }
 
-bool async_mouse_exists() { return ask(game_hooks.async_mouse_exists); }
+bool async_mouse_exists() { return mouse_async != nullptr; }
 bool direct3d_on_slot_1() { return screen.D3Drend != nullptr && screen.device_slot == 1; }
 
 bool desktop_is_16_bit() {
@@ -247,7 +247,7 @@ void deactivate_program() {
   if (app_flags & APP_INACTIVE) return;
   window_has_focus = false;
   if (video_player.playing_fullscreen) video_player.request_abort();
-  call(game_hooks.suspend_async_mouse);
+  suspend_mouse_async();
   drop_topmost();
   plat::ClipCursor(nullptr);
   app_flags |= APP_INACTIVE;
@@ -269,7 +269,7 @@ void activate_program() {
   window_has_focus = true;
   if (screen.windowed && !desktop_is_16_bit()) fatal_error("%s", shell_game_text(62));
   app_flags &= ~APP_INACTIVE;
-  call(game_hooks.resume_async_mouse);
+  resume_mouse_async();
   if (card_game_active) {
     card_game_request_redraw();
   } else {
@@ -306,7 +306,7 @@ plat::LRESULT MainWindowProc(plat::HWND hwnd, plat::UINT message, plat::WPARAM w
     }
     case plat::WM_DESTROY:
       if (keyboard_poller_in_use()) keyboard_async->stop();
-      call(game_hooks.stop_async_mouse);
+      if (mouse_async) mouse_async->stop();
       plat::PostQuitMessage(0);
       return 0;
     case plat::WM_SETFOCUS:
@@ -314,15 +314,14 @@ plat::LRESULT MainWindowProc(plat::HWND hwnd, plat::UINT message, plat::WPARAM w
         window_has_focus = false;
         drop_topmost();
         plat::ClipCursor(nullptr);
-        call(game_hooks.suspend_async_mouse);
+        suspend_mouse_async();
       }
       break;
     case plat::WM_KILLFOCUS:
       if (reinterpret_cast<plat::HWND>(wparam) == main_window && main_window) {
         window_has_focus = true;
         if (!screen.windowed && async_mouse_exists()) {
-          call(game_hooks.resume_async_mouse);
-          call(game_hooks.place_window_for_async_mouse);
+          mouse_async->resume();
         }
       }
       break;
@@ -464,5 +463,5 @@ void toggle_fullscreen() {
     action_timer.resume();
   destroy_async_mouse();
   create_async_mouse();
-  if (async_mouse_exists()) call(game_hooks.place_window_for_async_mouse);
+  if (mouse_async) mouse_async->confine_cursor();
 }

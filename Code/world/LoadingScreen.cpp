@@ -8,6 +8,7 @@
 #include "engine/data/FrameTables.h"
 #include "engine/data/LODFile.h"
 #include "engine/display/Screen16.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/display/screen16blt.h"
 #include "plat/random.h"
 
@@ -52,7 +53,7 @@ int CLoadingScreen::panel_bar_width(int position, int steps) {
 }
 
 bool CLoadingScreen::begin(int new_kind, int skin) {
-  if (display_hooks.mouse_suspend) display_hooks.mouse_suspend();
+  if (mouse_async) mouse_async->suspend();
   if (picture.pixels) return false;
   if (new_kind != 0) kind = new_kind;
   if (kind == kKindPicture) {
@@ -122,7 +123,7 @@ void CLoadingScreen::draw() {
 }
 
 void CLoadingScreen::end() {
-  if (display_hooks.mouse_resume) display_hooks.mouse_resume();
+  if (mouse_async) mouse_async->resume();
   if (picture.pixels) {
     // The bar of a picture is shown full once.
     if (kind == kKindPicture && steps > 0 && position < steps) {

@@ -25,6 +25,8 @@ struct DirectInputDevice::Impl {
   bool acquired = false;
   bool lost = false;
   LONG dx = 0, dy = 0;
+  // Buttons pressed since the last read: a press released before the read still shows once.
+  std::array<BYTE, 4> pressed{};
 };
 
 namespace {
@@ -187,7 +189,8 @@ HRESULT DirectInputDevice::GetDeviceState(DWORD size, void* data) {
     state.lX = impl_->dx;
     state.lY = impl_->dy;
     state.lZ = 0;
-    std::memcpy(state.rgbButtons, s.buttons.data(), 4);
+    for (size_t b = 0; b < 4; ++b) state.rgbButtons[b] = static_cast<BYTE>(s.buttons[b] | impl_->pressed[b]);
+    impl_->pressed.fill(0);
     impl_->dx = impl_->dy = 0;
     std::memcpy(data, &state, sizeof state);
   }
@@ -309,6 +312,9 @@ void input_device_button(int button, bool down) {
   InputState& s = input();
   std::lock_guard lock(s.mutex);
   s.buttons[static_cast<size_t>(button)] = down ? 0x80 : 0;
+  if (!down) return;
+  for (DirectInputDevice::Impl* d : s.devices)
+    if (!d->keyboard && d->acquired) d->pressed[static_cast<size_t>(button)] = 0x80;
 }
 
 void input_device_foreground(HWND foreground) {
@@ -325,7 +331,10 @@ void input_device_reset() {
   s.buttons.fill(0);
   s.have_pointer = false;
   s.pointer_x = s.pointer_y = 0;
-  for (DirectInputDevice::Impl* d : s.devices) d->dx = d->dy = 0;
+  for (DirectInputDevice::Impl* d : s.devices) {
+    d->dx = d->dy = 0;
+    d->pressed.fill(0);
+  }
 }
 
 }  // namespace detail

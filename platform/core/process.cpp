@@ -20,6 +20,8 @@ MessageBoxHook box_hook;
 std::deque<int> queued_answers;
 std::vector<MessageBoxRecord> box_records;
 
+}  // namespace
+
 int default_message_box(HWND, const std::string& text, const std::string& caption, uint32_t flags) {
   std::fprintf(stderr, "[%s] %s\n", cp1251_to_utf8(caption).c_str(), cp1251_to_utf8(text).c_str());
   std::lock_guard lock(hook_mutex);
@@ -31,8 +33,6 @@ int default_message_box(HWND, const std::string& text, const std::string& captio
   box_records.push_back({text, caption, flags, answer});
   return answer;
 }
-
-}  // namespace
 
 void exit_process(int code) {
   ExitHook hook;

@@ -33,6 +33,7 @@ struct Display {
   uint64_t mode_id = 1;
   DirectDrawSurface* primary = nullptr;
   bool present_pending = false;
+  int batch_depth = 0;  // BatchedPrimaryUpdates alive on the main thread
   std::thread::id main_thread;
   bool main_thread_known = false;
 };
@@ -175,7 +176,7 @@ void present_locked(DirectDrawSurface::Impl& p) {
 // The primary's picture changed (display mutex held). Other threads leave it to the main
 // thread's next message retrieval, since only the main thread talks to the backend.
 void primary_changed(DirectDrawSurface::Impl& p) {
-  if (!on_main_thread()) {
+  if (!on_main_thread() || display().batch_depth > 0) {
     display().present_pending = true;
     return;
   }
@@ -229,6 +230,22 @@ void flush_pending_present() {
 }
 
 }  // namespace detail
+
+BatchedPrimaryUpdates::BatchedPrimaryUpdates() {
+  Display& d = display();
+  std::lock_guard lock(d.mutex);
+  if (on_main_thread()) ++d.batch_depth;
+}
+
+BatchedPrimaryUpdates::~BatchedPrimaryUpdates() {
+  Display& d = display();
+  {
+    std::lock_guard lock(d.mutex);
+    if (!on_main_thread() || d.batch_depth == 0) return;
+    if (--d.batch_depth > 0) return;
+  }
+  detail::flush_pending_present();
+}
 
 // --- gamma control ---
 

@@ -1,4 +1,5 @@
 // Windows, classes, placement, painting, activation, the pointer and the desktop's metrics.
+#include <atomic>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -842,8 +843,15 @@ BOOL SetCursorPos(int x, int y) {
   return 1;
 }
 
+namespace {
+std::atomic<bool> clip_failure{false};
+}  // namespace
+
+void fail_next_clip_cursor() { clip_failure.store(true); }
+
 BOOL ClipCursor(const RECT* rect) {
   State& s = state();
+  if (rect && clip_failure.exchange(false)) return 0;
   if (rect) {
     s.clipped = true;
     s.clip = *rect;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "../core/surface_internal.h"
+#include "plat/backend.h"
 #include "gl_context.h"
 #include "rasteriser.h"
 
@@ -251,6 +252,25 @@ const D3DMachine& d3d_real_machine() {
       display.devices.push_back(device);
     }
     m.drivers.push_back(display);
+    // The headless backend has no second 3D card, yet the game's mode for one (its own cursor
+    // drawn by the asynchronous mouse) must be reachable in scripted runs: it offers an add-on
+    // card's hardware device (slot 1) that draws on Mesa's software rasteriser.
+    if (probe.software && std::strcmp(backend_name(), "headless") == 0) {
+      D3DMachineDriver card;
+      card.primary = false;
+      card.guid = {0x6f7e0102, 0x0de1, 0x4a70, {0x9a, 0x02, 0x48, 0x45, 0x41, 0x44, 0x00, 0x01}};
+      card.name = "card";
+      card.description = "Headless 3D Card";
+      card.identifier = "OpenGL 3.3 (software)";
+      card.video_memory = 16u << 20;
+      device.guid = IID_IDirect3DHALDevice;
+      device.name = "Direct3D HAL";
+      device.description = "OpenGL on Mesa's software rasteriser (add-on card)";
+      device.hardware = true;
+      device.software_rasteriser = true;
+      card.devices.push_back(device);
+      m.drivers.push_back(card);
+    }
     return m;
   }();
   return machine;
@@ -471,7 +491,7 @@ HRESULT Direct3D::CreateDevice(const GUID& guid, DirectDrawSurface* target, Dire
     raster = detail::make_memory_rasteriser(target);
   } else {
     std::string error;
-    raster = detail::make_gl_rasteriser(target, !device->hardware, &error);
+    raster = detail::make_gl_rasteriser(target, !device->hardware || device->software_rasteriser, &error);
     if (!raster) return DDERR_GENERIC;
   }
   Direct3DDevice* d = Direct3DAccess::make_device();

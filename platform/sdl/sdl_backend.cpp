@@ -278,7 +278,16 @@ class SdlBackend : public Backend {
   }
 
   void clip_cursor(bool clipped) override {
-    if (on_main() && window_) SDL_SetWindowGrab(window_, clipped ? SDL_TRUE : SDL_FALSE);
+    if (!on_main() || !window_) return;
+    // A pointer held at one pixel is the game drawing its own cursor from the mouse's motion (the
+    // asynchronous mouse): SDL's relative mode, the system cursor hidden and the motion unbounded.
+    RECT r{};
+    const bool one_pixel = clipped && GetClipCursor(&r) && r.right - r.left <= 1 && r.bottom - r.top <= 1;
+    if (one_pixel != relative_) {
+      relative_ = one_pixel;
+      SDL_SetRelativeMouseMode(one_pixel ? SDL_TRUE : SDL_FALSE);
+    }
+    SDL_SetWindowGrab(window_, clipped && !one_pixel ? SDL_TRUE : SDL_FALSE);
   }
 
   void desktop_size(int* width, int* height) override {
@@ -626,8 +635,17 @@ class SdlBackend : public Backend {
         input_text(utf8_to_cp1251(e.text.text));
         break;
       case SDL_MOUSEMOTION: {
+        if (relative_) {
+          // Only the motion counts; the position it makes stays on the game's screen.
+          rel_x_ = std::clamp(rel_x_ + static_cast<double>(e.motion.xrel) / scale_, 0.0, kW - 1.0);
+          rel_y_ = std::clamp(rel_y_ + static_cast<double>(e.motion.yrel) / scale_, 0.0, kH - 1.0);
+          input_mouse_move(static_cast<int>(rel_x_), static_cast<int>(rel_y_));
+          break;
+        }
         int x = e.motion.x, y = e.motion.y;
         to_game(&x, &y);
+        rel_x_ = std::clamp(x, 0, kW - 1);
+        rel_y_ = std::clamp(y, 0, kH - 1);
         input_mouse_move(std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1));
         break;
       }
@@ -637,6 +655,10 @@ class SdlBackend : public Backend {
                 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
         int x = e.button.x, y = e.button.y;
         to_game(&x, &y);
+        if (relative_) {
+          x = static_cast<int>(rel_x_);
+          y = static_cast<int>(rel_y_);
+        }
         if (b >= 0) input_mouse_button(b, e.type == SDL_MOUSEBUTTONDOWN, std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1));
         break;
       }
@@ -699,6 +721,8 @@ class SdlBackend : public Backend {
 
   std::thread::id main_thread_;
   int scale_ = 1;
+  bool relative_ = false;          // relative mouse mode (the game draws its own cursor)
+  double rel_x_ = 0, rel_y_ = 0;   // the pointer its motion makes, in game pixels
   HWND hwnd_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

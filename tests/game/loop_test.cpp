@@ -113,11 +113,6 @@ class LoopTest : public engine_test::ShellTest {
       if (std::string(step) == "hud frame") frame_redrawn_whole = true;
     };
     proc_log = &trace;
-    // Every component the frame reaches records its call.
-    for (auto [hook, name] : std::initializer_list<std::pair<std::function<void()>*, const char*>>{
-             {&game_hooks.deliver_mouse_clicks, "clicks"},
-         })
-      *hook = [this, n = std::string(name)] { trace.push_back(n); };
     sound_trace = [this](const char* operation, int32_t) {
       if (std::strcmp(operation, "play") != 0) trace.push_back(operation);
     };
@@ -209,7 +204,7 @@ TEST_F(LoopTest, OneFrameRunsItsStepsInOrder) {
   EXPECT_FALSE(first);
   const std::vector<std::string> expected = {
       "game update", "mouse hover", "key actions", "ui actions",
-      "mouse clicks", "clicks", "game timer", "action timer", "event timers",
+      "mouse clicks", "game timer", "action timer", "event timers",
       "status message", "game time", "actors", "world",
       "sound", "update sound", "draw", "draw game frame"};
   EXPECT_EQ(trace, expected);

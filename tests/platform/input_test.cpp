@@ -336,7 +336,10 @@ TEST_F(Input, AScriptDrivesTheDevices) {
   m = mouse(ms);
   EXPECT_EQ(m.lX, 10);
   EXPECT_EQ(m.lY, 0);
-  EXPECT_EQ(m.rgbButtons[0], 0);  // pressed and released again
+  // Pressed and released again before the read: the press still shows once, then the button is up.
+  EXPECT_EQ(m.rgbButtons[0], 0x80);
+  m = mouse(ms);
+  EXPECT_EQ(m.rgbButtons[0], 0);
 }
 
 namespace {

@@ -21,6 +21,8 @@
 #include "engine/display/Screen16.h"
 #include "engine/display/display_fixture.h"
 #include "engine/display/pixel_hash.h"
+#include "engine/input/MouseAsync.h"
+#include "engine/system/LockSet.h"
 #include "game/GameHooks.h"
 #include "plat/backend.h"
 #include "plat/random.h"
@@ -114,12 +116,18 @@ class LoadingScreenTest : public display_test::DisplayTest {
     ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
     icons_archive.set_pixel_format(5, 6, 5);
     reset_loading_screen();
-    display_hooks.mouse_suspend = [this] { ++suspended; };
-    display_hooks.mouse_resume = [this] { --suspended; };
     screen.use_d3d = 0;
-    ASSERT_TRUE(screen.InitWindowed(make_window()));
+    main_window = make_window();
+    ASSERT_TRUE(screen.InitWindowed(main_window));
+    // An asynchronous mouse (stepped by hand) whose suspensions the loading screen brackets.
+    ASSERT_EQ(plat::DirectDrawCreate(nullptr, &ddraw_, nullptr), plat::DD_OK);
+    async_ = std::make_unique<CMouseAsync>(ddraw_, locks_, CMouseAsync::Polling::manual);
+    mouse_async = async_.get();
   }
   void TearDown() override {
+    mouse_async = nullptr;
+    async_.reset();
+    if (ddraw_) ddraw_->Release();
     reset_loading_screen();
     icon_frame_table.release();
     icons_archive.release_all();
@@ -150,7 +158,12 @@ class LoadingScreenTest : public display_test::DisplayTest {
   // The picture number (1 to 5) of a presented loading picture, from its red channel.
   static int picture_number(const plat::Frame& f) { return ((at(f, 10, 10) >> 11) << 3) / 40; }
 
-  int suspended = 0;
+  // Suspensions not yet resumed.
+  int suspended() const { return static_cast<int>(async_->suspensions) - static_cast<int>(async_->resumptions); }
+
+  CLockSet locks_;
+  plat::DirectDraw* ddraw_ = nullptr;
+  std::unique_ptr<CMouseAsync> async_;
 };
 
 TEST_F(LoadingScreenTest, BarLengths) {
@@ -185,7 +198,7 @@ TEST_F(LoadingScreenTest, FivePicturesEachShownOnceBeforeAnyRepeats) {
   // The sixth load starts a new round: one mark.
   EXPECT_EQ(std::count(std::begin(loading_screen.shown), std::end(loading_screen.shown), 1), 1);
   EXPECT_EQ(loading_screen.shown[shown[5] - 1], 1);
-  EXPECT_EQ(suspended, 0);
+  EXPECT_EQ(suspended(), 0);
 }
 
 TEST_F(LoadingScreenTest, SecondBeginWhileAPictureShowsKeepsIt) {
@@ -197,7 +210,7 @@ TEST_F(LoadingScreenTest, SecondBeginWhileAPictureShowsKeepsIt) {
   EXPECT_EQ(loading_screen.kind, 1);
   loading_screen.end();
   loading_screen.end();
-  EXPECT_EQ(suspended, 0);
+  EXPECT_EQ(suspended(), 0);
   EXPECT_EQ(loading_screen.shown[first - 1], 1);
 }
 
@@ -245,7 +258,7 @@ TEST_F(LoadingScreenTest, NoStepsDrawsNoBarAndEndDrawsTheBarFullOnce) {
 TEST_F(LoadingScreenTest, SmallPanelWithHourglassAndRedBar) {
   load_hourglass("turnhour", "turnhoura");
   ASSERT_TRUE(loading_screen.begin(2));
-  EXPECT_EQ(suspended, 1);
+  EXPECT_EQ(suspended(), 1);
   for (int i = 0; i < 13; ++i) loading_screen.step();
   const plat::Frame f = last_frame();
   // The panel art of the default skin at (80, 122).
@@ -262,7 +275,7 @@ TEST_F(LoadingScreenTest, SmallPanelWithHourglassAndRedBar) {
   EXPECT_NE(at(f, 230, 164), red);
   EXPECT_NE(at(f, 174, 180), red);
   loading_screen.end();
-  EXPECT_EQ(suspended, 0);
+  EXPECT_EQ(suspended(), 0);
   EXPECT_EQ(loading_screen.panel_art.pixels, nullptr);
 }
 

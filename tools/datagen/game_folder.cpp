@@ -9,6 +9,7 @@
 #include "datagen/book_art.h"
 #include "datagen/card_art.h"
 #include "datagen/chest_art.h"
+#include "datagen/cursor_art.h"
 #include "datagen/outdoor_second.h"
 #include "datagen/panel_art.h"
 #include "datagen/rest_art.h"
@@ -84,6 +85,8 @@ LodDirectory icons_directory() {
   for (NamedEntry& e : make_spellbook_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The NPC portraits "npc%03u".
   for (const NamedTexture& t : make_npc_portraits()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
+  // The asynchronous mouse's cursor pictures "MICON1"-"MICON3".
+  for (const NamedTexture& t : make_cursor_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   return dir;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/PixelFormat.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
@@ -378,9 +379,17 @@ int HiScreen16::Present() {
   if (use_d3d) {
     if (!hw_ready || !D3Drend) return 0;
     (this->*present_callback)();
-    call(display_hooks.mouse_begin_present);
+    if (mouse_async) mouse_async->begin_present();
     D3Drend->Present();
-    call(display_hooks.mouse_end_present);
+    if (mouse_async) {
+      mouse_async->end_present();
+      // A mouse without a thread of its own (headless scripted runs) takes its turn once per
+      // frame, so the cursor shows on the new picture and runs repeat.
+      if (!mouse_async->has_thread()) {
+        plat::BatchedPrimaryUpdates one_picture;
+        mouse_async->update();
+      }
+    }
     return 1;
   }
   if (!front || !back) return 1;
@@ -527,24 +536,24 @@ bool HiScreen16::LockSurface(plat::DirectDrawSurface* surface, plat::DDSURFACEDE
   plat::HRESULT hr = surface->Lock(nullptr, description, flags, nullptr);
   if (hr == plat::DD_OK) return true;
   if (hr == plat::DDERR_SURFACELOST) {
-    call(display_hooks.mouse_suspend);
+    if (mouse_async) mouse_async->suspend();
     plat::HRESULT restored = surface->Restore();
     if (restored == plat::DDERR_WRONGMODE) {
       if (front) front->Restore();
       restored = surface->Restore();
     }
     if (plat::DD_FAILED(restored)) {
-      call(display_hooks.mouse_resume);
+      if (mouse_async) mouse_async->resume();
       return fail();
     }
     hr = surface->Lock(nullptr, description, flags | plat::DDLOCK_WAIT, nullptr);
     if (hr == plat::DD_OK) {
       if (use_d3d) RestoreLostTextures();
       if (ddraw) ddraw->RestoreAllSurfaces();
-      call(display_hooks.mouse_resume);
+      if (mouse_async) mouse_async->resume();
       return true;
     }
-    call(display_hooks.mouse_resume);
+    if (mouse_async) mouse_async->resume();
   }
   if (hr == plat::DDERR_SURFACEBUSY || hr == plat::DDERR_INVALIDRECT) return fail();
   check(hr, __LINE__);

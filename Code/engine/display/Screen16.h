@@ -40,16 +40,12 @@ struct LODTexture;
 struct HardwareSprite;
 class HiScreen16;
 
-// Steps the display takes in components above it or not built yet (the asynchronous mouse, the
+// Steps the display takes in components above it or not built yet (the
 // frame composition, the game object, the outdoor renderer's light model). An
 // unset hook means the component does not exist in this process and its step is skipped.
+// (The asynchronous mouse, `mouse_async`, is called directly: suspended around surface
+// restoring, its cursor section held around the hardware flip.)
 struct DisplayHooks {
-  // Asynchronous mouse (set while it exists): suspend/resume around surface restoring; its cursor
-  // lock and cursor drawing around the hardware present.
-  std::function<void()> mouse_suspend;
-  std::function<void()> mouse_resume;
-  std::function<void()> mouse_begin_present;
-  std::function<void()> mouse_end_present;
   // Hardware 3D phase: the game object's end-of-3D step, before the sorted list is drawn.
   std::function<void()> end_3d;
   // Outdoor renderer: true on an outdoor map, with the fog colour (ARGB) in *argb.

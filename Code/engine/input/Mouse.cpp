@@ -5,11 +5,11 @@
 
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/Shell.h"
 #include "plat/window.h"
 
-MouseAsyncHooks mouse_async_hooks;
 CMouse* mouse = nullptr;
 
 namespace {
@@ -27,7 +27,7 @@ bool equal_ignoring_case(const char* a, const char* b, size_t n) {
 
 bool same_name(const char* a, const char* b) { return equal_ignoring_case(a, b, static_cast<size_t>(-1)); }
 
-bool async_mouse() { return static_cast<bool>(mouse_async_hooks.position); }
+bool async_mouse() { return mouse_async != nullptr; }
 
 // The program's own cursors.
 void register_cursors() {
@@ -76,17 +76,17 @@ void CMouse::set_cursor(const char* name) {
     plat::HCURSOR cursor = nullptr;
     if (std::strcmp(name, "MICON1") == 0) {
       cursor = plat::LoadCursor(nullptr, "Arrow");
-      if (mouse_async_hooks.set_hot_spot) mouse_async_hooks.set_hot_spot(0.0f, 0.0f);
+      if (mouse_async) mouse_async->set_hot_spot(0.0f, 0.0f);
     } else if (std::strcmp(name, "MICON2") == 0) {
       cursor = plat::LoadCursor(nullptr, "Target");
-      if (mouse_async_hooks.set_hot_spot) mouse_async_hooks.set_hot_spot(14.0f, 14.0f);
+      if (mouse_async) mouse_async->set_hot_spot(14.0f, 14.0f);
     } else if (std::strcmp(name, "MICON3") == 0) {
       cursor = plat::LoadCursor(nullptr, plat::IDC_WAIT);
     }
     if (cursor) plat::SetClassLong(window, plat::GCL_HCURSOR, reinterpret_cast<uintptr_t>(cursor));
   }
   if (async_mouse()) {
-    if (mouse_async_hooks.set_cursor_image) mouse_async_hooks.set_cursor_image(name);
+    mouse_async->set_cursor_image(name);
     return;
   }
   // Setting the pointer where it is makes the new class cursor show at once.
@@ -115,9 +115,7 @@ void CMouse::update_position() {
   plat::POINT p{};
   bool async = async_mouse();
   if (async) {
-    int32_t ax = 0, ay = 0;
-    mouse_async_hooks.position(&ax, &ay);
-    p = plat::POINT{ax, ay};
+    p = plat::POINT{mouse_async->x.load(), mouse_async->y.load()};
   } else {
     plat::GetCursorPos(&p);
     if (!shell_is_fullscreen()) plat::ScreenToClient(window, &p);
@@ -138,7 +136,10 @@ plat::POINT CMouse::get_position() const {
 
 void CMouse::get_xy(int32_t* out_x, int32_t* out_y) const {
   int32_t px = x.load(), py = y.load();
-  if (async_mouse()) mouse_async_hooks.position(&px, &py);
+  if (async_mouse()) {
+    px = mouse_async->x.load();
+    py = mouse_async->y.load();
+  }
   if (out_x) *out_x = px;
   if (out_y) *out_y = py;
 }

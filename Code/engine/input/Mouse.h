@@ -10,8 +10,8 @@
 // Positions are 640 x 480 screen (or client) pixels, stored as read (a pointer outside the client
 // area of a window gives negative or too large values); what draws a picture at them clamps.
 //
-// When the asynchronous mouse exists it registers itself in `mouse_async_hooks`: the mouse object
-// then takes the position from it and hands it every shape; otherwise the Windows cursor is the
+// When the asynchronous mouse exists (`mouse_async`, MouseAsync.h) the mouse object takes the
+// position from it and hands it every shape and hot spot; otherwise the Windows cursor is the
 // cursor and the position comes from the system.
 #pragma once
 #include <atomic>
@@ -24,17 +24,6 @@
 #include "plat/window.h"
 
 class CLockSet;
-
-// The asynchronous mouse as the mouse object uses it; set while one exists, empty otherwise.
-struct MouseAsyncHooks {
-  // Its current position.
-  std::function<void(int32_t* x, int32_t* y)> position;
-  // Its cursor picture (the texture of that name in the icons archive); false when not loaded.
-  std::function<bool(const char* name)> set_cursor_image;
-  // Its hot spot.
-  std::function<void(float x, float y)> set_hot_spot;
-};
-extern MouseAsyncHooks mouse_async_hooks;
 
 class CMouse {
  public:

@@ -346,6 +346,9 @@ struct D3DMachineDevice {
   GUID guid{};
   std::string name, description;
   bool hardware = true;  // its hardware description is filled; else only the emulation one
+  // Draws through Mesa's software rasteriser whatever its description says (the headless
+  // backend's add-on card).
+  bool software_rasteriser = false;
   DWORD src_blend_caps = 0x7FF, dest_blend_caps = 0x7FF;
   DWORD texture_caps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_ALPHA;
   DWORD dev_caps = 0;
@@ -375,7 +378,8 @@ DDPIXELFORMAT d3d_zbuffer_format(int bits, int stencil);
 // A machine as tests describe it: the primary driver with "Direct3D HAL", "RGB Emulation" and
 // "Reference Rasterizer", and a second card with its own "Direct3D HAL".
 D3DMachine d3d_typical_machine();
-// What this machine offers (probes EGL once); the default.
+// What this machine offers (probes EGL once); the default. Under the headless backend, with
+// Mesa's software device, also a second card's "Direct3D HAL" (device slot 1) drawn by Mesa.
 const D3DMachine& d3d_real_machine();
 // Installs a described machine whose devices record and clear memory but draw nothing; null
 // goes back to the real machine. Objects made before keep the machine they were made on.

@@ -13,8 +13,9 @@
 //   Control and Alt are separate keys; the plain codes count as the left ones);
 // - the mouse: the motion between successive pointer positions of the raw input (client pixels
 //   of the backend's window, before ClipCursor confines the pointer), summed per device since
-//   its last read; buttons 0 to 2 (left, right, middle) with bit 7 while down; no wheel.
-//   Motion is only summed for acquired devices.
+//   its last read; buttons 0 to 2 (left, right, middle) with bit 7 while down, or pressed since
+//   the device's last read (a click shorter than the reader's period is not lost, as a buffered
+//   device would keep it); no wheel. Motion and presses are only kept for acquired devices.
 //
 // Devices: one system keyboard and one system mouse, both installed and, by default, attached
 // (set_attached_input_devices makes either absent, as on a machine without it).

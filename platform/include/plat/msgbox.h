@@ -35,6 +35,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, uint32_t flags
 
 // Installs a hook; an empty function restores the default. Returns the previous hook.
 MessageBoxHook set_message_box_hook(MessageBoxHook hook);
+// The default box (what MessageBox shows when no hook is installed), for a hook that wraps it.
+int default_message_box(HWND owner, const std::string& text, const std::string& caption, uint32_t flags);
 
 // Answers for the default (headless) hook, taken in order; a box with none queued gets the default.
 void queue_message_box_answer(int answer);

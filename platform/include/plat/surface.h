@@ -353,4 +353,15 @@ DDPIXELFORMAT desktop_pixel_format();
 // Test support: the bit count the desktop's display mode reports (16 by default); surfaces stay 16.
 void set_desktop_bit_count(int bits);
 
+// While one of these lives, changes the main thread makes to the primary's picture are shown
+// once, when the outermost one ends (as another thread's changes wait for the main thread's next
+// message retrieval): a cursor's restore and redraw make one picture, not two.
+class BatchedPrimaryUpdates {
+ public:
+  BatchedPrimaryUpdates();
+  ~BatchedPrimaryUpdates();
+  BatchedPrimaryUpdates(const BatchedPrimaryUpdates&) = delete;
+  BatchedPrimaryUpdates& operator=(const BatchedPrimaryUpdates&) = delete;
+};
+
 }  // namespace plat

@@ -249,6 +249,9 @@ BOOL SetCursorPos(int x, int y);
 // Confines the pointer to the rectangle (right and bottom exclusive); null frees it.
 BOOL ClipCursor(const RECT* rect);
 BOOL GetClipCursor(RECT* rect);
+// Test support: the next ClipCursor call that confines the pointer fails (returns 0, changes
+// nothing), as when the window system refuses.
+void fail_next_clip_cursor();
 // Raises or lowers the display counter; the pointer shows while it is 0 or more. Returns it.
 int ShowCursor(BOOL show);
 // System cursors by IDC_ id; named resources by name (see register_cursor_resource; an unknown

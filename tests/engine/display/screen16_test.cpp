@@ -6,12 +6,15 @@
 
 #include <climits>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/display_fixture.h"
 #include "engine/display/screen16blt.h"
+#include "engine/input/MouseAsync.h"
+#include "engine/system/LockSet.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 
@@ -291,8 +294,6 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
     steps.push_back("effects");
     EXPECT_NE(call_names().back(), "EndScene");
   };
-  display_hooks.mouse_begin_present = [&] { steps.push_back("cursor lock"); };
-  display_hooks.mouse_end_present = [&] { steps.push_back("cursor unlock"); };
   uint32_t fog = 0x80123456;
   display_hooks.outdoor_fog = [&](uint32_t* argb) {
     *argb = fog;
@@ -330,8 +331,25 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
   EXPECT_EQ(steps, (std::vector<std::string>{"game end 3d", "effects", "game end 3d", "effects"}));
   s.spell_screen_effects = nullptr;
   steps.clear();
-  s.Present();
-  EXPECT_EQ(steps, (std::vector<std::string>{"cursor lock", "cursor unlock"}));
+  {
+    // The flip is bracketed by the asynchronous mouse: its cursor section is free again after
+    // it, the new picture's pixels under the cursor saved; a mouse without a thread takes its
+    // turn right after.
+    main_window = s.window;
+    CLockSet locks;
+    CMouseAsync m(s.ddraw, locks, CMouseAsync::Polling::manual);
+    m.front_surface = [&s] { return s.front; };
+    mouse_async = &m;
+    s.Present();
+    mouse_async = nullptr;
+    EXPECT_TRUE(m.background_saved);
+    bool free_after = false;
+    std::thread([&] {
+      free_after = locks.cursor.TryEnter();
+      if (free_after) locks.cursor.Leave();
+    }).join();
+    EXPECT_TRUE(free_after);
+  }
 
   // The view blend: one quad in the colour with the alpha, source-alpha blending, the depth test
   // off, then the states back.
@@ -498,17 +516,22 @@ TEST_F(DisplayTest, LostSurfacesAreRestoredWhenLocked) {
       {plat::DDERR_GENERIC, 1, false},    // the restore fails: the phase stays closed
   };
   for (const Case& c : cases) {
-    int suspends = 0, resumes = 0;
-    display_hooks.mouse_suspend = [&] { ++suspends; };
-    display_hooks.mouse_resume = [&] { ++resumes; };
     HiScreen16& s = make_display(0);
-    ASSERT_TRUE(s.InitFullscreen(make_window()));
+    main_window = make_window();
+    ASSERT_TRUE(s.InitFullscreen(main_window));
+    // An asynchronous mouse (stepped by hand) that the restoring suspends and resumes.
+    CLockSet locks;
+    auto mouse = std::make_unique<CMouseAsync>(s.ddraw, locks, CMouseAsync::Polling::manual);
+    mouse->front_surface = [&s] { return s.front; };
+    mouse_async = mouse.get();
+    const uint32_t& suspends = mouse->suspensions;
+    const uint32_t& resumes = mouse->resumptions;
     draw_software_frame(s);
     s.ddraw->InjectLoss();
     if (c.failures) s.ddraw->InjectRestoreFailure(c.failure, c.failures);
     s.Begin2D();
-    EXPECT_EQ(suspends, 1);
-    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(suspends, 1u);
+    EXPECT_EQ(resumes, 1u);
     EXPECT_TRUE(boxes.empty());
     if (c.opens) {
       ASSERT_NE(s.pixels, nullptr);
@@ -530,6 +553,8 @@ TEST_F(DisplayTest, LostSurfacesAreRestoredWhenLocked) {
       EXPECT_NE(s.pixels, nullptr);
       s.End2D();
     }
+    mouse_async = nullptr;
+    mouse.reset();
     display.reset();
     plat::reset_window_system();
   }

@@ -11,6 +11,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/engine_fixture.h"
 #include "engine/input/Mouse.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/TrigTables.h"
@@ -19,6 +20,7 @@
 #include "interface/UiWindow.h"
 #include "party/Party.h"
 #include "plat/backend.h"
+#include "plat/surface.h"
 #include "plat/window.h"
 #include "world/Core3D.h"
 #include "world/OutdoorCamera.h"
@@ -44,12 +46,14 @@ class MouseTest : public engine_test::ShellTest {
     main_window = plat::CreateWindow("MouseTest", "t", plat::WS_CAPTION | plat::WS_VISIBLE, 100, 50, 646, 504,
                                      nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(main_window, nullptr);
-    mouse_async_hooks = {};
+    mouse_async = nullptr;
     owner = std::make_unique<CGame>();
     game = owner.get();
   }
   void TearDown() override {
-    mouse_async_hooks = {};
+    mouse_async = nullptr;
+    async_.reset();
+    if (ddraw_) ddraw_->Release();
     game = nullptr;
     owner.reset();
     plat::reset_window_system();
@@ -60,23 +64,17 @@ class MouseTest : public engine_test::ShellTest {
     return plat::cursor_shape(reinterpret_cast<plat::HCURSOR>(plat::GetClassLong(main_window, plat::GCL_HCURSOR)));
   }
 
-  // Records what the mouse object hands an asynchronous mouse at (ax, ay).
-  void fake_async_mouse() {
-    mouse_async_hooks.position = [this](int32_t* x, int32_t* y) {
-      *x = ax;
-      *y = ay;
-    };
-    mouse_async_hooks.set_cursor_image = [this](const char* name) {
-      images.push_back(name);
-      return true;
-    };
-    mouse_async_hooks.set_hot_spot = [this](float x, float y) { hot_spots.push_back({x, y}); };
+  // An asynchronous mouse (stepped by hand, never resumed) that the mouse object hands its shapes.
+  CMouseAsync& async_mouse() {
+    EXPECT_EQ(plat::DirectDrawCreate(nullptr, &ddraw_, nullptr), plat::DD_OK);
+    async_ = std::make_unique<CMouseAsync>(ddraw_, *owner->lock_set, CMouseAsync::Polling::manual);
+    mouse_async = async_.get();
+    return *async_;
   }
 
   std::unique_ptr<CGame> owner;
-  int32_t ax = 0, ay = 0;
-  std::vector<std::string> images;
-  std::vector<std::pair<float, float>> hot_spots;
+  plat::DirectDraw* ddraw_ = nullptr;
+  std::unique_ptr<CMouseAsync> async_;
 };
 
 }  // namespace
@@ -136,20 +134,21 @@ TEST_F(MouseTest, TheGameObjectPublishesItsMouseWhileItExists) {
 }
 
 TEST_F(MouseTest, TheAsynchronousMouseGetsEveryShapeAndGivesThePosition) {
-  fake_async_mouse();
+  CMouseAsync& a = async_mouse();
   CMouse& m = *game->mouse;
-  m.init(main_window);
-  EXPECT_EQ(images, (std::vector<std::string>{"MICON3", "MICON2", "MICON1"}));
-  ASSERT_EQ(hot_spots.size(), 2u);
-  EXPECT_EQ(hot_spots[0], (std::pair<float, float>{14.0f, 14.0f}));
-  EXPECT_EQ(hot_spots[1], (std::pair<float, float>{0.0f, 0.0f}));
-  m.set_cursor("micon1");
-  EXPECT_EQ(images.back(), "micon1");
-  EXPECT_EQ(hot_spots.size(), 2u);
-  EXPECT_EQ(class_cursor(), plat::CursorShape::arrow);
+  a.set_hot_spot(3.0f, 3.0f);
+  m.init(main_window);  // MICON3, MICON2 (hot spot 14, 14), MICON1 (0, 0)
+  EXPECT_EQ(a.hot_x.load(), 0);
+  EXPECT_EQ(a.hot_y.load(), 0);
+  m.set_cursor("MICON2");
+  EXPECT_EQ(a.hot_x.load(), 14);
+  EXPECT_EQ(a.hot_y.load(), 14);
+  m.set_cursor("micon1");  // only the exact names move the hot spot and the class cursor
+  EXPECT_EQ(a.hot_x.load(), 14);
+  EXPECT_EQ(class_cursor(), plat::CursorShape::crosshair);
 
-  ax = 200;
-  ay = 100;
+  a.x.store(200);
+  a.y.store(100);
   int32_t x = -1, y = -1;
   m.get_xy(&x, &y);
   EXPECT_EQ(x, 200);
