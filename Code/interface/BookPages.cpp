@@ -13,6 +13,7 @@
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
 #include "interface/Books.h"
+#include "interface/Minimap.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
@@ -25,6 +26,7 @@
 #include "party/Party.h"
 #include "party/PartyTime.h"
 #include "party/TextPlaceholders.h"
+#include "world/Automap.h"
 
 int32_t book_list[kBookListCapacity] = {};
 int32_t book_list_count = 0;
@@ -73,9 +75,6 @@ struct PagePictures {
   int pan[4][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};  // north, south, east, west
 };
 PagePictures pictures;
-
-// The map page's zoom until the map code takes it over (the automap's zoom ÷ 128 runs 3-12).
-int32_t map_page_zoom = 768;
 
 void play(int id) { sound_system.play_sound(id, 0, 0, -1, 0, 0, 0, 0); }
 
@@ -308,16 +307,27 @@ std::string calendar_line(int line, const GameDate& date, const char* map_name) 
 
 // ---- the automap's place in the map page ----
 
-void draw_map_page_automap(int, int, int, int) {}
+void draw_map_page_automap(int x1, int y1, int x2, int y2) { draw_automap(x1, y1, x2, y2); }
 
-int32_t map_page_automap_zoom() { return map_page_zoom; }
+int32_t map_page_automap_zoom() { return automap_view.automap_zoom; }
 
 void map_page_automap_request(int request) {
-  if (request == 0 && map_page_zoom / 128 < 12) map_page_zoom *= 2;
-  if (request == 1 && map_page_zoom / 128 > 3) map_page_zoom /= 2;
+  switch (request) {
+    case 0: automap_view.zoom_in(); break;
+    case 1: automap_view.zoom_out(); break;
+    case 2: automap_view.pan_north(); break;
+    case 3: automap_view.pan_south(); break;
+    case 4: automap_view.pan_east(); break;
+    case 5: automap_view.pan_west(); break;
+    default: break;
+  }
 }
 
-void map_page_automap_centre() {}
+void map_page_automap_centre() {
+  automap_view.automap_centre_x = party.x;
+  automap_view.automap_centre_y = party.y;
+  automap_view.clamp();
+}
 
 // ---- set-up ----
 

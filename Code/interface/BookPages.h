@@ -69,9 +69,8 @@ const char* time_of_day_word(int hour);
 int moon_phase_of_day(int day_of_month);
 std::string calendar_line(int line, const GameDate& date, const char* map_name);
 
-// The automap inside the map page, from (x1, y1) to (x2, y2): the map code draws it there. It
-// draws nothing yet; the zoom and the moves of the map page's tabs go through the three functions
-// after it (which keep a zoom of their own until then).
+// The automap inside the map page, from (x1, y1) to (x2, y2) (`draw_automap`); the page's tabs
+// zoom and pan `automap_view`, and opening the page centres it on the party.
 void draw_map_page_automap(int x1, int y1, int x2, int y2);
 int32_t map_page_automap_zoom();
 void map_page_automap_request(int request);  // 0 zoom in, 1 zoom out, 2 north, 3 south, 4 east, 5 west
