@@ -21,6 +21,7 @@
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
+#include "interface/HudFrame.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
@@ -125,7 +126,6 @@ bool in_states(std::initializer_list<int> states) {
 
 }  // namespace
 
-bool ui_state_redraws_frame() { return in_states({4, 7, 13, 14, 17, 18, 23}); }
 
 void render_indoor_view() {
   trace("indoor scene");
@@ -313,13 +313,14 @@ void draw_game_frame() {
   draw_status_text();
   if (redraw_all) {
     trace("hud frame");
-    call(game_frame_hooks.draw_hud_frame);
+    draw_hud_frame();
     trace("status bar");
     draw_status_bar();
     redraw_all = false;
   } else {
     trace("hud blinkers");
-    call(game_frame_hooks.draw_hud_blinkers);
+    // The plain right border came back: the followers' portraits sit on it.
+    if (draw_hud_blinkers()) call(game_frame_hooks.draw_hired_npc_portraits);
   }
   // 7. Minimap; the view's colour key.
   if (!video_player.smacker_open()) {
@@ -348,12 +349,12 @@ void draw_game_frame() {
   trace("party portraits");
   if (game_frame_hooks.draw_party_portraits) game_frame_hooks.draw_party_portraits(r);
   trace("party bars");
-  call(game_frame_hooks.draw_party_bars);
+  draw_party_bars();
   trace("active character");
   draw_active_character_frame();
   if (ui_state_redraws_frame()) {
     trace("hud corner");
-    call(game_frame_hooks.draw_hud_corner);
+    draw_hud_corner();
   }
   // 11. Overlays and animations.
   if (!movie) {
