@@ -12,6 +12,7 @@
 #include "creatures/PartyMovement.h"
 #include "datagen/options_art.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/system/Settings.h"
@@ -199,6 +200,31 @@ TEST_F(OptionsScreensTest, SharedKeyKeepsTheScreenThenRebindingMovesHotKeys) {
   // Held: 0-3, 25, 26; pressed: the others.
   for (int a = 0; a < kBoundActionsShown; ++a)
     EXPECT_EQ(key_bindings.on_press[a], (a <= 3 || a == 25 || a == 26) ? 0u : 1u) << a;
+}
+
+TEST_F(OptionsScreensTest, RowColours) {
+  KeyBindingScreenState& s = key_binding_screen;
+  s = KeyBindingScreenState{};
+  s.edited_row = 3;
+  s.duplicate[5] = true;
+  s.pulse = 120;
+  EXPECT_EQ(key_row_colour(3, 1501), rgb_to_pixel16(225, 205, 35));  // the edited row blinks
+  EXPECT_EQ(key_row_colour(3, 1500), rgb_to_pixel16(15, 0, 0));
+  EXPECT_EQ(key_row_colour(5, 0), rgb_to_pixel16(120, 0, 0));        // a shared key pulses
+  EXPECT_EQ(key_row_colour(4, 0), rgb_to_pixel16(255, 255, 255));
+  // The pulse climbs by 15 to 255 and falls back to 15.
+  UiWindow* w = open_window(0, 0, 640, 480, WINDOW_KEY_BINDINGS, 0);
+  s = KeyBindingScreenState{};
+  std::vector<int> pulses;
+  for (int i = 0; i < 40; ++i) {
+    draw_key_binding_screen(*w);
+    pulses.push_back(s.pulse);
+  }
+  EXPECT_EQ(pulses[16], 255);
+  EXPECT_EQ(pulses[17], 240);
+  EXPECT_EQ(pulses[0], 15);
+  EXPECT_EQ(pulses[32], 15);
+  EXPECT_EQ(pulses[33], 30);
 }
 
 TEST_F(OptionsScreensTest, DefaultsMoveHotKeysBack) {

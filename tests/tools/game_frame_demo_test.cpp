@@ -1,10 +1,10 @@
-// A game-view frame composed from the demo game folder and drawn on the headless software
-// display: the interface's status line, the 14 party-buff icons, the "spell21" and "spell27"
-// buff animations, the torch and wizard-eye animations, the turn-based indicator and the active
-// character's frame, at a fixed time. The presented frame is hash-checked with the fonts replaced
-// by one built in the test (the demo folder's fonts are rasterised from the DejaVu fonts by the
-// FreeType of the build machine, which would change the hash). With ORV_GAME_FRAME_SHOT=FILE the
-// frame is also written there as a PPM.
+// A game-view frame composed from the demo game folder and drawn on the headless software display:
+// the interface frame with its counters and bars, the status line, the 14 party-buff icons, the
+// "spell21" and "spell27" buff animations, the torch and wizard-eye animations, the turn-based
+// indicator and the active character's frame, at a fixed time. The presented frame is hash-checked
+// with the fonts replaced by one built in the test (the demo folder's fonts are rasterised from the
+// DejaVu fonts by the FreeType of the build machine, which would change the hash). With
+// ORV_GAME_FRAME_SHOT=FILE the frame is also written there as a PPM.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -137,7 +137,7 @@ TEST_F(GameFrameDemoTest, ComposedFrameFromTheDemoData) {
   EXPECT_GT(lit(394, 288, 40, 40), 600);  // the turn-based indicator
   EXPECT_GT(lit(0, 352, 640, 20), 5000);  // the status line
   EXPECT_EQ(lit(100, 100, 200, 150), 0);  // no level: the view stays empty
-  EXPECT_EQ(hash_pixels16(frame.pixels), 0x0a87f1dd4c4d7adaull);
+  EXPECT_EQ(hash_pixels16(frame.pixels), 0x2cb10be78b83fd93ull);
 }
 
 // Portrait overlays drawn with a demo sprite: only the slot's running overlays without a target,
