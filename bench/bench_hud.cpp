@@ -16,11 +16,13 @@
 #include "datagen/font_entries.h"
 #include "datagen/interface_art.h"
 #include "datagen/lod.h"
+#include "datagen/texture.h"
 #include "engine/data/Font.h"
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
+#include "engine/system/MemoryManager.h"
 #include "interface/HudFrame.h"
 #include "interface/UiResources.h"
 #include "party/Party.h"
@@ -39,10 +41,13 @@ struct Layer {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orv-bench-hud";
     std::filesystem::create_directories(dir);
     std::vector<datagen::LodItem> icons;
+    icons.push_back({"pending", datagen::make_texture_entry("pending", datagen::make_pending_texture(), {true}), 0, 0});
     for (datagen::NamedEntry& e : datagen::make_interface_art()) icons.push_back({e.name, std::move(e.entry), 0, 0});
     for (datagen::NamedEntry& e : datagen::make_font_entries()) icons.push_back({e.name, std::move(e.entry), 0, 0});
     datagen::write_file(dir / "icons.lod", datagen::make_data_archive({{"icons", icons}}));
-    if (!icons_archive.open_icons((dir / "icons.lod").c_str())) std::abort();
+    if (!memory_manager.initialised()) memory_manager.reserve(0);
+    std::filesystem::current_path(dir);  // the archives open from the current folder
+    if (!icons_archive.open_icons("icons.lod")) std::abort();
     reset_screen_pixel_format();
     PCXImage::set_pixel_layout(PixelLayout16::rgb565());
     icons_archive.set_pixel_format(5, 6, 5);
