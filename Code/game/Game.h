@@ -102,6 +102,8 @@ class CGame {
   bool started = false;
   uint32_t options = 0;
   uint32_t flags = 0;
+  // Flips the given bits of `flags` (the video options' blood splats).
+  void toggle_flags(uint32_t bits) { flags ^= bits; }
   uint64_t pulse_start = 0;
   uint64_t pulse_phase = 0;
   bool nt_platform = false;  // recorded at construction for the display

@@ -22,6 +22,7 @@
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "interface/Minimap.h"
+#include "interface/HudFrame.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
@@ -127,7 +128,6 @@ bool in_states(std::initializer_list<int> states) {
 
 }  // namespace
 
-bool ui_state_redraws_frame() { return in_states({4, 7, 13, 14, 17, 18, 23}); }
 
 void render_indoor_view() {
   trace("indoor scene");
@@ -315,13 +315,14 @@ void draw_game_frame() {
   draw_status_text();
   if (redraw_all) {
     trace("hud frame");
-    call(game_frame_hooks.draw_hud_frame);
+    draw_hud_frame();
     trace("status bar");
     draw_status_bar();
     redraw_all = false;
   } else {
     trace("hud blinkers");
-    call(game_frame_hooks.draw_hud_blinkers);
+    // The plain right border came back: the followers' portraits sit on it.
+    if (draw_hud_blinkers()) call(game_frame_hooks.draw_hired_npc_portraits);
   }
   // 7. Minimap; the view's colour key.
   if (!video_player.smacker_open()) {
@@ -350,12 +351,12 @@ void draw_game_frame() {
   trace("party portraits");
   if (game_frame_hooks.draw_party_portraits) game_frame_hooks.draw_party_portraits(r);
   trace("party bars");
-  call(game_frame_hooks.draw_party_bars);
+  draw_party_bars();
   trace("active character");
   draw_active_character_frame();
   if (ui_state_redraws_frame()) {
     trace("hud corner");
-    call(game_frame_hooks.draw_hud_corner);
+    draw_hud_corner();
   }
   // 11. Overlays and animations.
   if (!movie) {

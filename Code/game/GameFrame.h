@@ -52,10 +52,6 @@ struct GameFrameHooks {
   // ---- 3D ----
 
   // ---- interface ----
-  std::function<void()> draw_hud_frame;
-  std::function<void()> draw_hud_blinkers;
-  std::function<void()> draw_party_bars;
-  std::function<void()> draw_hud_corner;
   // The interface icon of a character buff: 0 buff 6, 1 buff 1, 2 buff 11, 3 buff 10.
   std::function<LODTexture*(int which)> character_buff_icon;
 
@@ -78,8 +74,7 @@ void draw_game_frame();
 // The 3D scene of the current level (also the save thumbnails').
 void render_indoor_view();
 void render_outdoor_view();
-// UI states 4, 7, 13, 14, 17, 18 and 23.
-bool ui_state_redraws_frame();
+// UI states 4, 7, 13, 14, 17, 18 and 23 (ui_state_redraws_frame) are the interface's: HudFrame.h.
 
 // ---- buff icons ----
 constexpr int kPartyBuffIcons = 14;

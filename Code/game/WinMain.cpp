@@ -7,6 +7,7 @@
 #include "engine/data/FrameTables.h"
 #include "engine/data/SpriteArchive.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/GammaControl.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/input/Keyboard.h"
@@ -31,6 +32,7 @@
 #include "game/Show.h"
 #include "game/TitleMenu.h"
 #include "game/WindowProc.h"
+#include "interface/OptionsScreens.h"
 #include "interface/CharacterScreen.h"
 #include "interface/Books.h"
 #include "interface/ChestScreen.h"
@@ -232,6 +234,15 @@ void register_shell_services() {
   register_spell_targeting();
   register_character_screen();
   register_held_item_use();
+  // The video options reach the game object's flags and the display's gamma.
+  options_shell.toggle_game_flags = [](uint32_t bits) {
+    if (game) game->toggle_flags(bits);
+  };
+  options_shell.game_flags = [] { return game ? game->flags : 0u; };
+  options_shell.gamma_supported = [] { return game && game->gamma_control && game->gamma_control->is_supported(); };
+  options_shell.set_gamma = [](float gamma) {
+    if (game && game->gamma_control) game->gamma_control->set_gamma(gamma);
+  };
 }
 
 void create_game() {
@@ -335,7 +346,7 @@ void shutdown() {
     registry_write_dword("window X", r.left);
     registry_write_dword("window Y", r.top);
   }
-  registry_write_dword("valAlwaysRun", always_run ? 1 : 0);
+  registry_write_dword("valAlwaysRun", user_options.always_run ? 1 : 0);
   // 3.
   item_table.release();
   npc_table.free();

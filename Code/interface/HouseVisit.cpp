@@ -9,6 +9,7 @@
 #include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/KeyBindings.h"
+#include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "interface/HouseOptions.h"
 #include "interface/HouseScreen.h"
@@ -334,7 +335,7 @@ void clean_up_house_window(UiWindow&) {
   house_state.in_house = false;
   placeholder_house_npc = nullptr;  // the chosen resident no longer speaks
   placeholder_house_npc_name = nullptr;
-  if (flip_on_exit) {
+  if (user_options.flip_on_exit) {
     party.yaw = (party.yaw + 1024) & 2047;
     outdoor_camera.yaw = party.yaw;
   }

@@ -70,7 +70,7 @@ void process_key_actions() {
   CKeyboard& keyboard = *keyboard_facade;
   keyboard.begin_frame();
   const bool shift = keyboard.is_shift_down();
-  if (shift != always_run) party_movement_flags |= PARTY_MOVE_RUNNING;
+  if (shift != (user_options.always_run != 0)) party_movement_flags |= PARTY_MOVE_RUNNING;
   else party_movement_flags &= ~PARTY_MOVE_RUNNING;
   const bool running = (party_movement_flags & PARTY_MOVE_RUNNING) != 0;
 
@@ -149,7 +149,7 @@ void process_key_actions() {
         if (in_game) interact_with_object_in_front();
         break;
       case KEY_ACTION_ALWAYS_RUN:
-        always_run = !always_run;
+        user_options.always_run = !user_options.always_run;
         break;
       case KEY_ACTION_ZOOM_IN:
         ui_action_queue_next.push(ACTION_MINIMAP_ZOOM_IN);

@@ -31,6 +31,8 @@
 #include "interface/EventDialogs.h"
 #include "interface/HeldItemUse.h"
 #include "interface/HouseOptions.h"
+#include "interface/KeyBindingScreen.h"
+#include "interface/OptionsScreens.h"
 #include "interface/Interact.h"
 #include "interface/ItemMixing.h"
 #include "interface/HouseRequests.h"
@@ -325,6 +327,15 @@ void escape(UiAction& action) {
       break;
     case UI_BOOK:
       close_book_window_state();
+      break;
+    case UI_OPTIONS:
+      leave_controls_screen();
+      break;
+    case UI_VIDEO_OPTIONS:
+      leave_video_options();
+      break;
+    case UI_KEY_BINDINGS:
+      if (!close_key_binding_screen()) return;  // two actions share a key: the screen stays
       break;
     case UI_REST:
       close_rest_screen();
@@ -831,6 +842,48 @@ void dispatch(UiAction& action) {
     case ACTION_LEAVE_HOUSE_TO_MAP:
       leave_house_to_map_action();
       break;
+    // The options screens (OptionsScreens.cpp) and the key bindings (KeyBindingScreen.cpp).
+    case ACTION_MENU_OPTIONS:
+      open_controls_screen();
+      break;
+    case ACTION_VIDEO_OPTIONS:
+      open_video_options();
+      break;
+    case ACTION_SOUND_VOLUME:
+    case ACTION_MUSIC_VOLUME:
+    case ACTION_VOICE_VOLUME:
+      change_volume(action.id, action.param1);
+      break;
+    case ACTION_TURN_SPEED:
+      set_turn_step(action.param1);
+      break;
+    case ACTION_WALK_SOUNDS:
+    case ACTION_SHOW_DAMAGE:
+    case ACTION_ALWAYS_RUN:
+    case ACTION_FLIP_ON_EXIT:
+      flip_option(action.id);
+      break;
+    case ACTION_BLOOD_SPLATS:
+    case ACTION_COLORED_LIGHTS:
+    case ACTION_TINTING:
+      flip_video_option(action.id);
+      break;
+    case ACTION_GAMMA:
+      change_gamma(action.param1);
+      break;
+    case ACTION_KEY_BINDINGS:
+      open_key_binding_screen();
+      break;
+    case ACTION_KEY_BINDINGS_PAGE_1:
+    case ACTION_KEY_BINDINGS_PAGE_2:
+      show_key_binding_page(action.id == ACTION_KEY_BINDINGS_PAGE_1 ? 1 : 2);
+      break;
+    case ACTION_KEY_BINDINGS_DEFAULTS:
+      reset_key_bindings_to_defaults();
+      break;
+    case ACTION_KEY_BINDINGS_ROW:
+      edit_key_binding_row(action.param1);
+      break;
     default:
       break;  // no handler yet: dropped
   }
@@ -900,4 +953,6 @@ void jump_to_map_row(const char* text) {
 
 void register_ui_dispatcher() {
   set_window_kind_handlers(WINDOW_GAME_MENU, {nullptr, nullptr, draw_game_menu});
+  register_options_screens();
+  register_key_binding_screen();
 }

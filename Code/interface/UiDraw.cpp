@@ -1,4 +1,5 @@
 #include "interface/UiDraw.h"
+#include "interface/HudFrame.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -93,7 +94,7 @@ void draw_windows() {
     draw_window(ui_windows[id - 1]);
     if (position <= ui_window_top && ui_window_stack[position] == id) ++position;
   }
-  if (main_state == MAIN_STATE_IN_GAME && ui_hooks.draw_counters) ui_hooks.draw_counters();
+  if (main_state == MAIN_STATE_IN_GAME) draw_food_and_gold();
   draw_right_click_popup();
 }
 

@@ -146,8 +146,6 @@ extern int32_t window_saved_state;
 struct UiHooks {
   // Sprite archive: open one more loading scope.
   std::function<void()> begin_sprite_scope;
-  // Game screen: the food and gold counters, drawn over the windows while playing.
-  std::function<void()> draw_counters;
   // The program shell: one whole game frame (the question window draws one before it opens when
   // the world changed, so that the view behind it shows the change).
   std::function<void()> draw_game_frame;

@@ -28,6 +28,7 @@
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
+#include "interface/HudFrame.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiWindow.h"
 #include "party/Party.h"
@@ -185,10 +186,6 @@ class GameFrameTest : public display_test::DisplayTest {
     h.draw_party_portraits = [this](bool r) { trace_log->push_back(r ? "> party portraits r" : "> party portraits"); };
     h.update_portrait_expressions = note("expressions");
     h.clear_event_frame_flag = note("event frame flag");
-    h.draw_hud_frame = note("hud frame");
-    h.draw_hud_blinkers = note("hud blinkers");
-    h.draw_party_bars = note("party bars");
-    h.draw_hud_corner = note("hud corner");
     h.redraw_cursor = note("redraw cursor");
   }
 
@@ -222,37 +219,37 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
       {"outdoor, full redraw", MAP_KIND_OUTDOOR, true, false, false, false,
        join(join({"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
                   "particles", "snowfall", "puffs", "end 3d", "begin 2d",
-                  "status text", "hud frame", "> hud frame", "status bar", "minimap",
+                  "status text", "hud frame", "status bar", "minimap",
                   "buff icons", "hired portraits", "> hired portraits", "party portraits", "> party portraits r",
-                  "party bars", "> party bars", "active character"},
+                  "party bars", "active character"},
                  tail_without_movie),
             {"redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d", "present"})},
       {"indoor, nothing to redraw", MAP_KIND_INDOOR, false, false, false, false,
        join(join({"highlight", "camera", "begin 3d", "restore held item", "indoor scene",
                   "particles", "puffs", "end 3d", "begin 2d",
-                  "status text", "hud blinkers", "> hud blinkers", "minimap", "buff icons",
-                  "party portraits", "> party portraits", "party bars", "> party bars", "active character"},
+                  "status text", "hud blinkers", "minimap", "buff icons",
+                  "party portraits", "> party portraits", "party bars", "active character"},
                  tail_without_movie),
             {"held item", "cursor", "end 2d", "present"})},
       {"a covering screen keeps the scene", MAP_KIND_OUTDOOR, false, false, true, false,
        {"highlight", "camera", "begin 3d", "restore held item", "end 3d", "begin 2d",
-        "status text", "hud blinkers", "> hud blinkers", "minimap", "buff icons",
-        "party portraits", "> party portraits", "party bars", "> party bars", "active character",
+        "status text", "hud blinkers", "minimap", "buff icons",
+        "party portraits", "> party portraits", "party bars", "active character",
         "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
         "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
         "cursor", "end 2d", "present"}},
       {"the force-scene flag draws it once", MAP_KIND_OUTDOOR, false, false, true, true,
        {"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
         "particles", "snowfall", "puffs", "end 3d", "begin 2d",
-        "status text", "hud blinkers", "> hud blinkers", "minimap", "buff icons",
-        "party portraits", "> party portraits", "party bars", "> party bars", "active character",
+        "status text", "hud blinkers", "minimap", "buff icons",
+        "party portraits", "> party portraits", "party bars", "active character",
         "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
         "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
         "cursor", "end 2d", "present"}},
       {"a Smacker movie: no minimap, overlays or animations", MAP_KIND_OUTDOOR, false, true, false, false,
        {"highlight", "camera", "begin 3d", "restore held item", "end 3d", "begin 2d",
-        "status text", "hud blinkers", "> hud blinkers", "buff icons", "party portraits", "> party portraits",
-        "party bars", "> party bars", "active character", "windows", "expressions", "> expressions",
+        "status text", "hud blinkers", "buff icons", "party portraits", "> party portraits",
+        "party bars", "active character", "windows", "expressions", "> expressions",
         "event frame flag", "> event frame flag", "held item", "cursor", "end 2d", "present"}},
   };
   for (const Case& c : cases) {
@@ -286,10 +283,10 @@ TEST_F(GameFrameTest, HardwarePathSteps) {
   const std::vector<std::string> expected = {
       "highlight", "camera", "begin 3d", "outdoor scene redraw", "particles",
       "snowfall", "puffs", "decals", "lightmap pass 2", "end 3d",
-      "begin 2d", "restore held item", "status text", "hud frame", "> hud frame",
+      "begin 2d", "restore held item", "status text", "hud frame",
       "status bar", "minimap", "view key fill", "buff icons",
       "hired portraits", "> hired portraits", "party portraits", "> party portraits r", "party bars",
-      "> party bars", "active character", "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows", "expressions", "> expressions", "event frame flag",
+      "active character", "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows", "expressions", "> expressions", "event frame flag",
       "> event frame flag", "redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d",
       "present"};
   EXPECT_EQ(run_traced_frame(), expected);

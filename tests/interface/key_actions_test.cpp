@@ -10,6 +10,7 @@
 #include "engine/input/KeyBindings.h"
 #include "engine/input/Keyboard.h"
 #include "engine/system/LockSet.h"
+#include "engine/system/Settings.h"
 #include "engine/system/Timer.h"
 #include "interface/KeyActions.h"
 #include "interface/UiActionQueue.h"
@@ -26,7 +27,7 @@ class KeyActionsTest : public ::testing::Test {
   void SetUp() override {
     plat::reset_key_state();
     key_bindings.set_defaults();
-    always_run = false;
+    user_options.always_run = 0;
     keyboard_facade = &keyboard;
     ui_state = 0;
     game_timer.paused = 0;
@@ -81,7 +82,7 @@ TEST_F(KeyActionsTest, MovementKeysInTheGameView) {
       {{up, left}, false, {PARTY_WALK_FORWARD, PARTY_TURN_LEFT}},  // index order
   };
   for (const Case& c : cases) {
-    always_run = c.always_run;
+    user_options.always_run = c.always_run;
     EXPECT_EQ(frame(c.keys), c.commands) << c.keys.size() << " " << *c.keys.begin();
   }
 }
@@ -140,10 +141,10 @@ TEST_F(KeyActionsTest, AlwaysRunZoomAndTheTriggerWhilePaused) {
   ui_action_queue.clear();
   ui_action_queue_next.clear();
   frame({'U'});
-  EXPECT_TRUE(always_run);
+  EXPECT_TRUE(user_options.always_run);
   EXPECT_EQ(frame({plat::VK_UP}), V{PARTY_RUN_FORWARD});
   frame({'U'});
-  EXPECT_FALSE(always_run);
+  EXPECT_FALSE(user_options.always_run);
   frame({0x6B});
   frame({0x6D});
   EXPECT_EQ(ids(ui_action_queue_next), (V{ACTION_MINIMAP_ZOOM_IN, ACTION_MINIMAP_ZOOM_OUT}));
@@ -161,7 +162,7 @@ TEST_F(KeyActionsTest, AlwaysRunZoomAndTheTriggerWhilePaused) {
     ui_state = c.state;
     EXPECT_EQ(frame({plat::VK_SPACE, 'U', 0x6B}), V{}) << c.state;
     EXPECT_EQ(ids(ui_action_queue), c.posted) << c.state;
-    EXPECT_FALSE(always_run);
+    EXPECT_FALSE(user_options.always_run);
   }
   EXPECT_EQ(ids(ui_action_queue_next), V{});
   ui_action_queue.clear();

@@ -1,11 +1,11 @@
-// A game-view frame composed from the demo game folder and drawn on the headless software
-// display: the interface's status line, the 14 party-buff icons, the "spell21" and "spell27"
-// buff animations, the torch and wizard-eye animations, the turn-based indicator, the active
-// character's frame and the minimap (no level: its black ground, the arrow, mask and compass), at
-// a fixed time. The presented frame is hash-checked with the fonts replaced
-// by one built in the test (the demo folder's fonts are rasterised from the DejaVu fonts by the
-// FreeType of the build machine, which would change the hash). With ORV_GAME_FRAME_SHOT=FILE the
-// frame is also written there as a PPM.
+// A game-view frame composed from the demo game folder and drawn on the headless software display:
+// the interface frame with its counters and bars, the status line, the 14 party-buff icons, the
+// "spell21" and "spell27" buff animations, the torch and wizard-eye animations, the turn-based
+// indicator, the active character's frame and the minimap (no level: its black ground, the arrow,
+// mask and compass), at a fixed time. The presented frame is hash-checked
+// with the fonts replaced by one built in the test (the demo folder's fonts are rasterised from the
+// DejaVu fonts by the FreeType of the build machine, which would change the hash). With
+// ORV_GAME_FRAME_SHOT=FILE the frame is also written there as a PPM.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

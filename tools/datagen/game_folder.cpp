@@ -36,6 +36,7 @@
 #include "datagen/pictures.h"
 #include "datagen/sounds.h"
 #include "datagen/spellbook_art.h"
+#include "datagen/options_art.h"
 #include "datagen/sprites.h"
 #include "datagen/texture.h"
 #include "datagen/tiles.h"
@@ -83,6 +84,8 @@ LodDirectory icons_directory() {
   dir.items.push_back({"sprites.pcx", make_plain_entry("sprites.pcx", make_pcx(make_card_sprites())), 0, 0});
   // The spellbook's pages, tabs, spell pictures and buttons.
   for (NamedEntry& e : make_spellbook_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
+  // The controls, video options and key-binding screens.
+  for (NamedEntry& e : make_options_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The NPC portraits "npc%03u".
   for (const NamedTexture& t : make_npc_portraits()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The asynchronous mouse's cursor pictures "MICON1"-"MICON3".

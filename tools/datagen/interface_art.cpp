@@ -181,7 +181,8 @@ Image bottom_border(const Skin& s) {
   img.fill_rect(0, 0, 468, 22, s.panel);
   // Four portrait places (centres 61, 177, 292, 407 at row 424) and the bars beside them.
   const int centres[4] = {61, 177, 292, 407};
-  const int health[4] = {24, 139, 255, 370}, mana[4] = {97, 212, 328, 443};
+  // The bars' places (HudFrame.h: x 22, 137, 251 + 2, 366 + 2 and 102, 217, 331 + 1, 447).
+  const int health[4] = {22, 137, 253, 368}, mana[4] = {102, 217, 332, 447};
   for (int i = 0; i < 4; ++i) {
     well(img, centres[i] - 33, 30, 66, 90, s);
     img.fill_rect(health[i] - 1, 50, 8, 53, s.panel_dark);

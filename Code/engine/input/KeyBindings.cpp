@@ -13,8 +13,6 @@
 
 KeyBindings key_bindings;
 int32_t capture_slot = -1;
-bool always_run = false;
-bool flip_on_exit = false;
 
 namespace {
 
@@ -103,8 +101,8 @@ void KeyBindings::load() {
     keys[slot] = code != -1 ? static_cast<uint32_t>(code) : kSlots[slot].key;
     on_press[slot] = kSlots[slot].press_loaded;
   }
-  always_run = registry_read_dword("valAlwaysRun", 0) != 0;
-  flip_on_exit = registry_read_dword("FlipOnExit", 0) != 0;
+  user_options.always_run = registry_read_dword("valAlwaysRun", 0) != 0;
+  user_options.flip_on_exit = registry_read_dword("FlipOnExit", 0) != 0;
   for (int slot : {28, 29}) {
     int32_t code = read_slot(slot);
     keys[slot] = code != -1 ? static_cast<uint32_t>(code) : kSlots[slot].key;

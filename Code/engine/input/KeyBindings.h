@@ -80,6 +80,4 @@ class KeyBindings {
 extern KeyBindings key_bindings;
 // -1 when no key is being captured, else the action slot the key-configuration screen waits for.
 extern int32_t capture_slot;
-// "valAlwaysRun" and "FlipOnExit", read by load.
-extern bool always_run;
-extern bool flip_on_exit;
+// "valAlwaysRun" and "FlipOnExit", read by load, are user options (user_options, Settings.h).

@@ -89,6 +89,10 @@ struct UserOptions {
   int32_t blood_splats = 1;  // "Bloodsplats"
   int32_t turn_delta = 0;    // "TurnDelta" as stored
   int32_t accel_2d_off = 0;  // "2dacceloff"
+  // Read with the key bindings (KeyBindings::load), written by the controls screen; always run is
+  // also written at shutdown and flipped by its key action.
+  int32_t always_run = 0;    // "valAlwaysRun"
+  int32_t flip_on_exit = 0;  // "FlipOnExit": the party turns about on leaving a house
 };
 extern UserOptions user_options;
 

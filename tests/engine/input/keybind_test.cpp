@@ -28,7 +28,7 @@ class KeyBindingsTest : public engine_test::ShellTest {
     plat::reset_key_state();
     kb.set_defaults();
     capture_slot = -1;
-    always_run = flip_on_exit = false;
+    user_options.always_run = user_options.flip_on_exit = 0;
   }
   void TearDown() override {
     capture_slot = -1;
@@ -118,8 +118,8 @@ TEST_F(KeyBindingsTest, LoadTakesNamedKeysAndKeepsTheBuiltInOtherwise) {
   EXPECT_EQ(kb.on_press[28], 1u);  // a name was read
   EXPECT_EQ(kb.key(29), 221u);
   EXPECT_EQ(kb.on_press[29], 0u);
-  EXPECT_TRUE(always_run);
-  EXPECT_FALSE(flip_on_exit);
+  EXPECT_TRUE(user_options.always_run);
+  EXPECT_FALSE(user_options.flip_on_exit);
 }
 
 TEST_F(KeyBindingsTest, SaveWritesNamesAndABracketComesBackAsTheBuiltInKey) {
