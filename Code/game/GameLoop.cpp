@@ -227,7 +227,7 @@ bool run_frame(bool& first_frame) {
   // 5.
   step("mouse clicks");
   call(game_hooks.deliver_mouse_clicks);
-  if (video_player.is_open() && video_player.mode == 1 && video_player.frame_due()) {
+  if (video_player.is_open() && video_player.mode == 1 && video_player.house_frame_due(game_timer.frame_delta)) {
     step("house movie");
     screen.Begin2D();
     restore_held_item_background();
