@@ -6,6 +6,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
+#include "game/CreditsScreen.h"
 #include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/TitleMenu.h"
@@ -13,6 +14,8 @@
 #include "interface/SaveLoadScreens.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
+#include "interface/UiDispatcher.h"
+#include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/LoadSave.h"
 
@@ -56,14 +59,18 @@ void escape() {
   // 3.
   video_player.request_abort();
   request_redraw();
-  // 4.
+  render_view_once = true;
+  // 4. The credits screen's own mode (9) counts as no screen open: Escape leaves the credits at
+  // once, also on their first frame.
+  const bool credits_without_screen =
+      main_state == kMainStateCreditsRunning && (ui_state == UI_GAME || ui_state == UI_CREDITS);
   if (main_state == MAIN_STATE_TITLE || main_state == MAIN_STATE_PARTY_CREATION || main_state == 7 ||
-      (main_state == 8 && ui_state == UI_GAME)) {
+      credits_without_screen) {
     if (ui_state == UI_TITLE) video_player.finish_at_frame(video_player.frame_count());
     if (main_state == 7)
       set_main_state(MAIN_STATE_PARTY_CREATION);
-    else if (main_state == 8)
-      set_main_state(11);
+    else if (main_state == kMainStateCreditsRunning)
+      set_main_state(kMainStateCreditsLeft);
     else
       ui_action_queue.push(ACTION_EXIT_LOOP, 0, 0);
     return;
@@ -90,6 +97,21 @@ void escape() {
   game_timer.resume();
   ui_state = UI_GAME;
   request_redraw();
+}
+
+// 107: a screen open is closed first; the game-menu button's press feedback; then Escape.
+void game_menu_button() {
+  if (ui_state != UI_GAME) {
+    if (current_window) {
+      close_window(current_window);
+      current_window = nullptr;
+    }
+    game_timer.resume();
+    ui_state = UI_GAME;
+    request_redraw();
+  }
+  if (main_screen_buttons.game_menu) open_press_feedback(WINDOW_FEEDBACK_TRANSPARENT, main_screen_buttons.game_menu);
+  ui_action_queue.push(ACTION_ESCAPE, 0, 0);
 }
 
 }  // namespace
@@ -132,6 +154,9 @@ void process_front_end_actions() {
         break;
       case ACTION_ESCAPE:
         escape();
+        break;
+      case ACTION_GAME_MENU_BUTTON:
+        game_menu_button();
         break;
       // The load list shown from the title.
       case ACTION_SAVE_LIST_UP:

@@ -29,8 +29,6 @@ struct GameHooks {
   std::function<int()> run_party_creation;          // 0 accepted, 1 left without a party
   std::function<void()> release_party_creation_font;
   std::function<void()> set_new_game_blinker;
-  std::function<void()> run_credits;               // the credits screen
-  std::function<void()> request_credits_redraw;
   // The front end's other screens (party creation, the load list): true when the action was theirs.
   std::function<bool(int id, int param1, int param2)> front_end_action;
 

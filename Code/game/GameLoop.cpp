@@ -233,7 +233,7 @@ bool run_frame(bool& first_frame) {
   // 5.
   step("mouse clicks");
   if (mouse_async) mouse_async->process_events(true);
-  if (video_player.is_open() && video_player.mode == 1 && video_player.frame_due()) {
+  if (video_player.is_open() && video_player.mode == 1 && video_player.house_frame_due(game_timer.frame_delta)) {
     step("house movie");
     screen.Begin2D();
     restore_held_item_background();

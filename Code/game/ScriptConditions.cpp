@@ -10,6 +10,7 @@
 #include "engine/input/UiActionQueue.h"
 #include "engine/system/Shell.h"
 #include "engine/system/TrigTables.h"
+#include "game/CreditsScreen.h"
 #include "world/OutdoorCamera.h"
 #include "party/HouseState.h"
 #include "interface/InfoPopups.h"
@@ -203,6 +204,8 @@ int script_condition_holds(const std::vector<std::string>& words) {
       if (item.id == d) return 1;
     return 0;
   }
+  // The credits screen shows row N of its scroll or a later one (none runs: never).
+  if (name == "credits-row" && args == 1 && number(words[1], 0, 100000, &n)) return credits_row() >= n ? 1 : 0;
   return -1;
 }
 

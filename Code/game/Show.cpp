@@ -18,6 +18,7 @@
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/video/VideoPlayer.h"
+#include "game/CreditsScreen.h"
 #include "game/GameHooks.h"
 #include "game/MouseAsyncShell.h"
 #include "game/WinMain.h"
@@ -137,9 +138,7 @@ void CShow::play_lose_movie() {
   Run(6, true);
 }
 
-void CShow::show_credits_screen() {
-  if (game_hooks.run_credits) game_hooks.run_credits();
-}
+void CShow::show_credits_screen() { run_credits(); }
 
 void CShow::show_win_screen() {
   // 1.

@@ -16,12 +16,14 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
+#include "game/CreditsScreen.h"
 #include "game/FrontEnd.h"
 #include "game/Game.h"
 #include "game/GameHooks.h"
 #include "game/MouseAsyncShell.h"
 #include "game/GameLoop.h"
 #include "game/WinMain.h"
+#include "interface/Credits.h"
 #include "interface/InputRouting.h"
 #include "interface/RightClickPopup.h"
 #include "interface/UiActionQueue.h"
@@ -435,7 +437,7 @@ void toggle_fullscreen() {
     video_player.reload_picture();
     if (main_state == MAIN_STATE_TITLE) reload_front_end_background("title.pcx");
     if (main_state == MAIN_STATE_PARTY_CREATION) reload_front_end_background("makeme.pcx");
-    if (main_state == 8) call(game_hooks.request_credits_redraw);
+    if (main_state == kMainStateCreditsRunning) request_credits_redraw();
   }
 
   // 7.

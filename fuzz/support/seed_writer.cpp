@@ -14,6 +14,7 @@
 #include "datagen/entry.h"
 #include "datagen/events.h"
 #include "datagen/files.h"
+#include "datagen/credits.h"
 #include "datagen/font.h"
 #include "datagen/frame_tables.h"
 #include "datagen/game_tables.h"
@@ -105,6 +106,17 @@ std::vector<Bytes> font_seeds() {
   for (const datagen::GeneratedFont& f : datagen::generated_fonts())
     if (!smallest || f.size < smallest->size) smallest = &f;
   if (smallest) out.push_back(Bytes(smallest->data, smallest->data + smallest->size));
+  return out;
+}
+
+// Credits texts: the demo's, an empty one, headings alone, a word wider than the view, and the
+// control codes the fonts know.
+std::vector<Bytes> credits_seeds() {
+  std::vector<Bytes> out;
+  for (const std::string& t :
+       {datagen::demo_credits_text(), std::string(), std::string("_\n_\n_"), std::string(300, 'W') + "\n_" + std::string(80, 'm'),
+        std::string("\t020indent\n\f63488red\n\r010right\n\"\"quoted\"\"")})
+    out.push_back(Bytes(t.begin(), t.end()));
   return out;
 }
 
@@ -708,6 +720,7 @@ int main(int argc, char** argv) {
              Target{"player_record", ".bin", player_record_seeds()},
              Target{"event_script", ".bin", event_script_seeds()},
              Target{"saved_game", ".orv", saved_game_seeds()},
+             Target{"credits_layout", ".txt", credits_seeds()},
          }) {
       std::filesystem::remove_all(out / t.name);
       for (size_t i = 0; i < t.seeds.size(); ++i)

@@ -10,6 +10,7 @@
 #include "datagen/card_art.h"
 #include "datagen/chest_art.h"
 #include "datagen/cursor_art.h"
+#include "datagen/credits.h"
 #include "datagen/outdoor_second.h"
 #include "datagen/panel_art.h"
 #include "datagen/rest_art.h"
@@ -242,6 +243,9 @@ std::vector<LodItem> events_entries() {
   // The NPC and journal tables.
   for (TextTable& t : make_npc_text_tables())
     items.push_back({t.name, make_plain_entry(t.name, Bytes(t.bytes.begin(), t.bytes.end())), 0, 0});
+  // The credits screen's text.
+  const std::string credits = demo_credits_text();
+  items.push_back({"credits.txt", make_plain_entry("credits.txt", Bytes(credits.begin(), credits.end())), 0, 0});
   return items;
 }
 

@@ -425,8 +425,12 @@ std::vector<MusicTrack> make_demo_music() {
                                   10, 14, 17, 22, 20, 17, 14, 15, 17, 14, 12, -1};
   const std::vector<int> valley = {7, 11, 14, 19, 14, 11, 12, 16, 19, 16, 14, -1};
   const std::vector<int> dungeon = {0, -1, 3, -1, 7, 5, 3, -1, 0, -1, -2, -1, 0, -1, -1, -1};
+  // The credits (track 15): the title's theme lifted a fourth, slower.
+  std::vector<int> credits;
+  for (int note : title) credits.push_back(note < 0 ? note : note + 5);
   return {{1, make_melody(kRate, valley, 0.35, 1)},
           {14, make_melody(kRate, title, 0.4, 2)},
+          {15, make_melody(kRate, credits, 0.5, 2)},
           {20, make_melody(kRate, dungeon, 0.5, 1)}};
 }
 

@@ -63,8 +63,8 @@ SoundClip make_crackle(uint32_t rate, double seconds, uint32_t seed);
 // A melody of notes (semitones above A3, -1 a rest), each `beat` seconds long.
 SoundClip make_melody(uint32_t rate, const std::vector<int>& notes, double beat, int channels);
 
-// The music tracks of the demo (the valley's track 1, the title's track 14, the dungeon's track 20),
-// as files.
+// The music tracks of the demo (the valley's track 1, the title's track 14, the credits' track 15,
+// the dungeon's track 20), as files.
 struct MusicTrack {
   int number;
   SoundClip clip;

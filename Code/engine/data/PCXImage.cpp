@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -226,6 +227,19 @@ void PCXImage::set_size(int w, int h) {
   height_log2 = log2_of(h, 1, 14);
   width_mask = log2_of(w, 2, 12) ? static_cast<int16_t>(w - 1) : 0;
   height_mask = log2_of(h, 2, 12) ? static_cast<int16_t>(h - 1) : 0;
+}
+
+int PCXImage::make_blank(int w, int h, const char* tag) {
+  free_pixels();
+  set_size(0, 0);
+  if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX) return kNoBuffer;
+  const size_t need = size_t(w) * size_t(h) + 2;
+  pixels = static_cast<uint16_t*>(memory_manager.alloc(nullptr, static_cast<int>(need * 2), tag));
+  if (!pixels) return kNoBuffer;
+  buffer_pixels_ = need;
+  set_size(w, h);
+  pixels[need - 2] = pixels[need - 1] = 0;
+  return kDone;
 }
 
 // ---- loading ----

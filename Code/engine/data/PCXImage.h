@@ -65,6 +65,10 @@ class PCXImage {
   // Decodes a PCX file image into `out` whose rows are `pitch` pixels apart and which holds
   // `capacity` pixels; sets width, height, pixel count, logarithms and masks. 0 or 3.
   int decode(const uint8_t* data, size_t size, uint16_t* out, int pitch, size_t capacity);
+  // A new picture of w x h pixels (each 1..32767) from the memory manager, tagged `tag`, its
+  // pixels left for the caller to fill (the credits' scroll picture): kDone, or kNoBuffer for a
+  // size out of range or a failed block.
+  int make_blank(int w, int h, const char* tag);
 
   // The screen's pixel layout that every load converts to.
   static void set_pixel_layout(const PixelLayout16& layout);

@@ -246,6 +246,7 @@ int CVideoPlayer::open_house_movie(const char* movie_name, int loop_movie) {
   plat::movie_set_volume(smacker, volume_for_step(user_options.sound_level, 32767));
   // The first frame into the drawing buffer.
   draw_house_picture();
+  house_tick_count = 0;
   return 1;
 }
 
@@ -348,6 +349,20 @@ void CVideoPlayer::reopen() {
 }
 
 // ---- frames ----
+
+bool CVideoPlayer::house_frame_due(int32_t ticks) {
+  if (!smacker) return false;
+  const plat::MovieInfo& info = plat::movie_info(smacker);
+  if (info.rate_num == 0 || info.rate_den == 0) return false;
+  const int64_t period = int64_t(kTimerTicksPerSecond) * info.rate_den;
+  house_tick_count += int64_t(std::max(ticks, 0)) * info.rate_num;
+  if (house_tick_count < period) return false;
+  // One frame a call; a long stall (more than a second behind) starts the count afresh rather
+  // than racing to catch up.
+  house_tick_count -= period;
+  if (house_tick_count > int64_t(kTimerTicksPerSecond) * info.rate_num) house_tick_count = 0;
+  return true;
+}
 
 bool CVideoPlayer::frame_due() {
   plat::HMOVIE movie = smacker ? smacker : bink;
@@ -473,6 +488,7 @@ uint32_t CVideoPlayer::finish_at_frame(uint32_t n) {
 }
 
 void CVideoPlayer::rewind_house_movie() {
+  house_tick_count = 0;
   if (plat::HMOVIE movie = smacker ? smacker : bink) {
     plat::movie_goto_first(movie);
     if (smacker && mode == 1)

@@ -123,6 +123,11 @@ class CVideoPlayer {
 
   // The open movie's next frame is due.
   bool frame_due();
+  // A house movie's pacing on the game clock: the game loop passes the ticks (1/128 s) of each of
+  // its frames, and the movie's next frame is due once they add up to one frame's time at the
+  // movie's rate. Tied to the loop's own clock rather than to the time the platform reads, the
+  // movie shows the same frame at the same point of a scripted run however long the machine took.
+  bool house_frame_due(int32_t ticks);
   // The number of frames of the open movie (0 when none is open).
   uint32_t frame_count() const;
   // The frame the open movie shows next (0 when none is open).
@@ -163,6 +168,8 @@ class CVideoPlayer {
   int32_t mode = 0;  // 1 house movie, 2 full-screen movie
   char name[kMovieNameSize] = {};
   bool keep_cd_paused = false;
+  // The house movie's ticks since its last frame, times its frame rate's numerator.
+  int64_t house_tick_count = 0;
 
  private:
   plat::HMOVIE open_entry(const char* file_name);

@@ -314,6 +314,34 @@ TEST_F(VideoPlayerTest, HouseMoviesLoopWithTheirPaletteChangesAtEightEight) {
   EXPECT_FALSE(video_player.is_open());
 }
 
+TEST_F(VideoPlayerTest, HouseMovieFramesComeDueOnTheGameLoopsTicks) {
+  write_archives();
+  video_player.open_archives();
+  start_display();
+  ASSERT_EQ(video_player.open_house_movie("house", 1), 1);
+  const plat::MovieInfo& info = plat::movie_info(video_player.smacker);
+  ASSERT_EQ(info.rate_num, 15u);
+  ASSERT_EQ(info.rate_den, 1u);
+  // 128 / 15 = 8.53 ticks a frame: one tick a loop frame brings frames due on the 9th, 18th and
+  // 26th tick (the remainder carries over), whatever the platform's clock says meanwhile.
+  std::vector<int> due_at;
+  for (int tick = 1; tick <= 26; ++tick)
+    if (video_player.house_frame_due(1)) due_at.push_back(tick);
+  EXPECT_EQ(due_at, (std::vector<int>{9, 18, 26}));
+  // A stall of several seconds gives one frame, not a burst, and the count starts afresh.
+  EXPECT_TRUE(video_player.house_frame_due(1000));
+  EXPECT_FALSE(video_player.house_frame_due(0));
+  EXPECT_FALSE(video_player.house_frame_due(8));
+  EXPECT_TRUE(video_player.house_frame_due(1));
+  // Rewinding starts the count again too; nothing is due without a house movie.
+  EXPECT_FALSE(video_player.house_frame_due(8));
+  video_player.rewind_house_movie();
+  EXPECT_FALSE(video_player.house_frame_due(8));
+  EXPECT_TRUE(video_player.house_frame_due(1));
+  video_player.close();
+  EXPECT_FALSE(video_player.house_frame_due(100));
+}
+
 TEST_F(VideoPlayerTest, FinishAtFrameStopsThereAndCloses) {
   write_archives();
   video_player.open_archives();

@@ -1,0 +1,57 @@
+#include "datagen/credits.h"
+
+namespace datagen {
+
+std::string demo_credits_text() {
+  // Headings begin with "_"; an empty line leaves a gap between sections. Kept well below the
+  // font module's wrap buffer of 6144 bytes.
+  return "_Corvanth VII\n"
+         "An engine rebuilt from its description\n"
+         "\n"
+         "_Lead and Integration\n"
+         "Maren Tollwick\n"
+         "\n"
+         "_Platform Layer\n"
+         "Osric Pell\n"
+         "Dagny Ferrow\n"
+         "\n"
+         "_Engine Services\n"
+         "Hollis Brandt\n"
+         "Ivette Sarno\n"
+         "\n"
+         "_World and Renderers\n"
+         "Corbin Ashgrove\n"
+         "Lise Marrow\n"
+         "\n"
+         "_Party and Rules\n"
+         "Tamsin Oake\n"
+         "Ruprecht Vell\n"
+         "\n"
+         "_Creatures and Combat\n"
+         "Edda Quillon\n"
+         "Benedek Harrow\n"
+         "\n"
+         "_Interface and Front End\n"
+         "Pim Castellane\n"
+         "Yolanda Greaves\n"
+         "\n"
+         "_The Tavern Card Game\n"
+         "Anselm Deverill\n"
+         "\n"
+         "_Text Library and Installer\n"
+         "Sigrun Aldous\n"
+         "\n"
+         "_Data Generator\n"
+         "Fennick Osgood\n"
+         "Wren Halloway\n"
+         "\n"
+         "_Tests and Scripted Runs\n"
+         "Ottilie Brask\n"
+         "Caspian Moore\n"
+         "\n"
+         "_Thanks\n"
+         "Everyone who played the builds\n"
+         "and wrote down what broke\n";
+}
+
+}  // namespace datagen
