@@ -6,6 +6,7 @@
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
@@ -102,7 +103,7 @@ int run_credits() {
   // 5. One row a frame, as fast as frames are drawn.
   while (main_state == kMainStateCreditsRunning) {
     if (!drain_messages()) continue;
-    if (game_hooks.deliver_mouse_clicks) game_hooks.deliver_mouse_clicks();
+    if (mouse_async) mouse_async->process_events(true);
     if (credits_redraw_requested()) {
       // After a switch between full screen and window the pictures are in the old pixel format.
       load_title(title);
