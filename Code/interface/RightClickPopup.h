@@ -6,8 +6,9 @@
 // Owned by the interface. The window procedure calls show_right_click_popup on the right button;
 // the window drawing calls draw_right_click_popup each frame. Main thread only.
 //
-// Built so far: the held item on a portrait, the minimap hint, the chest's item (its name and
-// value) and its "cannot act" box, the house popups (HousePopups.h). The popups that describe
+// Built so far: the held item on a portrait, the character popup of a portrait and the hireling
+// popup of a follower's portrait (CharacterPopups.h), the minimap hint, the chest's item (its name
+// and value) and its "cannot act" box, the house popups (HousePopups.h). The popups that describe
 // items, monsters, spells, skills, statistics, conditions and hirelings in full come with those
 // screens; until then their places show nothing (the timer still pauses while the button is held).
 #pragma once

@@ -90,6 +90,11 @@ class FormScript {
       case K::move:
         form.mouse_move(c.x, c.y);
         break;
+      case K::mousedown:
+      case K::mouseup:
+        form.mouse_move(c.x, c.y);
+        if (!c.right) form.mouse_button(c.kind == K::mousedown, c.x, c.y);
+        break;
       case K::click:
       case K::dblclick:
         form.mouse_move(c.x, c.y);

@@ -65,6 +65,17 @@ TEST(ScriptParser, ReadsEveryCommand) {
   EXPECT_EQ(c[11].kind, K::quit);
   ASSERT_TRUE(parse_script("quit\n").ok);
   EXPECT_EQ(parse_script("quit\n").commands[0].kind, K::quit);
+  // A button held over frames: pressed and released apart.
+  const ScriptParseResult held = parse_script("mousedown 50 420 right\nwait 2\nmouseup 50 420 right\nmousedown 1 2\n");
+  ASSERT_TRUE(held.ok) << held.error;
+  ASSERT_EQ(held.commands.size(), 4u);
+  EXPECT_EQ(held.commands[0].kind, K::mousedown);
+  EXPECT_TRUE(held.commands[0].right);
+  EXPECT_EQ(held.commands[0].x, 50);
+  EXPECT_EQ(held.commands[2].kind, K::mouseup);
+  EXPECT_FALSE(held.commands[3].right);
+  EXPECT_FALSE(parse_script("mousedown 50\n").ok);
+  EXPECT_FALSE(parse_script("mouseup 700 10\n").ok);
 }
 
 TEST(ScriptParser, KeyNames) {

@@ -10,6 +10,7 @@
 #include "datagen/card_art.h"
 #include "datagen/chest_art.h"
 #include "datagen/outdoor_second.h"
+#include "datagen/portrait_art.h"
 #include "datagen/rest_art.h"
 #include "datagen/description_lists.h"
 #include "datagen/effect_textures.h"
@@ -81,6 +82,8 @@ LodDirectory icons_directory() {
   for (NamedEntry& e : make_spellbook_art()) dir.items.push_back({e.name, std::move(e.entry), 0, 0});
   // The NPC portraits "npc%03u".
   for (const NamedTexture& t : make_npc_portraits()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
+  // The party's portraits: 25 faces of 56 frames, "ERADCATE", "DEAD" and "FACEMASK".
+  for (const NamedTexture& t : make_portrait_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   return dir;
 }
 
