@@ -15,7 +15,6 @@
 #include "party/LevelLoad.h"
 #include "party/NPCTable.h"
 #include "party/Party.h"
-#include "plat/random.h"
 #include "world/ActiveOverlayList.h"
 
 using namespace portraits;
@@ -46,6 +45,15 @@ constexpr int kGlowingBuffs[5] = {PLAYER_BUFF_BLESS, PLAYER_BUFF_HASTE, PLAYER_B
 // The names last put into each member's frame slots: a slot is reused in place only while it
 // still holds what we put there (anything else may have released and reused it).
 char loaded_names[4][kPortraitFrames][16] = {};
+
+// The faces' and voices' own rolls (the runtime's rand() formula on a state of their own): the
+// idle faces roll once per drawn frame, and drawing must not move the game's random numbers (the
+// monsters' and the loot's rolls would then follow the frame rate).
+uint32_t roll_state = 1;
+int portrait_roll() {
+  roll_state = roll_state * 214013u + 2531011u;
+  return static_cast<int>((roll_state >> 16) & 0x7FFF);
+}
 uint32_t last_update_frame = 0xFFFFFFFFu;
 
 bool same_name(const char* a, const char* b) {
@@ -174,10 +182,10 @@ void Player::play_reaction(int reaction) {
     for (const uint8_t line : row.lines)
       if (line) lines[count++] = line;
     if (count > 0) {
-      const int line = lines[plat::crt_rand() % count];
+      const int line = lines[portrait_roll() % count];
       const int takes = voice_line_variants(voice, line);
       if (takes > 0) {
-        const int take = plat::crt_rand() % takes;
+        const int take = portrait_roll() % takes;
         sound_system.play_sound(voice_sound_id(voice, line, take), (slot_number() << 3) | 4, 0, -1, 0, 0,
                                 volume_for_step(user_options.voice_level, 128), 0);
         spoke = true;
@@ -188,7 +196,7 @@ void Player::play_reaction(int reaction) {
   for (const uint8_t e : row.expressions)
     if (e) faces[count++] = e;
   if (count == 0) return;
-  const int expression = faces[plat::crt_rand() % count];
+  const int expression = faces[portrait_roll() % count];
   int ticks = 0;
   if (expression == EXPR_TALKING && spoke) ticks = static_cast<int>(int64_t{voice_length_ms} * 128 / 1000);
   set_expression(expression, ticks);
@@ -220,11 +228,11 @@ void update_portrait_expressions() {
       p.expression_time = static_cast<uint16_t>(std::min(p.expression_time + c, 0xFFFF));
       if (p.expression_time < p.expression_length) continue;
       p.expression_time = 0;
-      if (p.expression != EXPR_PLAIN || plat::crt_rand() % 5 != 0) {
+      if (p.expression != EXPR_PLAIN || portrait_roll() % 5 != 0) {
         p.expression = EXPR_PLAIN;
-        p.expression_length = static_cast<uint16_t>(32 + plat::crt_rand() % 256);
+        p.expression_length = static_cast<uint16_t>(32 + portrait_roll() % 256);
       } else {
-        const int face = idle_face(plat::crt_rand() % 100);
+        const int face = idle_face(portrait_roll() % 100);
         p.expression = static_cast<uint16_t>(face);
         p.expression_length = animation_length(face);
       }

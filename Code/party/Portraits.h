@@ -11,6 +11,9 @@
 // call Player::play_reaction and Player::set_expression (Party.h). The popups of the interface
 // read a member's current picture (portrait_picture). Main thread only.
 //
+// The random picks (voice line, take, expression, idle face, plain face length) use the
+// portraits' own rolls, not the game's rand(): what is drawn never changes the game's outcomes.
+//
 // Face, voice and expression numbers come from saves: a face outside 0-24 shows the plain mask
 // "FACEMASK", a voice outside 0-24 says nothing, an expression missing from the frame table shows
 // the table's first entry (the plain face), a reaction outside 0-109 does nothing.
