@@ -156,6 +156,8 @@ void game_loop() {
     }
   }
   delete_location_marker_pictures();
+  // The portraits stay for the whole game (above the title's pictures); leaving gives them back.
+  const int icons_before_game = icons_archive.count(), mark_before_game = icons_archive.permanent_mark();
   load_party_portraits();
   icons_archive.set_permanent_mark_to_count();
   sound_system.set_cd_volume(cd_volume_for_step(user_options.music_level));
@@ -190,6 +192,7 @@ void game_loop() {
     }
     ui_state = UI_TITLE;
     release_party_voices();
+    release_party_portraits(icons_before_game, mark_before_game);
     return;
   }
 }

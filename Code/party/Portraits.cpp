@@ -316,6 +316,12 @@ void release_textures_after_mark() {
     if (*extra >= mark) *extra = -1;
 }
 
+void release_party_portraits(int count, int mark) {
+  icons_archive.set_permanent_mark(std::max(0, count));
+  release_textures_after_mark();
+  icons_archive.set_permanent_mark(std::min(std::max(0, mark), icons_archive.count()));
+}
+
 // ---- drawing ----
 
 int portrait_frame_number(const Player& p) {

@@ -51,6 +51,9 @@ void reload_player_portrait(int slot, int face);
 // Releases the preloaded voice takes and every icon loaded after the archive's permanent mark.
 void release_party_voices();
 void release_textures_after_mark();
+// Leaving the game: every icon from `count` on (the portraits and what came after them) is
+// released and the archive's permanent mark goes back to `mark`.
+void release_party_portraits(int count, int mark);
 
 // ---- per frame ----
 // The expressions' advance by the frame's ticks and the hired NPCs' timed hires; nothing when
