@@ -38,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case Kind::move:
       case Kind::click:
       case Kind::dblclick:
+      case Kind::mousedown:
+      case Kind::mouseup:
         if (c.x < 0 || c.x > 639 || c.y < 0 || c.y > 479) std::abort();
         break;
       case Kind::shot:

@@ -18,7 +18,6 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
-#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/Party.h"
 #include "world/IndoorLevel.h"
@@ -146,8 +145,8 @@ void run_commands(Motion& m, int32_t floor, bool outdoors, bool jump_allowed, in
       case PARTY_LOOK_UP:
       case PARTY_LOOK_DOWN: {
         party.pitch = std::clamp(party.pitch + (command == PARTY_LOOK_UP ? 25 : -25), -128, 128);
-        if (active_player >= 1 && active_player <= 4 && character_hooks.play_reaction)
-          character_hooks.play_reaction(*player_slots[active_player], command == PARTY_LOOK_UP ? 63 : 64);
+        if (active_player >= 1 && active_player <= 4)
+          player_slots[active_player]->play_reaction(command == PARTY_LOOK_UP ? 63 : 64);
         break;
       }
       case PARTY_CENTRE_VIEW: party.pitch = 0; break;
@@ -198,9 +197,9 @@ void apply_gravity(const Motion& m, bool sloped_floor) {
   } else if (!(party.flags & PARTY_FLAG_NO_FALL_DAMAGE)) {
     party.speed_z = 0;
   }
-  if (party.speed_z < -500 && !m.flying && character_hooks.set_expression) {
+  if (party.speed_z < -500 && !m.flying) {
     for (Player& p : party.players)
-      if (!member_protected(p) && !fall_protected()) character_hooks.set_expression(p, 46);
+      if (!member_protected(p) && !fall_protected()) p.set_expression(46);
   }
 }
 

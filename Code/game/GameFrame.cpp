@@ -29,6 +29,7 @@
 #include "interface/UiWindow.h"
 #include "party/ItemTable.h"
 #include "party/Party.h"
+#include "party/Portraits.h"
 #include "plat/clock.h"
 #include "world/ActiveOverlayList.h"
 #include "world/Automap.h"
@@ -45,7 +46,6 @@
 #include "world/seffects.h"
 
 GameFrameHooks game_frame_hooks;
-uint32_t drawn_frame_counter = 0;
 std::function<void(const char* step)> game_frame_trace;
 
 const BuffIconPlace kPartyBuffIconPlaces[kPartyBuffIcons] = {
@@ -60,6 +60,18 @@ int32_t buff_icon_slots[kPartyBuffIcons] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, 
 int32_t buff_animation_spell21 = 0, buff_animation_spell27 = 0;
 
 namespace {
+
+// The portraits' ready markers are the skin's initiative gems; in the turn-based mode the member
+// whose turn it is gets the marker.
+PortraitDrawContext portrait_draw_context() {
+  PortraitDrawContext c;
+  const int member = turn_based_combat.member_on_turn();
+  if (member >= 0 && member < 4) c.turn_member = member + 1;
+  c.ready_markers[0] = skin_texture(SKIN_GEM_GREEN);
+  c.ready_markers[1] = skin_texture(SKIN_GEM_YELLOW);
+  c.ready_markers[2] = skin_texture(SKIN_GEM_RED);
+  return c;
+}
 
 constexpr int kPartyBuffLightSpell21 = 7;
 constexpr int kPartyBuffSpell27 = 18;
@@ -346,10 +358,10 @@ void draw_game_frame() {
   // 10. Portraits, bars, the active character, the corner.
   if (r || hired_npc_names[0] || hired_npc_names[1]) {
     trace("hired portraits");
-    call(game_frame_hooks.draw_hired_npc_portraits);
+    if (ui_state != UI_GAME_MENU) draw_hired_npc_portraits();
   }
   trace("party portraits");
-  if (game_frame_hooks.draw_party_portraits) game_frame_hooks.draw_party_portraits(r);
+  draw_party_portraits(r, portrait_draw_context());
   trace("party bars");
   draw_party_bars();
   trace("active character");
@@ -371,7 +383,7 @@ void draw_game_frame() {
   trace("windows");
   draw_windows();
   trace("expressions");
-  call(game_frame_hooks.update_portrait_expressions);
+  update_portrait_expressions();
   ++drawn_frame_counter;
   trace("event frame flag");
   call(game_frame_hooks.clear_event_frame_flag);

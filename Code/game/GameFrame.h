@@ -42,10 +42,7 @@ struct PartyEye {
 
 struct GameFrameHooks {
   // ---- party rules ----
-  // Portraits: the followers', the party's (with the full-redraw flag) and the expressions' advance.
-  std::function<void()> draw_hired_npc_portraits;
-  std::function<void(bool redraw)> draw_party_portraits;
-  std::function<void()> update_portrait_expressions;
+  // (The portraits, the followers' and the expressions' advance are party/Portraits.h's.)
   // The event code's per-frame flag is cleared after the windows.
   std::function<void()> clear_event_frame_flag;
 
@@ -67,8 +64,7 @@ extern GameFrameHooks game_frame_hooks;
 
 // The 3D scene is drawn once even while a screen covers the view when the dispatcher sets
 // render_view_once (interface/UiDispatcher.h); a full redraw clears it.
-// Frames drawn (the portrait expressions read it).
-extern uint32_t drawn_frame_counter;
+// Frames drawn: drawn_frame_counter (party/Portraits.h; the portrait expressions read it).
 
 void draw_game_frame();
 // The 3D scene of the current level (also the save thumbnails').

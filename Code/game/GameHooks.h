@@ -18,8 +18,6 @@ struct GameHooks {
   // ---- party, game and level state ----
   std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
   std::function<void()> reset_active_overlays;
-  std::function<void()> load_party_portraits;
-  std::function<void()> release_party_voices;
   std::function<void()> free_level_lod;
   std::function<void()> clear_level_party_value;    // the party value load_level clears
   std::function<void()> note_party_defeat;          // the defeat counter and the party byte

@@ -49,6 +49,7 @@
 #include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
+#include "party/Portraits.h"
 #include "party/StatusLine.h"
 #include "plat/files.h"
 #include "plat/messages.h"
@@ -157,7 +158,9 @@ void game_loop() {
     }
   }
   delete_location_marker_pictures();
-  call(game_hooks.load_party_portraits);
+  // The portraits stay for the whole game (above the title's pictures); leaving gives them back.
+  const int icons_before_game = icons_archive.count(), mark_before_game = icons_archive.permanent_mark();
+  load_party_portraits();
   icons_archive.set_permanent_mark_to_count();
   sound_system.set_cd_volume(cd_volume_for_step(user_options.music_level));
 
@@ -182,15 +185,16 @@ void game_loop() {
     game_timer.pause();
     unload_level();
     if (loop_request == LOOP_RELOAD_SAVED) {
-      call(game_hooks.release_party_voices);
-      call(game_hooks.load_party_portraits);
+      release_party_voices();
+      load_party_portraits();
       loop_request = LOOP_NONE;
       icons_archive.set_permanent_mark_to_count();
       from_save = true;
       continue;
     }
     ui_state = UI_TITLE;
-    call(game_hooks.release_party_voices);
+    release_party_voices();
+    release_party_portraits(icons_before_game, mark_before_game);
     return;
   }
 }

@@ -9,9 +9,9 @@
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
-#include "party/CharacterHooks.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
+#include "party/Portraits.h"
 #include "plat/cp1251.h"
 
 UiWindow* dialogue_window = nullptr;
@@ -75,7 +75,7 @@ void advance_time_with_rest(int64_t minutes) {
     p.recovery = 0;
     p.daily_word = 0;
   }
-  if (character_hooks.update_portrait_expressions) character_hooks.update_portrait_expressions();
+  update_portrait_expressions();
 }
 
 bool check_active_player_can_act() {

@@ -1,16 +1,19 @@
 #include "interface/RightClickPopup.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "creatures/Actor.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/Font.h"
 #include "engine/display/Screen16.h"
+#include "engine/sound/Sound.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "interface/Books.h"
 #include "interface/CharacterScreen.h"
+#include "interface/CharacterPopups.h"
 #include "interface/ChestScreen.h"
 #include "interface/HeldItemUse.h"
 #include "interface/HousePopups.h"
@@ -73,6 +76,29 @@ bool draw_automap_hint(int x, int y, bool draw) {
   box.text = text;
   box.draw_popup(0);
   return true;
+}
+
+constexpr int kPortraitColumnWidth = 118;
+constexpr Span kHirelingColumns[2] = {{484, 549}, {565, 630}};  // x 485-548 and 566-629
+constexpr Span kHirelingRows = {155, 230};                        // y 156-229
+
+// The character popup of member 0-3: a 400 x 200 box at (38, 60) that the popup sizes itself.
+void draw_member_popup(int member) {
+  UiWindow box;
+  box.x = kCharacterPopupX;
+  box.y = kCharacterPopupY;
+  box.width = kCharacterPopupWidth;
+  box.height = 200;
+  box.param = member;
+  draw_character_popup(box);
+}
+
+// The hireling portrait (1 or 2) under a point right of the view, 0 for none.
+int hireling_under_point(int x, int y) {
+  if (y <= kHirelingRows.low || y >= kHirelingRows.high) return 0;
+  for (int i = 0; i < 2; ++i)
+    if (x > kHirelingColumns[i].low && x < kHirelingColumns[i].high) return i + 1;
+  return 0;
 }
 
 // The chest screen: the item under the pointer, or the box saying the active member cannot act.
@@ -186,8 +212,18 @@ bool draw_popup_at(int x, int y, bool draw) {
         if (draw) draw_party_spells_box(x);
         return true;
       }
+      if (x <= kViewRight && y > kViewBottom) {
+        // Below the view: the character popup of the portrait column.
+        if (!draw) sound_system.stop_all();
+        if (draw) draw_member_popup(std::min(x / kPortraitColumnWidth, Party::kMembers - 1));
+        return true;
+      }
       if (x > kViewRight && y < kMinimapHintBottom) {
         if (draw) draw_minimap_hint(x, y);
+        return true;
+      }
+      if (const int hireling = hireling_under_point(x, y)) {
+        if (draw) draw_hireling_popup(hireling - 1);
         return true;
       }
       return false;

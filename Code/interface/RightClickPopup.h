@@ -6,12 +6,11 @@
 // Owned by the interface. The window procedure calls show_right_click_popup on the right button;
 // the window drawing calls draw_right_click_popup each frame. Main thread only.
 //
-// Built so far: the held item on a portrait, the minimap hint, the map page's automap hint, the
+// Built: the held item on a portrait, the character popup of a portrait and the hireling popup
+// of a follower's portrait (CharacterPopups.h), the minimap hint, the map page's automap hint, the
 // chest's item and its "cannot act" box, the house popups (HousePopups.h), and the information
 // popups (InfoPopups.h): the item or monster in the game view, the party's spells, the character
-// sheet's statistics, skills and pack items, the spellbook's spells. The conditions and hireling
-// popups come with the portraits; until then their places show nothing (the timer still pauses
-// while the button is held).
+// sheet's statistics and skills, the held item's use on the pack and doll, the spellbook's spells.
 #pragma once
 #include <cstdint>
 

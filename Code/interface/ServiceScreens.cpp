@@ -29,6 +29,7 @@
 #include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
+#include "party/Portraits.h"
 #include "party/ServiceRules.h"
 #include "party/ShopGoods.h"
 #include "party/StatusLine.h"
@@ -390,7 +391,7 @@ void draw_temple() {
             too_little_gold(2);
           } else {
             party.take_gold(price);
-            if (temple_heal(*p, house) && event_hooks.reload_portrait) event_hooks.reload_portrait(active_player - 1);
+            if (temple_heal(*p, house)) reload_player_portrait(active_player - 1, p->face);
             play(kSoundHealed);
             p->play_reaction(82);
           }

@@ -15,7 +15,6 @@
 #include "interface/ServiceScreens.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
-#include "party/CharacterHooks.h"
 #include "party/Houses.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
@@ -48,9 +47,7 @@ bool ctrl_held() { return (plat::GetAsyncKeyState(plat::VK_CONTROL) & 0x8000) !=
 
 void play(int id) { sound_system.play_sound(id, -1, 0, -1, 0, 0, 0, 0); }
 
-void react(Player& p, int reaction) {
-  if (character_hooks.play_reaction) character_hooks.play_reaction(p, reaction);
-}
+void react(Player& p, int reaction) { p.play_reaction(reaction); }
 
 // The value stamped into the object-id buffer under the cursor; 0 when none.
 uint32_t id_under_cursor() {

@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "party/CharacterHooks.h"
 #include "party/CharacterRules.h"
+#include "party/Portraits.h"
 #include "plat/random.h"
 #include "world/seffects.h"
 
@@ -366,6 +366,6 @@ void Party::rest_and_recover() {
     }
     if (p.has_condition(CONDITION_INSANE)) p.spell_points = 0;
   }
-  if (character_hooks.update_portrait_expressions) character_hooks.update_portrait_expressions();
+  update_portrait_expressions();
   days_without_rest = 0;
 }

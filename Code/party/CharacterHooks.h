@@ -1,5 +1,4 @@
-// The services the character rules call in components that are not built yet: the portraits'
-// reactions and expressions, the status line, the spells' recovery figure of a wand, and the spell
+// The services the character rules call in components that are not built yet: the status line, the spells' recovery figure of a wand, and the spell
 // visual effects' portrait animation.
 //
 // Owned by the character rules (Party.h). Each component fills its members when it is built, and
@@ -17,16 +16,10 @@ struct Item;
 struct Player;
 
 struct CharacterHooks {
-  // ---- portraits, expressions and voices ----
-  std::function<void(Player& player, int reaction)> play_reaction;  // Player::play_reaction
-  std::function<void()> update_portrait_expressions;
-
   // ---- spells ----
   // The recovery figure of the spell a wand casts (in place of a weapon's figure).
   std::function<int(const Item& wand)> wand_recovery;
 
   // ---- party time ----
-  // The portraits' expression (37: holding breath under water), by the portraits (#36).
-  std::function<void(Player& player, int expression)> set_expression;
 };
 extern CharacterHooks character_hooks;

@@ -664,8 +664,7 @@ Flow execute(Run& run, const uint8_t* r) {
     }
     case EVENT_SET_EXPRESSION: {
       const int count = byte_members(u8(r, 5), false, members);
-      if (event_hooks.set_expression)
-        for (int i = 0; i < count; ++i) event_hooks.set_expression(members[i], u8(r, 6));
+      for (int i = 0; i < count; ++i) member(members[i]).set_expression(u8(r, 6));
       return Flow::next;
     }
     case EVENT_DAMAGE_CHARACTERS: {

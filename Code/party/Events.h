@@ -305,11 +305,6 @@ struct EventHooks {
   // enter_house and house_request; a conversation an event starts waits in
   // pending_conversation_npc.)
 
-  // ---- expressions and portraits ----
-  std::function<void(int member, int expression)> set_expression;  // member 0-3
-  // The lich's new portrait and voice are loaded.
-  std::function<void(int member)> reload_portrait;
-
   // ---- movies ----
   // Plays a movie full screen as the event command does (flag to the player, keep the screen).
   std::function<void(const char* name, int flag, int keep_screen)> play_movie;

@@ -20,6 +20,7 @@
 #include "party/Itemdata.h"
 #include "party/NPCTable.h"
 #include "party/Party.h"
+#include "party/Portraits.h"
 #include "party/StatusLine.h"
 #include "plat/random.h"
 #include "world/IndoorLevel.h"
@@ -299,7 +300,7 @@ void make_lich(Player& p, int m) {
   const int lich = p.is_female() ? 21 : 20;
   p.face = static_cast<int8_t>(lich);
   p.voice = lich;
-  if (event_hooks.reload_portrait && m >= 0) event_hooks.reload_portrait(m);
+  if (m >= 0) reload_player_portrait(m, p.face);
 }
 
 // A formatted game text on the status line for 2 seconds; the food and gold counters redrawn.

@@ -348,8 +348,12 @@ struct Player {
   // theft puts the item there), or null. False when resisted or without effect.
   bool receive_special_attack(int attack_kind, Item* attacker_items);
   void heal(int amount);
-  // The member's voice and face reaction (the portraits' component plays it).
+  // The member's voice and face reaction (reaction 0-109, party/Portraits.cpp).
   void play_reaction(int reaction);
+  // Starts a portrait expression for `ticks` (0: its animation's length); refused while the
+  // portrait shows stoned, dead or eradicated, and over a condition face unless it is pain
+  // (34-36); 58 wakes the asleep and stoned faces.
+  void set_expression(int expression, int ticks = 0);
 
   // Character creation: a level-1 member of the class with its starting skills (the magic ones
   // with the school's first spell), random experience and birth year, full hit and spell points.

@@ -98,7 +98,7 @@ void drowning() {
     const int slot = p.slot_number();
     if (p.has_item_id_equipped(516, EQUIP_ARMOR) || p.has_equipped_special(71) ||
         p.effects[PLAYER_BUFF_WATER_BREATHING].is_active() || party_wears_item_604(slot)) {
-      if (character_hooks.set_expression) character_hooks.set_expression(p, 37);
+      p.set_expression(37);
     } else {
       p.receive_damage(tenth_of_maximum(p), 0);
     }

@@ -90,6 +90,11 @@ class FormScript {
       case K::move:
         form.mouse_move(c.x, c.y);
         break;
+      case K::mousedown:
+      case K::mouseup:
+        form.mouse_move(c.x, c.y);
+        if (!c.right) form.mouse_button(c.kind == K::mousedown, c.x, c.y);
+        break;
       case K::click:
       case K::dblclick:
         form.mouse_move(c.x, c.y);
@@ -98,11 +103,6 @@ class FormScript {
           form.mouse_button(true, c.x, c.y);
           form.mouse_button(false, c.x, c.y);
         }
-        break;
-      case K::press:
-      case K::release:
-        form.mouse_move(c.x, c.y);
-        if (!c.right) form.mouse_button(c.kind == K::press, c.x, c.y);
         break;
       case K::shot:
         if (!write_picture_ppm(c.text, form.picture())) {

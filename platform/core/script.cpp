@@ -184,12 +184,12 @@ ScriptParseResult parse_script(std::string_view text) {
       if (args != 1) return fail(verb + " needs one key name");
       c.vk = script_key_code(w[1]);
       if (!c.vk) return fail("unknown key name \"" + std::string(w[1]) + "\"");
-    } else if (verb == "MOVE" || verb == "CLICK" || verb == "DBLCLICK" || verb == "PRESS" || verb == "RELEASE") {
-      c.kind = verb == "MOVE"     ? ScriptCommand::Kind::move
-               : verb == "CLICK"  ? ScriptCommand::Kind::click
-               : verb == "PRESS"  ? ScriptCommand::Kind::press
-               : verb == "RELEASE" ? ScriptCommand::Kind::release
-                                  : ScriptCommand::Kind::dblclick;
+    } else if (verb == "MOVE" || verb == "CLICK" || verb == "DBLCLICK" || verb == "MOUSEDOWN" || verb == "MOUSEUP") {
+      c.kind = verb == "MOVE"        ? ScriptCommand::Kind::move
+               : verb == "CLICK"     ? ScriptCommand::Kind::click
+               : verb == "MOUSEDOWN" ? ScriptCommand::Kind::mousedown
+               : verb == "MOUSEUP"   ? ScriptCommand::Kind::mouseup
+                                     : ScriptCommand::Kind::dblclick;
       bool may_right = c.kind != ScriptCommand::Kind::move;
       if (args == 3 && may_right && upper(w[3]) == "RIGHT")
         c.right = true;
@@ -365,11 +365,11 @@ void ScriptRunner::run(const ScriptCommand& c) {
         input_mouse_button(button, false, c.x, c.y);
       }
       break;
-    case K::press:
-    case K::release:
-      // A button held over frames (a popup shows while the right button is down).
+    case K::mousedown:
+    case K::mouseup:
+      // A button held over frames (a right-click popup shows while its button is down).
       input_mouse_move(c.x, c.y);
-      input_mouse_button(button, c.kind == K::press, c.x, c.y);
+      input_mouse_button(button, c.kind == K::mousedown, c.x, c.y);
       break;
     case K::shot: {
       Frame f;

@@ -182,9 +182,6 @@ class GameFrameTest : public display_test::DisplayTest {
     game_frame_trace = [this](const char* step) { trace_log->push_back(step); };
     auto note = [this](const char* name) { return [this, name] { trace_log->push_back(std::string("> ") + name); }; };
     GameFrameHooks& h = game_frame_hooks;
-    h.draw_hired_npc_portraits = note("hired portraits");
-    h.draw_party_portraits = [this](bool r) { trace_log->push_back(r ? "> party portraits r" : "> party portraits"); };
-    h.update_portrait_expressions = note("expressions");
     h.clear_event_frame_flag = note("event frame flag");
     h.redraw_cursor = note("redraw cursor");
   }
@@ -210,7 +207,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
   };
   const std::vector<std::string> tail_without_movie = {
       "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
-      "expressions", "> expressions", "event frame flag", "> event frame flag"};
+      "expressions", "event frame flag", "> event frame flag"};
   auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -220,7 +217,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
        join(join({"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
                   "particles", "snowfall", "puffs", "end 3d", "begin 2d",
                   "status text", "hud frame", "status bar", "minimap",
-                  "buff icons", "hired portraits", "> hired portraits", "party portraits", "> party portraits r",
+                  "buff icons", "hired portraits", "party portraits", "> party portraits r",
                   "party bars", "active character"},
                  tail_without_movie),
             {"redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d", "present"})},
@@ -228,23 +225,23 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
        join(join({"highlight", "camera", "begin 3d", "restore held item", "indoor scene",
                   "particles", "puffs", "end 3d", "begin 2d",
                   "status text", "hud blinkers", "minimap", "buff icons",
-                  "party portraits", "> party portraits", "party bars", "active character"},
+                  "party portraits", "party bars", "active character"},
                  tail_without_movie),
             {"held item", "cursor", "end 2d", "present"})},
       {"a covering screen keeps the scene", MAP_KIND_OUTDOOR, false, false, true, false,
        {"highlight", "camera", "begin 3d", "restore held item", "end 3d", "begin 2d",
         "status text", "hud blinkers", "minimap", "buff icons",
-        "party portraits", "> party portraits", "party bars", "active character",
+        "party portraits", "party bars", "active character",
         "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
-        "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
+        "expressions", "event frame flag", "> event frame flag", "held item",
         "cursor", "end 2d", "present"}},
       {"the force-scene flag draws it once", MAP_KIND_OUTDOOR, false, false, true, true,
        {"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
         "particles", "snowfall", "puffs", "end 3d", "begin 2d",
         "status text", "hud blinkers", "minimap", "buff icons",
-        "party portraits", "> party portraits", "party bars", "active character",
+        "party portraits", "party bars", "active character",
         "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
-        "expressions", "> expressions", "event frame flag", "> event frame flag", "held item",
+        "expressions", "event frame flag", "> event frame flag", "held item",
         "cursor", "end 2d", "present"}},
       {"a Smacker movie: no minimap, overlays or animations", MAP_KIND_OUTDOOR, false, true, false, false,
        {"highlight", "camera", "begin 3d", "restore held item", "end 3d", "begin 2d",
@@ -285,8 +282,8 @@ TEST_F(GameFrameTest, HardwarePathSteps) {
       "snowfall", "puffs", "decals", "lightmap pass 2", "end 3d",
       "begin 2d", "restore held item", "status text", "hud frame",
       "status bar", "minimap", "view key fill", "buff icons",
-      "hired portraits", "> hired portraits", "party portraits", "> party portraits r", "party bars",
-      "active character", "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows", "expressions", "> expressions", "event frame flag",
+      "hired portraits", "party portraits", "party bars",
+      "active character", "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows", "expressions", "event frame flag",
       "> event frame flag", "redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d",
       "present"};
   EXPECT_EQ(run_traced_frame(), expected);

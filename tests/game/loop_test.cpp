@@ -49,6 +49,7 @@
 #include "party/LevelLoad.h"
 #include "party/LoadSave.h"
 #include "party/Party.h"
+#include "party/Portraits.h"
 #include "party/StatusLine.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
@@ -672,7 +673,7 @@ class DefeatTest : public LoopTest {
     loop_request = LOOP_DEFEAT;
     plat::crt_srand(7);
     boxes.clear();
-    character_hooks.play_reaction = [this](Player& player, int reaction) {
+    reaction_trace = [this](Player& player, int reaction) {
       trace.push_back("reaction " + std::to_string(player.slot_number()) + " " + std::to_string(reaction));
     };
     status_message_trace = [this](const char* text, int seconds) {
@@ -689,6 +690,7 @@ class DefeatTest : public LoopTest {
   void TearDown() override {
     actor_count = 0;
     character_hooks = {};
+    reaction_trace = nullptr;
     status_message_trace = nullptr;
     LoopTest::TearDown();
   }
@@ -788,8 +790,6 @@ TEST_F(LoopTest, GameLoopRunsWithNoLevelLoaded) {
     if (level_loads == 1 && frames == 2) loop_request = LOOP_RELOAD_SAVED;
     if (level_loads == 2 && frames == 5) loop_request = LOOP_TITLE;
   };
-  int voices_released = 0;
-  game_hooks.release_party_voices = [&] { ++voices_released; };
   ui_action_queue.push(10, 0, 0);
   ui_action_queue.push(11, 0, 1);
   main_state = MAIN_STATE_NEW_GAME;
@@ -797,7 +797,8 @@ TEST_F(LoopTest, GameLoopRunsWithNoLevelLoaded) {
   EXPECT_EQ(main_state, MAIN_STATE_IN_GAME);
   EXPECT_EQ(level_loads, 2);
   EXPECT_EQ(frames, 5);
-  EXPECT_EQ(voices_released, 2);
+  // Leaving released the voices and every icon loaded after the mark.
+  EXPECT_EQ(icons_archive.count(), icons_archive.permanent_mark());
   EXPECT_EQ(loop_request, LOOP_TITLE);
   EXPECT_EQ(ui_state, UI_TITLE);
   EXPECT_EQ(map_kind, MAP_KIND_NONE);

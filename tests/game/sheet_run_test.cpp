@@ -31,8 +31,8 @@ class SheetRunTest : public orv_run::OrvRunTest {
     // and lets go.
     const auto hold = [&](int x, int y, const char* kind, const char* name) {
       const std::string at = std::to_string(x) + " " + std::to_string(y);
-      return "move " + at + "\nwait 2\npress " + at + " right\nuntil 30 info-popup " + kind + "\nwait 2\n" + shot(name) +
-             "release " + at + " right\nwait 3\n";
+      return "move " + at + "\nwait 2\nmousedown " + at + " right\nuntil 30 info-popup " + kind + "\nwait 2\n" + shot(name) +
+             "mouseup " + at + " right\nwait 3\n";
     };
     std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nuntil 600 party-sector 1\nwait 30\n";
     s += "until 60 award 1 2\n";
@@ -54,10 +54,10 @@ class SheetRunTest : public orv_run::OrvRunTest {
     for (int y = 300; y >= 180; y -= 12)
       for (int x = 200; x <= 280; x += 8) {
         const std::string at = std::to_string(x) + " " + std::to_string(y);
-        s += "repeat 1 until info-popup monster\nmove " + at + "\nwait 1\npress " + at +
-             " right\nwait 2\nrepeat 1 until info-popup monster\nrelease " + at + " right\nwait 1\nend\nend\n";
+        s += "repeat 1 until info-popup monster\nmove " + at + "\nwait 1\nmousedown " + at +
+             " right\nwait 2\nrepeat 1 until info-popup monster\nmouseup " + at + " right\nwait 1\nend\nend\n";
       }
-    s += "until 5 info-popup monster\nwait 2\n" + shot("monster-popup.ppm") + "release 240 240 right\nwait 3\nquit\n";
+    s += "until 5 info-popup monster\nwait 2\n" + shot("monster-popup.ppm") + "mouseup 240 240 right\nwait 3\nquit\n";
     return s;
   }
 };

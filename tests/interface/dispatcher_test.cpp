@@ -38,6 +38,7 @@
 #include "party/LoadSave.h"
 #include "party/NPCTable.h"
 #include "party/Party.h"
+#include "party/Portraits.h"
 #include "support/png_writer.h"
 #include "ui_art_fixture.h"
 #include "world/IndoorLevel.h"
@@ -477,7 +478,7 @@ class ConversationTest : public DispatcherTest {
     house_state = {};
     house_screen = {};
     action_timer.paused = 0;
-    character_hooks.play_reaction = [this](Player&, int reaction) { reactions.push_back(reaction); };
+    reaction_trace = [this](Player&, int reaction) { reactions.push_back(reaction); };
     // An experienced party: 3000 in all, 3 in thousands.
     for (int slot = 1; slot <= Party::kMembers; ++slot) player_slots[slot]->experience = 750;
   }
@@ -491,6 +492,7 @@ class ConversationTest : public DispatcherTest {
     house_screen = {};
     actor_count = 0;
     character_hooks = {};
+    reaction_trace = nullptr;
     delete font_arrus;
     delete font_create;
     font_arrus = font_create = nullptr;

@@ -20,6 +20,7 @@
 #include "party/Itemdata.h"
 #include "party/LoadSave.h"
 #include "party/Party.h"
+#include "party/Portraits.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -40,7 +41,7 @@ class HouseEntryTest : public ui_test::UiTest {
     house_state = {};
     house_screen = {};
     for (NPCRecord& r : game_npcs) r = NPCRecord{};
-    character_hooks.play_reaction = [this](Player&, int reaction) { reactions.push_back(reaction); };
+    reaction_trace = [this](Player&, int reaction) { reactions.push_back(reaction); };
     status_message_trace = [this](const char* text, int) { messages.push_back(text ? text : ""); };
     global_text[414] = "Это место открыто с %d%s до %d%s";
     global_text[472] = " утра";
@@ -54,6 +55,7 @@ class HouseEntryTest : public ui_test::UiTest {
     house_screen = {};
     for (NPCRecord& r : game_npcs) r = NPCRecord{};
     character_hooks = {};
+    reaction_trace = nullptr;
     am_pm_suffixes[0] = am_pm_suffixes[1] = nullptr;
     UiTest::TearDown();
   }

@@ -206,15 +206,14 @@ TEST_F(ServiceScreensTest, TheTempleHealsOnlyWhoNeedsItAndRaisesTheDeadAsZombies
   // Nothing to heal: the option does nothing.
   handle_house_option(HOUSE_OPTION_HEAL);
   EXPECT_EQ(house_screen.house_dialog_state, 1);
-  int reloaded = -1;
-  event_hooks.reload_portrait = [&](int member) { reloaded = member; };
+  p.portrait_frame = 7;  // a frame drawn: a new portrait forgets it
   p.conditions[CONDITION_POISONED_LIGHT] = 2 * kDay;  // day figure 3: 3 x 1 x 10 = 30
   EXPECT_TRUE(choose(HOUSE_OPTION_HEAL, draw_temple));
   EXPECT_EQ(party.gold, 100000 - 30);
   EXPECT_EQ(int64_t{p.conditions[CONDITION_POISONED_LIGHT]}, 0);
   EXPECT_TRUE(traced("sound 202"));
   EXPECT_TRUE(traced("reaction 1 82"));
-  EXPECT_EQ(reloaded, -1);
+  EXPECT_EQ(p.portrait_frame, 7);
   // A dead member (who cannot act) is healed too, and rises a zombie with the female face.
   p.conditions[CONDITION_DEAD] = 2 * kDay;  // 3 x 5 x 10 = 150
   p.voice = 5;
@@ -230,13 +229,12 @@ TEST_F(ServiceScreensTest, TheTempleHealsOnlyWhoNeedsItAndRaisesTheDeadAsZombies
   EXPECT_EQ(int64_t{p.conditions[CONDITION_ZOMBIE]}, int64_t{party.game_time});
   EXPECT_EQ(p.face, 24);
   EXPECT_EQ(p.voice, 24);
-  EXPECT_EQ(reloaded, 0);
+  EXPECT_EQ(p.portrait_frame, 0);  // the zombie's face was loaded into the member's frames
   // Now a zombie counts as healthy here.
   p.hit_points = p.get_max_health();
   p.spell_points = p.get_max_magic();
   handle_house_option(HOUSE_OPTION_HEAL);
   EXPECT_EQ(house_screen.house_dialog_state, 1);
-  event_hooks.reload_portrait = nullptr;
 }
 
 TEST_F(ServiceScreensTest, DonationsLowerTheReputationToMinusFiveAndBlessOnTheDaysCount) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "party/Portraits.h"
 #include "party/character_fixture.h"
 
 namespace {
@@ -444,6 +445,8 @@ TEST_F(ConditionsTest, FullRest) {
     party.effects[PARTY_BUFF_FLY].expiry = 1000;
     party.days_without_rest = 3;
     trace.clear();
+    ++drawn_frame_counter;  // a new frame: the rest's expression update runs
+    m.expression = 0;
     party.rest_and_recover();
     EXPECT_EQ(m.hit_points, r.hit_points) << r.name;
     EXPECT_EQ(m.spell_points, r.spell_points) << r.name;
@@ -451,7 +454,8 @@ TEST_F(ConditionsTest, FullRest) {
     EXPECT_FALSE(m.effects[PLAYER_BUFF_HASTE].is_active()) << r.name;
     EXPECT_FALSE(party.effects[PARTY_BUFF_FLY].is_active()) << r.name;
     EXPECT_EQ(party.days_without_rest, 0) << r.name;
-    EXPECT_EQ(trace, std::vector<std::string>{"expressions"}) << r.name;
+    EXPECT_EQ(trace, std::vector<std::string>{}) << r.name;
+    EXPECT_NE(m.expression, 0) << r.name;  // the portraits' faces were brought up to date
     const bool struck = r.conditions.size() == 1 && r.conditions[0] == CONDITION_DEAD;
     EXPECT_EQ(m.recovery, struck ? 50 : 0) << r.name;
     for (Condition c : {CONDITION_WEAK, CONDITION_ASLEEP, CONDITION_AFRAID, CONDITION_DRUNK, CONDITION_UNCONSCIOUS})

@@ -14,10 +14,12 @@
 #include "datagen/texture.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/sound/Sound.h"
+#include "engine/system/Settings.h"
 #include "party/CharacterHooks.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
+#include "party/Portraits.h"
 #include "party/StatusLine.h"
 #include "party/npc_party_state.h"
 #include "party/spell_effects_fixture.h"
@@ -41,7 +43,9 @@ class CharacterTest : public tables_test::TablesTest {
     party.init_static();
     active_player = 0;
     plat::crt_srand(1);
-    character_hooks.play_reaction = [this](Player& p, int reaction) {
+    // The reactions are recorded by number; their voices (the portraits' own tests) stay off.
+    user_options.voice_level = 0;
+    reaction_trace = [this](Player& p, int reaction) {
       trace.push_back("reaction " + std::to_string(p.slot_number()) + " " + std::to_string(reaction));
     };
     status_message_trace = [this](const char* text, int seconds) {
@@ -49,17 +53,18 @@ class CharacterTest : public tables_test::TablesTest {
     };
     npc_test::clear_npc_party_state();
     effects = std::make_unique<effects_test::ScopedSpellEffects>();
-    character_hooks.update_portrait_expressions = [this] { trace.push_back("expressions"); };
     sound_trace = [this](const char* operation, int32_t value) {
       if (std::string(operation) == "play") trace.push_back("sound " + std::to_string(value));
     };
   }
   void TearDown() override {
+    user_options.voice_level = UserOptions{}.voice_level;
     effects.reset();
     sound_trace = nullptr;
     status_message_trace = nullptr;
     status_text_expiry = 0;
     character_hooks = {};
+    reaction_trace = nullptr;
     npc_test::clear_npc_party_state();
     party.init_static();
     active_player = 0;

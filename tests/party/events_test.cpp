@@ -26,6 +26,7 @@
 #include "party/Houses.h"
 #include "party/NPCTable.h"
 #include "party/Party.h"
+#include "party/Portraits.h"
 #include "party/StatusLine.h"
 #include "party/spell_effects_fixture.h"
 #include "plat/cp1251.h"
@@ -48,6 +49,7 @@ class EventsTest : public engine_test::ShellTest {
     active_player = 0;
     event_hooks = {};
     character_hooks = {};
+    reaction_trace = nullptr;
     global_event_source = EVENT_SOURCE_MAP;
     event_start_step = 0;
     event_stop_requested = 0;
@@ -66,13 +68,14 @@ class EventsTest : public engine_test::ShellTest {
       trace.push_back("save " + std::to_string(autosave) + " " + std::to_string(skip_state) + " from " +
                       current_map_name);
     };
-    character_hooks.play_reaction = [this](Player& p, int reaction) { note("reaction", {p.slot_number(), reaction}); };
+    reaction_trace = [this](Player& p, int reaction) { note("reaction", {p.slot_number(), reaction}); };
   }
   void TearDown() override {
     status_message_trace = nullptr;
     status_text_expiry = 0;
     event_hooks = {};
     character_hooks = {};
+    reaction_trace = nullptr;
     set_map_event_bytes(nullptr, 0, nullptr, 0, "none");
     index_map_events();
     set_global_event_bytes(nullptr, 0);
@@ -384,8 +387,8 @@ TEST_F(EventsTest, AMoveOnThisMapPlacesTheParty) {
 }
 
 TEST_F(EventsTest, ARunDuringAScanIsRefused) {
-  load_map("event 1\n0 set_expression 1 2\n1 set_variable 123 1\nevent 2\n0 set_variable 124 1\n");
-  event_hooks.set_expression = [](int, int) { run_event(2, 0, 1); };
+  load_map("event 1\n0 play_movie 1 0 \"intro \"\n1 set_variable 123 1\nevent 2\n0 set_variable 124 1\n");
+  event_hooks.play_movie = [](const char*, int, int) { run_event(2, 0, 1); };
   run_event(1, 0, 1);
   EXPECT_EQ(map_variables[0], 1);
   EXPECT_EQ(map_variables[1], 0);
@@ -437,10 +440,18 @@ event 3
   EXPECT_EQ(party.players[0].event_counter + party.players[1].event_counter + party.players[3].event_counter, 0);
 }
 
+TEST_F(EventsTest, SetExpressionReachesTheMembers) {
+  for (Player& p : party.players) p.expression = 1;
+  load_map("event 1\n0 set_expression 2 7\n");
+  run_event(1, 0, 1);
+  EXPECT_EQ(party.players[2].expression, 7);
+  EXPECT_EQ(party.players[0].expression, 1);
+  EXPECT_EQ(party.players[1].expression, 1);
+}
+
 TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
   engine_test::ScopedGameTexts texts;
   texts.number_all();
-  event_hooks.set_expression = [this](int m, int e) { note("expression", {m, e}); };
   event_hooks.play_movie = [this](const char* name, int flag, int keep) {
     trace.push_back("movie " + std::string(name) + " " + std::to_string(flag) + " " + std::to_string(keep));
   };
@@ -453,7 +464,7 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
     const char* command;
     std::vector<std::string> trace;
   } cases[] = {
-      {"set_expression 2 7", {"expression 2 7"}},
+      {"set_expression 2 7", {}},  // the member's face: SetExpressionReachesTheMembers
       {"set_facet_texture 3 \"abcdefghijklmnop\"", {}},
       {"show_text 0", {"status zero 2"}},
       {"wait_for_player", {"question 1 1 33"}},

@@ -216,15 +216,15 @@ TEST_F(PartyTimeTest, DrowningAndBurningEvery128Ticks) {
   ASSERT_GT(tenth, 0);
   for (Player& p : party.players) p.hit_points = 1000;
   party.players[2].effects[PLAYER_BUFF_WATER_BREATHING].expiry = at(100, 0);
-  std::vector<int> expressions;
-  character_hooks.set_expression = [&](Player& p, int e) { expressions.push_back(p.slot_number() * 100 + e); };
   party.flags |= PARTY_FLAG_UNDER_WATER;
   party.next_hazard_damage_time = static_cast<int32_t>(party.game_time);
   trace.clear();
   for (int frame = 0; frame < 8; ++frame) update_game_time(32);  // 256 ticks: two strikes
   EXPECT_EQ(party.players[0].hit_points, 1000 - 2 * tenth);
   EXPECT_EQ(party.players[2].hit_points, 1000);
-  EXPECT_EQ(expressions, (std::vector<int>{337, 337}));
+  // The breathing member holds its breath (expression 37); the others wince.
+  EXPECT_EQ(party.players[2].expression, 37);
+  EXPECT_NE(party.players[0].expression, 37);
   ASSERT_NE(global_text[660], nullptr);
   EXPECT_EQ(count_prefix(std::string("status ") + global_text[660]), 2);
   // Burning alone, across 2^31 ticks: the pace survives the wrap of the stored moment.

@@ -65,6 +65,17 @@ TEST(ScriptParser, ReadsEveryCommand) {
   EXPECT_EQ(c[11].kind, K::quit);
   ASSERT_TRUE(parse_script("quit\n").ok);
   EXPECT_EQ(parse_script("quit\n").commands[0].kind, K::quit);
+  // A button held over frames: pressed and released apart.
+  const ScriptParseResult held = parse_script("mousedown 50 420 right\nwait 2\nmouseup 50 420 right\nmousedown 1 2\n");
+  ASSERT_TRUE(held.ok) << held.error;
+  ASSERT_EQ(held.commands.size(), 4u);
+  EXPECT_EQ(held.commands[0].kind, K::mousedown);
+  EXPECT_TRUE(held.commands[0].right);
+  EXPECT_EQ(held.commands[0].x, 50);
+  EXPECT_EQ(held.commands[2].kind, K::mouseup);
+  EXPECT_FALSE(held.commands[3].right);
+  EXPECT_FALSE(parse_script("mousedown 50\n").ok);
+  EXPECT_FALSE(parse_script("mouseup 700 10\n").ok);
 }
 
 TEST(ScriptParser, KeyNames) {
@@ -298,13 +309,13 @@ TEST_F(Script, HeadlessRunWritesTheShotOfWhatWasDrawn) {
   EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), ppm.begin() + static_cast<long>(header.size())));
 }
 
-TEST_F(Script, PressAndReleaseHoldAButtonOverFrames) {
-  ScriptParseResult parsed = parse_script("wait 1\npress 30 40 right\nwait 3\nrelease 30 40 right\nwait 1\n");
+TEST_F(Script, MouseDownAndUpHoldAButtonOverFrames) {
+  ScriptParseResult parsed = parse_script("wait 1\nmousedown 30 40 right\nwait 3\nmouseup 30 40 right\nwait 1\n");
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  ASSERT_EQ(parsed.commands[1].kind, ScriptCommand::Kind::press);
+  ASSERT_EQ(parsed.commands[1].kind, ScriptCommand::Kind::mousedown);
   EXPECT_TRUE(parsed.commands[1].right);
-  EXPECT_EQ(parsed.commands[3].kind, ScriptCommand::Kind::release);
-  EXPECT_FALSE(parse_script("press 30 40 middle\n").ok);
+  EXPECT_EQ(parsed.commands[3].kind, ScriptCommand::Kind::mouseup);
+  EXPECT_FALSE(parse_script("mousedown 30 40 middle\n").ok);
   WNDCLASS wc{};
   wc.lpfnWndProc = program_proc;
   wc.lpszClassName = "ScriptHoldProgram";

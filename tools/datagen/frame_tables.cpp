@@ -6,6 +6,7 @@
 #include "datagen/entry.h"
 #include "datagen/files.h"
 #include "datagen/game_frame_art.h"
+#include "datagen/portrait_art.h"
 #include "engine/data/LODFile.h"
 
 namespace datagen {
@@ -305,22 +306,8 @@ std::vector<TextureFrameRow> demo_texture_frames() {
   return rows;
 }
 
-std::vector<PortraitFrameRow> demo_portrait_frames() {
-  std::vector<PortraitFrameRow> rows;
-  int picture = 1;
-  // Expression 1 (at rest) blinks: three frames.
-  rows.push_back({1, picture++, 40, true});
-  rows.push_back({1, picture++, 2, false});
-  rows.push_back({1, 1, 8, false});
-  // Expressions 2 to 19, one picture each (entries 3 to 20).
-  for (int e = 2; e <= 19; ++e) rows.push_back({e, picture++, 16, true});
-  // The talking faces, entries 21 to 24.
-  for (int e = 20; e <= 23; ++e) rows.push_back({e, picture++, 3, true});
-  // Expression 24 nods: two frames.
-  rows.push_back({24, picture++, 4, true});
-  rows.push_back({24, picture++, 4, false});
-  return rows;
-}
+// Every expression the portraits name, as rows of the faces' pictures (portrait_art.cpp).
+std::vector<PortraitFrameRow> demo_portrait_frames() { return portrait_frame_rows(); }
 
 std::vector<IconFrameRow> demo_icon_frames() {
   std::vector<IconFrameRow> rows;

@@ -13,6 +13,7 @@
 #include "datagen/credits.h"
 #include "datagen/outdoor_second.h"
 #include "datagen/panel_art.h"
+#include "datagen/portrait_art.h"
 #include "datagen/rest_art.h"
 #include "datagen/description_lists.h"
 #include "datagen/effect_textures.h"
@@ -91,6 +92,8 @@ LodDirectory icons_directory() {
   for (const NamedTexture& t : make_npc_portraits()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The asynchronous mouse's cursor pictures "MICON1"-"MICON3".
   for (const NamedTexture& t : make_cursor_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
+  // The party's portraits: 25 faces of 56 frames, "ERADCATE", "DEAD" and "FACEMASK".
+  for (const NamedTexture& t : make_portrait_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   return dir;
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "datagen/entry.h"
 #include "datagen/files.h"
+#include "datagen/portrait_art.h"
 #include "engine/data/LODFile.h"
 
 namespace datagen {
@@ -404,16 +406,37 @@ std::vector<DemoSound> make_demo_sounds() {
   return s;
 }
 
+namespace {
+
+// The party's voices: every take of every line a reaction says (portrait_art.cpp), listed
+// without synthesising them (the list is read more often than the archive is built).
+std::string voice_take_name(const VoiceTake& v) {
+  char name[24];
+  std::snprintf(name, sizeof name, "voice%02d_%02d%c", v.voice, v.line, char('a' + v.variant));
+  return name;
+}
+
+}  // namespace
+
 std::vector<SoundListEntry> demo_sound_list() {
   // Entry 0 is never played: a placeholder row first.
   std::vector<SoundListEntry> list = {{"none", 0, "", false}};
   for (const DemoSound& d : make_demo_sounds()) list.push_back(d.entry);
+  for (const VoiceTake& v : voice_takes()) list.push_back({voice_take_name(v), v.sound_id, "", false});
   return list;
 }
 
 Bytes make_demo_sound_archive() {
   std::vector<SoundArchiveItem> items;
   for (DemoSound& d : make_demo_sounds()) items.push_back({d.entry.name, std::move(d.image), d.raw});
+  // The voice takes are the same every time: synthesised once per process.
+  static const std::vector<SoundArchiveItem> voices = [] {
+    std::vector<SoundArchiveItem> out;
+    for (const VoiceTake& v : voice_takes())
+      out.push_back({voice_take_name(v), make_pcm_wav(make_voice_line(v.voice, v.line, v.variant), 8), false});
+    return out;
+  }();
+  items.insert(items.end(), voices.begin(), voices.end());
   return make_sound_archive(std::move(items));
 }
 

@@ -45,13 +45,13 @@
 namespace plat {
 
 struct ScriptCommand {
-  enum class Kind { wait, key, keydown, keyup, text, move, click, dblclick, shot, quit, until, repeat, end, press, release };
+  enum class Kind { wait, key, keydown, keyup, text, move, click, dblclick, shot, quit, until, repeat, end, mousedown, mouseup };
   Kind kind = Kind::wait;
   int line = 0;
   int count = 0;       // wait, until (the frame limit), repeat (the passes)
   uint32_t vk = 0;     // key, keydown, keyup
-  int x = 0, y = 0;    // move, click, dblclick, press, release
-  bool right = false;  // click, dblclick, press, release
+  int x = 0, y = 0;    // move, click, dblclick, mousedown, mouseup
+  bool right = false;  // click, dblclick, mousedown, mouseup
   std::string text;    // text (cp1251), shot (file name), until and repeat (the condition as written)
   std::vector<std::string> words;  // until, repeat: the condition's words (none: a plain repeat)
   size_t jump = 0;     // repeat: the command after its end; end: its repeat
