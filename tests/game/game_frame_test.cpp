@@ -217,7 +217,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
        join(join({"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
                   "particles", "snowfall", "puffs", "end 3d", "begin 2d",
                   "status text", "hud frame", "status bar", "minimap",
-                  "buff icons", "hired portraits", "party portraits", "> party portraits r",
+                  "buff icons", "hired portraits", "party portraits",
                   "party bars", "active character"},
                  tail_without_movie),
             {"redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d", "present"})},
@@ -245,8 +245,8 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
         "cursor", "end 2d", "present"}},
       {"a Smacker movie: no minimap, overlays or animations", MAP_KIND_OUTDOOR, false, true, false, false,
        {"highlight", "camera", "begin 3d", "restore held item", "end 3d", "begin 2d",
-        "status text", "hud blinkers", "buff icons", "party portraits", "> party portraits",
-        "party bars", "active character", "windows", "expressions", "> expressions",
+        "status text", "hud blinkers", "buff icons", "party portraits",
+        "party bars", "active character", "windows", "expressions",
         "event frame flag", "> event frame flag", "held item", "cursor", "end 2d", "present"}},
   };
   for (const Case& c : cases) {
