@@ -16,7 +16,6 @@
 
 struct GameHooks {
   // ---- party, game and level state ----
-  std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
   std::function<void()> reset_active_overlays;
   std::function<void()> load_party_portraits;
   std::function<void()> release_party_voices;
@@ -25,14 +24,8 @@ struct GameHooks {
   std::function<void()> note_party_defeat;          // the defeat counter and the party byte
 
   // ---- interface screens and the dispatcher ----
-  std::function<void()> open_party_creation;
-  std::function<int()> run_party_creation;          // 0 accepted, 1 left without a party
-  std::function<void()> release_party_creation_font;
-  std::function<void()> set_new_game_blinker;
   std::function<void()> run_credits;               // the credits screen
   std::function<void()> request_credits_redraw;
-  // The front end's other screens (party creation, the load list): true when the action was theirs.
-  std::function<bool(int id, int param1, int param2)> front_end_action;
 
 
   // ---- asynchronous mouse ----

@@ -5,6 +5,7 @@
 #include "orvtext/orvtext.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
+#include "party/CreationRules.h"
 #include "party/Party.h"
 #include "plat/random.h"
 
@@ -71,7 +72,78 @@ void give_starting_items(Player& p) {
     if (item.id != 0) item.flags |= ITEM_IDENTIFIED;
 }
 
+// Leaving the creation screen: every skill the member has brings its item into the pack, in
+// skill order (weapons and armour too: the player equips them).
+struct CreationItem {
+  Skill skill;
+  int item;
+};
+constexpr CreationItem kCreationItems[] = {
+    {SKILL_STAFF, 61},   {SKILL_SWORD, 1},    {SKILL_DAGGER, 15},  {SKILL_AXE, 23},    {SKILL_SPEAR, 31},
+    {SKILL_BOW, 47},     {SKILL_MACE, 50},    {SKILL_SHIELD, 84},  {SKILL_LEATHER, 66}, {SKILL_CHAIN, 71},
+    {SKILL_PLATE, 76},   {SKILL_FIRE, 401},   {SKILL_AIR, 412},    {SKILL_WATER, 423}, {SKILL_EARTH, 434},
+    {SKILL_SPIRIT, 445}, {SKILL_MIND, 456},   {SKILL_BODY, 467},   {SKILL_AGILITY, 115}, {SKILL_UNARMED, 110},
+};
+constexpr Skill kCreationPotionSkills[] = {SKILL_IDENTIFY_ITEM, SKILL_REPAIR,       SKILL_MEDITATION,
+                                           SKILL_PERCEPTION,    SKILL_DISARM_TRAPS, SKILL_LEARNING};
+
+void give_creation_items(Player& p) {
+  Item ring;
+  ring.reset();
+  if (item_table.generate_item(2, 40, &ring) && ring.id != 0) p.add_item(-1, ring);
+  for (int s = 0; s < kPlayerSkillCount; ++s) {
+    if (!p.skills[s]) continue;
+    for (const CreationItem& c : kCreationItems) {
+      if (c.skill != s) continue;
+      p.add_item_by_id(-1, c.item);
+      // A school's book comes with the school's first spell known.
+      if (s >= SKILL_FIRE && s <= SKILL_BODY) p.spells_known[11 * (s - SKILL_FIRE)] = 1;
+    }
+    for (Skill potion : kCreationPotionSkills) {
+      if (potion != s) continue;
+      p.add_item_by_id(-1, 220);
+      p.add_item_by_id(-1, 200 + 5 * (rnd() % 3));
+    }
+  }
+  for (Item& item : p.items)
+    if (item.id != 0) item.flags |= ITEM_IDENTIFIED;
+}
+
+// A random permutation of 0-31: up to ten draws for a value not yet taken, then the smallest free.
+void make_party_permutation(uint8_t (&out)[32]) {
+  bool taken[32] = {};
+  for (uint8_t& slot : out) {
+    int value = -1;
+    for (int draw = 0; draw < 10 && value < 0; ++draw) {
+      const int v = rnd() % 32;
+      if (!taken[v]) value = v;
+    }
+    for (int v = 0; v < 32 && value < 0; ++v)
+      if (!taken[v]) value = v;
+    taken[value] = true;
+    slot = static_cast<uint8_t>(value);
+  }
+}
+
 }  // namespace
+
+void finish_party_creation() {
+  make_party_permutation(party.permutation);
+  for (int slot = 1; slot <= Party::kMembers; ++slot) {
+    Player& p = *player_slots[slot];
+    if (p.player_class == 0) p.base_resistances[5] = 10;
+    p.expression_time = 0;
+    for (int school = 0; school < 9; ++school) {
+      if (p.skills[SKILL_FIRE + school]) {
+        p.spell_book_page = static_cast<uint8_t>(school);
+        break;
+      }
+    }
+    give_creation_items(p);
+    p.hit_points = p.get_max_health();
+    p.spell_points = p.get_max_magic();
+  }
+}
 
 void Player::init_for_class(int new_class) {
   player_class = static_cast<PlayerClass>(new_class);

@@ -80,7 +80,7 @@ class ArenaRunTest : public orv_run::OrvRunTest {
       if (h.house == 0) gate = datagen::town_door(h.lot);
     const std::string street = std::to_string(gate.y - 640);
     const std::string x = std::to_string(datagen::kArenaEntryX);
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n";
+    std::string s = orv_run::new_game_steps() + "wait 60\n";
     // North to the street's middle, west along it to the gate, north through it.
     s += "keydown UP\nuntil 900 party-near 12552 " + street + " 60\nkeyup UP\nwait 2\n" + turn("LEFT", 4);
     s += "keydown UP\nuntil 2400 party-near " + std::to_string(gate.x) + " " + street + " 60\nkeyup UP\nwait 2\n" +

@@ -49,7 +49,7 @@ TEST_F(BowRunTest, TheKnightsArrowFliesDownTheCorridorAtTheFighter) {
   const auto shot = [&](const std::string& name) { return "shot " + (root_ / name).string() + "\n"; };
   const std::string face = "repeat 64 until actor-ahead 0 64\nkeydown LEFT\nwait 1\nkeyup LEFT\nend\n";
   std::string script =
-      "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 34\n"
+      orv_run::new_game_steps() + "wait 60\nkey X\nwait 34\n"
       // Run east; at the door walk on into it until it has slid up and the party stands past it.
       "keydown SHIFT\nkeydown UP\nuntil 600 actor-near 1 1500\nkeyup SHIFT\nuntil 600 actor-near 1 1300\nkeyup UP\n"
       // Back into the corridor; wait for the fighter to come, and face it.

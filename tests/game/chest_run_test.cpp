@@ -29,7 +29,7 @@ class ChestRunTest : public orv_run::OrvRunTest {
       return "repeat 64 until party-facing " + std::to_string(x) + " " + std::to_string(y) +
              " 40\nkeydown RIGHT\nwait 1\nkeyup RIGHT\nwait 1\nend\nwait 4\n";
     };
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nuntil 600 party-sector 1\nwait 30\n";
+    std::string s = orv_run::new_game_steps() + "until 600 party-sector 1\nwait 30\n";
     s += shot("start.ppm") + face(64, 96) + shot("crate.ppm");
     s += "key SPACE\nuntil 60 ui-state 10\nwait 3\nmove 600 470\nwait 2\n" + shot("chest.ppm");
     // Chest 0 is of kind 0: cell 0 at (42, 34), cells of 32 pixels, 9 x 9. Where its items lie is

@@ -61,7 +61,7 @@ class FightRunTest : public orv_run::OrvRunTest {
     // The fighter may come round from a side: the party turns left until it stands ahead.
     const std::string face = "repeat 64 until actor-ahead 0 64\nkeydown LEFT\nwait 1\nkeyup LEFT\nend\n";
     std::string s =
-        "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\n"
+        orv_run::new_game_steps() + "wait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\n"
         "until 600 actor-near 0 420\nkeyup UP\nkeyup SHIFT\nwait 2\n" + face +
         // Should the first swing already hurt the fighter, its shot stands for the strike.
         shot("before.ppm") + "key A\nwait 2\n" + shot("swing.ppm") + shot("strike.ppm") + "until 2000 party-hurt\nwait 2\n" + shot("blow.ppm") +

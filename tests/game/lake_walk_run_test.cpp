@@ -58,7 +58,7 @@ class LakeWalkRunTest : public orv_run::OrvRunTest {
   // shore.
   std::string walk_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") +
+    return orv_run::new_game_steps() + "wait 60\n" + shot("start.ppm") +
            "key RIGHT\nwait 10\nkey RIGHT\nwait 10\nkey RIGHT\nwait 10\nkey RIGHT\nwait 10\n" + shot("turned.ppm") +
            "keydown SHIFT\nkeydown UP\nwait 110\n" + shot("top.ppm") + "wait 330\n" + shot("shore.ppm") +
            "keyup UP\nkeyup SHIFT\nwait 2\nquit\n";

@@ -37,7 +37,7 @@ class TriggerRunTest : public orv_run::OrvRunTest {
     const auto run = [](int frames) {
       return "keydown SHIFT\nkeydown UP\nwait " + std::to_string(frames) + "\nkeyup UP\nkeyup SHIFT\nwait 4\n";
     };
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + hold("LEFT", 2) + run(140) +
+    return orv_run::new_game_steps() + "wait 60\n" + shot("start.ppm") + hold("LEFT", 2) + run(140) +
            hold("RIGHT", 2) + run(170) + shot("door.ppm") + "key SPACE\nwait 40\n" + shot("inside.ppm") +
            "key SPACE\nwait 10\n" + shot("gold.ppm") + hold("LEFT", 8) + shot("wall.ppm") + "key SPACE\nwait 40\n" +
            shot("out.ppm") + "quit\n";

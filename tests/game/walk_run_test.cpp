@@ -35,7 +35,7 @@ class WalkRunTest : public orv_run::OrvRunTest {
   // for a while; the party pushes on into the room's mouth and stops.
   std::string walk_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
+    return orv_run::new_game_steps() + "wait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
            "wait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n" + shot("door.ppm") + "wait 140\n" + shot("goblins.ppm") +
            "wait 110\n" + shot("lower.ppm") + "keyup UP\nkeyup SHIFT\nwait 2\nquit\n";
   }

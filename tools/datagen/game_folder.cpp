@@ -9,6 +9,7 @@
 #include "datagen/book_art.h"
 #include "datagen/card_art.h"
 #include "datagen/chest_art.h"
+#include "datagen/creation_art.h"
 #include "datagen/outdoor_second.h"
 #include "datagen/rest_art.h"
 #include "datagen/description_lists.h"
@@ -74,6 +75,10 @@ LodDirectory icons_directory() {
   for (const NamedTexture& t : make_book_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The rest screen: its background, buttons, the landscapes of the day and the hourglass.
   for (const NamedTexture& t : make_rest_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
+  // The party-creation screen: its background, frame, sky, class icons, arrows and buttons.
+  for (LodItem& item : dir.items)
+    if (item.name == "makeme.pcx") item.data = make_plain_entry("makeme.pcx", make_pcx(make_creation_background()));
+  for (const NamedTexture& t : make_creation_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The tavern card game's table and its pieces.
   dir.items.push_back({"layout.pcx", make_plain_entry("layout.pcx", make_pcx(make_card_layout())), 0, 0});
   dir.items.push_back({"sprites.pcx", make_plain_entry("sprites.pcx", make_pcx(make_card_sprites())), 0, 0});
