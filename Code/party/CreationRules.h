@@ -25,6 +25,7 @@ bool party_creation_skills_done();
 
 // Leaving the creation screen (accepted or not): the party's random permutation of 0-31, then
 // for each member the knight's resistance, the typed-name mark cleared, the first magic school as
-// the spell-book page, a ring and the items of its skills (books with their first spell), all
-// identified, and full hit and spell points.
+// the spell-book page, a ring and the items of its skills in skill order (a weapon or armour worn
+// while its place is free, else carried; books with their school's first spell), all identified,
+// and full hit and spell points.
 void finish_party_creation();

@@ -72,20 +72,39 @@ void give_starting_items(Player& p) {
     if (item.id != 0) item.flags |= ITEM_IDENTIFIED;
 }
 
-// Leaving the creation screen: every skill the member has brings its item into the pack, in
-// skill order (weapons and armour too: the player equips them).
+// Leaving the creation screen: every skill the member has brings its item, in skill order. A
+// weapon or armour is worn when its place is still free (the party sets out armed, as the premade
+// one does), else it goes into the pack like the books and potions; -1: not worn.
 struct CreationItem {
   Skill skill;
   int item;
+  int worn_in;
 };
 constexpr CreationItem kCreationItems[] = {
-    {SKILL_STAFF, 61},   {SKILL_SWORD, 1},    {SKILL_DAGGER, 15},  {SKILL_AXE, 23},    {SKILL_SPEAR, 31},
-    {SKILL_BOW, 47},     {SKILL_MACE, 50},    {SKILL_SHIELD, 84},  {SKILL_LEATHER, 66}, {SKILL_CHAIN, 71},
-    {SKILL_PLATE, 76},   {SKILL_FIRE, 401},   {SKILL_AIR, 412},    {SKILL_WATER, 423}, {SKILL_EARTH, 434},
-    {SKILL_SPIRIT, 445}, {SKILL_MIND, 456},   {SKILL_BODY, 467},   {SKILL_AGILITY, 115}, {SKILL_UNARMED, 110},
+    {SKILL_STAFF, 61, EQUIP_MAIN_HAND}, {SKILL_SWORD, 1, EQUIP_MAIN_HAND}, {SKILL_DAGGER, 15, EQUIP_MAIN_HAND},
+    {SKILL_AXE, 23, EQUIP_MAIN_HAND},   {SKILL_SPEAR, 31, EQUIP_MAIN_HAND}, {SKILL_BOW, 47, EQUIP_BOW},
+    {SKILL_MACE, 50, EQUIP_MAIN_HAND},  {SKILL_SHIELD, 84, EQUIP_OFF_HAND}, {SKILL_LEATHER, 66, EQUIP_ARMOR},
+    {SKILL_CHAIN, 71, EQUIP_ARMOR},     {SKILL_PLATE, 76, EQUIP_ARMOR},     {SKILL_FIRE, 401, -1},
+    {SKILL_AIR, 412, -1},               {SKILL_WATER, 423, -1},             {SKILL_EARTH, 434, -1},
+    {SKILL_SPIRIT, 445, -1},            {SKILL_MIND, 456, -1},              {SKILL_BODY, 467, -1},
+    {SKILL_AGILITY, 115, -1},           {SKILL_UNARMED, 110, -1},
 };
 constexpr Skill kCreationPotionSkills[] = {SKILL_IDENTIFY_ITEM, SKILL_REPAIR,       SKILL_MEDITATION,
                                            SKILL_PERCEPTION,    SKILL_DISARM_TRAPS, SKILL_LEARNING};
+
+// The place an item kind is worn in, as equip_new_item puts it (weapons, bows, armour, shields);
+// -1 for any other kind.
+int worn_place(int item_id) {
+  if (item_id <= 0 || item_id >= item_table.count) return -1;
+  switch (item_table.kind(item_id).equip_kind) {
+    case EQUIP_KIND_WEAPON:
+    case EQUIP_KIND_WEAPON2: return EQUIP_MAIN_HAND;
+    case EQUIP_KIND_MISSILE: return EQUIP_BOW;
+    case EQUIP_KIND_ARMOR: return EQUIP_ARMOR;
+    case EQUIP_KIND_SHIELD: return EQUIP_OFF_HAND;
+    default: return -1;
+  }
+}
 
 void give_creation_items(Player& p) {
   Item ring;
@@ -95,7 +114,11 @@ void give_creation_items(Player& p) {
     if (!p.skills[s]) continue;
     for (const CreationItem& c : kCreationItems) {
       if (c.skill != s) continue;
-      p.add_item_by_id(-1, c.item);
+      const int place = c.worn_in >= 0 ? worn_place(c.item) : -1;
+      if (place >= 0 && p.equipment[place] == 0)
+        p.equip_new_item(c.item);
+      else
+        p.add_item_by_id(-1, c.item);
       // A school's book comes with the school's first spell known.
       if (s >= SKILL_FIRE && s <= SKILL_BODY) p.spells_known[11 * (s - SKILL_FIRE)] = 1;
     }

@@ -47,8 +47,9 @@ class CreationRunTest : public orv_run::OrvRunTest {
     s += "key RETURN\nuntil 600 in-game\nwait 60\n" + shot(tag, "game.ppm");
     s += check("member-name 1 Zoya") + check("not member-name 3 Nope") + check("gold-above 199") +
          check("gold-below 201");
-    // The archer's pack: a ring, the bow, the sword, the leather armour and the air book.
-    s += check("pack-items 2 5");
+    // The archer wears the sword, the bow and the leather armour; the pack holds a ring and the
+    // air book.
+    s += check("pack-items 2 2");
     return s + "quit\n";
   }
 };
@@ -80,8 +81,8 @@ TEST_F(CreationRunTest, EscapeLeavesForTheTitleAndThePartyStillGetsItsItems) {
   const std::string s =
       "wait 10\nmove 560 180\nwait 3\nclick 560 180\nuntil 600 creating-party\nwait 4\nkey ESCAPE\n"
       "until 300 not creating-party\nwait 10\n" +
-      // The premade knight: a ring, sword, bow and leather armour.
-      check("pack-items 1 4") +
+      // The premade knight wears sword, bow and leather armour; the pack holds a ring.
+      check("pack-items 1 1") +
       // Back at the title: New Game opens the screen again.
       "move 560 180\nwait 3\nclick 560 180\nuntil 600 creating-party\nquit\n";
   ASSERT_EQ(run(write_script("escape.script", s)), 0) << log();

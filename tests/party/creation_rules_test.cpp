@@ -210,6 +210,7 @@ TEST_F(CreationRulesTest, LeavingCreationGivesBooksWeaponsARingAndFullPoints) {
   for (Player& p : party.players) p.hit_points = p.spell_points = 0;
   knight.base_resistances[5] = 0;
   knight.expression_time = 1;
+  party.players[1].skills[SKILL_SWORD] = 1;
   finish_party_creation();
 
   const auto carried = [](const Player& p) {
@@ -235,6 +236,15 @@ TEST_F(CreationRulesTest, LeavingCreationGivesBooksWeaponsARingAndFullPoints) {
   EXPECT_EQ(knight_items.count(47), 0u);
   EXPECT_EQ(rings(knight), 1);
   EXPECT_EQ(knight_items.size(), 4u);
+  // Sword, shield and leather are worn, the ring is carried.
+  const auto worn = [&](int slot) { return knight.equipped_item(slot) ? knight.equipped_item(slot)->id : 0; };
+  EXPECT_EQ(worn(EQUIP_MAIN_HAND), 1);
+  EXPECT_EQ(worn(EQUIP_OFF_HAND), 84);
+  EXPECT_EQ(worn(EQUIP_ARMOR), 66);
+  // A second weapon finds the hand taken: the thief's dagger goes into the pack after the sword.
+  const Player& thief = party.players[1];
+  EXPECT_EQ(thief.equipped_item(EQUIP_MAIN_HAND) ? thief.equipped_item(EQUIP_MAIN_HAND)->id : 0, 1);
+  EXPECT_EQ(carried(thief).count(15), 1u);
   EXPECT_EQ(knight.base_resistances[5], 10);
   EXPECT_EQ(knight.expression_time, 0);
   // The sorcerer: the fire and air books with both first spells, the fire page.
