@@ -9,6 +9,7 @@
 #include "engine/display/PixelFormat.h"
 #include "engine/system/GameText.h"
 #include "engine/system/Timer.h"
+#include "party/Events.h"
 #include "party/Itemdata.h"
 #include "party/LoadSave.h"
 #include "party/NPCTable.h"
@@ -123,8 +124,10 @@ void Party::reset_for_new_game() {
   npc_table.reset_game_records();
   game_npcs[3].flags |= NPC_IN_PARTY;
 
-  // 7.
+  // 7. The event timers count from the new game's time, not from whatever time the program saw
+  // before (the clock jumped to 9:00: every interval timer would go off at the first update).
   update_game_time(0);
+  update_event_timers(true);
   game_timer.pause();
 }
 
