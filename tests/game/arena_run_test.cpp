@@ -111,10 +111,11 @@ TEST_F(ArenaRunTest, WinsALevelOneFightAndTakesThePrizeOnceTwiceAlike) {
   EXPECT_EQ(text.find("gave up waiting"), std::string::npos) << text;
   EXPECT_EQ(text.find("did not hold"), std::string::npos) << text;
   same_shots_twice(kShots, "ORV_ARENA_SHOTS");
-  // The prize of level 85 for a best member of level 1, paid once, into empty pockets.
+  // The prize of level 85 for a best member of level 1, paid once, on top of a new party's 200
+  // gold, less the one-gold share of the follower who travels with a new party (NPC 3).
   const size_t at = text.find("party at exit: gold ");
   ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_EQ(std::atoi(text.c_str() + at + 20), 50);
+  EXPECT_EQ(std::atoi(text.c_str() + at + 20), 200 + 50 - 1);
 }
 
 }  // namespace
