@@ -11,6 +11,7 @@
 #include "game/GameLoop.h"
 #include "game/TitleMenu.h"
 #include "game/WinMain.h"
+#include "interface/PartyCreation.h"
 #include "interface/SaveLoadScreens.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
@@ -179,7 +180,7 @@ void process_front_end_actions() {
         break;
       }
       default:
-        if (game_hooks.front_end_action) game_hooks.front_end_action(id, param1, param2);
+        party_creation_action(id, param1, param2);
         break;
     }
   }

@@ -1,11 +1,11 @@
-// The front end before the game runs: the dispatcher of the actions that the title menu and the
-// load screen shown from it post (the title buttons, leaving, the targeting cursor, Escape), and
+// The front end before the game runs: the dispatcher of the actions that the title menu, the
+// party-creation screen and the load screen shown from the title post (the title buttons, leaving, the targeting cursor, Escape), and
 // the front end's full-screen background picture ("title.pcx", "lsave640.pcx").
 //
 // Owned by the interface. The title menu (engine/TitleMenu.h) drains the queue through
 // process_front_end_actions once per frame and draws the background; the full-screen toggle
-// reloads the background after a change of pixel format. Party creation and the load list add
-// their own actions through game_hooks.front_end_action. Main thread only.
+// reloads the background after a change of pixel format. The party-creation screen's actions go
+// to the screen (interface/PartyCreation.h). Main thread only.
 #pragma once
 
 class PCXImage;
@@ -13,7 +13,8 @@ class PCXImage;
 // Pops every queued action and carries it out.
 void process_front_end_actions();
 
-// The background of the title and of the load screen shown from it (empty when released).
+// The background of the title, of the load screen shown from it and of the party-creation screen
+// (empty when released).
 PCXImage& front_end_background();
 // Loads the picture of that name from the icons archive into the background, in place when it
 // fits the buffer it has.

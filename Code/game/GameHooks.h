@@ -16,20 +16,10 @@
 
 struct GameHooks {
   // ---- party, game and level state ----
-  std::function<void()> reset_party_for_new_game;   // Party::reset_for_new_game
   std::function<void()> reset_active_overlays;
   std::function<void()> free_level_lod;
   std::function<void()> clear_level_party_value;    // the party value load_level clears
   std::function<void()> note_party_defeat;          // the defeat counter and the party byte
-
-  // ---- interface screens and the dispatcher ----
-  std::function<void()> open_party_creation;
-  std::function<int()> run_party_creation;          // 0 accepted, 1 left without a party
-  std::function<void()> release_party_creation_font;
-  std::function<void()> set_new_game_blinker;
-  // The front end's other screens (party creation, the load list): true when the action was theirs.
-  std::function<bool(int id, int param1, int param2)> front_end_action;
-
 
   // ---- world view ----
   std::function<void()> draw_game_frame;

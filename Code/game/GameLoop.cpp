@@ -149,7 +149,7 @@ void game_loop() {
   bool from_save = main_state == MAIN_STATE_LOAD_SLOT;
   set_main_state(MAIN_STATE_IN_GAME);
   if (from_save) {
-    call(game_hooks.reset_party_for_new_game);
+    party.reset_for_new_game();
     loop_request = LOOP_NONE;
     // A slot refused since it was listed leaves for the title.
     if (!load_game(save_slots.selected)) {

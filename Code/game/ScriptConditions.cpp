@@ -206,6 +206,11 @@ int script_condition_holds(const std::vector<std::string>& words) {
   }
   // The credits screen shows row N of its scroll or a later one (none runs: never).
   if (name == "credits-row" && args == 1 && number(words[1], 0, 100000, &n)) return credits_row() >= n ? 1 : 0;
+  if (name == "creating-party" && args == 0)
+    return main_state == MAIN_STATE_PARTY_CREATION && ui_state == UI_PARTY_CREATION ? 1 : 0;
+  if (name == "in-game" && args == 0) return main_state == MAIN_STATE_IN_GAME && ui_state == UI_GAME ? 1 : 0;
+  if (name == "member-name" && args == 2 && number(words[1], 1, Party::kMembers, &n))
+    return words[2] == party.players[n - 1].name ? 1 : 0;
   return -1;
 }
 

@@ -18,6 +18,9 @@
 //   pack-items M N       member M (1-4) carries N items in the pack
 //   party-facing X Y A   the point (X, Y) lies within A angle units of the party's facing
 //   ui-state N           the interface is in mode N (10 a chest, 7 the character screen, ...)
+//   creating-party       the party-creation screen is up
+//   in-game              the game loop runs with no screen open (mode 0)
+//   member-name M NAME   member M (1-4) is called NAME (one word, as stored)
 //   held-item N...       the item on the pointer is of one of the listed kinds (0: nothing held)
 //   chest-trapped N B    chest N of the level carries its trap (B 1) or not (B 0)
 //   not WORDS...         the condition WORDS does not hold (so `repeat 1 until not C` runs its

@@ -28,6 +28,7 @@
 #include "game/GameVideoShell.h"
 #include "game/InitGame.h"
 #include "game/MouseAsyncShell.h"
+#include "game/PartyCreationLoop.h"
 #include "game/ScriptConditions.h"
 #include "game/Show.h"
 #include "game/TitleMenu.h"
@@ -40,6 +41,7 @@
 #include "interface/HeldItemUse.h"
 #include "interface/HouseScreen.h"
 #include "interface/NpcDialogue.h"
+#include "interface/PartyCreation.h"
 #include "interface/RestScreen.h"
 #include "interface/SpellTargeting.h"
 #include "interface/Spellbook.h"
@@ -135,21 +137,22 @@ bool dispatch_main_state() {
   switch (main_state) {
     case MAIN_STATE_NEW_GAME: {
       sound_system.stop_cd();
-      call(game_hooks.reset_party_for_new_game);
+      party.reset_for_new_game();
+      load_interface_skin(1, true);
       call(game_hooks.reset_active_overlays);
       if (!set_current_map_name(ini_settings.start_map))
         fatal_error("The start map \"%s\" of teq.ini is longer than %d characters.", ini_settings.start_map,
                     kMapNameSize - 1);
-      // With no party-creation screen the premade party is played as it is, so it gets its items.
-      party.create_default_party(!game_hooks.run_party_creation);
+      // The premade party without items: the creation screen gives the items of the party made.
+      party.create_default_party(false);
       // The first member acts first: without it nobody would until someone recovered from a blow.
       active_player = 1;
-      call(game_hooks.open_party_creation);
-      // Without a party-creation screen the default party is accepted as it is.
-      const int left = game_hooks.run_party_creation ? game_hooks.run_party_creation() : 0;
-      call(game_hooks.release_party_creation_font);
-      if (left != 0) return true;
-      call(game_hooks.set_new_game_blinker);
+      open_party_creation();
+      const int left = run_party_creation();
+      release_party_creation_font();
+      if (left != kPartyCreationAccepted) return true;
+      // The new game's marker: the quest book's button blinks.
+      book_blinkers[0] = 1;
       if (game) game->show->Run(4, false);
       start_new_game();
       game_loop();

@@ -21,6 +21,7 @@
 #include "interface/ItemMixing.h"
 #include "interface/ShopScreens.h"
 #include "interface/UiActions.h"
+#include "interface/PartyCreation.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiWindow.h"
@@ -252,6 +253,8 @@ bool draw_popup_at(int x, int y, bool draw) {
       if (y >= 345 || x >= 469) return false;
       if (draw) show_house_item_popup();
       return true;
+    case UI_PARTY_CREATION:
+      return party_creation_popup(x, y, draw);
     default:
       return false;
   }

@@ -358,6 +358,19 @@ struct Player {
   // Character creation: a level-1 member of the class with its starting skills (the magic ones
   // with the school's first spell), random experience and birth year, full hit and spell points.
   void init_for_class(int player_class);
+  // The seven base statistics become the race's defaults (CreationRules.cpp).
+  void set_race_default_stats();
+  // A random first name of the member's sex from the NPC name list, only while the expression's
+  // ticks-shown field is 0 (on the creation screen that field marks a typed name).
+  void pick_random_name();
+  // Statistic 0-6 in attribute order, within the race's limits and the party's creation points.
+  void raise_stat(int statistic);
+  void lower_stat(int statistic);
+  // Red below the race default, green above it, white at it.
+  uint16_t get_stat_colour(int statistic) const;
+  // n 0-1 the starting skills the member has, 2-3 the chosen ones, 4-12 the class's learnable
+  // skills whether had or not; kNoCreationSkill (37) for none.
+  Skill get_creation_skill(int n) const;
 
   // Experience, levels and maximums.
   bool can_train_level() const;
@@ -518,6 +531,9 @@ struct Party {
   // The four premade members (knight, thief, cleric, sorcerer) with their faces, statistics and
   // skills; with give_items also their ring, weapons, armour, books and potions.
   void create_default_party(bool give_items);
+  // A new game's party record: zeroed from the game time on, 9:00 of day 1, 200 gold, 7 food,
+  // four new members, the NPC records as shipped; the game timer paused (CreationRules.cpp).
+  void reset_for_new_game();
 
   // A full rest: effects reset, temporary bonuses cleared, conditions eased, points restored.
   void rest_and_recover();

@@ -5,6 +5,7 @@
 #include "orvtext/orvtext.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
+#include "party/CreationRules.h"
 #include "party/Party.h"
 #include "plat/random.h"
 
@@ -71,7 +72,101 @@ void give_starting_items(Player& p) {
     if (item.id != 0) item.flags |= ITEM_IDENTIFIED;
 }
 
+// Leaving the creation screen: every skill the member has brings its item, in skill order. A
+// weapon or armour is worn when its place is still free (the party sets out armed, as the premade
+// one does), else it goes into the pack like the books and potions; -1: not worn.
+struct CreationItem {
+  Skill skill;
+  int item;
+  int worn_in;
+};
+constexpr CreationItem kCreationItems[] = {
+    {SKILL_STAFF, 61, EQUIP_MAIN_HAND}, {SKILL_SWORD, 1, EQUIP_MAIN_HAND}, {SKILL_DAGGER, 15, EQUIP_MAIN_HAND},
+    {SKILL_AXE, 23, EQUIP_MAIN_HAND},   {SKILL_SPEAR, 31, EQUIP_MAIN_HAND}, {SKILL_BOW, 47, EQUIP_BOW},
+    {SKILL_MACE, 50, EQUIP_MAIN_HAND},  {SKILL_SHIELD, 84, EQUIP_OFF_HAND}, {SKILL_LEATHER, 66, EQUIP_ARMOR},
+    {SKILL_CHAIN, 71, EQUIP_ARMOR},     {SKILL_PLATE, 76, EQUIP_ARMOR},     {SKILL_FIRE, 401, -1},
+    {SKILL_AIR, 412, -1},               {SKILL_WATER, 423, -1},             {SKILL_EARTH, 434, -1},
+    {SKILL_SPIRIT, 445, -1},            {SKILL_MIND, 456, -1},              {SKILL_BODY, 467, -1},
+    {SKILL_AGILITY, 115, -1},           {SKILL_UNARMED, 110, -1},
+};
+constexpr Skill kCreationPotionSkills[] = {SKILL_IDENTIFY_ITEM, SKILL_REPAIR,       SKILL_MEDITATION,
+                                           SKILL_PERCEPTION,    SKILL_DISARM_TRAPS, SKILL_LEARNING};
+
+// The place an item kind is worn in, as equip_new_item puts it (weapons, bows, armour, shields);
+// -1 for any other kind.
+int worn_place(int item_id) {
+  if (item_id <= 0 || item_id >= item_table.count) return -1;
+  switch (item_table.kind(item_id).equip_kind) {
+    case EQUIP_KIND_WEAPON:
+    case EQUIP_KIND_WEAPON2: return EQUIP_MAIN_HAND;
+    case EQUIP_KIND_MISSILE: return EQUIP_BOW;
+    case EQUIP_KIND_ARMOR: return EQUIP_ARMOR;
+    case EQUIP_KIND_SHIELD: return EQUIP_OFF_HAND;
+    default: return -1;
+  }
+}
+
+void give_creation_items(Player& p) {
+  Item ring;
+  ring.reset();
+  if (item_table.generate_item(2, 40, &ring) && ring.id != 0) p.add_item(-1, ring);
+  for (int s = 0; s < kPlayerSkillCount; ++s) {
+    if (!p.skills[s]) continue;
+    for (const CreationItem& c : kCreationItems) {
+      if (c.skill != s) continue;
+      const int place = c.worn_in >= 0 ? worn_place(c.item) : -1;
+      if (place >= 0 && p.equipment[place] == 0)
+        p.equip_new_item(c.item);
+      else
+        p.add_item_by_id(-1, c.item);
+      // A school's book comes with the school's first spell known.
+      if (s >= SKILL_FIRE && s <= SKILL_BODY) p.spells_known[11 * (s - SKILL_FIRE)] = 1;
+    }
+    for (Skill potion : kCreationPotionSkills) {
+      if (potion != s) continue;
+      p.add_item_by_id(-1, 220);
+      p.add_item_by_id(-1, 200 + 5 * (rnd() % 3));
+    }
+  }
+  for (Item& item : p.items)
+    if (item.id != 0) item.flags |= ITEM_IDENTIFIED;
+}
+
+// A random permutation of 0-31: up to ten draws for a value not yet taken, then the smallest free.
+void make_party_permutation(uint8_t (&out)[32]) {
+  bool taken[32] = {};
+  for (uint8_t& slot : out) {
+    int value = -1;
+    for (int draw = 0; draw < 10 && value < 0; ++draw) {
+      const int v = rnd() % 32;
+      if (!taken[v]) value = v;
+    }
+    for (int v = 0; v < 32 && value < 0; ++v)
+      if (!taken[v]) value = v;
+    taken[value] = true;
+    slot = static_cast<uint8_t>(value);
+  }
+}
+
 }  // namespace
+
+void finish_party_creation() {
+  make_party_permutation(party.permutation);
+  for (int slot = 1; slot <= Party::kMembers; ++slot) {
+    Player& p = *player_slots[slot];
+    if (p.player_class == 0) p.base_resistances[5] = 10;
+    p.expression_time = 0;
+    for (int school = 0; school < 9; ++school) {
+      if (p.skills[SKILL_FIRE + school]) {
+        p.spell_book_page = static_cast<uint8_t>(school);
+        break;
+      }
+    }
+    give_creation_items(p);
+    p.hit_points = p.get_max_health();
+    p.spell_points = p.get_max_magic();
+  }
+}
 
 void Player::init_for_class(int new_class) {
   player_class = static_cast<PlayerClass>(new_class);

@@ -80,7 +80,7 @@ class ArenaRunTest : public orv_run::OrvRunTest {
       if (h.house == 0) gate = datagen::town_door(h.lot);
     const std::string street = std::to_string(gate.y - 640);
     const std::string x = std::to_string(datagen::kArenaEntryX);
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n";
+    std::string s = orv_run::new_game_steps() + "wait 60\n";
     // North to the street's middle, west along it to the gate, north through it.
     s += "keydown UP\nuntil 900 party-near 12552 " + street + " 60\nkeyup UP\nwait 2\n" + turn("LEFT", 4);
     s += "keydown UP\nuntil 2400 party-near " + std::to_string(gate.x) + " " + street + " 60\nkeyup UP\nwait 2\n" +
@@ -111,10 +111,11 @@ TEST_F(ArenaRunTest, WinsALevelOneFightAndTakesThePrizeOnceTwiceAlike) {
   EXPECT_EQ(text.find("gave up waiting"), std::string::npos) << text;
   EXPECT_EQ(text.find("did not hold"), std::string::npos) << text;
   same_shots_twice(kShots, "ORV_ARENA_SHOTS");
-  // The prize of level 85 for a best member of level 1, paid once, into empty pockets.
+  // The prize of level 85 for a best member of level 1, paid once, on top of a new party's 200
+  // gold, less the one-gold share of the follower who travels with a new party (NPC 3).
   const size_t at = text.find("party at exit: gold ");
   ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_EQ(std::atoi(text.c_str() + at + 20), 50);
+  EXPECT_EQ(std::atoi(text.c_str() + at + 20), 200 + 50 - 1);
 }
 
 }  // namespace

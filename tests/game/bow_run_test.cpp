@@ -23,23 +23,50 @@ using orv_run::read_bytes;
 constexpr size_t kPpmSize = 15 + 640 * 480 * 3;
 
 // The glowing missile (the demo's arrows and bolts share the sprite): its white core and yellow
-// rim, which nothing else in the grey and brown corridor is.
+// rim, which nothing else in the grey and brown corridor is. A goblin far down the corridor may
+// shoot too: of the glowing pixels, grouped by columns with gaps of more than 8 between groups,
+// the largest group is the knight's arrow (it flies from close by).
 struct Blob {
   int count = 0, left = 640, right = -1, top = 480, bottom = -1;
   int width() const { return right - left + 1; }
   int centre_y() const { return (top + bottom) / 2; }
 };
+bool glows(const std::vector<uint8_t>& f, int x, int y) {
+  const uint8_t* p = &f[15 + (size_t(y) * 640 + size_t(x)) * 3];
+  return (p[0] > 220 && p[1] > 200 && p[2] < 140) || (p[0] > 245 && p[1] > 245 && p[2] > 245);
+}
 Blob missile_core(const std::vector<uint8_t>& f) {
+  std::vector<int> per_column(640, 0);
+  for (int y = 8; y < 352; ++y)
+    for (int x = 8; x < 469; ++x) per_column[size_t(x)] += glows(f, x, y) ? 1 : 0;
+  // The column range of the largest group.
+  int best_from = 0, best_to = -1, best_count = 0;
+  for (int x = 8; x < 469;) {
+    if (!per_column[size_t(x)]) {
+      ++x;
+      continue;
+    }
+    int to = x, count = 0, gap = 0;
+    for (int c = x; c < 469 && gap <= 8; ++c) {
+      if (per_column[size_t(c)]) {
+        count += per_column[size_t(c)];
+        to = c;
+        gap = 0;
+      } else {
+        ++gap;
+      }
+    }
+    if (count > best_count) best_from = x, best_to = to, best_count = count;
+    x = to + 1;
+  }
   Blob b;
   for (int y = 8; y < 352; ++y)
-    for (int x = 8; x < 469; ++x) {
-      const uint8_t* p = &f[15 + (size_t(y) * 640 + size_t(x)) * 3];
-      if ((p[0] > 220 && p[1] > 200 && p[2] < 140) || (p[0] > 245 && p[1] > 245 && p[2] > 245)) {
+    for (int x = best_from; x <= best_to; ++x)
+      if (glows(f, x, y)) {
         ++b.count;
         b.left = std::min(b.left, x), b.right = std::max(b.right, x);
         b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
       }
-    }
   return b;
 }
 
@@ -49,7 +76,7 @@ TEST_F(BowRunTest, TheKnightsArrowFliesDownTheCorridorAtTheFighter) {
   const auto shot = [&](const std::string& name) { return "shot " + (root_ / name).string() + "\n"; };
   const std::string face = "repeat 64 until actor-ahead 0 64\nkeydown LEFT\nwait 1\nkeyup LEFT\nend\n";
   std::string script =
-      "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 34\n"
+      orv_run::new_game_steps() + "wait 60\nkey X\nwait 34\n"
       // Run east; at the door walk on into it until it has slid up and the party stands past it.
       "keydown SHIFT\nkeydown UP\nuntil 600 actor-near 1 1500\nkeyup SHIFT\nuntil 600 actor-near 1 1300\nkeyup UP\n"
       // Back into the corridor; wait for the fighter to come, and face it.

@@ -35,7 +35,7 @@ class CharacterRunTest : public orv_run::OrvRunTest {
       return "repeat 64 until party-facing " + std::to_string(x) + " " + std::to_string(y) +
              " 40\nkeydown RIGHT\nwait 1\nkeyup RIGHT\nwait 1\nend\nwait 4\n";
     };
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nuntil 600 party-sector 1\nwait 30\n";
+    std::string s = orv_run::new_game_steps() + "until 600 party-sector 1\nwait 30\n";
     s += face(64, 96);
     // Each wanted item: the chest opened, its grid scanned cell by cell until the item is held
     // (anything else taken on the way goes back into the chest), the chest closed, and the item

@@ -29,15 +29,16 @@ class ChestRunTest : public orv_run::OrvRunTest {
       return "repeat 64 until party-facing " + std::to_string(x) + " " + std::to_string(y) +
              " 40\nkeydown RIGHT\nwait 1\nkeyup RIGHT\nwait 1\nend\nwait 4\n";
     };
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nuntil 600 party-sector 1\nwait 30\n";
+    std::string s = orv_run::new_game_steps() + "until 600 party-sector 1\nwait 30\n";
     s += shot("start.ppm") + face(64, 96) + shot("crate.ppm");
     s += "key SPACE\nuntil 60 ui-state 10\nwait 3\nmove 600 470\nwait 2\n" + shot("chest.ppm");
     // Chest 0 is of kind 0: cell 0 at (42, 34), cells of 32 pixels, 9 x 9. Where its items lie is
-    // drawn at random: first the grid is scanned until its 120 gold is taken (the party starts with
-    // none), any item taken on the way set down again at (300, 200); then until the shield is held.
+    // drawn at random: first the grid is scanned until its 120 gold is taken (a new party starts
+    // with 200), any item taken on the way set down again at (300, 200); then until the shield is
+    // held.
     for (int cell = 0; cell < 81; ++cell) {
       const std::string x = std::to_string(42 + (cell % 9) * 32 + 16), y = std::to_string(34 + (cell / 9) * 32 + 16);
-      s += "repeat 1 until gold-above 119\nmove " + x + " " + y + "\nwait 1\nclick " + x + " " + y + "\nwait 2\nend\n";
+      s += "repeat 1 until gold-above 319\nmove " + x + " " + y + "\nwait 1\nclick " + x + " " + y + "\nwait 2\nend\n";
       s += "repeat 1 until held-item 0\nclick 300 200\nwait 2\nend\n";
     }
     for (int cell = 0; cell < 81; ++cell) {

@@ -36,7 +36,7 @@ class ConversationRunTest : public orv_run::OrvRunTest {
     const auto run = [](int frames) {
       return "keydown SHIFT\nkeydown UP\nwait " + std::to_string(frames) + "\nkeyup UP\nkeyup SHIFT\nwait 4\n";
     };
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + hold("LEFT", 2) + run(77) + hold("RIGHT", 2) +
+    return orv_run::new_game_steps() + "wait 60\n" + hold("LEFT", 2) + run(77) + hold("RIGHT", 2) +
            run(15) + shot("before.ppm") + "key SPACE\nwait 6\n" + shot("talk.ppm") + "key ESCAPE\nwait 6\n" +
            shot("closed.ppm") + hold("LEFT", 4) + "key SPACE\nwait 6\n" + shot("first.ppm") +
            "key ESCAPE\nwait 6\nkey SPACE\nwait 6\n" + shot("second.ppm") + "key ESCAPE\nwait 6\nquit\n";

@@ -62,7 +62,7 @@ TEST_F(EventRunTest, TimersGreetThenSwitchTheHallsLightWithTheirTexts) {
   // some 100 frames) in; the light switches every game minute (256 ticks, some 250 frames); each
   // text shows for 2 seconds (some 250 frames) unless the next one replaces it.
   const fs::path greeting = root_ / "greeting.ppm", off = root_ / "off.ppm", on = root_ / "on.ppm";
-  ASSERT_EQ(run("wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 180\nshot " + greeting.string() +
+  ASSERT_EQ(run(orv_run::new_game_steps() + "wait 180\nshot " + greeting.string() +
                 "\nwait 200\nshot " + off.string() + "\nwait 250\nshot " + on.string() + "\nquit\n"),
             0)
       << log();

@@ -69,16 +69,16 @@ class ExitTest : public orv_run::OrvRunTest {
     datagen::write_file(game_ / "data" / "icons.lod", datagen::make_data_archive({dir}));
   }
 
-  static constexpr const char* kNewGame = "wait 5\nclick 560 180\nwait 30\n";
+  static std::string new_game() { return orv_run::new_game_steps("", 5) + "wait 30\n"; }
 };
 
 TEST_F(ExitTest, EndOfScriptCloseButtonAndAltF4) {
   expect_clean_exit("end-title", "wait 5\n", 0);
-  expect_clean_exit("end-game", kNewGame, 0);
+  expect_clean_exit("end-game", new_game(), 0);
   expect_clean_exit("close-title", "wait 5\nquit\nwait 20\n", 0);
-  expect_clean_exit("close-game", std::string(kNewGame) + "quit\nwait 20\n", 0);
+  expect_clean_exit("close-game", new_game() + "quit\nwait 20\n", 0);
   expect_clean_exit("altf4-title", "wait 5\nkeydown ALT\nkey F4\nkeyup ALT\nwait 20\n", 0);
-  expect_clean_exit("altf4-game", std::string(kNewGame) + "keydown ALT\nkey F4\nkeyup ALT\nwait 20\n", 0);
+  expect_clean_exit("altf4-game", new_game() + "keydown ALT\nkey F4\nkeyup ALT\nwait 20\n", 0);
 }
 
 TEST_F(ExitTest, AScriptTheProgramRefusesEndsWithCodeTwo) {
@@ -91,7 +91,7 @@ TEST_F(ExitTest, AFatalErrorEndsWithCodeOne) {
   // Not among the shipped maps: the level load stops the program at the map's event script,
   // which is read before the level.
   set_start_map("d77.blv");
-  expect_clean_exit("fatal", kNewGame, 1);
+  expect_clean_exit("fatal", new_game(), 1);
   EXPECT_NE(log("fatal.log").find("Unable to load d77.evt"), std::string::npos) << log("fatal.log");
 }
 

@@ -61,7 +61,7 @@ class FightRunTest : public orv_run::OrvRunTest {
     // The fighter may come round from a side: the party turns left until it stands ahead.
     const std::string face = "repeat 64 until actor-ahead 0 64\nkeydown LEFT\nwait 1\nkeyup LEFT\nend\n";
     std::string s =
-        "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\n"
+        orv_run::new_game_steps() + "wait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\n"
         "until 600 actor-near 0 420\nkeyup UP\nkeyup SHIFT\nwait 2\n" + face +
         // Should the first swing already hurt the fighter, its shot stands for the strike.
         shot("before.ppm") + "key A\nwait 2\n" + shot("swing.ppm") + shot("strike.ppm") + "until 2000 party-hurt\nwait 2\n" + shot("blow.ppm") +
@@ -168,10 +168,12 @@ TEST_F(FightRunTest, StrikeBlowBackDeathAndLootTwiceAlike) {
   };
   const std::vector<uint8_t> before = frame("before.ppm"), blow = frame("blow.ppm"), strike = frame("strike.ppm"),
                              kill = frame("kill.ppm"), dead = frame("dead.ppm"), looted = frame("looted.ppm");
-  const int light_message = text_width(blow);
-  EXPECT_GT(light_message, 50);
-  EXPECT_GT(text_width(strike), light_message + 60);
-  EXPECT_GT(text_width(kill), light_message + 60);
+  // The blows' texts name striker, victim and damage: longer than any of the hall's light texts
+  // (under 200 pixels), which may show on the line at the fighter's blow or may not, as the fight's
+  // rolls time it.
+  EXPECT_GT(text_width(blow), 50);
+  EXPECT_GT(text_width(strike), 200);
+  EXPECT_GT(text_width(kill), 200);
   // The search's message names the gold (and the item, when the fighter carried one).
   EXPECT_GT(text_width(looted), 80);
   // The fighter stands in view before the first swing or, when it came round a corner, by its blow.
@@ -180,7 +182,9 @@ TEST_F(FightRunTest, StrikeBlowBackDeathAndLootTwiceAlike) {
   EXPECT_GT(standing.count, 400);
   EXPECT_LT(standing.width() * 2, standing.height() * 3);  // upright: head over hands
   EXPECT_GT(lying.count, 200);
-  EXPECT_GT(lying.width(), lying.height() * 2);  // the body lies along the floor
+  // The body lies on the floor: lower than the fighter stood (half of it may lie behind the
+  // corridor's corner, as the fight's rolls place it).
+  EXPECT_LT(lying.height(), standing.height());
   EXPECT_EQ(goblin(looted).count, 0);
 }
 

@@ -35,7 +35,7 @@ class HardwareRunTest : public orv_run::OrvRunTest {
     return path;
   }
   std::string script(const std::string& tag) {
-    return "wait 10\nshot " + (root_ / (tag + "-title.ppm")).string() + "\nmove 560 180\nwait 3\nclick 560 180\n" +
+    return orv_run::new_game_steps("shot " + (root_ / (tag + "-title.ppm")).string() + "\n") +
            "wait 60\nshot " + (root_ / (tag + "-level.ppm")).string() + "\nquit\n";
   }
 };

@@ -58,7 +58,7 @@ class LakeWalkRunTest : public orv_run::OrvRunTest {
   // shore.
   std::string walk_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") +
+    return orv_run::new_game_steps() + "wait 60\n" + shot("start.ppm") +
            "key RIGHT\nwait 10\nkey RIGHT\nwait 10\nkey RIGHT\nwait 10\nkey RIGHT\nwait 10\n" + shot("turned.ppm") +
            "keydown SHIFT\nkeydown UP\nwait 110\n" + shot("top.ppm") + "wait 330\n" + shot("shore.ppm") +
            "keyup UP\nkeyup SHIFT\nwait 2\nquit\n";
@@ -103,10 +103,10 @@ TEST_F(LakeWalkRunTest, TurnsAndRunsOverTheHillToTheLakeTwiceAlike) {
   EXPECT_GT(differing(shots[0], shots[1]), view / 3);
   EXPECT_GT(differing(shots[1], shots[2]), view / 3);
   EXPECT_GT(differing(shots[2], shots[3]), view / 3);
-  // The night is dark: from the hill's top the ground shows no water yet; at the shore the lake's
-  // water (bluer than it is red or green) lies ahead.
+  // A new game starts at 9:00: from the hill's top the lake shows far off; at the shore its water
+  // (bluer than it is red or green) fills much more of the ground ahead.
   const auto water = [](uint8_t r, uint8_t g, uint8_t b) { return b > r + 20 && b > g; };
-  EXPECT_LT(ground_pixels(shots[2], water), 100);
+  EXPECT_LT(ground_pixels(shots[2], water), ground_pixels(shots[3], water));
   EXPECT_GT(ground_pixels(shots[3], water), int(461 * 172 / 10));
   // The party started on the hill's far side, a quarter turn from the lake (yaw 768), turned to
   // face it (256, in four steps of 128) and ended by the water's edge (the lake lies around

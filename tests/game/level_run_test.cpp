@@ -42,7 +42,7 @@ class LevelRunTest : public orv_run::OrvRunTest {
 
   // The title, then New Game (its button's middle), then the game view some frames later.
   std::string new_game_script(const fs::path& title, const fs::path& level) {
-    return "wait 10\nshot " + title.string() + "\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nshot " +
+    return orv_run::new_game_steps("shot " + title.string() + "\n") + "wait 60\nshot " +
            level.string() + "\nquit\n";
   }
 

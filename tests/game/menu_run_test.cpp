@@ -20,7 +20,7 @@ using orv_run::read_bytes;
 using MenuRunTest = orv_run::ViewRunTest;
 
 TEST_F(MenuRunTest, EscapeOpensTheGameMenuAndEscapeClosesIt) {
-  const std::string script = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("view.ppm") +
+  const std::string script = orv_run::new_game_steps() + "wait 60\n" + shot("view.ppm") +
                              "key ESCAPE\nwait 10\n" + shot("menu.ppm") + "key ESCAPE\nwait 10\n" + shot("back.ppm") +
                              "quit\n";
   ASSERT_EQ(run(write_script("menu.script", script)), 0) << log();

@@ -46,6 +46,15 @@ inline size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<
   return n;
 }
 
+// New Game from the title: `on_title` (a shot, say) `title_frames` in, the pointer onto the New Game
+// button and a click, then the party-creation screen, whose OK (Enter) the premade party passes
+// (it spends every point and has four skills a member), and the game loop running with no screen
+// open. What follows waits for the level as it needs.
+inline std::string new_game_steps(const std::string& on_title = "", int title_frames = 10) {
+  return "wait " + std::to_string(title_frames) + "\n" + on_title + "move 560 180\nwait 3\nclick 560 180\nuntil 600 creating-party\nkey RETURN\n" +
+         "until 600 in-game\n";
+}
+
 class OrvRunTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -94,7 +94,7 @@ class OutdoorRunTest : public orv_run::OrvRunTest {};
 TEST_F(OutdoorRunTest, NewGameStartsOnTheOutdoorMap) {
   std::ofstream(game_ / "teq.ini", std::ios::binary) << datagen::make_default_ini("out01.odm");
   const fs::path shot = root_ / "outdoor.ppm";
-  ASSERT_EQ(run(write_script("run.script", "wait 10\nclick 560 180\nwait 40\nshot " + shot.string() + "\nquit\n")), 0)
+  ASSERT_EQ(run(write_script("run.script", orv_run::new_game_steps() + "wait 40\nshot " + shot.string() + "\nquit\n")), 0)
       << log();
   const std::vector<uint8_t> frame = orv_run::read_bytes(shot);
   EXPECT_EQ(frame.size(), 15u + 640u * 480u * 3u) << log();

@@ -91,7 +91,7 @@ class RestRunTest : public orv_run::OrvRunTest {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
     const datagen::TownDoor tavern = datagen::town_door(kTavernLot);
     const int32_t street = 2304;
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nuntil 60 party-hurt\n" + shot("hurt.ppm");
+    std::string s = orv_run::new_game_steps() + "wait 60\nuntil 60 party-hurt\n" + shot("hurt.ppm");
     // Rest and heal: the eight hours pass on the screen, which then closes.
     s += "key R\nuntil 30 ui-state 5\nwait 3\n" + shot("rest.ppm");
     s += "key R\nuntil 300 ui-state 0\nwait 5\n" + shot("healed.ppm");

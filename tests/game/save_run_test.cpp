@@ -43,7 +43,7 @@ TEST_F(SaveRunTest, SaveThenLoadInTheGameAndFromTheTitle) {
   const fs::path saves = game_ / "Saves";
   // Run 1: New Game, save to slot 0 as "Hall", walk on, load slot 0 (the list's second row: the
   // autosave is first).
-  const std::string script = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("before.ppm") +
+  const std::string script = orv_run::new_game_steps() + "wait 60\n" + shot("before.ppm") +
                              "key ESCAPE\nwait 10\nclick 126 229\nwait 10\n" + shot("save_screen.ppm") +
                              "click 110 206\nwait 5\nclick 110 206\nwait 5\ntext Hall\nwait 2\n" +
                              shot("typing.ppm") + "key RETURN\nwait 20\n" + shot("saved.ppm") +

@@ -52,7 +52,7 @@ class ShopRunTest : public orv_run::OrvRunTest {
     const datagen::TownDoor weapons = datagen::town_door(0), magic = datagen::town_door(1);
     const int32_t street = (weapons.y + magic.y) / 2;
     const auto near = [](int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_string(y) + " 60"; };
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n";
+    std::string s = orv_run::new_game_steps() + "wait 60\n";
     // East (four steps of 128 from the start's north), to the street's middle, down it to the door.
     s += "key RIGHT\nwait 4\nkey RIGHT\nwait 4\nkey RIGHT\nwait 4\nkey RIGHT\nwait 4\n";
     s += "keydown UP\nuntil 900 party-near " + near(12900, 1816) + "\nkeyup UP\nwait 2\n";

@@ -87,7 +87,7 @@ TEST_F(SoundRun, TitleMusicAndTheNewGameClickReachTheWaveFile) {
   // Without d01's own track, nothing more is heard of any music once the level is entered.
   orv_run::fs::remove(game_ / "music" / "track20.wav");
   // The title for 200 frames, then New Game.
-  ASSERT_EQ(run(write_script("sound.script", "wait 200\nclick 560 180\nwait 60\n")), 0) << log();
+  ASSERT_EQ(run(write_script("sound.script", orv_run::new_game_steps("", 200) + "wait 60\n")), 0) << log();
   keep(wave, "title.wav");
   const Recording r = read_recording(orv_run::read_bytes(wave));
   ASSERT_GT(r.rate, 0) << "no recording";
@@ -122,7 +122,7 @@ TEST_F(SoundRun, TheDoorOfD01CreaksUpOnThePartysRightAndThuds) {
   // The title, New Game into "d01", then running east from the hall through the corridor to the
   // door, which slides up at the party's touch (its first corner ahead on the right); the party
   // runs on into the lower room and stops.
-  ASSERT_EQ(run(write_script("door.script", "wait 150\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n"
+  ASSERT_EQ(run(write_script("door.script", orv_run::new_game_steps("", 150) + "wait 60\n"
                                             "keydown SHIFT\nkeydown UP\nwait 500\nkeyup UP\nkeyup SHIFT\nwait 60\n")),
             0)
       << log();

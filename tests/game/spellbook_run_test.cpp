@@ -57,7 +57,7 @@ class SpellbookRunTest : public orv_run::OrvRunTest {
 
   std::string script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nuntil 600 party-sector 1\nwait 30\n";
+    std::string s = orv_run::new_game_steps() + "until 600 party-sector 1\nwait 30\n";
     // The sorcerer becomes the active member.
     s += "click 407 424\nwait 3\n";
     // Chest 0: each book onto the pointer, then through the sorcerer's portrait into his pack.

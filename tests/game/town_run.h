@@ -1,7 +1,7 @@
 // What the scripted runs in the town of "out01" share: a game folder whose town script enters the
 // street's houses, gives the party gold when the map loads and keeps the chosen houses open round
-// the clock (a new game starts at midnight with empty pockets), with a quicker walk; and a script
-// writer that walks the party from the square down the street and in and out of the houses.
+// the clock, with a quicker walk; and a script writer that walks the party from the square down
+// the street and in and out of the houses.
 //
 // The writer keeps the party's facing: a key press turns it by 128 of the 2048 angle units (RIGHT
 // clockwise, from north at 512 to east at 0). Every walk waits on where the party stands, every
@@ -24,6 +24,7 @@
 #include "datagen/game_tables.h"
 #include "datagen/ini.h"
 #include "datagen/outdoor_demo.h"
+#include "game/orv_run.h"
 #include "game/table_rows.h"
 
 namespace town_run {
@@ -90,7 +91,7 @@ class TownWalk {
   // New Game from the title, then east from the square and onto the street's middle line, facing
   // east.
   TownWalk() {
-    s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n";
+    s = orv_run::new_game_steps() + "wait 60\n";
     yaw_ = 512;
     turn_to(0);
     walk_to(12900, 1816);

@@ -37,7 +37,7 @@ class TriggerRunTest : public orv_run::OrvRunTest {
     const auto run = [](int frames) {
       return "keydown SHIFT\nkeydown UP\nwait " + std::to_string(frames) + "\nkeyup UP\nkeyup SHIFT\nwait 4\n";
     };
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + hold("LEFT", 2) + run(140) +
+    return orv_run::new_game_steps() + "wait 60\n" + shot("start.ppm") + hold("LEFT", 2) + run(140) +
            hold("RIGHT", 2) + run(170) + shot("door.ppm") + "key SPACE\nwait 40\n" + shot("inside.ppm") +
            "key SPACE\nwait 10\n" + shot("gold.ppm") + hold("LEFT", 8) + shot("wall.ppm") + "key SPACE\nwait 40\n" +
            shot("out.ppm") + "quit\n";
@@ -74,10 +74,12 @@ TEST_F(TriggerRunTest, SpaceAtTheHouseDoorEntersTheDungeonAndItsWestWallLeadsOut
     return g == std::string::npos ? -1 : std::atoi(text.c_str() + g + 7);
   };
   ASSERT_GE(gold("out01.odm"), 0) << text;
-  EXPECT_EQ(gold("exit") - gold("out01.odm"), datagen::kDemoGoldAmount) << text;
+  // The gold found, less the small share of the follower who travels with a new party.
+  EXPECT_LT(gold("exit") - gold("out01.odm"), datagen::kDemoGoldAmount) << text;
+  EXPECT_GE(gold("exit") - gold("out01.odm"), datagen::kDemoGoldAmount * 95 / 100) << text;
   EXPECT_GT(differing(shot("wall.ppm"), shot("out.ppm")), view / 2);
-  // The hall's west wall fills the view with its light stone; outside again the night view is dark,
-  // as at the start.
+  // The hall's west wall fills the view with its light stone; outside again (a new game's
+  // morning) the view is the town's, as at the start.
   const auto mean = [&](const std::vector<uint8_t>& img) {
     uint64_t sum = 0, n = 0;
     for (int y = 20; y < 340; y += 4)
@@ -88,8 +90,7 @@ TEST_F(TriggerRunTest, SpaceAtTheHouseDoorEntersTheDungeonAndItsWestWallLeadsOut
     return sum / (3 * n);
   };
   EXPECT_GT(mean(shot("wall.ppm")), 100u);
-  EXPECT_LT(mean(shot("out.ppm")) * 2, mean(shot("wall.ppm")));
-  EXPECT_LT(mean(shot("start.ppm")) * 2, mean(shot("wall.ppm")));
+  EXPECT_GT(differing(shot("wall.ppm"), shot("start.ppm")), view / 2);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class TurnBasedRunTest : public orv_run::OrvRunTest {
   // the script waits on the mode's state, not on frame counts.
   std::string script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n"
+    return orv_run::new_game_steps() + "wait 60\nkey X\nwait 4\nwait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n"
            "until 300 actor-near 0 420\nkeyup UP\nkeyup SHIFT\nwait 2\n"
            "key DELETE\nkey DELETE\nkey DELETE\nwait 2\n" +
            shot("before.ppm") + "key RETURN\nwait 4\n" + shot("actors.ppm") + "until 600 turn-based member\n" + shot("turn.ppm") +

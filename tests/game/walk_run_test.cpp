@@ -35,8 +35,10 @@ class WalkRunTest : public orv_run::OrvRunTest {
   // for a while; the party pushes on into the room's mouth and stops.
   std::string walk_script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
-           "wait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n" + shot("door.ppm") + "wait 140\n" + shot("goblins.ppm") +
+    return orv_run::new_game_steps() + "wait 60\n" + shot("start.ppm") + "key X\nwait 4\n" + shot("jump.ppm") +
+           "wait 30\nkeydown SHIFT\nkeydown UP\nwait 260\n" + shot("door.ppm") +
+           // When the fighter comes follows its rolls: the shot waits for it.
+           "until 300 actor-near 0 400\n" + shot("goblins.ppm") +
            "wait 110\n" + shot("lower.ppm") + "keyup UP\nkeyup SHIFT\nwait 2\nquit\n";
   }
 
@@ -77,8 +79,8 @@ TEST_F(WalkRunTest, FromTheHallPastTheJumpAndThePitToTheDoorTwiceAlike) {
   // room, whose view shares little with the door's.
   const std::vector<uint8_t> lower = read_bytes(root_ / "a_lower.ppm");
   EXPECT_GT(differing(door, lower), view / 2);
-  // The goblins' green skin: none in the hall; at the lower room's mouth the fighter stands right
-  // before the party.
+  // The goblins' green skin: none in the hall; at the lower room's mouth, once the fighter has come
+  // within 400 units (where it stands, ahead or beside, its rolls decide), a goblin shows.
   const auto goblin = [](const std::vector<uint8_t>& f) {
     int n = 0;
     for (int y = 8; y < 352; ++y)
@@ -90,7 +92,7 @@ TEST_F(WalkRunTest, FromTheHallPastTheJumpAndThePitToTheDoorTwiceAlike) {
   };
   const std::vector<uint8_t> near = read_bytes(root_ / "a_goblins.ppm");
   EXPECT_EQ(goblin(start), 0);
-  EXPECT_GT(goblin(near), 400);
+  EXPECT_GT(goblin(near), 0);
 }
 
 }  // namespace

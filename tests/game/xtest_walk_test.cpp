@@ -193,9 +193,15 @@ TEST_F(XTestWalkTest, ArrowKeysWalkThePartyInTheWindow) {
   int wx = 0, wy = 0;
   for (int i = 0; i < 600 && !find_window(&window, &wx, &wy); ++i) sleep_ms(100);
   ASSERT_NE(window, Window(0)) << log();
-  // The title, then New Game (as the scripted walk clicks it); the party stands in the hall.
+  // The title, then New Game (as the scripted walk clicks it), Enter on the party-creation screen
+  // (the premade party is accepted); the party stands in the hall.
   sleep_ms(3000);
   click(wx + 560, wy + 180);
+  sleep_ms(2000);
+  const KeyCode enter = x_.keysym_to_keycode(display_, XK_Return);
+  x_.fake_key(display_, enter, True, 0);
+  x_.fake_key(display_, enter, False, 0);
+  x_.sync(display_, False);
   std::vector<uint8_t> before, settled;
   for (int i = 0; i < 60; ++i) {  // until the view stops changing
     sleep_ms(500);

@@ -11,6 +11,7 @@
 #include "datagen/chest_art.h"
 #include "datagen/cursor_art.h"
 #include "datagen/credits.h"
+#include "datagen/creation_art.h"
 #include "datagen/outdoor_second.h"
 #include "datagen/panel_art.h"
 #include "datagen/portrait_art.h"
@@ -81,6 +82,10 @@ LodDirectory icons_directory() {
   for (const NamedTexture& t : make_rest_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The character sheet's panel frames and the quick reference.
   for (const NamedTexture& t : make_panel_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
+  // The party-creation screen: its background, frame, sky, class icons, arrows and buttons.
+  for (LodItem& item : dir.items)
+    if (item.name == "makeme.pcx") item.data = make_plain_entry("makeme.pcx", make_pcx(make_creation_background()));
+  for (const NamedTexture& t : make_creation_pictures()) dir.items.push_back({t.name, make_texture_entry(t.name, t.texture), 0, 0});
   // The tavern card game's table and its pieces.
   dir.items.push_back({"layout.pcx", make_plain_entry("layout.pcx", make_pcx(make_card_layout())), 0, 0});
   dir.items.push_back({"sprites.pcx", make_plain_entry("sprites.pcx", make_pcx(make_card_sprites())), 0, 0});

@@ -69,6 +69,7 @@ constexpr int32_t LOOP_QUIT = 1;
 constexpr int32_t LOOP_CHANGE_MAP = 2;
 constexpr int32_t LOOP_RELOAD_SAVED = 3;
 constexpr int32_t LOOP_NEW_GAME = 4;
+constexpr int32_t LOOP_PARTY_ACCEPTED = 6;  // party creation: the party is made, the game starts
 constexpr int32_t LOOP_TITLE = 7;
 constexpr int32_t LOOP_DEFEAT = 8;
 constexpr int32_t LOOP_REDRAW_2D = 9;
