@@ -23,6 +23,7 @@
 #include "party/CreationRules.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
+#include "party/Portraits.h"
 #include "party/StatusLine.h"
 #include "plat/clock.h"
 #include "plat/keys.h"
@@ -42,10 +43,6 @@ constexpr int kWarningMs = 4000;
 constexpr int kSoundStatUp = 20, kSoundStatDown = 23, kSoundPick = 24, kSoundChange = 66;
 constexpr int kReactionNewLook = 102;
 
-// The base names of faces 0-21 (frame "01" is the still portrait this screen shows).
-constexpr const char* kPortraitNames[kPortraitsShown] = {
-    "pc01-", "pc02", "pc03", "pc04", "pc05-", "pc06", "pc07", "pc08", "pc09-", "pc10", "pc11-",
-    "pc12",  "pc13", "pc14", "pc15", "pc16",  "pc17-", "pc18", "pc19", "pc20", "pc21-", "pc22-"};
 constexpr const char* kClassIcons[9] = {"IC_KNIGHT", "IC_THIEF", "IC_MONK",  "IC_PALAD", "IC_ARCH",
                                         "IC_RANGER", "IC_CLER",  "IC_DRUID", "IC_SORC"};
 // The class chooser: three columns of three cells, by column.
@@ -321,7 +318,7 @@ void open_party_creation() {
   s.sky = icon("MAKESKY");
   for (int f = 0; f < kPortraitsShown; ++f) {
     char name[32];
-    std::snprintf(name, sizeof name, "%s01", kPortraitNames[f]);
+    std::snprintf(name, sizeof name, "%s01", portrait_base_name(f));  // frame 01: the still face
     s.portraits[f] = icon(name);
   }
   s.face_mask = icon("FACEMASK");

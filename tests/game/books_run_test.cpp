@@ -38,7 +38,7 @@ class BooksRunTest : public orv_run::OrvRunTest {
     const std::string next = "click 431 63\nwait 3\n", previous = "click 431 26\nwait 3\n";
     const auto book = [](const char* key) { return std::string("key ") + key + "\nuntil 60 ui-state 3\nwait 5\n"; };
     const std::string close = "key ESCAPE\nuntil 60 ui-state 0\nwait 5\n";
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nuntil 600 party-sector 1\nwait 30\n";
+    std::string s = orv_run::new_game_steps() + "until 600 party-sector 1\nwait 30\n";
     // South to the hall's south side, then east over the two marks.
     const auto face = [](int x, int y) {
       return "repeat 64 until party-facing " + std::to_string(x) + " " + std::to_string(y) +

@@ -37,7 +37,7 @@ class MinimapRunTest : public orv_run::OrvRunTest {
   // New Game, then: the view at the start, a walk forward, the minimap zoomed in once.
   std::string script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" + shot("start.ppm") +
+    return orv_run::new_game_steps() + "wait 60\n" + shot("start.ppm") +
            "keydown UP\nwait 80\nkeyup UP\nwait 4\n" + shot("walk.ppm") + "move 519 140\nwait 2\nclick 519 140\nwait 6\n" +
            shot("zoom.ppm") + "quit\n";
   }

@@ -55,7 +55,7 @@ class MouseRunTest : public orv_run::OrvRunTest {
     // The device's pointer starts at the corner and moves by the pointer's motion, which counts
     // from where the system cursor was held: the first move to the corner brings both together.
     return "move 0 0\nwait 10\nmove 200 150\nwait 3\n" + shot("title.ppm") +
-           "move 560 180\nwait 3\nclick 560 180\nuntil 600 party-sector 1\nwait 30\nmove 300 200\nwait 3\n" +
+           "move 560 180\nwait 3\nclick 560 180\nuntil 600 creating-party\nkey RETURN\nuntil 600 in-game\nuntil 600 party-sector 1\nwait 30\nmove 300 200\nwait 3\n" +
            shot("game.ppm") + "move 52 420\nwait 2\nclick 52 420\nuntil 60 ui-state 7\nwait 3\nmove 320 240\nwait 3\n" +
            shot("character.ppm") + "quit\n";
   }

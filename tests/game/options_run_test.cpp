@@ -27,7 +27,7 @@ class OptionsRunTest : public orv_run::ViewRunTest {
   }
   std::string script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n";
+    std::string s = orv_run::new_game_steps() + "wait 60\n";
     s += "move 300 200\nwait 2\n" + shot("view.ppm");
     // The game menu, then its options button.
     s += "key ESCAPE\nuntil 30 ui-state 1\nwait 2\n" + click(348, 175) + "until 30 ui-state 2\nwait 2\n";

@@ -78,7 +78,7 @@ class PortraitRunTest : public orv_run::OrvRunTest {
   std::string script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
     const std::string face = "repeat 64 until actor-ahead 0 64\nkeydown LEFT\nwait 1\nkeyup LEFT\nend\n";
-    return "wait 10\nmove 560 180\nwait 3\nclick 560 180\nwait 60\n" +
+    return orv_run::new_game_steps() + "wait 60\n" +
            // The portraits along the bottom, then the first one's popup while the button is held.
            std::string("wait 20\n") + shot("portraits.ppm") + "move 61 420\nwait 2\nmousedown 61 420 right\nwait 3\n" +
            shot("popup.ppm") + "mouseup 61 420 right\nwait 3\n" + shot("closed.ppm") +

@@ -34,7 +34,7 @@ class SheetRunTest : public orv_run::OrvRunTest {
       return "move " + at + "\nwait 2\nmousedown " + at + " right\nuntil 30 info-popup " + kind + "\nwait 2\n" + shot(name) +
              "mouseup " + at + " right\nwait 3\n";
     };
-    std::string s = "wait 10\nmove 560 180\nwait 3\nclick 560 180\nuntil 600 party-sector 1\nwait 30\n";
+    std::string s = orv_run::new_game_steps() + "until 600 party-sector 1\nwait 30\n";
     s += "until 60 award 1 2\n";
     // The first member's character screen, on the statistics panel.
     s += "click 52 420\nuntil 60 ui-state 7\nwait 3\nclick 35 330\nwait 5\nmove 600 470\nwait 2\n" + shot("stats.ppm");
