@@ -33,21 +33,6 @@ void trace(const char* step, int row) {
   if (credits_trace) credits_trace(step, row);
 }
 
-// Takes every waiting message; false when the program is inactive (after waiting for one).
-bool drain_messages() {
-  plat::MSG message{};
-  while (plat::PeekMessage(&message, nullptr, 0, 0, plat::PM_REMOVE)) {
-    if (message.message == plat::WM_QUIT) shutdown_and_exit(0);
-    plat::TranslateMessage(&message);
-    plat::DispatchMessage(&message);
-  }
-  if (app_flags & APP_INACTIVE) {
-    plat::WaitMessage();
-    return false;
-  }
-  return true;
-}
-
 // In place when the picture fits its buffer (a reload after a display switch).
 void load_title(PCXImage& title) {
   if (title.pixels && title.reload_from_lod(icons_archive.file(), "teqtitle.pcx") == PCXImage::kDone) return;
@@ -102,7 +87,7 @@ int run_credits() {
 
   // 5. One row a frame, as fast as frames are drawn.
   while (main_state == kMainStateCreditsRunning) {
-    if (!drain_messages()) continue;
+    if (!drain_front_end_messages()) continue;
     if (mouse_async) mouse_async->process_events(true);
     if (credits_redraw_requested()) {
       // After a switch between full screen and window the pictures are in the old pixel format.

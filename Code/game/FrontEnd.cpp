@@ -19,6 +19,7 @@
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/LoadSave.h"
+#include "plat/messages.h"
 
 namespace {
 
@@ -184,4 +185,18 @@ void process_front_end_actions() {
         break;
     }
   }
+}
+
+bool drain_front_end_messages() {
+  plat::MSG message{};
+  while (plat::PeekMessage(&message, nullptr, 0, 0, plat::PM_REMOVE)) {
+    if (message.message == plat::WM_QUIT) shutdown_and_exit(0);
+    plat::TranslateMessage(&message);
+    plat::DispatchMessage(&message);
+  }
+  if (app_flags & APP_INACTIVE) {
+    plat::WaitMessage();
+    return false;
+  }
+  return true;
 }

@@ -13,6 +13,10 @@ class PCXImage;
 // Pops every queued action and carries it out.
 void process_front_end_actions();
 
+// The front-end loops' message pump (the title, party creation, the credits): takes every waiting
+// message (a quit ends the program); false when the program is inactive, after waiting for one.
+bool drain_front_end_messages();
+
 // The background of the title, of the load screen shown from it and of the party-creation screen
 // (empty when released).
 PCXImage& front_end_background();

@@ -334,7 +334,7 @@ void draw_game_frame() {
   } else {
     trace("hud blinkers");
     // The plain right border came back: the followers' portraits sit on it.
-    if (draw_hud_blinkers()) call(game_frame_hooks.draw_hired_npc_portraits);
+    if (draw_hud_blinkers()) draw_hired_npc_portraits();
   }
   // 7. Minimap; the view's colour key.
   if (!video_player.smacker_open()) {

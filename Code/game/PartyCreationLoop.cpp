@@ -15,21 +15,6 @@
 
 namespace {
 
-// Takes every waiting message; false when the program is inactive (after waiting for one).
-bool drain_messages() {
-  plat::MSG message{};
-  while (plat::PeekMessage(&message, nullptr, 0, 0, plat::PM_REMOVE)) {
-    if (message.message == plat::WM_QUIT) shutdown_and_exit(0);
-    plat::TranslateMessage(&message);
-    plat::DispatchMessage(&message);
-  }
-  if (app_flags & APP_INACTIVE) {
-    plat::WaitMessage();
-    return false;
-  }
-  return true;
-}
-
 // Every button of the screen's window under the pointer posts its hover action.
 void post_hover_actions() {
   int x = 0, y = 0;
@@ -53,7 +38,7 @@ int run_party_creation() {
   while (main_state == MAIN_STATE_PARTY_CREATION) {
     if (mouse_async) mouse_async->process_events(true);
     post_hover_actions();
-    if (!drain_messages()) continue;
+    if (!drain_front_end_messages()) continue;
     screen.Begin2D();
     draw_party_creation(&front_end_background());
     process_front_end_actions();

@@ -22,6 +22,7 @@
 #include "party/Party.h"
 #include "plat/script.h"
 #include "world/IndoorLevel.h"
+#include "world/seffects.h"
 
 namespace {
 
@@ -211,6 +212,13 @@ int script_condition_holds(const std::vector<std::string>& words) {
   if (name == "in-game" && args == 0) return main_state == MAIN_STATE_IN_GAME && ui_state == UI_GAME ? 1 : 0;
   if (name == "member-name" && args == 2 && number(words[1], 1, Party::kMembers, &n))
     return words[2] == party.players[n - 1].name ? 1 : 0;
+  // An animation plays over some member's portrait (a statistic's or a spell's flash).
+  if (name == "portrait-overlays" && args == 0) {
+    if (!spell_effects) return 0;
+    for (const auto& overlay : spell_effects->overlays)
+      if (overlay.spell != 0) return 1;
+    return 0;
+  }
   return -1;
 }
 

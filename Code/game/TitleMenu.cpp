@@ -40,21 +40,6 @@ void draw_background() {
   if (picture.pixels) screen.DrawImage(0, 0, &picture);
 }
 
-// Takes every waiting message; false when the program is inactive (after waiting for one).
-bool drain_messages() {
-  plat::MSG message{};
-  while (plat::PeekMessage(&message, nullptr, 0, 0, plat::PM_REMOVE)) {
-    if (message.message == plat::WM_QUIT) shutdown_and_exit(0);
-    plat::TranslateMessage(&message);
-    plat::DispatchMessage(&message);
-  }
-  if (app_flags & APP_INACTIVE) {
-    plat::WaitMessage();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void close_load_screen_scope() {
@@ -104,7 +89,7 @@ void run_title_menu() {
       }
       hover = current_window;
     }
-    if (!drain_messages()) continue;
+    if (!drain_front_end_messages()) continue;
 
     screen.Begin2D();
     draw_background();

@@ -43,10 +43,6 @@ bool ctrl_held = false;
 
 namespace {
 
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
-
 bool async_mouse_exists() { return mouse_async != nullptr; }
 bool direct3d_on_slot_1() { return screen.D3Drend != nullptr && screen.device_slot == 1; }
 

@@ -35,14 +35,7 @@ constexpr int kTownPortalCost = 20;
 
 // A game text used as a format: the text when its conversions are exactly `kinds`, else the text
 // printed as it stands (texts are data).
-std::string text_format(int index, const char* kinds) {
-  const char* text = shell_game_text(index);
-  if (!text) return "";
-  std::string format = without_long_lengths(text);
-  std::string found;
-  if (!format_conversions(format.c_str(), found) || found != kinds) format = literal_format(text);
-  return format;
-}
+std::string text_format(int index, const char* kinds) { return format_or_literal(shell_game_text(index), kinds); }
 
 const char* map_name_of_row(int row) {
   return row > 0 && row < MapStats::kRows ? map_stats.maps[row].name : nullptr;

@@ -116,14 +116,7 @@ void draw_title(const char* text) {
 
 // A game text used as a format: the text when its conversions are exactly `kinds`, else the text
 // printed as it stands (texts are data).
-std::string text_format(int index, const char* kinds) {
-  const char* text = shell_game_text(index);
-  if (!text) return "";
-  std::string format = without_long_lengths(text);
-  std::string found;
-  if (!format_conversions(format.c_str(), found) || found != kinds) format = literal_format(text);
-  return format;
-}
+std::string text_format(int index, const char* kinds) { return format_or_literal(shell_game_text(index), kinds); }
 
 const char* text_or_empty(const char* text) { return text ? text : ""; }
 

@@ -483,18 +483,15 @@ void hint_bars(int slot) {
 
 // A game text used as a format: the text when its conversions are exactly `kinds`, else the text
 // printed as it stands (texts are data).
-const char* format_or_literal(int index, const char* kinds) {
+const char* game_text_format(int index, const char* kinds) {
   static std::string format;
-  const char* text = shell_game_text(index);
-  format = without_long_lengths(text);
-  std::string found;
-  if (!format_conversions(format.c_str(), found) || found != kinds) format = literal_format(text);
+  format = format_or_literal(shell_game_text(index), kinds);
   return format.c_str();
 }
 
 void hint_number(int index, int32_t value) {
   char line[200];
-  _snprintfex(line, sizeof line, format_or_literal(index, "i"), value);
+  _snprintfex(line, sizeof line, game_text_format(index, "i"), value);
   set_status_text(line);
 }
 
@@ -506,7 +503,7 @@ void hint_portrait(int slot) {
   char name[sizeof p.name + 1] = {};
   std::memcpy(name, p.name, sizeof p.name);
   char line[300];
-  int n = _snprintfex(line, sizeof line, format_or_literal(429, "ss"), name, class_name);
+  int n = _snprintfex(line, sizeof line, game_text_format(429, "ss"), name, class_name);
   const int condition = static_cast<int>(p.worst_condition());
   if (n >= 0 && size_t(n) < sizeof line)
     _snprintfex(line + n, sizeof line - size_t(n), ": %s",
@@ -701,7 +698,7 @@ void dispatch(UiAction& action) {
       break;
     case ACTION_HINT_GOLD: {
       char line[200];
-      _snprintfex(line, sizeof line, format_or_literal(489, "ii"), party.gold + party.bank_gold, party.bank_gold);
+      _snprintfex(line, sizeof line, game_text_format(489, "ii"), party.gold + party.bank_gold, party.bank_gold);
       set_status_text(line);
       break;
     }

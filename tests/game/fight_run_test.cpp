@@ -78,22 +78,9 @@ class FightRunTest : public orv_run::OrvRunTest {
 };
 
 TEST_F(FightRunTest, StrikeBlowBackDeathAndLootTwiceAlike) {
-  // The two runs play side by side, each in its own copy of the game folder with its own settings
-  // store and runtime folder, so that neither sees the other's files or lock.
   const fs::path script_a = write_script("a.script", fight_script("a_"));
   const fs::path script_b = write_script("b.script", fight_script("b_"));
-  const fs::path first_game = game_, first_run = run_;
-  fs::copy(first_game, root_ / "game2", fs::copy_options::recursive);
-  fs::create_directories(root_ / "run2");
-  fs::permissions(root_ / "run2", fs::perms::owner_all);
-  const pid_t a = start(script_a, root_ / "registry.txt", "orv.log");
-  game_ = root_ / "game2";
-  run_ = root_ / "run2";
-  const pid_t b = start(script_b, root_ / "registry2.txt", "orv2.log");
-  game_ = first_game;
-  run_ = first_run;
-  ASSERT_EQ(wait_for(a, 300), 0) << log();
-  ASSERT_EQ(wait_for(b, 300), 0) << log("orv2.log");
+  ASSERT_NO_FATAL_FAILURE(run_side_by_side(script_a, script_b));
   const std::vector<const char*> names = {"before.ppm", "swing.ppm", "blow.ppm", "strike.ppm",
                                          "kill.ppm",   "dead.ppm",  "looted.ppm"};
   for (const char* name : names) {

@@ -145,6 +145,23 @@ class OrvRunTest : public ::testing::Test {
     return std::string(bytes.begin(), bytes.end());
   }
 
+  // Plays two scripts side by side, each in its own copy of the game folder with its own settings
+  // store and runtime folder, so that neither sees the other's files or lock; both must end with 0.
+  void run_side_by_side(const fs::path& script_a, const fs::path& script_b, int seconds = 300) {
+    const fs::path first_game = game_, first_run = run_;
+    fs::copy(first_game, root_ / "game2", fs::copy_options::recursive);
+    fs::create_directories(root_ / "run2");
+    fs::permissions(root_ / "run2", fs::perms::owner_all);
+    const pid_t a = start(script_a, root_ / "registry.txt", "orv.log");
+    game_ = root_ / "game2";
+    run_ = root_ / "run2";
+    const pid_t b = start(script_b, root_ / "registry2.txt", "orv2.log");
+    game_ = first_game;
+    run_ = first_run;
+    ASSERT_EQ(wait_for(a, seconds), 0) << log();
+    ASSERT_EQ(wait_for(b, seconds), 0) << log("orv2.log");
+  }
+
   // The shots NAMES of two runs of one script, "a_NAME" and "b_NAME" in the test's folder: each a
   // whole 640 x 480 frame, the same in both runs. With the environment variable `keep_in` naming a
   // folder, the first run's shots are copied there (to look at). False when a shot is missing.

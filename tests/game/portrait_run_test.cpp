@@ -78,7 +78,9 @@ class PortraitRunTest : public orv_run::OrvRunTest {
   std::string script(const std::string& tag) {
     const auto shot = [&](const char* name) { return "shot " + (root_ / (tag + name)).string() + "\n"; };
     const std::string face = "repeat 64 until actor-ahead 0 64\nkeydown LEFT\nwait 1\nkeyup LEFT\nend\n";
-    return orv_run::new_game_steps() + "wait 60\n" +
+    // The level's first load gives the party its awards, which flashes over every portrait: the
+    // faces are looked at once that is over.
+    return orv_run::new_game_steps() + "wait 60\nuntil 600 not portrait-overlays\n" +
            // The portraits along the bottom, then the first one's popup while the button is held.
            std::string("wait 20\n") + shot("portraits.ppm") + "move 61 420\nwait 2\nmousedown 61 420 right\nwait 3\n" +
            shot("popup.ppm") + "mouseup 61 420 right\nwait 3\n" + shot("closed.ppm") +
@@ -91,18 +93,7 @@ class PortraitRunTest : public orv_run::OrvRunTest {
 TEST_F(PortraitRunTest, FacesAlongTheBottomTheirPopupAndAWinceTwiceAlike) {
   const fs::path script_a = write_script("a.script", script("a_"));
   const fs::path script_b = write_script("b.script", script("b_"));
-  const fs::path first_game = game_, first_run = run_;
-  fs::copy(first_game, root_ / "game2", fs::copy_options::recursive);
-  fs::create_directories(root_ / "run2");
-  fs::permissions(root_ / "run2", fs::perms::owner_all);
-  const pid_t a = start(script_a, root_ / "registry.txt", "orv.log");
-  game_ = root_ / "game2";
-  run_ = root_ / "run2";
-  const pid_t b = start(script_b, root_ / "registry2.txt", "orv2.log");
-  game_ = first_game;
-  run_ = first_run;
-  ASSERT_EQ(wait_for(a, 300), 0) << log();
-  ASSERT_EQ(wait_for(b, 300), 0) << log("orv2.log");
+  ASSERT_NO_FATAL_FAILURE(run_side_by_side(script_a, script_b));
   const std::vector<const char*> names = {"portraits.ppm", "popup.ppm", "closed.ppm", "pain.ppm"};
   ASSERT_TRUE(same_shots_twice(names, "ORV_PORTRAIT_SHOTS"));
   const std::string text = log();

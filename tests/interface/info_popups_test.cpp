@@ -239,7 +239,7 @@ TEST_F(InfoPopupsTest, TheRightClickOnTheCharacterScreenShowsThePanelsPopups) {
     int kind;
   };
   // Strength's row; a skill line (the member's first weapon skill); the ring in the first cell;
-  // right of the panel nothing of these.
+  // below the panels (row 345 on) nothing of these (right of them the held item's use takes over).
   p.skills[SKILL_SWORD] = 2;
   p.items[0] = Item();
   p.items[0].id = 70;  // a ring (1 x 1) placed at cell 0
@@ -248,7 +248,7 @@ TEST_F(InfoPopupsTest, TheRightClickOnTheCharacterScreenShowsThePanelsPopups) {
   const Case cases[] = {{UI_CHARACTER_STATS, 60, 64, true, INFO_POPUP_STATISTIC},
                         {UI_CHARACTER_SKILLS, 60, 2 * L + 13 + (L - 3) + 2, true, INFO_POPUP_SKILL},
                         {UI_CHARACTER_INVENTORY, 30, 33, true, INFO_POPUP_ITEM},
-                        {UI_CHARACTER_STATS, 500, 64, false, INFO_POPUP_NONE}};
+                        {UI_CHARACTER_STATS, 60, 400, false, INFO_POPUP_NONE}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.panel);
     set_character_panel(c.panel);

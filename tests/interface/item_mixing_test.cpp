@@ -14,6 +14,7 @@
 #include "engine/system/LockSet.h"
 #include "engine/system/Shell.h"
 #include "icons_fixture.h"
+#include "interface/frame565_fixture.h"
 #include "interface/CharacterScreen.h"
 #include "interface/ItemMixing.h"
 #include "interface/RightClickPopup.h"
@@ -39,19 +40,11 @@ class ItemMixingTest : public character_test::CharacterTest {
   void SetUp() override {
     CharacterTest::SetUp();
     ASSERT_TRUE(icons_test::open_icons(dir_, icons_test::item_pictures(true, true)));
-    reset_screen_pixel_format();
-    icons_archive.set_pixel_format(5, 6, 5);
-    frame.assign(640 * 480, kUntouched);
-    screen.pixels = frame.data();
-    screen.pixels_pitch = 640;
-    screen.nest_2d = 1;
+    ui_test::attach_frame_565(frame, kUntouched);
     screen.windowed = 0;
-    screen.ResetClipRect();
     screen.AllocZBuffer();
     screen.ClearZBuffer();
-    font_arrus = Font::load(icons_archive, "arrus.fnt", {"FONTPAL"});
-    font_create = Font::load(icons_archive, "create.fnt", {"FONTPAL"});
-    font_lucida = Font::load(icons_archive, "lucida.fnt", {"FONTPAL"});
+    ui_test::load_interface_fonts();
     font_smallnum = Font::load(icons_archive, "smallnum.fnt", {"FONTPAL"});
     load_interface_skin(1, false);
     reset_ui_windows();

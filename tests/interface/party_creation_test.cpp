@@ -96,7 +96,10 @@ TEST_F(PartyCreationTest, ANewPortraitResetsTheStatisticsAndNamesBySex) {
   for (int s = 0; s < kStatCount; ++s) EXPECT_EQ(base(0, s), creation_stat_default(RACE_GOBLIN, s)) << s;
   EXPECT_TRUE((std::set<std::string>{"Anna", "Bela", "Vera"}.count(p.name))) << p.name;
   EXPECT_EQ(party_creation_column(), 0);
-  EXPECT_EQ(sounds, std::vector<int32_t>{66});
+  // The change's sound, then the new face's voice for reaction 102 when it has the line.
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_EQ(sounds.front(), 66);
+  for (size_t i = 1; i < sounds.size(); ++i) EXPECT_EQ((sounds[i] - 4998) / 100, 18) << sounds[i];
   // Back past 17 to 16, a man again; from face 0 backwards the arrows wrap to 19.
   party_creation_action(ACTION_PREVIOUS_PORTRAIT, 0, 0);
   party_creation_action(ACTION_PREVIOUS_PORTRAIT, 0, 0);

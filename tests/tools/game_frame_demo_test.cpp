@@ -138,7 +138,7 @@ TEST_F(GameFrameDemoTest, ComposedFrameFromTheDemoData) {
   EXPECT_GT(lit(394, 288, 40, 40), 600);  // the turn-based indicator
   EXPECT_GT(lit(0, 352, 640, 20), 5000);  // the status line
   EXPECT_EQ(lit(100, 100, 200, 150), 0);  // no level: the view stays empty
-  EXPECT_EQ(hash_pixels16(frame.pixels), 0xc13633aa0fc149f1ull);
+  EXPECT_EQ(hash_pixels16(frame.pixels), 0xcb98a121f3733fdbull);
 }
 
 // Portrait overlays drawn with a demo sprite: only the slot's running overlays without a target,

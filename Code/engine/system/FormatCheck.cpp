@@ -103,3 +103,11 @@ std::string literal_format(const char* text) {
   }
   return out;
 }
+
+std::string format_or_literal(const char* text, const char* kinds) {
+  if (!text) return "";
+  std::string format = without_long_lengths(text);
+  std::string found;
+  if (!format_conversions(format.c_str(), found) || found != kinds) format = literal_format(text);
+  return format;
+}

@@ -18,3 +18,7 @@ std::string without_long_lengths(const char* format);
 
 // A format that prints `text` as it stands (every '%' doubled).
 std::string literal_format(const char* text);
+
+// A text from data used as a format: the text (with long lengths dropped) when its conversions are
+// exactly `kinds`, else a format that prints it as it stands; "" for none.
+std::string format_or_literal(const char* text, const char* kinds);
