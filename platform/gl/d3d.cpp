@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <cstdlib>
 #include <mutex>
 
 #include "../core/surface_internal.h"
@@ -255,7 +256,8 @@ const D3DMachine& d3d_real_machine() {
     // The headless backend has no second 3D card, yet the game's mode for one (its own cursor
     // drawn by the asynchronous mouse) must be reachable in scripted runs: it offers an add-on
     // card's hardware device (slot 1) that draws on Mesa's software rasteriser.
-    if (probe.software && std::strcmp(backend_name(), "headless") == 0) {
+    // Only scripted runs (ORV_SCRIPT) see it, so the display tests meet the machine as it is.
+    if (probe.software && std::strcmp(backend_name(), "headless") == 0 && std::getenv("ORV_SCRIPT")) {
       D3DMachineDriver card;
       card.primary = false;
       card.guid = {0x6f7e0102, 0x0de1, 0x4a70, {0x9a, 0x02, 0x48, 0x45, 0x41, 0x44, 0x00, 0x01}};
