@@ -159,10 +159,12 @@ TEST_F(SoundRun, TheDoorOfD01CreaksUpOnThePartysRightAndThuds) {
   };
   // "d01"'s own track follows the click: its first note is A3 (220 Hz), in both ears. How
   // long the level takes to load on a busy machine decides when it starts, so the whole recording
-  // is searched, leaving out the windows the door's right-ear creak (whose band holds 220 Hz) owns.
+  // is searched, leaving out the windows where the door's right-ear creak (whose band holds
+  // 220 Hz) is heard: its band louder on the right than the track's own spread (0.7 : 1) explains,
+  // even when a note of the track sounds in both ears at the same time.
   double a3_left = 0, a3_right = 0;
   for (size_t at = click; at + window <= end; at += window / 2) {
-    if (creak(r.right, at) > 5 * creak(r.left, at)) continue;
+    if (creak(r.right, at) > 1.5 * creak(r.left, at)) continue;
     const double l = tone_level(r.left, at, window, 220, r.rate);
     if (l > a3_left) {
       a3_left = l;
