@@ -13,30 +13,6 @@ constexpr Rgb kKey{255, 0, 255};  // becomes the transparent index 0
 constexpr Rgb kStone{46, 40, 52}, kStoneLight{78, 70, 86}, kStoneDark{22, 18, 26};
 constexpr Rgb kPanel{28, 34, 58}, kPanelEdge{150, 128, 70}, kGold{209, 187, 97};
 
-// An 8-bit texture of a picture of few colours; the key colour becomes index 0.
-Texture8 to_texture(const Image& img) {
-  Texture8 t;
-  t.width = img.width();
-  t.height = img.height();
-  t.pixels.assign(size_t(t.width) * size_t(t.height), 0);
-  t.palette[0] = kKey;
-  int used = 1;
-  for (int y = 0; y < t.height; ++y)
-    for (int x = 0; x < t.width; ++x) {
-      const Rgb c = img.at(x, y);
-      if (c.r == kKey.r && c.g == kKey.g && c.b == kKey.b) continue;
-      int i = 1;
-      while (i < used && !(t.palette[size_t(i)].r == c.r && t.palette[size_t(i)].g == c.g && t.palette[size_t(i)].b == c.b))
-        ++i;
-      if (i == used) {
-        if (used == 256) throw std::runtime_error("a creation picture has too many colours");
-        t.palette[size_t(used++)] = c;
-      }
-      t.pixels[size_t(y) * size_t(t.width) + size_t(x)] = uint8_t(i);
-    }
-  return t;
-}
-
 // A sunken panel: a dark edge, a gold line and the face.
 void panel(Image& img, int x, int y, int w, int h, Rgb face) {
   img.fill_rect(x, y, w, h, kStoneDark);
@@ -131,7 +107,7 @@ std::vector<NamedTexture> make_creation_pictures() {
   std::vector<NamedTexture> out;
   static constexpr const char* kIcons[9] = {"IC_KNIGHT", "IC_THIEF", "IC_MONK",  "IC_PALAD", "IC_ARCH",
                                             "IC_RANGER", "IC_CLER",  "IC_DRUID", "IC_SORC"};
-  for (int c = 0; c < 9; ++c) out.push_back({kIcons[c], to_texture(class_icon(c))});
+  for (int c = 0; c < 9; ++c) out.push_back({kIcons[c], texture_from_image(class_icon(c), kKey)});
 
   // The frame: a border round the screen and a lintel whose band y 2-19 shows the sky.
   Image top(640, 480, kKey);
@@ -140,7 +116,7 @@ std::vector<NamedTexture> make_creation_pictures() {
   top.fill_rect(0, 0, 3, 480, kStoneLight);
   top.fill_rect(637, 0, 3, 480, kStoneLight);
   top.fill_rect(0, 477, 640, 3, kStoneLight);
-  out.push_back({"MAKETOP", to_texture(top)});
+  out.push_back({"MAKETOP", texture_from_image(top, kKey)});
 
   // The sky: a dusk gradient with clouds that repeat across its width (it scrolls and wraps).
   Image sky(640, 18);
@@ -150,19 +126,19 @@ std::vector<NamedTexture> make_creation_pictures() {
     const int h = int(5 + 3 * std::sin(3 * t) + 2 * std::sin(7 * t + 1));
     sky.fill_rect(x, 9 - h / 2, 1, h, {220, 200, 210});
   }
-  out.push_back({"MAKESKY", to_texture(sky)});
+  out.push_back({"MAKESKY", texture_from_image(sky, kKey)});
 
   for (int f = 1; f <= 19; ++f) {
     char name[16];
     std::snprintf(name, sizeof name, "arrowl%d", f);
-    out.push_back({name, to_texture(arrow(true, f))});
+    out.push_back({name, texture_from_image(arrow(true, f), kKey)});
     std::snprintf(name, sizeof name, "arrowr%d", f);
-    out.push_back({name, to_texture(arrow(false, f))});
+    out.push_back({name, texture_from_image(arrow(false, f), kKey)});
   }
-  out.push_back({"buttminu", to_texture(sign_button(false))});
-  out.push_back({"buttplus", to_texture(sign_button(true))});
-  out.push_back({"presleft", to_texture(small_arrow(true))});
-  out.push_back({"presrigh", to_texture(small_arrow(false))});
+  out.push_back({"buttminu", texture_from_image(sign_button(false), kKey)});
+  out.push_back({"buttplus", texture_from_image(sign_button(true), kKey)});
+  out.push_back({"presleft", texture_from_image(small_arrow(true), kKey)});
+  out.push_back({"presrigh", texture_from_image(small_arrow(false), kKey)});
   return out;
 }
 

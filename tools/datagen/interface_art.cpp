@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <utility>
 
@@ -17,44 +16,6 @@ namespace {
 
 // The colour drawn as transparent (index 0 of the texture's palette).
 constexpr Rgb kKey{255, 0, 255};
-
-bool same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-// An 8-bit texture of a picture: index 0 for the key colour, the other colours in the order met;
-// a picture of more than 255 colours is reduced channel by channel until it fits.
-Texture8 to_texture(const Image& img) {
-  Texture8 t;
-  t.width = img.width();
-  t.height = img.height();
-  for (int drop = 0; drop < 8; ++drop) {
-    std::map<uint32_t, uint8_t> index;
-    t.palette = {};
-    t.pixels.assign(size_t(t.width) * size_t(t.height), 0);
-    bool fits = true;
-    for (int y = 0; y < t.height && fits; ++y) {
-      for (int x = 0; x < t.width; ++x) {
-        Rgb c = img.at(x, y);
-        if (same(c, kKey)) continue;
-        const uint8_t mask = uint8_t(0xFF << drop);
-        c = {uint8_t(c.r & mask), uint8_t(c.g & mask), uint8_t(c.b & mask)};
-        const uint32_t key = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-        auto it = index.find(key);
-        if (it == index.end()) {
-          if (index.size() >= 255) {
-            fits = false;
-            break;
-          }
-          const uint8_t i = uint8_t(index.size() + 1);
-          it = index.emplace(key, i).first;
-          t.palette[i] = c;
-        }
-        t.pixels[size_t(y) * size_t(t.width) + size_t(x)] = it->second;
-      }
-    }
-    if (fits) return t;
-  }
-  return t;
-}
 
 struct Skin {
   char upper, lower;  // name suffix letters
@@ -118,7 +79,7 @@ std::string with(const std::string& base, char letter) { return base + letter; }
 struct Art {
   std::vector<NamedEntry> entries;
   void texture(const std::string& name, const Image& img) {
-    entries.push_back({name, make_texture_entry(name, to_texture(img))});
+    entries.push_back({name, make_texture_entry(name, texture_from_image(img, kKey))});
   }
   void pcx(const std::string& name, const Image& img) {
     entries.push_back({name, make_plain_entry(name, make_pcx(img))});

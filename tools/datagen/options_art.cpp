@@ -1,6 +1,5 @@
 #include "datagen/options_art.h"
 
-#include <map>
 #include <string>
 
 #include "datagen/image.h"
@@ -13,40 +12,6 @@ constexpr Rgb kKey{255, 0, 255};  // index 0: transparent
 // The start-up skin's bronze (the game menu's background shows around these pictures).
 constexpr Rgb kMetal{150, 110, 58}, kMetalDark{62, 40, 18}, kMetalLight{222, 186, 120};
 constexpr Rgb kPanelDark{40, 28, 14}, kInk{255, 236, 190}, kAccent{240, 200, 80}, kGrey{120, 112, 100};
-
-bool same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-Texture8 to_texture(const Image& img) {
-  Texture8 t;
-  t.width = img.width();
-  t.height = img.height();
-  for (int drop = 0; drop < 8; ++drop) {
-    std::map<uint32_t, uint8_t> index;
-    t.palette = {};
-    t.pixels.assign(size_t(t.width) * size_t(t.height), 0);
-    bool fits = true;
-    for (int y = 0; y < t.height && fits; ++y)
-      for (int x = 0; x < t.width; ++x) {
-        Rgb c = img.at(x, y);
-        if (same(c, kKey)) continue;
-        const uint8_t mask = uint8_t(0xFF << drop);
-        c = {uint8_t(c.r & mask), uint8_t(c.g & mask), uint8_t(c.b & mask)};
-        const uint32_t key = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-        auto it = index.find(key);
-        if (it == index.end()) {
-          if (index.size() >= 255) {
-            fits = false;
-            break;
-          }
-          it = index.emplace(key, uint8_t(index.size() + 1)).first;
-          t.palette[it->second] = c;
-        }
-        t.pixels[size_t(y) * size_t(t.width) + size_t(x)] = it->second;
-      }
-    if (fits) return t;
-  }
-  return t;
-}
 
 void bevel(Image& img, int x, int y, int w, int h, Rgb face, Rgb light, Rgb dark, int depth = 2) {
   img.fill_rect(x, y, w, h, face);
@@ -183,7 +148,7 @@ Image key_binding_background() {
 std::vector<NamedEntry> make_options_art() {
   std::vector<NamedEntry> out;
   const auto add = [&out](const std::string& name, const Image& img) {
-    out.push_back({name, make_texture_entry(name, to_texture(img))});
+    out.push_back({name, make_texture_entry(name, texture_from_image(img, kKey))});
   };
   add("ControlBG", controls_background());
   const char* const turn_names[3] = {"con_16x", "con_32x", "con_Smoo"};

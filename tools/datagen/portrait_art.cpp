@@ -14,31 +14,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr Rgb kKey = {255, 0, 255};
 
-bool same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-// The picture's colours into a palette (index 0 the transparent key).
-Texture8 to_texture(const Image& img) {
-  Texture8 t;
-  t.width = img.width();
-  t.height = img.height();
-  t.pixels.assign(size_t(t.width) * size_t(t.height), 0);
-  t.palette[0] = kKey;
-  int used = 1;
-  for (int y = 0; y < t.height; ++y)
-    for (int x = 0; x < t.width; ++x) {
-      const Rgb c = img.at(x, y);
-      if (same(c, kKey)) continue;
-      int i = 1;
-      while (i < used && !same(t.palette[size_t(i)], c)) ++i;
-      if (i == used) {
-        if (used == 256) i = nearest_index(t.palette, c);
-        else t.palette[size_t(used++)] = c;
-      }
-      t.pixels[size_t(y) * size_t(t.width) + size_t(x)] = uint8_t(i);
-    }
-  return t;
-}
-
 void fill_ellipse(Image& img, double cx, double cy, double rx, double ry, Rgb c) {
   for (int y = int(cy - ry) - 1; y <= int(cy + ry) + 1; ++y)
     for (int x = int(cx - rx) - 1; x <= int(cx + rx) + 1; ++x) {
@@ -385,7 +360,7 @@ Image whole_picture(Rgb top, Rgb bottom, const char* word, Rgb ink) {
 Texture8 make_portrait_frame(int face, int frame) {
   face = std::clamp(face, 0, portraits::kFaceCount - 1);
   frame = std::clamp(frame, 1, portraits::kPortraitFrames);
-  return to_texture(draw_face(face, kLooks[frame - 1]));
+  return texture_from_image(draw_face(face, kLooks[frame - 1]), kKey);
 }
 
 std::vector<NamedTexture> make_portrait_pictures() {
@@ -404,21 +379,21 @@ std::vector<NamedTexture> make_portrait_pictures() {
     img.fill_rect(kPortraitWidth / 2 - 1, 22, 3, 18, {60, 60, 64});
     img.fill_rect(kPortraitWidth / 2 - 7, 27, 15, 3, {60, 60, 64});
     img.text_centred(48, "RIP", 1, {40, 40, 44}, {160, 160, 165});
-    out.push_back({"DEAD", to_texture(img)});
+    out.push_back({"DEAD", texture_from_image(img, kKey)});
   }
   {
     Image img = whole_picture({10, 10, 14}, {40, 10, 50}, "", {0, 0, 0});
     for (int i = 0; i < 40; ++i) img.set((i * 17) % kPortraitWidth, (i * 29) % kPortraitHeight, {200, 180, 255});
     fill_ellipse(img, kPortraitWidth / 2.0, 34, 14, 18, {70, 40, 90});
     fill_ellipse(img, kPortraitWidth / 2.0, 34, 11, 15, {20, 10, 26});
-    out.push_back({"ERADCATE", to_texture(img)});
+    out.push_back({"ERADCATE", texture_from_image(img, kKey)});
   }
   {
     Image img(kPortraitWidth, kPortraitHeight, kKey);
     fill_ellipse(img, kPortraitWidth / 2.0, 34, 15, 19, {200, 190, 170});
     fill_ellipse(img, kPortraitWidth / 2.0 - 6, 32, 3.5, 2.5, {40, 36, 30});
     fill_ellipse(img, kPortraitWidth / 2.0 + 6, 32, 3.5, 2.5, {40, 36, 30});
-    out.push_back({"FACEMASK", to_texture(img)});
+    out.push_back({"FACEMASK", texture_from_image(img, kKey)});
   }
   return out;
 }

@@ -25,33 +25,8 @@ constexpr int kPictureSizes[9] = {54, 64, 60, 64, 64, 64, 64, 64, 58};
 
 bool same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-// An 8-bit texture of a picture drawn in few colours: index 0 for the key colour, the others in
-// the order met (a picture of more than 255 colours keeps its first 255).
-Texture8 to_texture(const Image& img) {
-  Texture8 t;
-  t.width = img.width();
-  t.height = img.height();
-  t.pixels.assign(size_t(t.width) * size_t(t.height), 0);
-  t.palette[0] = kKey;
-  int used = 1, last = 0;
-  for (int y = 0; y < t.height; ++y)
-    for (int x = 0; x < t.width; ++x) {
-      const Rgb c = img.at(x, y);
-      if (same(c, kKey)) continue;
-      int i = last > 0 && same(t.palette[size_t(last)], c) ? last : 1;
-      while (i < used && !same(t.palette[size_t(i)], c)) ++i;
-      if (i == used) {
-        if (used == 256) i = 1;
-        else t.palette[size_t(used++)] = c;
-      }
-      t.pixels[size_t(y) * size_t(t.width) + size_t(x)] = uint8_t(i);
-      last = i;
-    }
-  return t;
-}
-
 NamedEntry entry(const std::string& name, const Image& img, bool transparent = false) {
-  Bytes bytes = make_texture_entry(name, to_texture(img));
+  Bytes bytes = make_texture_entry(name, texture_from_image(img, kKey));
   if (transparent) bytes[45] = uint8_t(bytes[45] | (kTransparentFlag >> 8));  // flags at 44, little-endian
   return {name, std::move(bytes)};
 }

@@ -266,42 +266,6 @@ Sprite8 pending_sprite() {
 
 // ---- textures for the loading screen ----
 
-// A texture whose palette holds the picture's own colours (index 0 the key: transparent). When
-// there are more than 255 colours, the low bits of each channel are dropped until they fit.
-Texture8 texture_from_image(const Image& img, Rgb key) {
-  Texture8 t;
-  t.width = img.width();
-  t.height = img.height();
-  for (int drop = 0; drop <= 8; ++drop) {
-    const uint8_t mask = uint8_t(0xFF << drop);
-    std::map<uint32_t, uint8_t> index;
-    bool fits = true;
-    t.pixels.assign(size_t(t.width) * size_t(t.height), 0);
-    t.palette = {};
-    t.palette[0] = key;
-    for (int y = 0; y < t.height && fits; ++y)
-      for (int x = 0; x < t.width; ++x) {
-        const Rgb c = img.at(x, y);
-        if (same(c, key)) continue;
-        const Rgb q{uint8_t(c.r & mask), uint8_t(c.g & mask), uint8_t(c.b & mask)};
-        const uint32_t k = uint32_t(q.r) << 16 | uint32_t(q.g) << 8 | q.b;
-        auto it = index.find(k);
-        if (it == index.end()) {
-          if (index.size() >= 255) {
-            fits = false;
-            break;
-          }
-          const uint8_t i = uint8_t(index.size() + 1);
-          t.palette[i] = q;
-          it = index.emplace(k, i).first;
-        }
-        t.pixels[size_t(y) * size_t(t.width) + size_t(x)] = it->second;
-      }
-    if (fits) return t;
-  }
-  throw std::runtime_error("texture_from_image: too many colours");
-}
-
 Texture8 loading_bar() {
   Image img(300, 12, kKey);
   for (int x = 0; x < 300; ++x) {

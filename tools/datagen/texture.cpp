@@ -1,6 +1,7 @@
 #include "datagen/texture.h"
 
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -257,6 +258,40 @@ std::vector<NamedEntry> make_demo_bitmaps() {
   for (const NamedTexture& t : make_demo_world_textures())
     out.push_back({t.name, make_texture_entry(t.name, t.texture, {true})});
   return out;
+}
+
+Texture8 texture_from_image(const Image& img, Rgb key) {
+  Texture8 t;
+  t.width = img.width();
+  t.height = img.height();
+  for (int drop = 0; drop <= 8; ++drop) {
+    const uint8_t mask = uint8_t(0xFF << drop);
+    std::map<uint32_t, uint8_t> index;
+    bool fits = true;
+    t.pixels.assign(size_t(t.width) * size_t(t.height), 0);
+    t.palette = {};
+    t.palette[0] = key;
+    for (int y = 0; y < t.height && fits; ++y)
+      for (int x = 0; x < t.width; ++x) {
+        const Rgb c = img.at(x, y);
+        if (c.r == key.r && c.g == key.g && c.b == key.b) continue;
+        const Rgb q{uint8_t(c.r & mask), uint8_t(c.g & mask), uint8_t(c.b & mask)};
+        const uint32_t k = uint32_t(q.r) << 16 | uint32_t(q.g) << 8 | q.b;
+        auto it = index.find(k);
+        if (it == index.end()) {
+          if (index.size() >= 255) {
+            fits = false;
+            break;
+          }
+          const uint8_t i = uint8_t(index.size() + 1);
+          t.palette[i] = q;
+          it = index.emplace(k, i).first;
+        }
+        t.pixels[size_t(y) * size_t(t.width) + size_t(x)] = it->second;
+      }
+    if (fits) return t;
+  }
+  throw std::runtime_error("texture_from_image: too many colours");
 }
 
 }  // namespace datagen

@@ -70,4 +70,9 @@ std::vector<NamedTexture> make_demo_world_textures();
 // The palette ids the demo bitmaps archive holds.
 std::vector<int> demo_palette_ids();
 
+// An 8-bit texture of a drawn picture: index 0 is `key` (drawn as transparent), the other colours
+// take the next indices in the order met; a picture of more than 255 colours has the low bits of
+// each channel dropped until its colours fit.
+Texture8 texture_from_image(const Image& img, Rgb key);
+
 }  // namespace datagen
