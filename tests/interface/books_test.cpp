@@ -84,16 +84,7 @@ class BooksTest : public ui_test::UiArtTest {
   void SetUp() override {
     UiArtTest::SetUp();
     // The book pictures beside the interface art (the fixture's icons archive is rewritten).
-    icons_archive.release_all();
-    icons_archive.file().close_and_free();
-    std::vector<std::pair<std::string, ui_test::Bytes>> entries = {{"pending", ui_test::texture_entry("pending", 4, 4, 1)}};
-    for (datagen::NamedEntry& e : datagen::make_interface_art()) entries.push_back({e.name, std::move(e.entry)});
-    for (datagen::NamedEntry& e : datagen::make_font_entries()) entries.push_back({e.name, std::move(e.entry)});
-    for (const datagen::NamedTexture& t : datagen::make_book_pictures())
-      entries.push_back({t.name, datagen::make_texture_entry(t.name, t.texture)});
-    datagen::write_file(dir_ / "icons.lod", ui_test::icons_lod(entries));
-    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
-    icons_archive.set_pixel_format(5, 6, 5);
+    ASSERT_NO_FATAL_FAILURE(open_interface_icons(entries_of(datagen::make_book_pictures())));
     register_books();
     std::filesystem::create_directories(dir_ / "data");
     datagen::write_file(dir_ / "data" / "games.lod",

@@ -10,6 +10,8 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
+#include "interface/UiResources.h"
+#include "interface/UiWindow.h"
 
 namespace ui_test {
 
@@ -44,6 +46,26 @@ inline void release_interface_fonts() {
   delete font_create;
   delete font_lucida;
   font_arrus = font_create = font_lucida = nullptr;
+}
+
+// The screen of the popup and panel tests: the frame of `fill` with a cleared depth buffer, the
+// three interface fonts and "smallnum", skin 1 and no windows open.
+inline void attach_popup_screen(std::vector<uint16_t>& frame, uint16_t fill) {
+  attach_frame_565(frame, fill);
+  screen.AllocZBuffer();
+  screen.ClearZBuffer();
+  load_interface_fonts();
+  font_smallnum = Font::load(icons_archive, "smallnum.fnt", {"FONTPAL"});
+  load_interface_skin(1, false);
+  reset_ui_windows();
+}
+
+inline void detach_popup_screen() {
+  reset_ui_windows();
+  delete font_smallnum;
+  font_smallnum = nullptr;
+  release_interface_fonts();
+  detach_frame();
 }
 
 }  // namespace ui_test

@@ -40,14 +40,11 @@ class MinimapTest : public UiArtTest {
   void SetUp() override {
     UiArtTest::SetUp();
     // Two overview pictures of one colour each, 512 and 256 texels wide.
-    std::vector<std::pair<std::string, ui_test::Bytes>> entries = {{"pending", ui_test::texture_entry("pending", 4, 4, 1)}};
-    for (datagen::NamedEntry& e : datagen::make_interface_art()) entries.push_back({e.name, std::move(e.entry)});
-    entries.push_back({"ovw512", ui_test::texture_entry("ovw512", 512, 512, 40)});
-    entries.push_back({"ovw256", ui_test::texture_entry("ovw256", 256, 256, 40)});
-    entries.push_back({"out01", datagen::make_texture_entry("out01", datagen::make_map_overview(datagen::make_demo_map()))});
-    datagen::write_file(dir_ / "icons2.lod", ui_test::icons_lod(entries));
-    ASSERT_TRUE(icons_archive.open_icons("icons2.lod"));
-    icons_archive.set_pixel_format(5, 6, 5);
+    ASSERT_NO_FATAL_FAILURE(open_interface_icons(
+        {{"ovw512", ui_test::texture_entry("ovw512", 512, 512, 40)},
+         {"ovw256", ui_test::texture_entry("ovw256", 256, 256, 40)},
+         {"out01", datagen::make_texture_entry("out01", datagen::make_map_overview(datagen::make_demo_map()))}},
+        "icons2.lod"));
     for (int d = 1; d <= 8; ++d) icons_archive.load_texture(("MAPDIR" + std::to_string(d)).c_str(), LODTextureArchive::kPalette16);
     ASSERT_EQ(indoor_level.allocate(), 1);
     map_kind = MAP_KIND_INDOOR;

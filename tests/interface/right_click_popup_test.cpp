@@ -45,14 +45,8 @@ class RightClickPopupTest : public character_test::CharacterTest {
   void SetUp() override {
     CharacterTest::SetUp();
     ASSERT_TRUE(icons_test::open_icons(dir_, icons_test::item_pictures(true, true)));
-    ui_test::attach_frame_565(frame, kUntouched);
+    ui_test::attach_popup_screen(frame, kUntouched);
     screen.windowed = 0;
-    screen.AllocZBuffer();
-    screen.ClearZBuffer();
-    ui_test::load_interface_fonts();
-    font_smallnum = Font::load(icons_archive, "smallnum.fnt", {"FONTPAL"});
-    load_interface_skin(1, false);
-    reset_ui_windows();
     mouse = &test_mouse_;
     test_mouse_.initialised = true;
     ui_state = UI_GAME;
@@ -66,20 +60,11 @@ class RightClickPopupTest : public character_test::CharacterTest {
     house_screen = HouseScreen{};
   }
   void TearDown() override {
-    reset_ui_windows();
+    ui_test::detach_popup_screen();
     dialogue_window = house_window = nullptr;
     current_window = nullptr;
     house_screen = HouseScreen{};
     mouse = nullptr;
-    delete font_arrus;
-    delete font_create;
-    delete font_lucida;
-    delete font_smallnum;
-    font_arrus = font_create = font_lucida = font_smallnum = nullptr;
-    screen.pixels = nullptr;
-    screen.pixels_pitch = 0;
-    screen.nest_2d = 0;
-    screen.ResetClipRect();
     right_click_popup_state = 0;
     party.cursor_item = Item();
     ui_state = UI_TITLE;

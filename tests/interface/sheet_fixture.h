@@ -34,12 +34,7 @@ class SheetTest : public character_test::CharacterTest {
     for (const datagen::NamedTexture& t : datagen::make_panel_pictures()) icons.push_back(icons_test::texture_item(t));
     icons.push_back({"pending", datagen::make_texture_entry("pending", datagen::make_pending_texture()), 0, 0});
     ASSERT_TRUE(icons_test::open_icons(dir_, icons));
-    ui_test::attach_frame_565(frame, kUntouched);
-    ui_test::load_interface_fonts();
-    font_smallnum = Font::load(icons_archive, "smallnum.fnt", {"FONTPAL"});
-    load_interface_skin(1, false);
-    reset_ui_windows();
-    screen.AllocZBuffer();
+    ui_test::attach_popup_screen(frame, kUntouched);
     mouse = &test_mouse_;
     test_mouse_.initialised = true;
     register_ui_dispatcher();
@@ -59,10 +54,7 @@ class SheetTest : public character_test::CharacterTest {
     ui_action_queue.clear();
     ui_state = UI_TITLE;
     game_timer.paused = 0;
-    delete font_smallnum;
-    font_smallnum = nullptr;
-    ui_test::release_interface_fonts();
-    ui_test::detach_frame();
+    ui_test::detach_popup_screen();
     for (int kind = 1; kind < 256; ++kind) set_window_kind_handlers(kind, {});
     CharacterTest::TearDown();
   }

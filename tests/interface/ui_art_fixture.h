@@ -12,6 +12,7 @@
 #include "datagen/files.h"
 #include "datagen/font_entries.h"
 #include "datagen/interface_art.h"
+#include "datagen/texture.h"
 #include "engine/data/PCXImage.h"
 #include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
@@ -28,11 +29,7 @@ class UiArtTest : public UiTest {
 
   void SetUp() override {
     UiTest::SetUp();
-    std::vector<std::pair<std::string, Bytes>> entries = {{"pending", texture_entry("pending", 4, 4, 1)}};
-    for (datagen::NamedEntry& e : datagen::make_interface_art()) entries.push_back({e.name, std::move(e.entry)});
-    for (datagen::NamedEntry& e : datagen::make_font_entries()) entries.push_back({e.name, std::move(e.entry)});
-    datagen::write_file(dir_ / "icons.lod", icons_lod(entries));
-    ASSERT_TRUE(icons_archive.open_icons("icons.lod"));
+    ASSERT_NO_FATAL_FAILURE(open_interface_icons({}));
     attach_frame_565(frame, kUntouched);
     register_ui_dispatcher();
     party = Party{};
@@ -47,6 +44,25 @@ class UiArtTest : public UiTest {
     status_text[0] = 0;
     loop_request = LOOP_NONE;
     UiTest::TearDown();
+  }
+
+  // Writes the archive `name` (the placeholder "pending", the interface art, the fonts and
+  // `extra`) and opens it as the icons archive in place of the one open, its pictures in 5-6-5.
+  void open_interface_icons(std::vector<std::pair<std::string, Bytes>> extra, const char* name = "icons.lod") {
+    icons_archive.release_all();
+    icons_archive.file().close_and_free();
+    std::vector<std::pair<std::string, Bytes>> entries = {{"pending", texture_entry("pending", 4, 4, 1)}};
+    for (datagen::NamedEntry& e : datagen::make_interface_art()) entries.push_back({e.name, std::move(e.entry)});
+    for (datagen::NamedEntry& e : datagen::make_font_entries()) entries.push_back({e.name, std::move(e.entry)});
+    for (auto& e : extra) entries.push_back(std::move(e));
+    datagen::write_file(dir_ / name, icons_lod(entries));
+    ASSERT_TRUE(icons_archive.open_icons(name));
+    icons_archive.set_pixel_format(5, 6, 5);
+  }
+  static std::vector<std::pair<std::string, Bytes>> entries_of(const std::vector<datagen::NamedTexture>& pictures) {
+    std::vector<std::pair<std::string, Bytes>> out;
+    for (const datagen::NamedTexture& t : pictures) out.push_back({t.name, datagen::make_texture_entry(t.name, t.texture)});
+    return out;
   }
 
   void press(int id, int param1 = 0) {
