@@ -103,10 +103,8 @@ class ArenaRunTest : public orv_run::OrvRunTest {
 };
 
 TEST_F(ArenaRunTest, WinsALevelOneFightAndTakesThePrizeOnceTwiceAlike) {
-  ASSERT_EQ(wait_for(start(write_script("a.script", script("a_")), root_ / "registry.txt", "orv.log"), 400), 0)
-      << log();
-  ASSERT_EQ(wait_for(start(write_script("b.script", script("b_")), root_ / "registry2.txt", "orv2.log"), 400), 0)
-      << log("orv2.log");
+  ASSERT_NO_FATAL_FAILURE(
+      run_side_by_side(write_script("a.script", script("a_")), write_script("b.script", script("b_")), 400));
   const std::string text = log();
   EXPECT_EQ(text.find("gave up waiting"), std::string::npos) << text;
   EXPECT_EQ(text.find("did not hold"), std::string::npos) << text;

@@ -69,14 +69,12 @@ class ServicesRunTest : public orv_run::OrvRunTest {
 
   fs::path shot(const std::string& tag, const char* name) { return root_ / (tag + name); }
 
-  // Runs the script twice (a_ and b_ shots) with a longer time than the default: the walks are long
-  // under the sanitizers.
+  // Runs the script twice side by side (a_ and b_ shots) with a longer time than the default: the
+  // walks are long under the sanitizers.
   template <typename Script>
   void run_twice(Script script) {
-    ASSERT_EQ(wait_for(start(write_script("a.script", script("a_")), root_ / "registry.txt", "orv.log"), 500), 0)
-        << log();
-    ASSERT_EQ(wait_for(start(write_script("b.script", script("b_")), root_ / "registry.txt", "orv2.log"), 500), 0)
-        << log("orv2.log");
+    ASSERT_NO_FATAL_FAILURE(
+        run_side_by_side(write_script("a.script", script("a_")), write_script("b.script", script("b_")), 500));
   }
 
   int gold_at_exit(const std::string& text) {

@@ -24,8 +24,13 @@ int main(int argc, char** argv) {
       made.clear();
     }
   }
-  // Tests never need a sound card: OpenAL Soft's null output unless told otherwise.
+  // Tests never need a display or a sound card: the headless backend and OpenAL Soft's null output
+  // unless told otherwise, and the build's own settings store rather than the user's.
+  ::setenv("ORV_BACKEND", "headless", 0);
   ::setenv("ALSOFT_DRIVERS", "null", 0);
+#ifdef ORV_TEST_REGISTRY
+  ::setenv("ORV_REGISTRY", ORV_TEST_REGISTRY, 0);
+#endif
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   if (!made.empty()) fs::remove_all(made, ec);
