@@ -18,7 +18,6 @@
 #include "engine/system/Viewport.h"
 #include "engine/video/VideoPlayer.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "interface/Minimap.h"

@@ -25,7 +25,6 @@
 #include "engine/video/VideoPlayer.h"
 #include "engine/video/video_fixture.h"
 #include "game/GameFrame.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "interface/HudFrame.h"
