@@ -144,8 +144,6 @@ extern int32_t window_saved_state;
 // The seams through which windows reach components built elsewhere. An empty hook means the
 // component does not exist yet and the step is skipped.
 struct UiHooks {
-  // Sprite archive: open one more loading scope.
-  std::function<void()> begin_sprite_scope;
   // The program shell: one whole game frame (the question window draws one before it opens when
   // the world changed, so that the view behind it shows the change).
   std::function<void()> draw_game_frame;
