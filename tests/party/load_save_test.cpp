@@ -60,7 +60,6 @@ class LoadSaveTest : public engine_test::ShellTest {
     world_object_count = 0;
     chest_count = 0;
     party = Party{};
-    save_hooks = {};
     save_slots = SaveSlotList{};
     last_drawn_view = {};
     status_text[0] = 0;
@@ -93,7 +92,6 @@ class LoadSaveTest : public engine_test::ShellTest {
     games_archive.free_buffers();
     save_archive.close_and_free();
     save_archive.free_buffers();
-    save_hooks = {};
     global_text[612] = global_text[583] = global_text[656] = nullptr;
     free_save_slot_thumbnails();
     party = Party{};
