@@ -12,7 +12,6 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
 #include "game/FrontEnd.h"
-#include "game/GameHooks.h"
 #include "game/WinMain.h"
 #include "interface/Credits.h"
 #include "interface/UiActionQueue.h"

@@ -7,7 +7,6 @@
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
 #include "game/CreditsScreen.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/TitleMenu.h"
 #include "game/WinMain.h"

@@ -18,7 +18,6 @@
 #include "engine/system/Viewport.h"
 #include "engine/video/VideoPlayer.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "interface/Minimap.h"
@@ -45,7 +44,6 @@
 #include "world/Snowfall.h"
 #include "world/seffects.h"
 
-GameFrameHooks game_frame_hooks;
 std::function<void(const char* step)> game_frame_trace;
 
 const BuffIconPlace kPartyBuffIconPlaces[kPartyBuffIcons] = {
@@ -82,10 +80,6 @@ constexpr uint32_t kViewSpell27Animates = 0x0080;
 
 void trace(const char* step) {
   if (game_frame_trace) game_frame_trace(step);
-}
-
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
 }
 
 bool hardware() { return screen.use_d3d != 0 && screen.D3Drend != nullptr; }
@@ -201,8 +195,7 @@ void draw_buff_icons() {
     for (int k = 0; k < 4; ++k) {
       const CharacterBuffIconPlace& place = kCharacterBuffIconPlaces[k];
       if (player->effects[place.buff].expiry <= 0) continue;
-      const LODTexture* icon =
-          game_frame_hooks.character_buff_icon ? game_frame_hooks.character_buff_icon(k) : nullptr;
+      const LODTexture* icon = skin_texture(static_cast<SkinTexture>(SKIN_PANEL_1 + k));
       if (icon) screen.DrawTextureTransparent(kCharacterColumns[c] + 72, place.y, icon);
     }
   }
@@ -385,12 +378,11 @@ void draw_game_frame() {
   trace("expressions");
   update_portrait_expressions();
   ++drawn_frame_counter;
-  trace("event frame flag");
-  call(game_frame_hooks.clear_event_frame_flag);
-  // 13. The held item and the cursor.
+  // (The event scripts keep no per-frame flag, so there is none to clear here.)
+  // 13. The held item and the cursor: after a full redraw a picture cursor takes its position anew.
   if (r) {
     trace("redraw cursor");
-    call(game_frame_hooks.redraw_cursor);
+    if (mouse) mouse->set_stale(true);
   }
   trace("held item");
   draw_held_item();

@@ -4,17 +4,15 @@
 // portraits, bars, overlays, windows, cursor) and presents once.
 //
 // Owned by the 3D world. The game loop calls draw_game_frame whenever no other frame action is
-// pending (through game_hooks.draw_game_frame, which register_game_frame fills); event and house
-// code call it to refresh the screen; the save code calls render_indoor_view and
+// pending; event and house code call it to refresh the screen; the save code calls render_indoor_view and
 // render_outdoor_view for its thumbnails; the game interface calls load_buff_icons when it is
 // created (ui_hooks.load_party_buff_icons).
 //
 // Also here: the party-buff and character-buff icons, the turn-based indicator and the torch and
 // wizard-eye animations of the interface.
 //
-// The minimap is drawn directly (interface/Minimap.h). The renderers, the portraits and the other
-// pieces built in other components are reached through `game_frame_hooks`; an empty hook means the piece does not exist
-// yet and its step is skipped. Main thread only.
+// Every piece is called directly: the renderers, the minimap (interface/Minimap.h), the portraits
+// (party/Portraits.h), the skin's character-buff icons and the mouse. Main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -40,25 +38,6 @@ struct PartyEye {
   int32_t camera_offset = 0;
 };
 
-struct GameFrameHooks {
-  // ---- party rules ----
-  // (The portraits, the followers' and the expressions' advance are party/Portraits.h's.)
-  // The event code's per-frame flag is cleared after the windows.
-  std::function<void()> clear_event_frame_flag;
-
-  // ---- 3D ----
-
-  // ---- interface ----
-  // The interface icon of a character buff: 0 buff 6, 1 buff 1, 2 buff 11, 3 buff 10.
-  std::function<LODTexture*(int which)> character_buff_icon;
-
-  // ---- combat ----
-
-  // ---- mouse ----
-  // The cursor's full redraw.
-  std::function<void()> redraw_cursor;
-};
-extern GameFrameHooks game_frame_hooks;
 
 // The party's camera when it was last drawn (last_drawn_view) lives with the view thumbnails.
 
@@ -80,7 +59,8 @@ struct BuffIconPlace {
 extern const BuffIconPlace kPartyBuffIconPlaces[kPartyBuffIcons];
 // Character columns of the portraits (x of characters 1-4).
 extern const int32_t kCharacterColumns[4];
-// The character buffs with interface icons and the rows they sit in (x is the column + 72).
+// The character buffs with interface icons and the rows they sit in (x is the column + 72). Entry
+// k shows the skin's panel picture k + 1 ("isg-01" to "isg-04" with the skin's suffix).
 struct CharacterBuffIconPlace {
   int32_t buff, y;
 };

@@ -28,7 +28,6 @@
 #include "engine/video/VideoPlayer.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
-#include "game/GameHooks.h"
 #include "game/MouseAsyncShell.h"
 #include "game/Show.h"
 #include "game/WinMain.h"
@@ -55,6 +54,7 @@
 #include "plat/messages.h"
 #include "plat/random.h"
 #include "plat/script.h"
+#include "world/ActiveOverlayList.h"
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
@@ -70,10 +70,6 @@ namespace {
 
 void step(const char* name) {
   if (game_loop_trace) game_loop_trace(name);
-}
-
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
 }
 
 // Map names compare without regard to ASCII letter case.
@@ -375,7 +371,8 @@ void load_level(bool from_saved_game, int loading_screen_kind) {
     if (game) game->flags |= GAME_OUT15;
   }
   map_without_party_npcs = current_map_is_out15() || same_name(current_map_name, "d23.blv");
-  call(game_hooks.clear_level_party_value);
+  // The party record's layout names no field for the one value a level load clears, so nothing
+  // of the saved record is touched here (a guessed offset would change saved games).
   // 5.
   if (same_name(extension, "blv")) {
     step(from_saved_game ? "indoor level from a saved game" : "indoor level");
@@ -406,8 +403,8 @@ void unload_level() {
   bitmaps_archive.release_level_textures();
   sprite_archive.release_level_sprites();
   icons_archive.release_level_textures();
-  // 2.
-  call(game_hooks.free_level_lod);
+  // 2. No level keeps an archive image of its own in memory (the level files are read from the
+  // games archive), so only the level itself is released.
   if (map_kind == MAP_KIND_INDOOR)
     indoor_level.release();
   else if (map_kind == MAP_KIND_OUTDOOR)
@@ -448,14 +445,14 @@ void handle_party_defeat() {
   if (video_player.is_open()) video_player.close();
   // 3.
   save_game(0, 0);
-  // 4.
-  call(game_hooks.note_party_defeat);
+  // 4. The party record's layout names no field for a defeat counter or the byte a defeat
+  // clears, so the saved record keeps those bytes as they are.
   for (int p = 1; p <= Party::kMembers; ++p) player_slots[p]->set_variable(12, 85);
   party.game_time += kDefeatDays;
   view_flags &= ~(0x0004u | 0x0200u);
   party.set_gold(0);
   // 5.
-  call(game_hooks.reset_active_overlays);
+  active_overlays.clear();
   for (TimedEffect& effect : party.effects) effect.reset();
   end_turn_based(1);
   // 6.

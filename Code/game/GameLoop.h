@@ -7,9 +7,6 @@
 //
 // Owned by the shell. The entry runs game_loop for a new game and for a loaded one; game code
 // posts `loop_request`; the renderers read the view settings and flags. Main thread only.
-//
-// Components that do not exist yet are reached through game_hooks (GameHooks.h); the loop runs
-// with no level loaded (map_kind 0) when no level loader exists.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,6 @@
 
 #include "engine/video/VideoPlayer.h"
 #include "game/FrontEnd.h"
-#include "game/GameHooks.h"
 #include "game/MouseAsyncShell.h"
 #include "interface/UiWindow.h"
 #include "party/Events.h"

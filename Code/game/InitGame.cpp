@@ -25,7 +25,6 @@
 #include "engine/video/VideoPlayer.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/WinMain.h"
 #include "game/WindowProc.h"

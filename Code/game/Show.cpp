@@ -19,7 +19,6 @@
 #include "engine/system/Shell.h"
 #include "engine/video/VideoPlayer.h"
 #include "game/CreditsScreen.h"
-#include "game/GameHooks.h"
 #include "game/MouseAsyncShell.h"
 #include "game/WinMain.h"
 #include "interface/UiActionQueue.h"

@@ -8,7 +8,6 @@
 #include "engine/sound/Sound.h"
 #include "engine/system/Shell.h"
 #include "game/FrontEnd.h"
-#include "game/GameHooks.h"
 #include "game/MouseAsyncShell.h"
 #include "game/GameLoop.h"
 #include "game/WinMain.h"

@@ -22,7 +22,6 @@
 #include "engine/system/Timer.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/GameSoundScene.h"
 #include "game/GameVideoShell.h"
@@ -59,6 +58,7 @@
 #include "plat/msgbox.h"
 #include "plat/process.h"
 #include "plat/window.h"
+#include "world/ActiveOverlayList.h"
 #include "world/IndoorCamera.h"
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
@@ -70,10 +70,6 @@ int32_t window_width = 640, window_height = 480;
 uint32_t window_style = plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX;
 
 namespace {
-
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
 
 void show_initialization_error(const char* text) {
   plat::MessageBox(main_window, text ? text : "", "Initialization Error", plat::MB_OK | plat::MB_ICONWARNING);
@@ -139,7 +135,7 @@ bool dispatch_main_state() {
       sound_system.stop_cd();
       party.reset_for_new_game();
       load_interface_skin(1, true);
-      call(game_hooks.reset_active_overlays);
+      active_overlays.clear();
       if (!set_current_map_name(ini_settings.start_map))
         fatal_error("The start map \"%s\" of teq.ini is longer than %d characters.", ini_settings.start_map,
                     kMapNameSize - 1);

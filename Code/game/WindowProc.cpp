@@ -19,7 +19,6 @@
 #include "game/CreditsScreen.h"
 #include "game/FrontEnd.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/MouseAsyncShell.h"
 #include "game/GameLoop.h"
 #include "game/WinMain.h"

@@ -188,22 +188,32 @@ void register_screens() {
   handlers.draw = [](UiWindow& window) { draw_load_save_screen(window); };
   set_window_kind_handlers(WINDOW_SAVE, handlers);
   set_window_kind_handlers(WINDOW_LOAD, handlers);
-  // While the save screen is up, saving shows its notice.
-  save_hooks.show_saving_notice = [] {
-    if (ui_state != UI_SAVE) return;
-    screen.Begin2D();
-    if (LODTexture* t = icon("loadsave")) screen.DrawTexture(8, 8, t);
-    if (LODTexture* t = icon("save_up")) screen.DrawTexture(18, 141, t);
-    if (UiWindow* window = save_load_window()) {
-      const int selected = save_slots.selected;
-      draw_centred_line(*window, 219, shell_game_text(190), 185);
-      if (selected >= 0 && selected < kSaveSlotEntries)
-        draw_centred_line(*window, 259, save_slots.slots[selected].header.name, 185);
-      draw_centred_line(*window, 299, shell_game_text(165), 185);
-    }
-    screen.End2D();
-    screen.Present();
-  };
+}
+
+// The save screen's "please wait" notice, drawn and presented between the two halves of the
+// save (after the preview picture is taken, before the entries are written).
+void show_saving_notice() {
+  if (ui_state != UI_SAVE) return;
+  screen.Begin2D();
+  if (LODTexture* t = icon("loadsave")) screen.DrawTexture(8, 8, t);
+  if (LODTexture* t = icon("save_up")) screen.DrawTexture(18, 141, t);
+  if (UiWindow* window = save_load_window()) {
+    const int selected = save_slots.selected;
+    draw_centred_line(*window, 219, shell_game_text(190), 185);
+    if (selected >= 0 && selected < kSaveSlotEntries)
+      draw_centred_line(*window, 259, save_slots.slots[selected].header.name, 185);
+    draw_centred_line(*window, 299, shell_game_text(165), 185);
+  }
+  screen.End2D();
+  screen.Present();
+}
+
+// Saves into the slot with the notice between the save's two halves.
+bool save_to_slot_with_notice(int slot) {
+  SaveInProgress save;
+  if (!begin_save_game_to_slot(slot, save)) return false;
+  show_saving_notice();
+  return finish_save_game_to_slot(slot, save);
 }
 
 }  // namespace
@@ -384,7 +394,7 @@ bool save_into_selected_slot() {
   if (slot >= 0 && slot < kSaveSlotCount && std::strcmp(save_slots.slots[slot].header.name, shell_game_text(72)) == 0)
     save_slots.slots[slot].header.name[0] = 0;
   // The status texts show after the screen has closed.
-  const bool saved = slot >= 0 && slot < kSaveSlotCount && save_game_to_slot(slot);
+  const bool saved = slot >= 0 && slot < kSaveSlotCount && save_to_slot_with_notice(slot);
   char status[kStatusTextSize];
   std::snprintf(status, sizeof status, "%s", status_text);
   const int64_t expiry = status_text_expiry;

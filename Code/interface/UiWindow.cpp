@@ -155,7 +155,9 @@ void run_setup(UiWindow& window) {
       cancel_button = add_button(&window, 392, 318, 75, 33, BUTTON_RECTANGLE, 0, ACTION_ESCAPE, 0, 0,
                                  shell_game_text(34), {load_icon("BUTTESC2")});
       show_status(39, 2);
-      if (ui_hooks.begin_sprite_scope) ui_hooks.begin_sprite_scope();
+      // One more loading scope of the interface pictures for the pictures the window loads while
+      // it is up; closing the item-target screen ends it.
+      icons_archive.begin_scope();
       character_panel = UI_CHARACTER_INVENTORY;
       ui_state = UI_ITEM_TARGETING;
       return;

@@ -141,11 +141,9 @@ extern UiWindow* message_box_window;
 extern int32_t message_box_saved_state;
 extern int32_t window_saved_state;
 
-// The seams through which windows reach components built elsewhere. An empty hook means the
-// component does not exist yet and the step is skipped.
+// The one call the windows make up into the shell, skipped while unset: the frame composition
+// reads the game object's state, so it lives above the interface for now.
 struct UiHooks {
-  // Sprite archive: open one more loading scope.
-  std::function<void()> begin_sprite_scope;
   // The program shell: one whole game frame (the question window draws one before it opens when
   // the world changed, so that the view behind it shows the change).
   std::function<void()> draw_game_frame;

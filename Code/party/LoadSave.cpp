@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -42,7 +43,6 @@ uint16_t npc_group_news[kNpcGroupCount];
 char last_saved_map_name[20];
 SaveSlotList save_slots;
 PCXImage save_thumbnails[kSaveSlotEntries];
-SaveHooks save_hooks;
 int32_t spell_sound_slots[kSpellSoundSlots][2];
 
 namespace {
@@ -248,14 +248,14 @@ void clean_save_name(const char* typed, char out[20]) {
   std::memset(out + n, 0, 20 - n);
 }
 
-bool save_game(int autosave, int skip_map_state) {
+bool begin_save_game(SaveInProgress& save) {
   // 1.
   std::snprintf(last_saved_map_name, sizeof last_saved_map_name, "%s", current_map_name);
   if (on_arena()) return false;
-  LODFile* archive = &save_archive;
-  if (!archive->is_open()) return false;
+  if (!save_archive.is_open()) return false;
   // 3. The party is saved where the last frame showed it.
   const int32_t kept[6] = {party.x, party.y, party.z, party.yaw, party.pitch, party.fall_start_z};
+  std::copy(std::begin(kept), std::end(kept), save.kept);
   party.x = last_drawn_view.x;
   party.y = last_drawn_view.y;
   party.z = last_drawn_view.z;
@@ -266,6 +266,21 @@ bool save_game(int autosave, int skip_map_state) {
     indoor_level.location.time_stamp = party.game_time;
   else
     outdoor_map.location.time_stamp = party.game_time;
+  // 4.
+  std::vector<uint8_t>& buffer = save.preview;
+  {
+    std::unique_ptr<uint16_t[]> pixels(capture_view_thumbnail(150, 112));
+    buffer.resize(150 * 112 * 6 + 1024);
+    const size_t encoded = pixels ? screen.EncodePcxToMemory(pixels.get(), 150, 112, buffer.data(), buffer.size()) : 0;
+    buffer.resize(encoded);
+  }
+  return true;
+}
+
+bool finish_save_game(SaveInProgress& save, int autosave, int skip_map_state) {
+  LODFile* archive = &save_archive;
+  const int32_t* kept = save.kept;
+  const std::vector<uint8_t>& buffer = save.preview;
   bool ok = true;
   auto put = [&](const char* name, const void* data, size_t size, int code, int line) {
     if (write_entry(*archive, name, data, size)) return true;
@@ -273,16 +288,7 @@ bool save_game(int autosave, int skip_map_state) {
     ok = false;
     return false;
   };
-  // 4.
-  std::vector<uint8_t> buffer;
-  {
-    std::unique_ptr<uint16_t[]> pixels(capture_view_thumbnail(150, 112));
-    buffer.resize(150 * 112 * 6 + 1024);
-    const size_t encoded = pixels ? screen.EncodePcxToMemory(pixels.get(), 150, 112, buffer.data(), buffer.size()) : 0;
-    buffer.resize(encoded);
-  }
-  // 5.
-  if (save_hooks.show_saving_notice) save_hooks.show_saving_notice();
+  // (5. The save screen shows its notice between the two halves.)
   // 6.
   if (buffer.empty()) {
     report_save_error(SAVE_WRITE_IMAGE, __LINE__);
@@ -355,14 +361,29 @@ bool save_game(int autosave, int skip_map_state) {
   return ok;
 }
 
-bool save_game_to_slot(int slot) {
+bool save_game(int autosave, int skip_map_state) {
+  SaveInProgress save;
+  return begin_save_game(save) && finish_save_game(save, autosave, skip_map_state);
+}
+
+bool begin_save_game_to_slot(int slot, SaveInProgress& save) {
   if (on_arena()) {
     show_status_message(shell_game_text(583), 2);
     return false;
   }
   if (slot < 0 || slot >= kSaveSlotCount) return false;
+  return begin_save_game(save);
+}
+
+bool save_game_to_slot(int slot) {
+  SaveInProgress save;
+  return begin_save_game_to_slot(slot, save) && finish_save_game_to_slot(slot, save);
+}
+
+bool finish_save_game_to_slot(int slot, SaveInProgress& save) {
+  if (slot < 0 || slot >= kSaveSlotCount) return false;
   LODFile* archive = &save_archive;
-  if (!save_game(0, 0)) return false;
+  if (!finish_save_game(save, 0, 0)) return false;
   SaveHeader& header = save_slots.slots[slot].header;
   std::snprintf(header.map_name, sizeof header.map_name, "%s", current_map_name);
   header.game_time = party.game_time;

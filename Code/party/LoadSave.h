@@ -95,13 +95,6 @@ extern PCXImage save_thumbnails[kSaveSlotEntries];
 // Frees the pixels of every slot picture.
 void free_save_slot_thumbnails();
 
-// Calls into the layers above, each skipped while unset.
-struct SaveHooks {
-  // The save screen's "please wait" notice, drawn and presented while the slot is written.
-  std::function<void()> show_saving_notice;
-};
-extern SaveHooks save_hooks;
-
 // ---- the level states ----
 // "out01.odm" -> "out01.ddm", "d05.blv" -> "d05.dlv" (the extension's first letter becomes 'd').
 std::string level_state_entry_name(const char* map_name);
@@ -134,6 +127,20 @@ bool save_game(int autosave, int skip_map_state);
 // Saves and copies the working archive to "saves\save%03d.orv"; the status line shows text 656
 // on success. On the arena only the refusal (text 583) shows. True when the slot file was written.
 bool save_game_to_slot(int slot);
+// The same saves in two halves, so that the save screen can show its "please wait" notice
+// between them: after the preview picture is taken and before anything is written (the preview
+// is scaled from the screen, which the notice covers). The first half keeps the map name, puts
+// the party at the last drawn view, stamps the level's time and takes the preview; false when
+// nothing may be saved (the party is then where it was). The second half writes every entry and
+// puts the party back; it must follow a first half that returned true.
+struct SaveInProgress {
+  int32_t kept[6] = {};          // the party's position, facing, pitch and fall start
+  std::vector<uint8_t> preview;  // "image.pcx", empty when it could not be made
+};
+bool begin_save_game(SaveInProgress& save);
+bool finish_save_game(SaveInProgress& save, int autosave, int skip_map_state);
+bool begin_save_game_to_slot(int slot, SaveInProgress& save);
+bool finish_save_game_to_slot(int slot, SaveInProgress& save);
 // Loads entry `slot` of save_slots: checks the file again, copies it over the working archive and
 // reads the party, clock, overlays and NPC state back; sets current_map_name and the loaded-game
 // flags. False (sound 27) for an invalid or refused slot, leaving the running game untouched.

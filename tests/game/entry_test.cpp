@@ -13,7 +13,6 @@
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/InitGame.h"
 #include "game/WinMain.h"
 #include "plat/cp1251.h"
@@ -30,7 +29,6 @@ class EntryTest : public engine_test::ShellTest {
     ShellTest::SetUp();
     plat::registry_use_memory();
     plat::reset_window_system();
-    game_hooks = {};
     if (!memory_manager.initialised()) memory_manager.reserve(0);
   }
   void TearDown() override {
@@ -41,7 +39,6 @@ class EntryTest : public engine_test::ShellTest {
     plat::reset_window_system();
     plat::set_free_disk_space_override(std::nullopt);
     main_window = nullptr;
-    game_hooks = {};
     ShellTest::TearDown();
   }
 

@@ -17,7 +17,6 @@
 #include "engine/system/Timer.h"
 #include "game/FrontEnd.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "game/WinMain.h"
@@ -53,7 +52,6 @@ class GameFolderTest : public ::testing::Test {
       return plat::IDOK;
     });
     if (!memory_manager.initialised()) memory_manager.reserve(0);
-    game_hooks = {};
     app_flags = 0;
     dev_options = DEV_START_IN_WINDOW;
     use_definition_texts = false;
@@ -74,7 +72,6 @@ class GameFolderTest : public ::testing::Test {
     plat::reset_window_system();
     main_window = nullptr;
     use_definition_texts = false;
-    game_hooks = {};
     shell_hooks = {};
     indoor_level_hooks = {};
     plat::set_message_box_hook({});

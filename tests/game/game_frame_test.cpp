@@ -20,16 +20,18 @@
 #include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
 #include "engine/display/display_fixture.h"
+#include "engine/input/Mouse.h"
+#include "engine/system/LockSet.h"
 #include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
 #include "engine/video/VideoPlayer.h"
 #include "engine/video/video_fixture.h"
 #include "game/GameFrame.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "interface/HudFrame.h"
 #include "interface/UiDispatcher.h"
+#include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/Party.h"
 #include "plat/backend.h"
@@ -113,7 +115,9 @@ class GameFrameTest : public display_test::DisplayTest {
         entries.push_back({name, texture_entry(name, uint8_t(index))});
         picture_index[name] = index;
       }
-    entries.push_back({"cbuff", texture_entry("cbuff", 200)});
+    // The skin's four character-buff pictures (skin 1's names), all of one index.
+    for (const char* name : {"isg-01-a", "isg-02-a", "isg-03-a", "isg-04-a"})
+      entries.push_back({name, texture_entry(name, 200)});
     FILE* f = std::fopen("icons.lod", "wb");
     ASSERT_NE(f, nullptr);
     const Bytes lod = icons_lod(entries);
@@ -126,7 +130,6 @@ class GameFrameTest : public display_test::DisplayTest {
     for (const Animation& a : animations) icon_frame_table.loadIconTextures(icon_frame_table.findIcon(a.name.c_str()));
     for (InterfaceAnimation& a : interface_animations) a.frame = icon_frame_table.findIcon(a.name);
     load_buff_icons();
-    cbuff = &icons_archive.texture(icons_archive.load_texture("cbuff", LODTextureArchive::kPalette16));
 
     screen.use_d3d = 0;
     ASSERT_TRUE(screen.InitWindowed(make_window()));
@@ -147,8 +150,8 @@ class GameFrameTest : public display_test::DisplayTest {
   }
 
   static void reset_frame_state() {
-    game_frame_hooks = {};
     game_frame_trace = nullptr;
+    mouse = nullptr;
     video_player.close();
     party.init_static();
     party.eye_level = 160;  // as start-up writes it from the ini file
@@ -175,15 +178,20 @@ class GameFrameTest : public display_test::DisplayTest {
 
   static uint16_t at(const plat::Frame& f, int x, int y) { return f.pixels[size_t(y) * 640 + size_t(x)]; }
 
-  // Every frame step and every hook, in order.
+  // Every frame step in order, and when the held item is drawn, whether the mouse was told to
+  // take the cursor's position anew (a full redraw tells it; the previous frame's mark is cleared
+  // here so that only this frame's telling shows).
   void record_everything() {
     log_.clear();
     trace_log = &log_;
-    game_frame_trace = [this](const char* step) { trace_log->push_back(step); };
-    auto note = [this](const char* name) { return [this, name] { trace_log->push_back(std::string("> ") + name); }; };
-    GameFrameHooks& h = game_frame_hooks;
-    h.clear_event_frame_flag = note("event frame flag");
-    h.redraw_cursor = note("redraw cursor");
+    mouse = &test_mouse_;
+    test_mouse_.initialised = true;
+    test_mouse_.system_cursor = true;  // no pointer to read
+    test_mouse_.set_stale(false);
+    game_frame_trace = [this](const char* step) {
+      trace_log->push_back(step);
+      if (std::string(step) == "held item" && mouse && mouse->stale) trace_log->push_back("> cursor to refresh");
+    };
   }
 
   std::vector<std::string> run_traced_frame() {
@@ -195,7 +203,8 @@ class GameFrameTest : public display_test::DisplayTest {
   std::vector<std::string> log_;
   std::vector<std::string>* trace_log = nullptr;
   std::map<std::string, int> picture_index;
-  LODTexture* cbuff = nullptr;
+  CLockSet locks_;
+  CMouse test_mouse_{locks_};
 };
 
 TEST_F(GameFrameTest, StepsRunInTheirOrder) {
@@ -207,7 +216,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
   };
   const std::vector<std::string> tail_without_movie = {
       "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
-      "expressions", "event frame flag", "> event frame flag"};
+      "expressions"};
   auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -220,7 +229,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
                   "buff icons", "hired portraits", "party portraits",
                   "party bars", "active character"},
                  tail_without_movie),
-            {"redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d", "present"})},
+            {"redraw cursor", "held item", "> cursor to refresh", "cursor", "end 2d", "present"})},
       {"indoor, nothing to redraw", MAP_KIND_INDOOR, false, false, false, false,
        join(join({"highlight", "camera", "begin 3d", "restore held item", "indoor scene",
                   "particles", "puffs", "end 3d", "begin 2d",
@@ -233,7 +242,7 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
         "status text", "hud blinkers", "minimap", "buff icons",
         "party portraits", "party bars", "active character",
         "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
-        "expressions", "event frame flag", "> event frame flag", "held item",
+        "expressions", "held item",
         "cursor", "end 2d", "present"}},
       {"the force-scene flag draws it once", MAP_KIND_OUTDOOR, false, false, true, true,
        {"highlight", "camera", "begin 3d", "restore held item", "outdoor scene redraw",
@@ -241,13 +250,13 @@ TEST_F(GameFrameTest, StepsRunInTheirOrder) {
         "status text", "hud blinkers", "minimap", "buff icons",
         "party portraits", "party bars", "active character",
         "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows",
-        "expressions", "event frame flag", "> event frame flag", "held item",
+        "expressions", "held item",
         "cursor", "end 2d", "present"}},
       {"a Smacker movie: no minimap, overlays or animations", MAP_KIND_OUTDOOR, false, true, false, false,
        {"highlight", "camera", "begin 3d", "restore held item", "end 3d", "begin 2d",
         "status text", "hud blinkers", "buff icons", "party portraits",
         "party bars", "active character", "windows", "expressions",
-        "event frame flag", "> event frame flag", "held item", "cursor", "end 2d", "present"}},
+        "held item", "cursor", "end 2d", "present"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,8 +292,8 @@ TEST_F(GameFrameTest, HardwarePathSteps) {
       "begin 2d", "restore held item", "status text", "hud frame",
       "status bar", "minimap", "view key fill", "buff icons",
       "hired portraits", "party portraits", "party bars",
-      "active character", "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows", "expressions", "event frame flag",
-      "> event frame flag", "redraw cursor", "> redraw cursor", "held item", "cursor", "end 2d",
+      "active character", "spell portrait overlays", "turn indicator", "torch and wizard eye", "windows", "expressions",
+      "redraw cursor", "held item", "> cursor to refresh", "cursor", "end 2d",
       "present"};
   EXPECT_EQ(run_traced_frame(), expected);
   EXPECT_EQ(screen.water_frame, 3);
@@ -333,8 +342,9 @@ TEST_F(GameFrameTest, PartyAndCharacterBuffIconsSitInTheirPlaces) {
   party.effects[12].expiry = -5;   // icon 5: not positive
   player_slots[2]->effects[11].expiry = 7;  // character 2, row 410
   player_slots[4]->effects[10].expiry = 7;  // character 4, row 444
-  game_frame_hooks.character_buff_icon = [this](int which) { return which == 2 || which == 3 ? cbuff : nullptr; };
+  load_interface_skin(1, false);  // the panel pictures "isg-01-a" to "isg-04-a"
   fresh_frame();
+  release_interface_resources();
   const plat::Frame f = last_frame();
   // The cycled icons show colours of the cycled range, never black.
   EXPECT_NE(at(f, 477, 247), 0);

@@ -34,7 +34,6 @@
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
 #include "game/GameFrame.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/GameVideoShell.h"
 #include "game/WinMain.h"
@@ -56,6 +55,7 @@
 #include "plat/random.h"
 #include "plat/registry.h"
 #include "plat/window.h"
+#include "world/ActiveOverlayList.h"
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
@@ -86,7 +86,6 @@ class LoopTest : public engine_test::ShellTest {
     ASSERT_TRUE(icons_archive.open_icons("data\\icons.lod"));
     ASSERT_TRUE(bitmaps_archive.open_bitmaps("data\\bitmaps.lod"));
     ASSERT_TRUE(events_archive.open_icons("data\\events.lod"));
-    game_hooks = {};
     reset_ui_windows();
     ui_action_queue.clear();
     party = Party{};
@@ -131,7 +130,6 @@ class LoopTest : public engine_test::ShellTest {
     game_loop_trace = nullptr;
     game_frame_trace = nullptr;
     proc_log = nullptr;
-    game_hooks = {};
     plat::reset_window_system();
     plat::clear_message_queue();
     plat::set_clock(nullptr);
@@ -669,6 +667,10 @@ class DefeatTest : public LoopTest {
       p.effects[5].expiry = 999;
     }
     party.effects[2].expiry = 999;
+    // A running overlay (a spell's sparkle over a portrait): the defeat empties the list.
+    active_overlays.overlays[7].remaining = 40;
+    active_overlays.overlays[7].target_code = 311;
+    active_overlays.changed = 1;
     view_flags = 0x0204 | 0x0001;
     loop_request = LOOP_DEFEAT;
     plat::crt_srand(7);
@@ -721,6 +723,8 @@ class DefeatTest : public LoopTest {
     EXPECT_EQ(party.gold, 0);
     EXPECT_EQ(view_flags, changed ? 2u : 0x0001u);  // bits 0x0004 and 0x0200 cleared
     EXPECT_EQ(int64_t{party.effects[2].expiry}, 0);
+    for (const ActiveOverlay& o : active_overlays.overlays) EXPECT_LE(o.remaining, 0);
+    EXPECT_EQ(active_overlays.changed, 0);
     for (const Player& p : party.players) {
       EXPECT_EQ(int64_t{p.conditions[3]}, 0);
       EXPECT_EQ(p.hit_points, 1);

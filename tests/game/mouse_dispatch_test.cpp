@@ -8,7 +8,6 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Timer.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/MouseAsyncShell.h"
 #include "interface/RightClickPopup.h"
 #include "interface/UiActionQueue.h"
@@ -21,7 +20,6 @@ class MouseDispatchTest : public engine_test::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     if (!memory_manager.initialised()) memory_manager.reserve(0);
-    game_hooks = {};
     ui_hooks = {};
     reset_ui_windows();
     ui_action_queue.clear();
@@ -33,7 +31,6 @@ class MouseDispatchTest : public engine_test::ShellTest {
     reset_ui_windows();
     ui_action_queue.clear();
     right_click_popup_state = 0;
-    game_hooks = {};
     ui_hooks = {};
     ShellTest::TearDown();
   }

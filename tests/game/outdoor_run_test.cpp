@@ -20,7 +20,6 @@
 #include "engine/system/Timer.h"
 #include "game/FrontEnd.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "game/WinMain.h"

@@ -5,7 +5,6 @@
 
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
-#include "game/GameHooks.h"
 #include "interface/InputRouting.h"
 #include "interface/RightClickPopup.h"
 #include "interface/UiActionQueue.h"
@@ -18,7 +17,6 @@ class ClickTest : public engine_test::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     if (!memory_manager.initialised()) memory_manager.reserve(0);
-    game_hooks = {};
     ui_hooks = {};
     reset_ui_windows();
     ui_action_queue.clear();
@@ -27,7 +25,6 @@ class ClickTest : public engine_test::ShellTest {
   void TearDown() override {
     reset_ui_windows();
     ui_action_queue.clear();
-    game_hooks = {};
     ui_hooks = {};
     ShellTest::TearDown();
   }

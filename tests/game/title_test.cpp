@@ -31,7 +31,6 @@
 #include "engine/video/VideoPlayer.h"
 #include "game/FrontEnd.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "game/Show.h"

@@ -21,7 +21,6 @@
 #include "engine/system/Timer.h"
 #include "engine/video/video_fixture.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/GameLoop.h"
 #include "game/WinMain.h"
 #include "game/WindowProc.h"
@@ -43,7 +42,6 @@ class WindowProcTest : public engine_test::ShellTest {
     plat::reset_window_system();
     plat::clear_message_queue();
     if (!memory_manager.initialised()) memory_manager.reserve(0);
-    game_hooks = {};
     ui_hooks = {};
     reset_ui_windows();
     ui_action_queue.clear();
@@ -80,7 +78,6 @@ class WindowProcTest : public engine_test::ShellTest {
     plat::reset_window_system();
     plat::clear_message_queue();
     main_window = nullptr;
-    game_hooks = {};
     sound_trace = nullptr;
     card_game_active = 0;
     ShellTest::TearDown();

@@ -184,9 +184,11 @@ TEST_F(CharacterScreenTest, TheItemTargetEndsTheTargetingAndTheWindowClosesLater
   active_player = 2;
   spell_item_target_member = 2;
   spell_targets_item = 1;
+  const int scope_depth = icons_archive.scope_depth();
   current_window = open_item_target_window(0);
   ASSERT_NE(current_window, nullptr);
   EXPECT_EQ(ui_state, UI_ITEM_TARGETING);
+  EXPECT_EQ(icons_archive.scope_depth(), scope_depth + 1);
   EXPECT_EQ(current_window->kind, WINDOW_ITEM_TARGETING);
   active_player = 1;
   click_cell(50);  // an empty cell: still waiting
@@ -210,6 +212,7 @@ TEST_F(CharacterScreenTest, TheItemTargetEndsTheTargetingAndTheWindowClosesLater
   ui_action_queue.push(ACTION_ESCAPE);
   process_ui_actions();
   EXPECT_EQ(ui_state, UI_GAME);
+  EXPECT_EQ(icons_archive.scope_depth(), scope_depth);  // the window's loading scope ended with it
   EXPECT_EQ(active_player, 2);
   EXPECT_EQ(target_item, nullptr);
   EXPECT_EQ(p.items[slot - 1].flags, ITEM_IDENTIFIED);

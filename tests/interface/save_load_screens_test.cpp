@@ -78,7 +78,6 @@ class SaveLoadScreenTest : public ui_test::UiArtTest {
     free_save_slot_thumbnails();
     save_archive.close_and_free();
     save_archive.free_buffers();
-    save_hooks = {};
     for (auto& n : weekday_names) n = nullptr;
     for (auto& n : month_names) n = nullptr;
     am_pm_suffixes[0] = am_pm_suffixes[1] = nullptr;

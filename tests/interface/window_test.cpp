@@ -533,7 +533,6 @@ TEST_F(WindowKinds, SpellAndItemTargeting) {
   status_message_trace = [&](const char* text, int s) {
     calls.push_back(std::string(text) + " for " + std::to_string(s));
   };
-  ui_hooks.begin_sprite_scope = [&] { calls.push_back("sprites"); };
   character_panel = UI_CHARACTER_STATS;
   UiWindow* spell = open_window(0, 0, 640, 480, WINDOW_SPELL_TARGETING, 4);
   EXPECT_EQ(game_timer.paused, 1);
@@ -542,8 +541,10 @@ TEST_F(WindowKinds, SpellAndItemTargeting) {
   test_mouse_.set_cursor("MICON1");
   EXPECT_EQ(spell->button_count, 0);
   calls.clear();
+  const int scope_depth = icons_archive.scope_depth();
   UiWindow* item = open_window(0, 0, 640, 480, WINDOW_ITEM_TARGETING, 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"text 39 for 2", "sprites"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"text 39 for 2"}));
+  EXPECT_EQ(icons_archive.scope_depth(), scope_depth + 1);  // one more loading scope
   EXPECT_EQ(character_panel, UI_CHARACTER_INVENTORY);
   EXPECT_TRUE(test_mouse_.targeting);
   EXPECT_EQ(ui_state, UI_ITEM_TARGETING);
@@ -555,6 +556,7 @@ TEST_F(WindowKinds, SpellAndItemTargeting) {
   EXPECT_STREQ(b->label, "text 34");
   EXPECT_STREQ(b->textures[0]->name, "BUTTESC2");
   EXPECT_EQ(cancel_button, b);
+  icons_archive.end_scope();
 }
 
 TEST_F(WindowKinds, RegisteredKindsRunTheirHandlers) {

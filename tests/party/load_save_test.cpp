@@ -60,7 +60,6 @@ class LoadSaveTest : public engine_test::ShellTest {
     world_object_count = 0;
     chest_count = 0;
     party = Party{};
-    save_hooks = {};
     save_slots = SaveSlotList{};
     last_drawn_view = {};
     status_text[0] = 0;
@@ -93,7 +92,6 @@ class LoadSaveTest : public engine_test::ShellTest {
     games_archive.free_buffers();
     save_archive.close_and_free();
     save_archive.free_buffers();
-    save_hooks = {};
     global_text[612] = global_text[583] = global_text[656] = nullptr;
     free_save_slot_thumbnails();
     party = Party{};
@@ -350,6 +348,34 @@ TEST_F(LoadSaveTest, NothingIsSavedOnTheArena) {
   EXPECT_STREQ(status_text, "No saving in the arena");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "saves" / "save000.orv"));
   EXPECT_STREQ(last_saved_map_name, "D05.BLV");
+}
+
+// The save screen shows its notice between the two halves of a save: by then the preview is made
+// and the party stands at the view, but nothing is written yet.
+TEST_F(LoadSaveTest, BetweenTheTwoHalvesOfASaveNothingIsWrittenYet) {
+  load_level(false);
+  party.x = 100;
+  party.yaw = 512;
+  last_drawn_view = {111, 222, 33, 44, 5, 160};
+  SaveInProgress save;
+  ASSERT_TRUE(begin_save_game_to_slot(3, save));
+  EXPECT_FALSE(save.preview.empty());
+  EXPECT_EQ(party.x, 111);
+  EXPECT_EQ(party.yaw, 44);
+  EXPECT_FALSE(save_archive.exists("header.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "saves" / "save003.orv"));
+  ASSERT_TRUE(finish_save_game_to_slot(3, save)) << ::testing::PrintToString(box_texts());
+  EXPECT_TRUE(save_archive.exists("header.bin"));
+  EXPECT_TRUE(save_archive.exists("image.pcx"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "saves" / "save003.orv"));
+  EXPECT_EQ(party.x, 100);  // put back
+  EXPECT_EQ(party.yaw, 512);
+  // On the arena the first half refuses and leaves the party where it is.
+  std::snprintf(current_map_name, kMapNameSize, "d05.blv");
+  SaveInProgress refused;
+  EXPECT_FALSE(begin_save_game_to_slot(4, refused));
+  EXPECT_EQ(party.x, 100);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "saves" / "save004.orv"));
 }
 
 // ---- slots ----

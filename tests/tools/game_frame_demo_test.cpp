@@ -68,7 +68,6 @@ class GameFrameDemoTest : public display_test::DisplayTest {
       icon_frame_table.loadIconTextures(icon_frame_table.findIcon(name));
   }
   void TearDown() override {
-    game_frame_hooks = {};
     turn_based_combat = {};
     overlay_descriptions.release();
     party.init_static();

@@ -23,7 +23,6 @@
 #include "engine/display/pixel_hash.h"
 #include "engine/input/MouseAsync.h"
 #include "engine/system/LockSet.h"
-#include "game/GameHooks.h"
 #include "plat/backend.h"
 #include "plat/random.h"
 #include "world/LoadingScreen.h"

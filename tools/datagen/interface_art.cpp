@@ -249,11 +249,13 @@ void skin_textures(Art& art, const Skin& s, bool start_skin) {
     label(img, 1, 1, 40, 28, bottom[k], s.accent, s.metal_dark);
     art.texture(std::string("ib-m") + char('1' + k) + "d-" + L, img);
   }
-  const char* panels[4] = {"STATS", "SKILLS", "ITEMS", "AWARDS"};
+  // The four character-buff marks the frame shows beside a portrait (rows 17 pixels apart): a
+  // small plate with a gem of the buff's own colour.
+  const Rgb buff_gems[4] = {{250, 200, 60}, {90, 220, 110}, {90, 160, 255}, {240, 80, 70}};
   for (int k = 0; k < 4; ++k) {
-    Image img(80, 24);
-    bevel(img, 0, 0, 80, 24, s.metal, s.metal_light, s.metal_dark);
-    label(img, 0, 0, 80, 24, panels[k], s.ink, s.metal_dark);
+    Image img(14, 15);
+    bevel(img, 0, 0, 14, 15, s.metal, s.metal_light, s.metal_dark, 1);
+    ring(img, 7, 7, 4, 0, buff_gems[k]);
     art.texture(std::string("isg-0") + char('1' + k) + "-" + L, img);
   }
   {

@@ -24,7 +24,6 @@
 #include "engine/display/hardware_display.h"
 #include "engine/engine_fixture.h"
 #include "engine/system/MemoryManager.h"
-#include "game/GameHooks.h"
 
 namespace {
 

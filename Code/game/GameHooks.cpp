@@ -1,3 +1,0 @@
-#include "game/GameHooks.h"
-
-GameHooks game_hooks;
