@@ -124,8 +124,9 @@ void queue_quick_spell(int caster);
 extern int32_t spell_targets_item;
 extern int32_t spell_item_target_member;
 
-// The targeting windows and the UI actions the spells post live in the interface, which fills
-// these at start-up. Empty: no window opens (the entry still waits), nothing is posted.
+// The targeting windows live in the interface, which fills these at start-up. Empty: no window
+// opens (the entry still waits). The UI actions the spells start (the beacon's book, the town
+// portal's book, an item pick that failed) go straight onto the engine's UI action queue.
 struct SpellTargetingHooks {
   // Opens the window for the entry's first waiting flag.
   std::function<void(int entry, uint16_t waiting_flag)> open_targeting;
@@ -134,8 +135,6 @@ struct SpellTargetingHooks {
   std::function<void()> close_targeting;
   // True while a targeting window is open.
   std::function<bool()> targeting_open;
-  // Posts a UI action (id, param1, param2); with delay_ticks > 0 it is scheduled instead.
-  std::function<void(int id, int param1, int param2, int delay_ticks)> post_action;
 };
 extern SpellTargetingHooks spell_targeting_hooks;
 

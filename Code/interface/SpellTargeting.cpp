@@ -10,7 +10,6 @@
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
 #include "interface/CharacterScreen.h"
-#include "interface/UiActionQueue.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
@@ -103,13 +102,6 @@ void register_spell_targeting() {
   spell_targeting_hooks.open_targeting = open_targeting;
   spell_targeting_hooks.close_targeting = close_targeting;
   spell_targeting_hooks.targeting_open = [] { return spell_targeting_window != nullptr; };
-  spell_targeting_hooks.post_action = [](int id, int param1, int param2, int delay_ticks) {
-    if (delay_ticks > 0) {
-      delayed_ui_action = {id, param1, delay_ticks};
-      return;
-    }
-    ui_action_queue.push(id, param1, param2);
-  };
 }
 
 void complete_spell_member_pick(int action, int member) {
