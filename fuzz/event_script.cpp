@@ -25,7 +25,7 @@
 namespace {
 
 void answer_seams() {
-  event_hooks = {};
+  event_dialog_request = {};
   // Houses are entered for real (every house of the empty table is open round the clock); the
   // windows they ask for are the interface's and never open here.
   for (House& h : houses) h = House{};

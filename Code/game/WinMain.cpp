@@ -227,8 +227,6 @@ void register_shell_services() {
   register_house_screens();
   register_npc_dialogue();
   register_rest_screen();
-  // The map edge asks whether to travel on (the dialog lives in the interface).
-  world_update_hooks.open_travel_dialog = open_travel_dialog;
   ui_hooks.draw_game_frame = draw_frame;
   register_ui_dispatcher();
   register_chest_screen();

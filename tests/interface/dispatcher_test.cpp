@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "creatures/Actor.h"
+#include "creatures/PartyMovement.h"
 #include "datagen/events.h"
 #include "datagen/files.h"
 #include "datagen/font_entries.h"
@@ -216,7 +217,10 @@ TEST_F(DispatcherTest, EscapeFromTheTravelDialogKeepsThePartyOnTheMap) {
     sounds.clear();
     party.x = c.x;
     party.y = c.y;
-    open_travel_dialog();
+    // The map edge leaves its request; the dispatcher opens the dialog when it next looks.
+    travel_dialog_requested = true;
+    process_ui_actions();
+    EXPECT_FALSE(travel_dialog_requested);
     ASSERT_EQ(ui_state, UI_MAP_EXIT);
     press(ACTION_ESCAPE);
     EXPECT_EQ(party.x, c.want_x);
