@@ -43,7 +43,6 @@
 #include "interface/NpcDialogue.h"
 #include "interface/PartyCreation.h"
 #include "interface/RestScreen.h"
-#include "interface/SpellTargeting.h"
 #include "interface/Spellbook.h"
 #include "interface/UiDispatcher.h"
 #include "plat/script.h"
@@ -232,7 +231,6 @@ void register_shell_services() {
   register_chest_screen();
   register_spellbook();
   register_books();
-  register_spell_targeting();
   register_character_screen();
   register_held_item_use();
   // The video options reach the game object's flags and the display's gamma.
