@@ -307,6 +307,9 @@ void close_event_question_window() {
   event_start_step = 0;
   global_event_source = 0;
   game_timer.resume();
+  // A dialog the resumed script asked for (the next question of a chain) opens at once and keeps
+  // the game paused.
+  open_requested_event_dialog();
 }
 
 void register_event_dialogs() {

@@ -62,7 +62,8 @@ void close_map_dialog();
 // in status_text); 33 (and 0, the townsperson's news) waits for any key.
 void open_event_question_window(int event_id, int step, int kind);
 void draw_event_question_window(UiWindow& window);
-// Closes the window and resumes the remembered event from its step (the answer in status_text).
+// Closes the window and resumes the remembered event from its step (the answer in status_text);
+// a dialog the resumed script asks for opens at once.
 void close_event_question_window();
 
 // Registers the three kinds' drawing.
