@@ -553,7 +553,15 @@ Flow play_movie(Run& run, const uint8_t* r) {
     party.rest_and_recover();
     party.days_without_rest = 0;
   }
-  if (u8(r, 6) == 0 || remembered == UI_BOOK) ui_state = remembered;
+  if (u8(r, 6) == 0 || remembered == UI_BOOK) {
+    ui_state = remembered;
+    if (remembered == UI_BOOK) loading_screen.kind = 1;
+    // Inside a house the house's own movie comes back behind its window.
+    if (remembered == UI_HOUSE) {
+      const HouseMovie* row = house_movie_of(house_state.house);
+      if (row && row->movie && row->movie[0]) video_player.open_house_movie(row->movie, 1);
+    }
+  }
   if (mouse_async) mouse_async->resume();
   return Flow::next;
 }

@@ -485,6 +485,7 @@ TEST_F(EventsTest, AMovieRestoresTheInterfaceStateUnlessItKeepsTheScreenAndTheAr
     int keep;
     int32_t state_after, skin;
   } cases[] = {{"arbiter good", 0, UI_HOUSE, 0}, {"Arbiter Evil", 1, 0, 2}, {"intro", 0, UI_HOUSE, -1}};
+  house_state = {};  // in no house: no house movie comes back
   for (const auto& c : cases) {
     ui_state = UI_HOUSE;
     requested_interface_skin = -1;
