@@ -13,6 +13,7 @@
 #include "party/Events.h"
 #include "party/NPCTable.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/system/Shell.h"
 #include "party/Chest.h"
 #include "party/HouseEntry.h"
 #include "party/HouseState.h"
@@ -25,7 +26,10 @@
 namespace {
 
 void answer_seams() {
-  event_hooks = {};
+  event_dialog_request = {};
+  requested_interface_skin = -1;
+  // The movie command plays nothing: the video player has its own target (movie_archive).
+  app_flags |= APP_NO_ANIM;
   // Houses are entered for real (every house of the empty table is open round the clock); the
   // windows they ask for are the interface's and never open here.
   for (House& h : houses) h = House{};

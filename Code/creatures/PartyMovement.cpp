@@ -29,7 +29,7 @@ PartyMoveQueue party_move_queue;
 uint32_t party_movement_flags = 0;
 int32_t party_turn_step = 0;
 const char* party_map_name = nullptr;
-WorldUpdateHooks world_update_hooks;
+bool travel_dialog_requested = false;
 
 void PartyMoveQueue::push(int32_t command) {
   if (count < kCapacity) commands[count++] = command;
@@ -523,13 +523,13 @@ void map_edge() {
   const bool held = !map_is_out15 && ((party.flags & (PARTY_FLAG_UNDER_WATER | PARTY_FLAG_AIRBORNE |
                                                       PARTY_FLAG_ON_WATER | PARTY_FLAG_BURNING)) ||
                                       party.flying);
-  if (!neighbour || held || !world_update_hooks.open_travel_dialog) {
+  if (!neighbour || held) {
     party.x = std::clamp(party.x, -kMapEdge, kMapEdge);
     party.y = std::clamp(party.y, -kMapEdge, kMapEdge);
     return;
   }
   sound_system.stop_all();
-  world_update_hooks.open_travel_dialog();
+  travel_dialog_requested = true;
 }
 
 }  // namespace

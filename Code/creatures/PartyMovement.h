@@ -58,12 +58,10 @@ extern int32_t party_turn_step;
 // The current map's name ("out01.odm"), for the map edge; the shell points it at its map name.
 extern const char* party_map_name;
 
-// The way up to the interface that the world update takes. Unset: the party stays inside the map.
-struct WorldUpdateHooks {
-  // The travel dialog at the map edge (the travel's days and arrival side are set).
-  std::function<void()> open_travel_dialog;
-};
-extern WorldUpdateHooks world_update_hooks;
+// Set when the party crossed into a neighbouring map's edge (the travel's days and arrival side
+// are set and the sounds stopped): the interface opens its travel dialog when it next looks
+// (open_requested_event_dialog) and clears it.
+extern bool travel_dialog_requested;
 
 void update_world();
 void move_party_indoor();

@@ -20,6 +20,7 @@
 #include "creatures/TurnBased.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/FrameTables.h"
+#include "engine/input/UiActionQueue.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/FixedPoint.h"
 #include "engine/system/GameText.h"
@@ -246,7 +247,7 @@ Item* target_item(const SpellCast& c) {
 }
 
 SpellOutcome item_fail() {
-  if (spell_targeting_hooks.post_action) spell_targeting_hooks.post_action(113, 0, 0, 1);
+  set_delayed_ui_action(113, 0, 1);
   return fail();
 }
 
@@ -1046,7 +1047,7 @@ SpellOutcome cast_spell_effect(SpellCast& c) {
     case 33: {
       if (strcasecmp(current_map_name, "d05.blv") == 0 || p.spell_points < c.cost) return fail();
       game_timer.pause();
-      if (spell_targeting_hooks.post_action) spell_targeting_hooks.post_action(177, 0, 0, 0);
+      ui_action_queue.push(177, 0, 0);
       spell_book_request = {c.spell, c.entry->sound_slot, c.recovery, c.cost, c.caster, int64_t{L} * 604800};
       c.entry->flags |= SPELL_FLAG_NO_RECOVERY;
       return SpellOutcome::kQuiet;
@@ -1059,9 +1060,8 @@ SpellOutcome cast_spell_effect(SpellCast& c) {
       if (p.spell_points < c.cost) return fail();
       if ((party.flags & PARTY_HOSTILES_NEAR) && m < 4) return fail();
       if (m < 4 && plat::crt_rand() % 100 >= 10 * L) return fail();
-      if (!spell_targeting_hooks.post_action) return fail();
       town_portal_caster = static_cast<uint8_t>(c.caster);
-      spell_targeting_hooks.post_action(195, 0, 0, 0);
+      ui_action_queue.push(195, 0, 0);
       return SpellOutcome::kQuiet;
     }
 

@@ -19,7 +19,8 @@
 SpellQueue spell_queue;
 int32_t spell_targets_item = 0;
 int32_t spell_item_target_member = 0;
-SpellTargetingHooks spell_targeting_hooks;
+SpellTargetingRequest spell_targeting_request;
+bool spell_targeting_shown = false;
 
 namespace {
 
@@ -223,12 +224,16 @@ uint16_t spell_target_flag(int spell, int caster, uint16_t skill, int32_t sound_
 
 namespace {
 
+// The close replaces a window asked for and not yet opened.
 void close_targeting_window() {
-  if (spell_targeting_hooks.close_targeting) spell_targeting_hooks.close_targeting();
+  spell_targeting_request = {true, -1, 0};
   spell_targets_item = 0;
 }
 
-bool targeting_open() { return spell_targeting_hooks.targeting_open && spell_targeting_hooks.targeting_open(); }
+// A window is up, or asked for, and no close waits for it.
+bool targeting_open() {
+  return spell_targeting_request.entry >= 0 || (spell_targeting_shown && !spell_targeting_request.close);
+}
 
 }  // namespace
 
@@ -258,7 +263,8 @@ void queue_spell(int spell, int caster, uint16_t skill, uint16_t flags, int32_t 
       spell_targets_item = 1;
       spell_item_target_member = active_player;
     }
-    if (spell_targeting_hooks.open_targeting) spell_targeting_hooks.open_targeting(index, f);
+    spell_targeting_request.entry = index;
+    spell_targeting_request.flag = f;
     break;
   }
 }

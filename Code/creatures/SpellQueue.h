@@ -8,11 +8,9 @@
 //
 // Owned by the spells (world simulation). Callers: the key actions, the party attacks (shots), the
 // dispatcher (execute, the pick completions), scrolls, wands and house services. The targeting
-// windows belong to the interface, which fills `spell_targeting_hooks` at start-up. Main thread
-// only.
+// windows belong to the interface, which carries out `spell_targeting_request`. Main thread only.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 struct Player;
 
@@ -124,20 +122,21 @@ void queue_quick_spell(int caster);
 extern int32_t spell_targets_item;
 extern int32_t spell_item_target_member;
 
-// The targeting windows and the UI actions the spells post live in the interface, which fills
-// these at start-up. Empty: no window opens (the entry still waits), nothing is posted.
-struct SpellTargetingHooks {
-  // Opens the window for the entry's first waiting flag.
-  std::function<void(int entry, uint16_t waiting_flag)> open_targeting;
-  // Closes the targeting window, restores the cursor, clears the status line's expiry and resumes
-  // the dialog state.
-  std::function<void()> close_targeting;
-  // True while a targeting window is open.
-  std::function<bool()> targeting_open;
-  // Posts a UI action (id, param1, param2); with delay_ticks > 0 it is scheduled instead.
-  std::function<void(int id, int param1, int param2, int delay_ticks)> post_action;
+// The targeting windows live in the interface, a layer above. The queue leaves its request here
+// and the interface carries it out when it next looks (open_requested_spell_targeting, before its
+// action drain and after each action, so the window is up in the frame of the cast): first the
+// close of the window whose entry stopped waiting (the cursor comes back, the status line's expiry
+// is cleared), then the window of the entry that now waits. The UI actions the spells start (the
+// beacon's and the town portal's books, a failed item pick) go straight onto the engine's
+// `ui_action_queue`.
+struct SpellTargetingRequest {
+  bool close = false;     // the open targeting window closes
+  int entry = -1;         // a window opens for this entry (-1 none) ...
+  uint16_t flag = 0;      // ... by its first waiting flag
 };
-extern SpellTargetingHooks spell_targeting_hooks;
+extern SpellTargetingRequest spell_targeting_request;
+// True while a targeting window is shown; the interface sets and clears it.
+extern bool spell_targeting_shown;
 
 // The damage dice of a spell from spell_info (base and sides; 0 for an id outside 1-99), for the
 // damage rules' spell damage.

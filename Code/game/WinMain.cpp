@@ -42,7 +42,6 @@
 #include "interface/NpcDialogue.h"
 #include "interface/PartyCreation.h"
 #include "interface/RestScreen.h"
-#include "interface/SpellTargeting.h"
 #include "interface/Spellbook.h"
 #include "interface/UiDispatcher.h"
 #include "plat/script.h"
@@ -223,14 +222,11 @@ void register_shell_services() {
   register_house_screens();
   register_npc_dialogue();
   register_rest_screen();
-  // The map edge asks whether to travel on (the dialog lives in the interface).
-  world_update_hooks.open_travel_dialog = open_travel_dialog;
   ui_hooks.draw_game_frame = draw_frame;
   register_ui_dispatcher();
   register_chest_screen();
   register_spellbook();
   register_books();
-  register_spell_targeting();
   register_character_screen();
   register_held_item_use();
   // The video options reach the game object's flags and the display's gamma.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "creatures/PartyMovement.h"
 #include "engine/data/Font.h"
 #include "engine/data/LODFile.h"
 #include "engine/data/TextureArchive.h"
@@ -224,20 +225,30 @@ void close_map_dialog() {
 
 // ---- the question window ----
 
-void open_event_question_window(int event_id, int step, int kind) {
+namespace {
+
+// The question window with the script source it restores and whether the sounds stop, as the
+// command found them (a request is carried out after its script has ended).
+void open_question(int event_id, int step, int kind, int32_t source, bool stop_sounds) {
   if (question_window && question_window->in_use() && question_window->kind == WINDOW_EVENT_QUESTION) return;
   if ((party.flags & PARTY_FLAG_WORLD_CHANGED) && ui_hooks.draw_game_frame) ui_hooks.draw_game_frame();
-  if (event_start_step == 0) sound_system.stop_all();
+  if (stop_sounds) sound_system.stop_all();
   game_timer.pause();
   action_timer.pause();
   question_event = event_id;
   question_step = step;
-  question_source = global_event_source;
+  question_source = source;
   question_window = open_window(0, 0, 640, 480, WINDOW_EVENT_QUESTION, kind);
   static constexpr int kPortraitX[4] = {61, 177, 292, 407};
   for (int i = 0; i < 4; ++i)
     add_button(question_window, kPortraitX[i], 424, 31, 40, BUTTON_ELLIPSE, ACTION_HINT_PORTRAIT,
                ACTION_SELECT_CHARACTER, i + 1, '1' + i, "");
+}
+
+}  // namespace
+
+void open_event_question_window(int event_id, int step, int kind) {
+  open_question(event_id, step, kind, global_event_source, event_start_step == 0);
 }
 
 void draw_event_question_window(UiWindow& window) {
@@ -296,12 +307,36 @@ void close_event_question_window() {
   event_start_step = 0;
   global_event_source = 0;
   game_timer.resume();
+  // A dialog the resumed script asked for (the next question of a chain) opens at once and keeps
+  // the game paused.
+  open_requested_event_dialog();
 }
 
 void register_event_dialogs() {
   set_window_kind_handlers(WINDOW_MAP_EXIT_VIDEO, {nullptr, nullptr, draw_transition_dialog});
   set_window_kind_handlers(WINDOW_MAP_EXIT, {nullptr, nullptr, draw_travel_dialog});
   set_window_kind_handlers(WINDOW_EVENT_QUESTION, {nullptr, nullptr, draw_event_question_window});
-  event_hooks.open_transition_dialog = open_transition_dialog;
-  event_hooks.open_event_question_window = open_event_question_window;
+}
+
+void open_requested_event_dialog() {
+  if (requested_interface_skin >= 0) {
+    load_interface_skin(requested_interface_skin, true);
+    requested_interface_skin = -1;
+  }
+  if (travel_dialog_requested) {
+    travel_dialog_requested = false;
+    open_travel_dialog();
+  }
+  const EventDialogRequest d = event_dialog_request;
+  event_dialog_request = {};
+  switch (d.kind) {
+    case EVENT_DIALOG_TRANSITION:
+      open_transition_dialog(d.house, d.icon, d.x, d.y, d.z, d.yaw, d.pitch, d.speed_z, d.map_name);
+      return;
+    case EVENT_DIALOG_QUESTION:
+      open_question(d.event_id, d.step, d.question_kind, d.source, d.stop_sounds);
+      return;
+    default:
+      return;
+  }
 }

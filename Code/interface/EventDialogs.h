@@ -2,12 +2,13 @@
 // transition dialog of a map change (window kind 26), the travel dialog at the edge of an outdoor
 // map (kind 17) and the question window (kind 19: a typed answer, or a press-a-key pause).
 //
-// Owned by the interface. register_event_dialogs (start-up) registers the three kinds' drawing
-// and hands the event code its two openers (event_hooks.open_transition_dialog and
-// open_event_question_window: the event code lies a layer below). The dispatcher opens the travel
-// dialog when the party crosses the map's edge and answers the two map dialogs (their go and stay
-// actions); Escape closes them through close_map_dialog. The question window closes itself when
-// its entry ends. Main thread only.
+// Owned by the interface. register_event_dialogs (start-up) registers the three kinds' drawing.
+// The event code and the party's movement lie a layer below: they leave requests
+// (event_dialog_request, requested_interface_skin in party/Events.h, travel_dialog_requested in
+// creatures/PartyMovement.h) that the dispatcher carries out through open_requested_event_dialog
+// before its action drain and after each action. The dispatcher answers the two map dialogs
+// (their go and stay actions); Escape closes them through close_map_dialog. The question window
+// closes itself when its entry ends. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -61,8 +62,14 @@ void close_map_dialog();
 // in status_text); 33 (and 0, the townsperson's news) waits for any key.
 void open_event_question_window(int event_id, int step, int kind);
 void draw_event_question_window(UiWindow& window);
-// Closes the window and resumes the remembered event from its step (the answer in status_text).
+// Closes the window and resumes the remembered event from its step (the answer in status_text);
+// a dialog the resumed script asks for opens at once.
 void close_event_question_window();
 
-// Registers the three kinds' drawing and the event code's openers.
+// Registers the three kinds' drawing.
 void register_event_dialogs();
+
+// Carries out what the layers below asked for: the interface skin an event movie chose (reloaded
+// in place), the travel dialog at the map edge, then the waiting transition dialog or question
+// window (each request is cleared as it is taken).
+void open_requested_event_dialog();

@@ -10,7 +10,6 @@
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
 #include "interface/CharacterScreen.h"
-#include "interface/UiActionQueue.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiWindow.h"
 #include "party/CharacterHooks.h"
@@ -41,6 +40,7 @@ void open_targeting(int entry, uint16_t flag) {
   UiWindow* w = open_window(0, 0, 640, 480, WINDOW_SPELL_TARGETING, entry);
   if (!w) return;
   spell_targeting_window = w;
+  spell_targeting_shown = true;
   switch (flag) {
     case SPELL_FLAG_WAIT_MEMBER: add_portrait_buttons(w, 69); break;
     case SPELL_FLAG_WAIT_MONSTER: add_view_button(w, 70); break;
@@ -64,6 +64,7 @@ void open_targeting(int entry, uint16_t flag) {
 void close_targeting() {
   if (spell_targeting_window) close_window(spell_targeting_window);
   spell_targeting_window = nullptr;
+  spell_targeting_shown = false;
   if (mouse) mouse->set_cursor("MICON1");
   status_text_expiry = 0;
 }
@@ -75,12 +76,7 @@ QueuedSpell* waiting_entry(uint16_t flag) {
   return nullptr;
 }
 
-void finish_pick() {
-  if (spell_targeting_window) close_window(spell_targeting_window);
-  spell_targeting_window = nullptr;
-  if (mouse) mouse->set_cursor("MICON1");
-  status_text_expiry = 0;
-}
+void finish_pick() { close_targeting(); }
 
 // What the object pick accepts besides a living actor: a world object that may be picked up, a
 // decoration with an event, any facet the pick reached.
@@ -99,17 +95,11 @@ bool pickable_thing(int kind, int index) {
 
 }  // namespace
 
-void register_spell_targeting() {
-  spell_targeting_hooks.open_targeting = open_targeting;
-  spell_targeting_hooks.close_targeting = close_targeting;
-  spell_targeting_hooks.targeting_open = [] { return spell_targeting_window != nullptr; };
-  spell_targeting_hooks.post_action = [](int id, int param1, int param2, int delay_ticks) {
-    if (delay_ticks > 0) {
-      delayed_ui_action = {id, param1, delay_ticks};
-      return;
-    }
-    ui_action_queue.push(id, param1, param2);
-  };
+void open_requested_spell_targeting() {
+  const SpellTargetingRequest request = spell_targeting_request;
+  spell_targeting_request = {};
+  if (request.close) close_targeting();
+  if (request.entry >= 0) open_targeting(request.entry, request.flag);
 }
 
 void complete_spell_member_pick(int action, int member) {

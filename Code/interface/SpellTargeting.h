@@ -3,9 +3,9 @@
 // portraits, 70 the view, 140 and 141 either, 143 the hired NPCs, 190 an object in the view); the
 // dispatcher hands the picks to the completions below, which fill the waiting entry.
 //
-// Owned by the interface. The shell's start-up calls register_spell_targeting, which fills the
-// spell queue's targeting hooks (SpellQueue.h); the dispatcher calls the completions. Main thread
-// only.
+// Owned by the interface. The spell queue (a layer below) asks for a window to open or close in
+// `spell_targeting_request` (SpellQueue.h); the dispatcher carries it out through
+// open_requested_spell_targeting and calls the completions. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -14,7 +14,10 @@ struct UiWindow;
 // The open targeting window, null when none.
 extern UiWindow* spell_targeting_window;
 
-void register_spell_targeting();
+// Carries out the spell queue's request: closes the open targeting window (the cursor back to
+// "MICON1", the status line's expiry cleared), then opens the window of the waiting entry by its
+// flag (the item pick: the character screen's reduced window). The request is taken.
+void open_requested_spell_targeting();
 
 // Actions 69, 141 and 143: the member (0-3, or 4 and 5 for the hired NPCs shown first and second)
 // becomes the waiting entry's target; the caster waits (recovery 300) until the cast runs.

@@ -910,6 +910,8 @@ void process_ui_actions() {
   open_requested_conversation();
   open_requested_chest_window();
   open_requested_house_window();
+  open_requested_event_dialog();
+  open_requested_spell_targeting();
   if (house_request.kind == HOUSE_REQUEST_WIN_SCREEN) return;  // the shell's win screen comes first
   UiAction action;
   while (ui_action_queue.pop(action.id, action.param1, action.param2)) {
@@ -920,6 +922,8 @@ void process_ui_actions() {
     open_requested_chest_window();
     open_requested_house_window();
     open_requested_conversation();
+    open_requested_event_dialog();
+    open_requested_spell_targeting();
     // The game has ended: the shell shows the win screen before anything else is done.
     if (house_request.kind == HOUSE_REQUEST_WIN_SCREEN) return;
     if (drain_ended) {

@@ -8,9 +8,12 @@
 #include "creatures/WorldObject.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
 #include "engine/system/Shell.h"
+#include "engine/system/UiState.h"
+#include "engine/video/VideoPlayer.h"
 #include "party/Chest.h"
 #include "party/EventWorld.h"
 #include "party/HouseState.h"
@@ -61,7 +64,8 @@ int32_t event_command_budget = 65536;
 
 char event_message_text[kEventMessageTextSize] = {};
 
-EventHooks event_hooks;
+EventDialogRequest event_dialog_request;
+int32_t requested_interface_skin = -1;
 
 // ---------------------------------------------------------------------------------------------
 // Record layouts.
@@ -481,7 +485,14 @@ Flow move_party(Run& run, const uint8_t* r) {
   }
   if (house || icon) {
     if (!screen.IsSoftwareRequested()) screen.CopyFrontToBack();
-    if (event_hooks.open_transition_dialog) event_hooks.open_transition_dialog(house, icon, x, y, z, yaw, pitch, speed, map);
+    if (event_dialog_request.kind == EVENT_DIALOG_NONE) {
+      EventDialogRequest& d = event_dialog_request;
+      d = EventDialogRequest{};
+      d.kind = EVENT_DIALOG_TRANSITION;
+      d.house = house, d.icon = icon;
+      d.x = x, d.y = y, d.z = z, d.yaw = yaw, d.pitch = pitch, d.speed_z = speed;
+      copy_text(d.map_name, sizeof d.map_name, map);
+    }
     pending_event_id = run.event_id;
     pending_event_step = run.step + 1;
     return Flow::end;
@@ -527,17 +538,43 @@ Flow play_movie(Run& run, const uint8_t* r) {
     log_refused("movie name", run, name);
     return Flow::next;
   }
-  if (event_hooks.play_movie) event_hooks.play_movie(name, u8(r, 5), u8(r, 6));
+  // Full screen, with the asynchronous mouse held; the interface state comes back unless the
+  // command keeps the movie's screen.
+  if (video_player.is_open()) video_player.close();
+  if (mouse_async) mouse_async->suspend();
+  const int32_t remembered = ui_state;
+  video_player.play_fullscreen(name, 0, u8(r, 5), 1);
   if (same_word(name, "arbiter good")) {
-    if (event_hooks.set_party_alignment) event_hooks.set_party_alignment(0);
+    requested_interface_skin = 0;
   } else if (same_word(name, "arbiter evil")) {
-    if (event_hooks.set_party_alignment) event_hooks.set_party_alignment(2);
+    requested_interface_skin = 2;
   } else if (same_word(name, "pcout01")) {
     advance_game_minutes(10080);
     party.rest_and_recover();
     party.days_without_rest = 0;
   }
+  if (u8(r, 6) == 0 || remembered == UI_BOOK) {
+    ui_state = remembered;
+    if (remembered == UI_BOOK) loading_screen.kind = 1;
+    // Inside a house the house's own movie comes back behind its window.
+    if (remembered == UI_HOUSE) {
+      const HouseMovie* row = house_movie_of(house_state.house);
+      if (row && row->movie && row->movie[0]) video_player.open_house_movie(row->movie, 1);
+    }
+  }
+  if (mouse_async) mouse_async->resume();
   return Flow::next;
+}
+
+// The question window for the interface to open: the event resumes from `step`.
+void request_question_window(int32_t event_id, int32_t step, int32_t kind) {
+  if (event_dialog_request.kind != EVENT_DIALOG_NONE) return;
+  EventDialogRequest& d = event_dialog_request;
+  d = EventDialogRequest{};
+  d.kind = EVENT_DIALOG_QUESTION;
+  d.event_id = event_id, d.step = step, d.question_kind = kind;
+  d.source = global_event_source;
+  d.stop_sounds = event_start_step == 0;
 }
 
 Flow ask_question(Run& run, const uint8_t* r) {
@@ -545,7 +582,7 @@ Flow ask_question(Run& run, const uint8_t* r) {
     const char* question = map_event_text(s32(r, 5));
     if (!question) return Flow::next;
     set_status_line_text(question);
-    if (event_hooks.open_event_question_window) event_hooks.open_event_question_window(run.event_id, run.step, 26);
+    request_question_window(run.event_id, run.step, EVENT_ASK_QUESTION);
     return Flow::end;
   }
   const char* typed = status_text;
@@ -770,7 +807,7 @@ Flow execute(Run& run, const uint8_t* r) {
       set_light_state(s32(r, 5), u8(r, 9));
       return Flow::next;
     case EVENT_WAIT_FOR_PLAYER:
-      if (event_hooks.open_event_question_window) event_hooks.open_event_question_window(run.event_id, run.step + 1, 33);
+      request_question_window(run.event_id, run.step + 1, EVENT_WAIT_FOR_PLAYER);
       return Flow::end;
     case EVENT_SPAWN_OBJECTS:
       spawn_world_objects(s32(r, 5), s32(r, 9), s32(r, 13), s32(r, 17), s32(r, 21), u8(r, 25), u8(r, 26) != 0,

@@ -14,13 +14,11 @@
 // step. Numbers taken from records are checked against their tables before use; names taken from
 // records never form a path outside the game folder.
 //
-// What the scripts reach in components that are built elsewhere goes through `event_hooks`; an
-// empty member means the component is absent and the command changes nothing (a query answers
-// "nothing there").
+// What the scripts ask of the interface (its dialogs, the skin) waits in a request record below
+// that the interface reads.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 struct NPCRecord;
 struct Player;
@@ -289,26 +287,38 @@ constexpr int kPartyNpcCount = 1;         // party.party_variables[1]
 constexpr int kTextGold = 500, kTextFood = 501, kTextFoodFound = 502, kTextGoldLost = 503,
               kTextFoodLost = 504, kTextNothingHere = 521;
 
-// ---- what the scripts reach in components built elsewhere ----
+// ---- the dialogs the scripts ask for ----
 
-struct EventHooks {
-  // ---- dialogs ----
-  // The transition dialog of a map change, and the question window (kind 26 a typed answer, 33
-  // press a key); each resumes the event afterwards. These windows live in the interface, a layer
-  // above: its event dialogs fill the two members when they are registered at start-up
-  // (register_event_dialogs), as the interface registers its window kinds.
-  std::function<void(int house, int icon, int32_t x, int32_t y, int32_t z, int32_t yaw, int32_t pitch,
-                     int32_t speed_z, const char* map_name)>
-      open_transition_dialog;
-  std::function<void(int event_id, int step, int kind)> open_event_question_window;
-  // (Entering a house, opening its window and leaving it for another map are party/HouseEntry.h's
-  // enter_house and house_request; a conversation an event starts waits in
-  // pending_conversation_npc.)
-
-  // ---- movies ----
-  // Plays a movie full screen as the event command does (flag to the player, keep the screen).
-  std::function<void(const char* name, int flag, int keep_screen)> play_movie;
-  // The party's alignment (0 good, 2 evil) and the interface skin that goes with it.
-  std::function<void(int alignment)> set_party_alignment;
+// The transition dialog of a map change (move_party with a house or icon) and the question window
+// (kind 26 a typed answer, 33 press a key) live in the interface, a layer above. The command
+// leaves its request here and ends the script; the interface opens the window when it next looks
+// (open_requested_event_dialog, at the start of its action drain and after each action), and the
+// window resumes the event afterwards. A request already waiting is kept: the first one wins, as
+// an open question window refuses another.
+enum EventDialogRequestKind : int32_t {
+  EVENT_DIALOG_NONE = 0,
+  EVENT_DIALOG_TRANSITION = 1,
+  EVENT_DIALOG_QUESTION = 2,
 };
-extern EventHooks event_hooks;
+struct EventDialogRequest {
+  int32_t kind = EVENT_DIALOG_NONE;
+  // The transition: the house and icon bytes, the move and the target map ("0..." this map).
+  int32_t house = 0, icon = 0;
+  int32_t x = 0, y = 0, z = 0, yaw = 0, pitch = 0, speed_z = 0;
+  char map_name[20] = {};
+  // The question: the event and step it resumes, its kind, the script source at the time of the
+  // command and whether the sounds stop (only when the question is not itself a resumed step).
+  int32_t event_id = 0, step = 0, question_kind = 0;
+  int32_t source = 0;
+  bool stop_sounds = false;
+};
+extern EventDialogRequest event_dialog_request;
+
+// "arbiter good" and "arbiter evil" change the party's alignment (0 good, 2 evil): the interface
+// reloads the skin of that number in place when it next looks. -1: none asked for.
+extern int32_t requested_interface_skin;
+
+// (Entering a house, opening its window and leaving it for another map are party/HouseEntry.h's
+// enter_house and house_request; a conversation an event starts waits in
+// pending_conversation_npc. The movie command plays its movie here, through the engine's video
+// player.)

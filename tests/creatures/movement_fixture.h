@@ -67,7 +67,7 @@ class LevelTest : public engine_test::ShellTest {
   void TearDown() override {
     indoor_level.release();
     indoor_level_hooks = {};
-    event_hooks = {};
+    event_dialog_request = {};
     set_map_event_bytes(nullptr, 0, nullptr, 0, "");
     index_map_events();
     decoration_descriptions.release();

@@ -251,21 +251,19 @@ class OutdoorEdgeTest : public LevelTest {
   }
   void TearDown() override {
     outdoor_map.reset();
-    world_update_hooks = {};
+    travel_dialog_requested = false;
     party_map_name = nullptr;
     LevelTest::TearDown();
   }
 };
 
 TEST_F(OutdoorEdgeTest, TheMapEdge) {
-  int travels = 0;
-  world_update_hooks.open_travel_dialog = [&] { ++travels; };
   struct Case {
     const char* map;
     int32_t x, y;
     uint32_t flags;
     int32_t x_after, y_after;
-    int travel;
+    bool travel;  // the travel dialog is asked for
   };
   const Case cases[] = {
       {"blank.odm", 22529, 0, 0, 22528, 0, 0},          // no neighbouring map: held at the edge
@@ -275,7 +273,7 @@ TEST_F(OutdoorEdgeTest, TheMapEdge) {
       {"out02.odm", 0, -22600, PARTY_FLAG_BURNING, 0, -22528, 0},  // on a hazard: held
   };
   for (const Case& c : cases) {
-    travels = 0;
+    travel_dialog_requested = false;
     party_map_name = c.map;
     party.x = c.x, party.y = c.y, party.z = 0;
     party.speed_z = 0;
@@ -285,7 +283,7 @@ TEST_F(OutdoorEdgeTest, TheMapEdge) {
     update_world();
     EXPECT_EQ(party.x, c.x_after) << c.map << " " << c.x << " " << c.y;
     EXPECT_EQ(party.y, c.y_after) << c.map << " " << c.x << " " << c.y;
-    EXPECT_EQ(travels, c.travel) << c.map << " " << c.x << " " << c.y;
+    EXPECT_EQ(travel_dialog_requested, c.travel) << c.map << " " << c.x << " " << c.y;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "datagen/description_lists.h"
 #include "engine/data/FrameTables.h"
 #include "engine/display/Screen16.h"
+#include "engine/input/UiActionQueue.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
@@ -721,12 +722,18 @@ TEST_F(SpellEffectsTest, SummonedElementalsUpToTheLimit) {
 }
 
 TEST_F(SpellEffectsTest, TheBeaconContinuesInItsBook) {
+  // What the cast posts for the interface: the actions on the UI action queue.
   std::vector<std::array<int, 3>> posted;
-  spell_targeting_hooks.post_action = [&](int id, int p1, int p2, int) { posted.push_back({id, p1, p2}); };
+  auto drain = [&] {
+    int32_t id = 0, p1 = 0, p2 = 0;
+    while (ui_action_queue.pop(id, p1, p2)) posted.push_back({id, p1, p2});
+  };
+  ui_action_queue.clear();
   learn(2, 33, 3, 2);
   party.players[2].recovery = 0;
   game_timer.resume();
   cast(33, 2);
+  drain();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0][0], 177);
   EXPECT_TRUE(game_timer.paused);
@@ -743,6 +750,7 @@ TEST_F(SpellEffectsTest, TheBeaconContinuesInItsBook) {
   set_current_map_name("d05.blv");
   posted.clear();
   cast(33, 2);
+  drain();
   EXPECT_TRUE(posted.empty());
   EXPECT_TRUE(said(428));
   set_current_map_name(map.c_str());

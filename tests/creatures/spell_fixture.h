@@ -39,8 +39,8 @@ class SpellQueueTest : public LevelTest {
     for (MonsterInfo& m : monster_stats.infos) m = MonsterInfo();
     std::memset(monster_hostility, 0, sizeof monster_hostility);
     spell_queue = SpellQueue{};
-    spell_targeting_hooks = {};
-    spell_targeting_hooks.close_targeting = [this] { ++closed; };
+    spell_targeting_request = {};
+    spell_targeting_shown = false;
     plat::crt_srand(1);
     party.game_time = 9 * kTicksPerHour;
     for (int i = 0; i < 4; ++i) {
@@ -60,7 +60,8 @@ class SpellQueueTest : public LevelTest {
   void TearDown() override {
     status_message_trace = nullptr;
     sound_trace = nullptr;
-    spell_targeting_hooks = {};
+    spell_targeting_request = {};
+    spell_targeting_shown = false;
     spell_queue = SpellQueue{};
     clear_pool();
     object_descriptions.release();
@@ -106,7 +107,6 @@ class SpellQueueTest : public LevelTest {
   bool said(int text) const { return std::find(texts.begin(), texts.end(), shell_game_text(text)) != texts.end(); }
   bool played(int sound) const { return std::find(sounds.begin(), sounds.end(), sound) != sounds.end(); }
 
-  int closed = 0;
   std::vector<std::string> texts;
   std::vector<int32_t> sounds;
 };

@@ -77,24 +77,39 @@ TEST_F(SpellQueueTest, TheTargetEachSpellWaitsFor) {
 }
 
 TEST_F(SpellQueueTest, QueueingWaitsAndANewCastForgetsTheOld) {
-  int opened = 0;
-  uint16_t opened_flag = 0;
-  spell_targeting_hooks.open_targeting = [&](int, uint16_t flag) { ++opened, opened_flag = flag; };
+  // The queue asks the interface for the window of the entry's first waiting flag.
   learn(0, 2, 5, 1);
   queue_spell(2, 0, 0, 0, 0);
-  EXPECT_EQ(opened, 1);
-  EXPECT_EQ(opened_flag, SPELL_FLAG_WAIT_MONSTER);
+  EXPECT_EQ(spell_targeting_request.entry, 0);
+  EXPECT_EQ(spell_targeting_request.flag, SPELL_FLAG_WAIT_MONSTER);
+  EXPECT_FALSE(spell_targeting_request.close);
   EXPECT_TRUE(spell_queue.awaiting_target());
+  spell_targeting_request = {};  // the interface took the request and shows the window
+  spell_targeting_shown = true;
   spell_queue.execute();  // waiting: nothing runs
   EXPECT_EQ(party.players[0].spell_points, 100);
   // Torch light replaces it; the old target window closes.
   learn(0, 1, 5, 1);
   queue_spell(1, 0, 0, 0, 0);
-  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(spell_targeting_request.close);
+  EXPECT_EQ(spell_targeting_request.entry, -1);  // torch light waits for nothing
   EXPECT_EQ(spell_queue.entries[0].spell_id, 1);
   EXPECT_FALSE(spell_queue.awaiting_target());
   EXPECT_EQ(spell_queue.entries[1].spell_id, 0);
+  // A new waiting cast behind the close that still waits: the close, then its own window.
+  queue_spell(2, 0, 0, 0, 0);
+  EXPECT_TRUE(spell_targeting_request.close);
+  EXPECT_EQ(spell_targeting_request.entry, 0);
+  // While a window is shown and no close waits, a cast asks for no second one.
+  spell_targeting_request = {};
+  spell_targeting_shown = true;
+  spell_queue = SpellQueue{};
+  queue_spell(2, 0, 0, 0, 0);
+  EXPECT_EQ(spell_targeting_request.entry, -1);
+  EXPECT_FALSE(spell_targeting_request.close);
+  spell_targeting_shown = false;
   // A caster who can no longer act drops the waiting entry.
+  spell_queue = SpellQueue{};
   queue_spell(2, 0, 0, 0, 0);
   party.players[0].conditions[CONDITION_ASLEEP] = party.game_time;
   spell_queue.execute();

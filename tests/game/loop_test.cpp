@@ -632,22 +632,6 @@ TEST_F(LoopTest, OutdoorSettingsFromTheIniByGraphicsMode) {
   outdoor_render_settings = OutdoorRenderSettings{};
 }
 
-// The event command's movie: the interface state comes back after it unless the command keeps the
-// movie's screen (the player leaves state 0 behind a full-screen movie).
-TEST_F(LoopTest, AnEventMovieRestoresTheInterfaceStateUnlessItKeepsTheScreen) {
-  register_video_shell();
-  for (const auto& [keep, expected] : {std::pair{0, int32_t{UI_HOUSE}}, std::pair{1, int32_t{0}}}) {
-    ui_state = UI_HOUSE;
-    boxes.clear();
-    event_hooks.play_movie("arbiter good", 0, keep);
-    EXPECT_EQ(ui_state, expected) << "keep " << keep;
-    ASSERT_EQ(boxes.size(), 1u);  // no movie archive here: the player reports the file
-    EXPECT_EQ(boxes[0].text, "Can't load file - anims\\arbiter good.smk");
-  }
-  event_hooks.play_movie = nullptr;
-  ui_state = UI_TITLE;
-}
-
 class DefeatTest : public LoopTest {
  protected:
   void SetUp() override {

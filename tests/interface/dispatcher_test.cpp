@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "creatures/Actor.h"
+#include "creatures/PartyMovement.h"
 #include "datagen/events.h"
 #include "datagen/files.h"
 #include "datagen/font_entries.h"
@@ -216,7 +218,10 @@ TEST_F(DispatcherTest, EscapeFromTheTravelDialogKeepsThePartyOnTheMap) {
     sounds.clear();
     party.x = c.x;
     party.y = c.y;
-    open_travel_dialog();
+    // The map edge leaves its request; the dispatcher opens the dialog when it next looks.
+    travel_dialog_requested = true;
+    process_ui_actions();
+    EXPECT_FALSE(travel_dialog_requested);
     ASSERT_EQ(ui_state, UI_MAP_EXIT);
     press(ACTION_ESCAPE);
     EXPECT_EQ(party.x, c.want_x);
@@ -226,6 +231,34 @@ TEST_F(DispatcherTest, EscapeFromTheTravelDialogKeepsThePartyOnTheMap) {
     EXPECT_EQ(game_timer.paused, 0);
     EXPECT_EQ(sounds, std::vector<int>{75});  // the cancel button's click
   }
+}
+
+// An event's question waits for the dispatcher's look; a chain of them keeps the game paused: the
+// next opens as soon as the answered one resumes its script.
+TEST_F(DispatcherTest, AScriptsQuestionsOpenThroughTheDispatcherOneAfterAnother) {
+  const datagen::EventScript script = datagen::assemble_events(
+      "event 3\n0 wait_for_player\n1 wait_for_player\n2 set_variable 123 1\n", datagen::EventFileKind::map);
+  set_map_event_bytes(script.evt.data(), script.evt.size(), script.str.data(), script.str.size(), "d01");
+  index_map_events();
+  std::memset(map_variables, 0, sizeof map_variables);
+  event_dialog_request = {};
+  const int windows = ui_window_top;
+  run_event(3, 0, 1);
+  EXPECT_EQ(ui_window_top, windows);  // asked for, not open yet
+  process_ui_actions();
+  ASSERT_EQ(ui_state, UI_EVENT_QUESTION);
+  EXPECT_EQ(game_timer.paused, 1);
+  close_event_question_window();  // a key ends the pause
+  EXPECT_EQ(ui_state, UI_EVENT_QUESTION);  // the second question, at once
+  EXPECT_EQ(ui_window_top, windows + 1);
+  EXPECT_EQ(game_timer.paused, 1);
+  EXPECT_EQ(map_variables[0], 0);
+  close_event_question_window();
+  EXPECT_EQ(map_variables[0], 1);
+  EXPECT_EQ(ui_window_top, windows);
+  EXPECT_EQ(game_timer.paused, 0);
+  set_map_event_bytes(nullptr, 0, nullptr, 0, "");
+  index_map_events();
 }
 
 TEST_F(DispatcherTest, ThumbnailsSampleTheViewByWholeNumberSteps) {

@@ -25,7 +25,8 @@ class SpellPickTest : public ui_test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    register_spell_targeting();
+    spell_targeting_request = {};
+    spell_targeting_shown = false;
     party = Party{};
     party.game_time = 100000;
     active_player = 1;
@@ -42,10 +43,17 @@ class SpellPickTest : public ui_test::UiTest {
     screen.zbuffer = kept_buffer_;
     viewport = kept_view_;
     spell_queue = SpellQueue{};
-    spell_targeting_hooks = {};
+    spell_targeting_request = {};
+    spell_targeting_shown = false;
     spell_targeting_window = nullptr;
     actor_count = 0;
     UiTest::TearDown();
+  }
+  // Queues the spell for member 0 and lets the interface look at the queue's request, as the
+  // dispatcher does after the action that cast it.
+  static void cast(int spell) {
+    queue_spell(spell, 0, 0, 0, 0);
+    open_requested_spell_targeting();
   }
   void press(int id, int param1 = 0) {
     ui_action_queue.push(id, param1, 0);
@@ -71,8 +79,14 @@ class SpellPickTest : public ui_test::UiTest {
 TEST_F(SpellPickTest, APortraitNamesTheMember) {
   party.players[0].skills[SKILL_EARTH] = 5;
   party.players[2].conditions[CONDITION_STONED] = party.game_time - 10;
-  queue_spell(40, 0, 0, 0, 0);  // stone to flesh waits for a member
+  cast(40);  // stone to flesh waits for a member
   ASSERT_NE(spell_targeting_window, nullptr);
+  const int windows = ui_window_top;
+  cast(40);  // cast again: the old window closes and the new entry's opens in its place
+  ASSERT_NE(spell_targeting_window, nullptr);
+  EXPECT_EQ(ui_window_top, windows);
+  EXPECT_EQ(spell_queue.entries[0].spell_id, 40);
+  EXPECT_EQ(spell_queue.entries[1].spell_id, 0);
   EXPECT_EQ(spell_targeting_window->button_count, 4);
   press(ACTION_TARGET_CHARACTER, 2);
   EXPECT_EQ(spell_targeting_window, nullptr);
@@ -88,7 +102,7 @@ TEST_F(SpellPickTest, TheViewTakesTheMonsterUnderThePointerWithinItsDepth) {
   party.players[0].skills[SKILL_EARTH] = 5;
   const int goblin = add_monster(200, 150, 5120);
   mouse_x = 200, mouse_y = 150;
-  queue_spell(35, 0, 0, 0, 0);  // slow waits for a monster
+  cast(35);  // slow waits for a monster
   ASSERT_NE(spell_targeting_window, nullptr);
   press(ACTION_TARGET_ACTOR);
   EXPECT_NE(spell_targeting_window, nullptr);  // 5120 is too deep: the spell still waits
@@ -112,17 +126,17 @@ TEST_F(SpellPickTest, EitherSetOfButtonsAndTheHiredFollowers) {
   const int goblin = add_monster(300, 200, 400);
   actors[goblin].hit_points = 5;
   mouse_x = 300, mouse_y = 200;
-  queue_spell(68, 0, 0, 0, 0);
+  cast(68);
   press(ACTION_TARGET_ACTOR_2);
   EXPECT_EQ(actors[goblin].hit_points, 5 + 2 * 5 + 5);
   // The portraits of that window (141) take a member instead.
   party.players[3].hit_points = 1;
-  queue_spell(68, 0, 0, 0, 0);
+  cast(68);
   press(ACTION_TARGET_CHARACTER_2, 3);
   EXPECT_GT(party.players[3].hit_points, 1);
   // Sacrifice waits for a hired follower; with nobody hired the first portrait fails the cast.
   party.players[0].skills[SKILL_DARK] = 5 | SKILL_GRAND_MASTER;
-  queue_spell(96, 0, 0, 0, 0);
+  cast(96);
   ASSERT_NE(spell_targeting_window, nullptr);
   press(ACTION_TARGET_HIRELING, 4);
   EXPECT_EQ(spell_targeting_window, nullptr);

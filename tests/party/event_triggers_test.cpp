@@ -24,14 +24,14 @@ class EventTriggersTest : public engine_test::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     party = Party{};
-    event_hooks = {};
+    event_dialog_request = {};
     global_event_source = EVENT_SOURCE_MAP;
     event_start_step = 0;
     std::memset(map_variables, 0, sizeof map_variables);
     game_timer.paused = 0;
   }
   void TearDown() override {
-    event_hooks = {};
+    event_dialog_request = {};
     set_map_event_bytes(nullptr, 0, nullptr, 0, "none");
     index_map_events();
     event_timers_last_update = 0;

@@ -38,7 +38,7 @@ class EventWorldTest : public engine_test::ShellTest {
     plat::set_clock(&clock_);
     clock_.set_ms(1000);
     party = Party{};
-    event_hooks = {};
+    event_dialog_request = {};
     clear_teleport_target();
     status_text[0] = 0;
     status_text_expiry = 0;

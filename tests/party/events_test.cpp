@@ -17,6 +17,8 @@
 #include "engine/system/Shell.h"
 #include "party/CharacterHooks.h"
 #include "engine/system/Timer.h"
+#include "engine/system/UiState.h"
+#include "engine/video/VideoPlayer.h"
 #include "party/Chest.h"
 #include "party/DescriptionLists.h"
 #include "party/EventWorld.h"
@@ -47,7 +49,8 @@ class EventsTest : public engine_test::ShellTest {
     ShellTest::SetUp();
     party = Party{};
     active_player = 0;
-    event_hooks = {};
+    event_dialog_request = {};
+    requested_interface_skin = -1;
     character_hooks = {};
     reaction_trace = nullptr;
     global_event_source = EVENT_SOURCE_MAP;
@@ -61,7 +64,6 @@ class EventsTest : public engine_test::ShellTest {
     status_message_trace = [this](const char* text, int seconds) {
       trace.push_back("status " + std::string(text) + " " + std::to_string(seconds));
     };
-    event_hooks.open_event_question_window = [this](int id, int step, int kind) { note("question", {id, step, kind}); };
     // A map change saves the game before it leaves the current map.
     set_current_map_name("d01.blv");
     shell_hooks.save_game = [this](int autosave, int skip_state) {
@@ -73,7 +75,7 @@ class EventsTest : public engine_test::ShellTest {
   void TearDown() override {
     status_message_trace = nullptr;
     status_text_expiry = 0;
-    event_hooks = {};
+    event_dialog_request = {};
     character_hooks = {};
     reaction_trace = nullptr;
     set_map_event_bytes(nullptr, 0, nullptr, 0, "none");
@@ -87,6 +89,15 @@ class EventsTest : public engine_test::ShellTest {
     std::string line = what;
     for (int v : values) line += " " + std::to_string(v);
     trace.push_back(line);
+  }
+  // The dialog the run left for the interface, as a trace line; the request is taken.
+  void note_dialog_request() {
+    const EventDialogRequest d = event_dialog_request;
+    event_dialog_request = {};
+    if (d.kind == EVENT_DIALOG_QUESTION) note("question", {d.event_id, d.step, d.question_kind});
+    if (d.kind == EVENT_DIALOG_TRANSITION)
+      trace.push_back("transition " + std::to_string(d.house) + " " + std::to_string(d.icon) + " " +
+                      std::to_string(d.x) + " " + d.map_name);
   }
 
   // Loads a map script from its text form.
@@ -305,8 +316,14 @@ event 5
 3 stop
 4 set_variable 125 1
 )");
+  global_event_source = EVENT_SOURCE_MAP;
   run_event(5, 0, 1);
   EXPECT_EQ(std::string(status_text), plat_text("Пароль?"));
+  // The window waits for the interface with what the command saw: the map's script, and the
+  // sounds stop (the run is no resumed step).
+  EXPECT_EQ(event_dialog_request.source, EVENT_SOURCE_MAP);
+  EXPECT_TRUE(event_dialog_request.stop_sounds);
+  note_dialog_request();
   EXPECT_EQ(trace, (std::vector<std::string>{"question 5 1 26"}));
   EXPECT_EQ(map_variables[0], 1);
   EXPECT_EQ(map_variables[2], 0);
@@ -318,6 +335,7 @@ event 5
     event_start_step = 1;
     run_event(5, 0, 1);
     event_start_step = 0;
+    EXPECT_EQ(event_dialog_request.kind, EVENT_DIALOG_NONE) << typed;  // the answer asks nothing more
     const bool right = std::string(typed) != "wrong" && typed[0] != 0;
     EXPECT_EQ(map_variables[2], right ? 1 : 0) << typed;
     EXPECT_EQ(map_variables[1], right ? 0 : 1) << typed;
@@ -387,9 +405,11 @@ TEST_F(EventsTest, AMoveOnThisMapPlacesTheParty) {
 }
 
 TEST_F(EventsTest, ARunDuringAScanIsRefused) {
-  load_map("event 1\n0 play_movie 1 0 \"intro \"\n1 set_variable 123 1\nevent 2\n0 set_variable 124 1\n");
-  event_hooks.play_movie = [](const char*, int, int) { run_event(2, 0, 1); };
+  // The status line's trace starts event 2 while event 1 runs.
+  load_map("str 0 \"hi\"\nevent 1\n0 show_text 0\n1 set_variable 123 1\nevent 2\n0 set_variable 124 1\n");
+  status_message_trace = [](const char*, int) { run_event(2, 0, 1); };
   run_event(1, 0, 1);
+  status_message_trace = nullptr;
   EXPECT_EQ(map_variables[0], 1);
   EXPECT_EQ(map_variables[1], 0);
   EXPECT_NE(engine_test::read_file("errorlog.txt").find("Event 2 refused"), std::string::npos);
@@ -449,16 +469,42 @@ TEST_F(EventsTest, SetExpressionReachesTheMembers) {
   EXPECT_EQ(party.players[1].expression, 1);
 }
 
+// The movie command plays its movie full screen: the interface state comes back after it unless
+// the command keeps the movie's screen (the player leaves state 0 behind a full-screen movie); the
+// arbiter's two movies ask the interface for the skin of the party's new alignment.
+TEST_F(EventsTest, AMovieRestoresTheInterfaceStateUnlessItKeepsTheScreenAndTheArbiterPicksTheSkin) {
+  struct StateShell : VideoShell {
+    int32_t ui_state() const override { return ::ui_state; }
+    void set_ui_state(int32_t state) override { ::ui_state = state; }
+    void front_end_actions() override {}
+  } shell;
+  VideoShell* const saved_shell = video_shell;
+  video_shell = &shell;
+  const struct {
+    const char* movie;
+    int keep;
+    int32_t state_after, skin;
+  } cases[] = {{"arbiter good", 0, UI_HOUSE, 0}, {"Arbiter Evil", 1, 0, 2}, {"intro", 0, UI_HOUSE, -1}};
+  house_state = {};  // in no house: no house movie comes back
+  for (const auto& c : cases) {
+    ui_state = UI_HOUSE;
+    requested_interface_skin = -1;
+    boxes.clear();
+    load_map(std::string("event 1\n0 play_movie 0 ") + std::to_string(c.keep) + " \"" + c.movie + "\"\n");
+    run_event(1, 0, 1);
+    EXPECT_EQ(ui_state, c.state_after) << c.movie;
+    EXPECT_EQ(requested_interface_skin, c.skin) << c.movie;
+    ASSERT_EQ(boxes.size(), 1u) << c.movie;  // no movie archive here: the player reports the file
+    EXPECT_EQ(boxes[0].text, std::string("Can't load file - anims\\") + c.movie + ".smk");
+  }
+  video_shell = saved_shell;
+  ui_state = UI_GAME;
+  requested_interface_skin = -1;
+}
+
 TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
   engine_test::ScopedGameTexts texts;
   texts.number_all();
-  event_hooks.play_movie = [this](const char* name, int flag, int keep) {
-    trace.push_back("movie " + std::string(name) + " " + std::to_string(flag) + " " + std::to_string(keep));
-  };
-  event_hooks.open_transition_dialog = [this](int h, int i, int32_t x, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                              const char* map) {
-    trace.push_back("transition " + std::to_string(h) + " " + std::to_string(i) + " " + std::to_string(x) + " " + map);
-  };
   active_player = 1;
   struct Case {
     const char* command;
@@ -469,7 +515,7 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
       {"show_text 0", {"status zero 2"}},
       {"wait_for_player", {"question 1 1 33"}},
       {"play_reaction 1 40", {"reaction 2 40"}},
-      {"play_movie 1 0 \"intro \"", {"movie intro 1 0"}},
+      {"play_movie 1 0 \"intro \"", {"box Can't load file - anims\\intro.smk"}},  // no movie archive here
       {"play_movie 1 0 \"../intro\"", {}},
       {"move_party 5 6 7 0 0 0 3 0 \"d02.blv\"", {"transition 3 0 5 d02.blv"}},
       {"on_map_load", {}},
@@ -480,7 +526,10 @@ TEST_F(EventsTest, EachOpcodeReachesItsSeam) {
   for (const Case& c : cases) {
     load_map(std::string("str 0 \"zero\"\nevent 1\n0 ") + c.command + "\n");
     trace.clear();
+    boxes.clear();
     run_event(1, 0, 1);
+    note_dialog_request();
+    for (const auto& b : boxes) trace.push_back("box " + b.text);
     EXPECT_EQ(trace, c.trace) << c.command;
   }
   // A house the party may enter is entered at once and asks for its window, which the interface

@@ -141,7 +141,7 @@ TEST_F(PartyTimeTest, TheDailyChangeClearsDailyFields) {
   std::snprintf(outdoor_map.name, sizeof outdoor_map.name, "%s", "out15.odm");
   outdoor_map.location.fog_start = outdoor_map.location.fog_end = 0;
   update_game_time(2 * kTicksPerHour);
-  event_hooks = {};
+  event_dialog_request = {};
   map_kind = MAP_KIND_NONE;
   EXPECT_EQ(party.hired_npcs[1].used_today, 0);
   EXPECT_EQ(game_npcs[2].used_today, 0);

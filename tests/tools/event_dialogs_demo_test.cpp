@@ -34,6 +34,7 @@
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
+#include "creatures/PartyMovement.h"
 #include "party/Events.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
@@ -76,7 +77,9 @@ class EventDialogsDemoTest : public display_test::DisplayTest {
     // A dialog left open pauses both timers; later tests in the program expect them running.
     game_timer.paused = 0;
     action_timer.paused = 0;
-    event_hooks = {};
+    event_dialog_request = {};
+    travel_dialog_requested = false;
+    requested_interface_skin = -1;
     event_message_text[0] = 0;
     status_text[0] = 0;
     status_text_expiry = 0;
@@ -255,6 +258,55 @@ TEST_F(EventDialogsDemoTest, QuestionWindows) {
     EXPECT_EQ(ui_window_top, 0);
     EXPECT_EQ(game_timer.paused, 0);
   }
+}
+
+// What the scripts and the map edge leave for the interface opens when it looks, once: the skin of
+// the arbiter's choice, the travel dialog, the transition dialog with the command's move, and the
+// question window (a second question waiting behind an open one is refused).
+TEST_F(EventDialogsDemoTest, TheRequestsOfTheLayersBelowOpenWhenTheInterfaceLooks) {
+  requested_interface_skin = 2;
+  open_requested_event_dialog();
+  EXPECT_EQ(current_skin(), 2);
+  EXPECT_EQ(requested_interface_skin, -1);
+  load_interface_skin(1, true);
+
+  travel_dialog_requested = true;
+  open_requested_event_dialog();
+  EXPECT_FALSE(travel_dialog_requested);
+  EXPECT_EQ(ui_state, UI_MAP_EXIT);
+  EXPECT_EQ(game_timer.paused, 1);
+  close_map_dialog();
+  EXPECT_EQ(ui_window_top, 0);
+
+  party.flags = 0;
+  EventDialogRequest& d = event_dialog_request;
+  d = EventDialogRequest{};
+  d.kind = EVENT_DIALOG_TRANSITION;
+  d.icon = 9;
+  d.x = 100, d.y = 200, d.z = 300, d.yaw = 512;
+  std::snprintf(d.map_name, sizeof d.map_name, "%s", "out01.odm");
+  open_requested_event_dialog();
+  EXPECT_EQ(event_dialog_request.kind, EVENT_DIALOG_NONE);
+  EXPECT_EQ(ui_state, UI_MAP_EXIT_VIDEO);
+  EXPECT_EQ(transition_state.x, 100);
+  EXPECT_EQ(transition_state.yaw, 512);
+  EXPECT_STREQ(transition_state.map_name, "out01.odm");
+  open_requested_event_dialog();  // nothing more waits
+  EXPECT_EQ(ui_window_top, 1);
+  close_map_dialog();
+
+  for (int i = 0; i < 2; ++i) {
+    d = EventDialogRequest{};
+    d.kind = EVENT_DIALOG_QUESTION;
+    d.event_id = 5, d.step = 1, d.question_kind = EVENT_WAIT_FOR_PLAYER;
+    open_requested_event_dialog();
+    EXPECT_EQ(ui_window_top, 1) << i;
+    EXPECT_EQ(ui_state, UI_EVENT_QUESTION) << i;
+  }
+  EXPECT_EQ(action_timer.paused, 1);
+  key_bindings.end_text_entry(ENTRY_STATE_CANCELLED);
+  frame("question-requested");
+  EXPECT_EQ(ui_window_top, 0);
 }
 
 TEST_F(EventDialogsDemoTest, AQuestionAfterAWorldChangeDrawsTheGameFrameFirst) {
