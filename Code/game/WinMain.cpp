@@ -49,7 +49,6 @@
 #include "plat/script.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
-#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/LevelLoad.h"

@@ -15,7 +15,6 @@
 #include "engine/system/GameText.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
-#include "party/CharacterHooks.h"
 #include "engine/system/Timer.h"
 #include "party/Chest.h"
 #include "party/DescriptionLists.h"
@@ -48,7 +47,6 @@ class EventsTest : public engine_test::ShellTest {
     party = Party{};
     active_player = 0;
     event_hooks = {};
-    character_hooks = {};
     reaction_trace = nullptr;
     global_event_source = EVENT_SOURCE_MAP;
     event_start_step = 0;
@@ -74,7 +72,6 @@ class EventsTest : public engine_test::ShellTest {
     status_message_trace = nullptr;
     status_text_expiry = 0;
     event_hooks = {};
-    character_hooks = {};
     reaction_trace = nullptr;
     set_map_event_bytes(nullptr, 0, nullptr, 0, "none");
     index_map_events();
