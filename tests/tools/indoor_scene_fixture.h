@@ -31,7 +31,6 @@ inline void reset_indoor_scene() {
   viewport = CViewport{};
   map_kind = MAP_KIND_INDOOR;
   core3d_indoor_eye = IndoorEye{};
-  indoor_scene_hooks = {};
   facet_draw_hooks = {};
   facet_draw_hooks.tick_count = [] { return 0u; };
   indoor_level_hooks = {};

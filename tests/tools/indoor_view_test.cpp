@@ -186,6 +186,16 @@ TEST_F(IndoorViewTest, HallLookingEastSeesTheCorridorTheLowerRoomAndThePit) {
   ASSERT_EQ(mobile_lights.count(), 1);
   EXPECT_EQ(mobile_lights[0].radius, 800);
   EXPECT_EQ(mobile_lights[0].sector, 1);
+  // The party's light effect widens it by its power while it lasts, and only then.
+  TimedEffect& torch = party.effects[PARTY_BUFF_TORCHLIGHT];
+  torch.power = 3;
+  torch.expiry = 0;
+  prepare_indoor_scene(pose(200, 512, 160, 0));
+  EXPECT_EQ(mobile_lights[0].radius, 800);
+  torch.expiry = 1;
+  prepare_indoor_scene(pose(200, 512, 160, 0));
+  EXPECT_EQ(mobile_lights[0].radius, 2400);
+  torch = TimedEffect{};
 
   // Looking west from the same spot only the hall is seen.
   prepare_indoor_scene(pose(600, 512, 160, 1024));
