@@ -32,6 +32,7 @@
 #include "world/IndoorDraw.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
+#include "plat/clock.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ int texture_slot() {
 }
 
 void draw_frames(const uint8_t* data, size_t size) {
-  facet_draw_hooks.tick_count = [] { return 1234u; };
+  static plat::VirtualClock clock(1234);  // scrolling textures stand still
+  plat::set_clock(&clock);
   // Yaw and pitch steps from the input's last bytes, so the fuzzer can steer them.
   const int32_t turn = size >= 2 ? data[size - 1] * 8 : 300;
   const int32_t tilt = size >= 2 ? int32_t(data[size - 2]) - 128 : 40;
