@@ -218,7 +218,6 @@ void register_shell_services() {
     return true;
   };
   // Party time: no defeat while the rest screen is open; a long rest resets the monsters.
-  indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.
   register_event_dialogs();
   // What a scripted run may wait on.

@@ -47,7 +47,6 @@ inline void reset_indoor_scene() {
   viewport = CViewport{};
   map_kind = MAP_KIND_INDOOR;
   core3d_indoor_eye = IndoorEye{};
-  indoor_level_hooks = {};
 }
 
 // Writes "bitmaps.lod" into `folder` with the demo bitmaps, the indoor textures and `extra`.

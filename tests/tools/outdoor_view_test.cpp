@@ -123,7 +123,6 @@ class OutdoorViewTest : public engine_test::ShellTest {
     save_.close_and_free();
     save_.allocate_buffers(300, 0);
     ASSERT_TRUE(save_.open("new.lod", true));
-    indoor_level_hooks = {};
     const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
     const datagen::Bytes tiles = datagen::tile_table_image(datagen::demo_tile_rows());
@@ -158,7 +157,6 @@ class OutdoorViewTest : public engine_test::ShellTest {
     sprite_archive.release_range(0, LODSpriteArchive::kMaxSprites);
     sprite_archive.release_level_sprites();
     sprite_archive.file().close_and_free();
-    indoor_level_hooks = {};
     decoration_descriptions.release();
     tile_table.release();
     bitmaps_archive.release_all();

@@ -1,5 +1,7 @@
 #include "datagen/texture.h"
 
+#include "datagen/lod.h"
+
 #include <cstdio>
 #include <stdexcept>
 #include <unordered_map>
@@ -257,6 +259,14 @@ std::vector<NamedEntry> make_demo_bitmaps() {
   for (const NamedTexture& t : make_demo_world_textures())
     out.push_back({t.name, make_texture_entry(t.name, t.texture, {true})});
   return out;
+}
+
+}  // namespace datagen
+
+namespace datagen {
+
+Bytes make_pending_bitmaps_archive() {
+  return make_data_archive({{"bitmaps", {{"pending", make_texture_entry("pending", make_pending_texture()), 0, 0}}}});
 }
 
 }  // namespace datagen
