@@ -2,6 +2,7 @@
 // into memory each time a map is entered and freed when it is left. A level without such a file
 // has an empty image. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
