@@ -6,10 +6,13 @@
 #include "creatures/WorldObject.h"
 #include "datagen/blv.h"
 #include "datagen/description_lists.h"
+#include "datagen/texture.h"
+#include "engine/data/TextureArchive.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Timer.h"
 #include "party/DescriptionLists.h"
 #include "party/Party.h"
+#include "plat/files.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
 
@@ -17,7 +20,10 @@ namespace bench {
 
 inline bool load_demo_hall() {
   if (!memory_manager.initialised()) memory_manager.reserve(0);
-  indoor_level_hooks.load_texture = [](const char*) { return 0; };
+  // Every texture the level names loads as "pending", the one picture of this archive.
+  static const datagen::Bytes bitmaps = datagen::make_pending_bitmaps_archive();
+  plat::set_memory_file("pending-bitmaps.lod", bitmaps.data(), bitmaps.size());
+  if (!bitmaps_archive.open_bitmaps("pending-bitmaps.lod")) return false;
   const datagen::Bytes decorations = datagen::decoration_list_image(datagen::demo_decoration_kinds());
   if (!decoration_descriptions.load_bin(decorations.data(), decorations.size())) return false;
   const datagen::Bytes kinds = datagen::object_list_image(datagen::demo_object_kinds());

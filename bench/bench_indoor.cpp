@@ -40,6 +40,7 @@
 #include "engine/system/Viewport.h"
 #include "party/DescriptionLists.h"
 #include "plat/backend.h"
+#include "plat/clock.h"
 #include "plat/d3d.h"
 #include "plat/registry.h"
 #include "plat/window.h"
@@ -70,6 +71,7 @@ struct Scene {
   datagen::Bytes levels[2];
   int loaded = -1;
   bool ready = false;
+  plat::VirtualClock still_clock;
 
   Scene() {
     const auto folder = std::filesystem::temp_directory_path() / "orv-bench-indoor";
@@ -100,7 +102,7 @@ struct Scene {
     levels[0] = datagen::make_blv_body(datagen::make_demo_level());
     levels[1] = datagen::make_blv_body(datagen::make_bench_level());
     map_kind = MAP_KIND_INDOOR;
-    facet_draw_hooks.tick_count = [] { return 0u; };
+    plat::set_clock(&still_clock);  // scrolling textures stand still
     viewport.set_rect(kX1, kY1, kX2, kY2);
     ready = true;
   }

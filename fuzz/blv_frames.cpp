@@ -32,19 +32,21 @@
 #include "world/IndoorDraw.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
+#include "plat/clock.h"
 
 namespace {
 
 std::vector<uint16_t> frame(640 * 480);
 std::vector<uint32_t> depth(640 * 480);
 
-// One small texture with its palette, in a bitmaps archive of the scratch folder; every facet and
-// facet extra is given it.
+// One small texture with its palette, in a bitmaps archive of the scratch folder, also as
+// "pending": every facet and facet extra is given it (their names are not in the archive).
 int texture_slot() {
   static const int slot = [] {
     const datagen::Texture8 t = datagen::make_pattern_texture(datagen::TexturePattern::stone, 101, 16);
     std::vector<datagen::LodItem> items = {
         {"stone01", datagen::make_texture_entry("stone01", t, {true, datagen::Packing::raw, true}), 0, 0},
+        {"pending", datagen::make_texture_entry("pending", t, {true, datagen::Packing::raw, true}), 0, 0},
         {datagen::palette_entry_name(101), datagen::make_palette_entry(101, t.palette), 0, 0}};
     datagen::write_file("bitmaps.lod", datagen::make_data_archive({{"bitmaps", items}}));
     if (!bitmaps_archive.open_bitmaps("bitmaps.lod")) return -1;
@@ -55,7 +57,8 @@ int texture_slot() {
 }
 
 void draw_frames(const uint8_t* data, size_t size) {
-  facet_draw_hooks.tick_count = [] { return 1234u; };
+  static plat::VirtualClock clock(1234);  // scrolling textures stand still
+  plat::set_clock(&clock);
   // Yaw and pitch steps from the input's last bytes, so the fuzzer can steer them.
   const int32_t turn = size >= 2 ? data[size - 1] * 8 : 300;
   const int32_t tilt = size >= 2 ? int32_t(data[size - 2]) - 128 : 40;
@@ -118,10 +121,7 @@ void world_frames() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
-  const int slot = texture_slot();
-  indoor_level_hooks = {};
-  indoor_level_hooks.load_texture = [slot](const char*) { return slot; };
-  indoor_level_hooks.find_animation = [](const char*) { return -1; };
+  if (texture_slot() < 0) std::abort();
   int32_t first = 0;
   if (size >= 4) std::memcpy(&first, data, 4);
   std::vector<uint8_t> body;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "datagen/frame_tables.h"
+#include "engine/data/FrameTables.h"
 #include "fuzz_support.h"
 #include "world/Core3D.h"
 #include "world/IndoorLevel.h"
@@ -42,9 +44,13 @@ void walk(CIndoorLevel& level) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
-  indoor_level_hooks = {};
-  indoor_level_hooks.load_texture = [](const char*) { return 0; };
-  indoor_level_hooks.find_animation = [](const char* name) { return name[0] == 'a' ? 3 : -1; };
+  fuzz_support::open_pending_bitmaps();
+  // The demo texture animations, so a facet named after one takes the animated branch.
+  static const bool frames = [] {
+    const datagen::Bytes table = datagen::texture_frame_image(datagen::demo_texture_frames());
+    return texture_frame_table.load_binary(table.data(), table.size());
+  }();
+  (void)frames;
   static CIndoorLevel level;
   int32_t first = 0, second = 0;
   if (size >= 8) {

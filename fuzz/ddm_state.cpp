@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
   // The actors of a state think in the frames below.
   fuzz_support::load_demo_races();
-  indoor_level_hooks = {};
   uint32_t length;
   if (size < 4) return 0;
   std::memcpy(&length, data, 4);

@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
   // The actors of a state think in the frames below.
   fuzz_support::load_demo_races();
-  indoor_level_hooks = {};
-  indoor_level_hooks.load_texture = [](const char*) { return 0; };
+  fuzz_support::open_pending_bitmaps();
   // The global level: the actors taken from the state think in its sectors.
   CIndoorLevel& level = indoor_level;
   uint32_t length;

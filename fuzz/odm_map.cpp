@@ -131,7 +131,6 @@ void world_frames() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::prepare();
-  indoor_level_hooks = {};
   int32_t first = 0, second = 0;
   if (size >= 8) {
     std::memcpy(&first, data, 4);

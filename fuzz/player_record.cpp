@@ -30,7 +30,6 @@
 #include "interface/UiWindow.h"
 #include "fuzz_support.h"
 #include "interface/PaperDoll.h"
-#include "party/CharacterHooks.h"
 #include "party/ItemTable.h"
 #include "party/LoadSave.h"
 #include "party/NPCTable.h"
@@ -314,7 +313,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   party.players[0] = *record;
   character_screen();
 
-  character_hooks = {};
   party.init_static();
   active_player = 0;
   return 0;

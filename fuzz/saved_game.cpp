@@ -63,8 +63,7 @@ void open_saved_chests() {
       read_packed_entry(packed.data(), packed.size(), state) != PackedRead::ok || state.size() < sizeof(LevelStateHeader))
     return;
   static const datagen::Bytes body = datagen::make_blv_body(datagen::make_demo_level());
-  indoor_level_hooks = {};
-  indoor_level_hooks.load_texture = [](const char*) { return 0; };
+  fuzz_support::open_pending_bitmaps();
   CIndoorLevel& level = indoor_level;
   if (!level.parse_body(body.data(), body.size())) return;
   level.loaded = 1;

@@ -11,7 +11,7 @@
 #include "engine/system/Shell.h"
 #include "orvtext/orvtext.h"
 #include "party/Chest.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"

@@ -17,7 +17,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Viewport.h"
 #include "orvtext/orvtext.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"

@@ -18,7 +18,7 @@
 #include "engine/system/Viewport.h"
 #include "orvtext/orvtext.h"
 #include "party/Chest.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
@@ -138,7 +138,7 @@ int player_attack() {
       play(67);
       return 1;
     case kWand:
-      queue(wand_spell(wand->id), member - 1, 8, 0, member + 8);
+      queue(wand_spell(wand->id), member - 1, kWandSkill, 0, member + 8);
       if (--wand->charges <= 0) {
         wand->reset();
         p.equipment[EQUIP_MAIN_HAND] = 0;

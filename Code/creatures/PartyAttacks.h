@@ -21,5 +21,7 @@ bool hostile_actors_nearby();
 
 // The wand items (135-159) and the spell each casts; 0 for any other item.
 int wand_spell(int item_id);
+// The skill word a wand casts its spell with (level 8, normal mastery).
+constexpr uint16_t kWandSkill = 8;
 // The melee reach of a party member, counted from the actor's edge.
 constexpr double kPartyMeleeReach = 407.2;

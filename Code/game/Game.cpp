@@ -30,6 +30,7 @@
 #include "world/ParticleSystem.h"
 #include "world/Picking.h"
 #include "world/seffects.h"
+#include "world/StationaryLightStack.h"
 
 CGame* game = nullptr;
 uint64_t frame_counter = 0;
@@ -79,6 +80,7 @@ CGame::CGame() {
     options |= GAME_OPTION_DECAL_SOURCES;
     nt_platform = os_version.is_nt();
     ::decal_sources = &decal_sources;
+    ::light_sources = &light_sources;
     shell_hooks.suspend_input = [this] { suspend_async_input(); };
     shell_hooks.resume_input = [this] { resume_async_input(); };
     shell_hooks.stop_cursor_drawing = [this] { mouse->hide(); };
@@ -91,6 +93,7 @@ CGame::CGame() {
 
 void CGame::unpublish() {
   if (::decal_sources == &decal_sources) ::decal_sources = nullptr;
+  if (::light_sources == &light_sources) ::light_sources = nullptr;
   if (screen.spell_screen_effects == spell_effects.get()) screen.spell_screen_effects = nullptr;
   if (::spell_effects == spell_effects.get()) ::spell_effects = nullptr;
   if (::lightmap_builder == lightmaps.get()) ::lightmap_builder = nullptr;

@@ -13,8 +13,8 @@
 // they are built.
 //
 // While it exists its particle system, mouse, lightmap builder, picking (`vis`), spell effects, 3D core, keyboard
-// facade and decal sources are published as `particle_system`, `mouse`, `lightmap_builder`,
-// `spell_effects`, `core3d`, `keyboard_facade` and `decal_sources` for the layers below (the
+// facade, decal and light sources are published as `particle_system`, `mouse`, `lightmap_builder`,
+// `spell_effects`, `core3d`, `keyboard_facade`, `decal_sources` and `light_sources` for the layers below (the
 // display draws the spell screen effects through `screen.spell_screen_effects`), and it fills shell_hooks.suspend_input / resume_input
 // (suspend_async_input and resume_async_input below) and shell_hooks.stop_cursor_drawing (the
 // mouse object's hide).

@@ -47,7 +47,6 @@
 #include "plat/script.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
-#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/ItemTable.h"
 #include "party/LevelLoad.h"
@@ -214,7 +213,6 @@ void register_shell_services() {
     return true;
   };
   // Party time: no defeat while the rest screen is open; a long rest resets the monsters.
-  indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.
   register_event_dialogs();
   // What a scripted run may wait on.

@@ -21,7 +21,6 @@
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "orvtext/orvtext.h"
-#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/HouseState.h"
 #include "party/Houses.h"

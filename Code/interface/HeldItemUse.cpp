@@ -23,7 +23,6 @@
 #include "interface/UiDraw.h"
 #include "engine/display/PixelFormat.h"
 #include "interface/UiWindow.h"
-#include "party/CharacterHooks.h"
 #include "party/EventWorld.h"
 #include "party/Itemdata.h"
 #include "party/LevelLoad.h"

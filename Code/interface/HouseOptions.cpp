@@ -14,7 +14,7 @@
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
 #include "interface/UiWindow.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/Houses.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"

@@ -21,7 +21,7 @@
 #include "interface/UiActions.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/Events.h"
 #include "party/HouseState.h"
 #include "party/Houses.h"

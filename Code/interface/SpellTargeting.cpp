@@ -12,7 +12,7 @@
 #include "interface/CharacterScreen.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiWindow.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/DescriptionLists.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"

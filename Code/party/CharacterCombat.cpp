@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "creatures/Damage.h"
+#include "creatures/PartyAttacks.h"
+#include "creatures/SpellQueue.h"
 #include "orvtext/orvtext.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/CharacterRules.h"
 #include "party/Itemdata.h"
 #include "plat/random.h"
@@ -43,10 +45,16 @@ int recovery_figure(int skill) {
   return skill >= 0 && skill < 12 ? kFigures[skill] : -1;
 }
 
+// The wand's shot is its spell cast at skill 8 (normal mastery), so a wand recovers as that spell
+// does; a wand kind with no spell of its own takes the no-weapon figure.
+int wand_recovery(const Item& wand) {
+  const int spell = wand_spell(wand.id);
+  return spell > 0 ? spell_info[spell].recovery[skill_mastery(kWandSkill) - 1] : 100;
+}
+
 // The recovery figure of a weapon; a weapon whose skill has no row takes the no-weapon figure.
 int weapon_recovery(const Item& weapon) {
-  if (kind_of(weapon).equip_kind == EQUIP_KIND_WAND)
-    return character_hooks.wand_recovery ? character_hooks.wand_recovery(weapon) : 100;
+  if (kind_of(weapon).equip_kind == EQUIP_KIND_WAND) return wand_recovery(weapon);
   const int figure = recovery_figure(kind_of(weapon).skill);
   return figure >= 0 ? figure : 100;
 }

@@ -9,7 +9,7 @@
 
 #include "engine/sound/Sound.h"
 #include "orvtext/orvtext.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/CharacterRules.h"
 #include "party/Itemdata.h"
 #include "party/StatusLine.h"

@@ -13,7 +13,6 @@
 #include "orvtext/orvtext.h"
 #include "party/Chest.h"
 #include "party/CharacterEnums.h"
-#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/HouseState.h"
 #include "party/ItemTable.h"

@@ -5,7 +5,7 @@
 
 #include "engine/data/TextureArchive.h"
 #include "engine/system/Errors.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/CharacterRules.h"
 
 using namespace character_rules;

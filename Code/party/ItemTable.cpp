@@ -11,7 +11,7 @@
 #include "engine/system/Errors.h"
 #include "engine/system/MemoryManager.h"
 #include "orvtext/orvtext.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
 #include "plat/msgbox.h"

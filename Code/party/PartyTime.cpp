@@ -12,7 +12,6 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/UiState.h"
-#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"

@@ -24,7 +24,6 @@
 
 IndoorCamera indoor_camera;
 IndoorViewList indoor_view_list;
-IndoorSceneHooks indoor_scene_hooks;
 
 namespace {
 
@@ -345,7 +344,9 @@ void prepare_indoor_scene(const IndoorViewParams& params) {
   indoor_camera.setup(params, hardware_path());
   mobile_lights.clear();
   billboards.count = 0;
-  const int32_t power = indoor_scene_hooks.party_light_power ? indoor_scene_hooks.party_light_power() : 0;
+  // The party's light: wider while its light effect lasts.
+  const TimedEffect& light = party.effects[PARTY_BUFF_TORCHLIGHT];
+  const int32_t power = light.expiry > 0 ? int32_t{light.power} : 0;
   const IndoorCamera& c = indoor_camera;
   mobile_lights.add(c.eye_x, c.eye_y, c.eye_z, c.sector, power > 0 ? 800 * power : 800, 0, 0, 0, 5);
   begin_portal_traversal();

@@ -98,13 +98,6 @@ struct IndoorViewList {
 };
 extern IndoorViewList indoor_view_list;
 
-// What the indoor frame asks of components it does not own. Unset members are skipped.
-struct IndoorSceneHooks {
-  // The power of the party's light effect while it lasts, else 0.
-  std::function<int32_t()> party_light_power;
-};
-extern IndoorSceneHooks indoor_scene_hooks;
-
 // The 3D core the indoor routines use: the game object's, else one of this module's own.
 const CCore3D& indoor_core();
 

@@ -17,7 +17,6 @@
 #include "world/LightmapBuilder.h"
 
 FacetSetup facet_setup;
-FacetDrawHooks facet_draw_hooks;
 bool facet_half_size_textures = false;
 
 namespace {
@@ -27,7 +26,7 @@ int32_t light_world[FacetSetup::kMaxLights][3];
 PortalSpanRows facet_spans;
 const uint16_t* shade_rows[32];
 
-uint32_t tick_count() { return facet_draw_hooks.tick_count ? facet_draw_hooks.tick_count() : plat::GetTickCount(); }
+uint32_t tick_count() { return plat::GetTickCount(); }
 
 bool facet_ok(int f) { return indoor_level.facets && f >= 0 && f < indoor_level.facet_count; }
 

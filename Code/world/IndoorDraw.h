@@ -53,12 +53,6 @@ struct SpanSample {
   int32_t mip = 0;
 };
 
-// What the facet drawer asks of components it does not own.
-struct FacetDrawHooks {
-  // Milliseconds for scrolling textures and the sky. Unset: plat::GetTickCount.
-  std::function<uint32_t()> tick_count;
-};
-extern FacetDrawHooks facet_draw_hooks;
 // The half-size textures of the "resolution" setting.
 extern bool facet_half_size_textures;
 

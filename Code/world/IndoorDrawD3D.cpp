@@ -27,7 +27,7 @@ RenderVertex polygon[CCore3D::kWorkListSize];
 RenderVertex view[CCore3D::kWorkListSize];
 ProjectedVertex projected[CCore3D::kWorkListSize];
 
-uint32_t tick_count() { return facet_draw_hooks.tick_count ? facet_draw_hooks.tick_count() : plat::GetTickCount(); }
+uint32_t tick_count() { return plat::GetTickCount(); }
 
 bool facet_ok(int f) { return indoor_level.facets && f >= 0 && f < indoor_level.facet_count; }
 

@@ -21,7 +21,6 @@
 #include "world/OutdoorMap.h"
 
 CIndoorLevel indoor_level;
-IndoorLevelHooks indoor_level_hooks;
 
 namespace {
 
@@ -62,10 +61,7 @@ std::string name_at(const uint8_t* names, int index, size_t width) {
   return std::string(p, strnlen(p, width));
 }
 
-int load_texture_slot(const char* name) {
-  if (indoor_level_hooks.load_texture) return indoor_level_hooks.load_texture(name);
-  return bitmaps_archive.load_texture(name, LODTextureArchive::kNoPalette);
-}
+int load_texture_slot(const char* name) { return bitmaps_archive.load_texture(name, LODTextureArchive::kNoPalette); }
 
 bool valid_id(int32_t id, int32_t count) { return id >= 0 && id < count; }
 
@@ -376,16 +372,12 @@ void CIndoorLevel::resolve_facet_names(const uint8_t* names) {
     BLVFacet& f = facets[i];
     const std::string name = name_at(names, i, kTextureNameSize);
     if (f.attributes & FACET_ANIMATED) {
-      const int animation = indoor_level_hooks.find_animation ? indoor_level_hooks.find_animation(name.c_str())
-                                                              : texture_frame_table.find(name.c_str());
+      const int animation = texture_frame_table.find(name.c_str());
       if (animation == 0 || animation == -1) {
         f.bitmap = static_cast<int16_t>(load_texture_slot(name.c_str()));
         f.attributes &= ~FACET_ANIMATED;
       } else {
-        if (indoor_level_hooks.load_animation_textures)
-          indoor_level_hooks.load_animation_textures(animation);
-        else
-          texture_frame_table.load_group_textures(animation);
+        texture_frame_table.load_group_textures(animation);
         f.bitmap = static_cast<int16_t>(animation);
       }
     } else {

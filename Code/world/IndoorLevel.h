@@ -332,28 +332,6 @@ struct BLVDoorLists {
 constexpr int kDecorationRecordSize = 32;
 constexpr int kMaxDecorations = 3000;
 
-// What the level asks of components it does not own. Each unset member means the component is
-// absent; the default is given.
-struct IndoorLevelHooks {
-  // Texture slot of a name in the bitmaps archive. Unset: bitmaps_archive.load_texture.
-  std::function<int(const char* name)> load_texture;
-  // Texture frame table: the animation index of a name (0 or -1: none), and loading its textures.
-  // Unset: texture_frame_table.
-  std::function<int(const char* name)> find_animation;
-  std::function<void(int animation)> load_animation_textures;
-
-  // ---- what the outdoor map's entry asks of components built elsewhere ----
-  // Party: cancels a pending delayed comment of a party member.
-  std::function<void()> cancel_party_comment;
-  // Saves: frees the level's own archive image and reads it again.
-  std::function<void()> reload_level_lod;
-  // Events: whether a click on a decoration kind runs a global event. Unset: no.
-  std::function<bool(int kind)> is_interactive_decoration;
-  // Interface: member 1-4, or every member (0), wears item 604 as body armour. Unset: no.
-  std::function<bool(int member)> party_wears_item_604;
-};
-extern IndoorLevelHooks indoor_level_hooks;
-
 class CIndoorLevel {
  public:
   static constexpr int kMaxVertices = 15000;

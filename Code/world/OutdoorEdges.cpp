@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/system/Shell.h"
+#include "party/Party.h"
 #include "world/OutdoorMap.h"
 
 int32_t travel_base_days = 0;
@@ -64,7 +65,7 @@ int adjacent_outdoor_map(const char* map_name, int32_t x, int32_t y, char* out, 
     return 0;
 
   // The passage between the two special maps.
-  const bool armour = indoor_level_hooks.party_wears_item_604 && indoor_level_hooks.party_wears_item_604(0);
+  const bool armour = party_wears_item_604(0);
   if ((number == 14 && side == kWest && armour) || (number == 15 && side == kEast)) {
     std::snprintf(out, size_t(out_size), number == 14 ? "out15.odm" : "out14.odm");
     travel_base_days = 1;

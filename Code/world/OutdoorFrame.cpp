@@ -235,7 +235,7 @@ void render_outdoor_frame(bool redraw, const OutdoorFrameTarget& target) {
   // Both light stacks hold what the last frame gathered until this frame's terrain and buildings
   // have been lit with it; then they are gathered afresh (outdoors nothing else empties them).
   stationary_lights.clear();
-  if (outdoor_frame_hooks.push_stationary_lights) outdoor_frame_hooks.push_stationary_lights();
+  push_stationary_lights();
   if (redraw) outdoor_map.reveal_around(outdoor_camera.cell_x, outdoor_camera.cell_y, 0);
   // The lightmap store draws for an outdoor view on the hardware path (it always builds lightmaps
   // there).

@@ -29,6 +29,7 @@
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "party/Itemdata.h"
+#include "party/LevelImage.h"
 #include "party/LevelLoad.h"
 #include "party/Party.h"
 #include "plat/files.h"
@@ -404,7 +405,7 @@ int COutdoorMap::load_for_day(const char* map_name, uint32_t today, uint32_t res
   icons_archive.release_level_textures();
   sprite_archive.release_level_sprites();
   sprite_frame_table.clear_loaded_marks();
-  if (indoor_level_hooks.reload_level_lod) indoor_level_hooks.reload_level_lod();
+  load_level_lod(map_name);  // frees the last level's image first
   if (!load(map_name, today, respawn_days, respawned)) {
     plat::MessageBox(main_window, "Error!", "Couldn't Load Map!", plat::MB_OK);
     make_blank();
@@ -423,7 +424,6 @@ int COutdoorMap::load_for_day(const char* map_name, uint32_t today, uint32_t res
 
 void fix_up_outdoor_decorations() {
   COutdoorMap& map = outdoor_map;
-  const IndoorLevelHooks& hooks = indoor_level_hooks;
   const bool quest_map = same_text(map.name, "out09.odm");
   int interactive = 0;
   for (int i = 0; i < map.decoration_count(); ++i) {
@@ -439,7 +439,7 @@ void fix_up_outdoor_decorations() {
     if (quest_map && cog == 20) flags |= DECORATION_QUEST_ONLY;
     // An interactive decoration without an event gets its event byte in the map variables; the
     // decoration is hidden while its own byte is 0.
-    if (event == 0 && hooks.is_interactive_decoration && hooks.is_interactive_decoration(kind) &&
+    if (event == 0 && is_interactive_decoration(kind) &&
         interactive < COutdoorMap::kMaxInteractiveDecorations) {
       const int16_t slot = static_cast<int16_t>(75 + interactive);
       std::memcpy(d + DECORATION_EVENT_SLOT, &slot, 2);
@@ -480,7 +480,6 @@ void fill_sky_objects() {
 }  // namespace
 
 void enter_outdoor_level(const char* map_name, int keep_span_buffers) {
-  const IndoorLevelHooks& hooks = indoor_level_hooks;
   if (!map_name) map_name = "";
   // 1.
   alloc_span_buffers(keep_span_buffers != 0);
@@ -488,7 +487,7 @@ void enter_outdoor_level(const char* map_name, int keep_span_buffers) {
   snowfall.kind = 0;
   screen.ClearZBuffer();
   // 2-4.
-  if (hooks.cancel_party_comment) hooks.cancel_party_comment();
+  pending_party_reaction.countdown = 0;  // a member's comment on the last level is dropped
   // The map's respawn interval; a map the statistics do not list is never restocked (an interval
   // of 0 would make every visit due and throw the saved map state away).
   const int row = map_stats.find_by_file_name(map_name);

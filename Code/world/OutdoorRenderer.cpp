@@ -15,7 +15,6 @@ TexturePlane terrain_texture_plane;
 OutdoorPolygon outdoor_polygons[kMaxOutdoorPolygons + 1];
 OutdoorPolygon& sky_polygon = outdoor_polygons[kMaxOutdoorPolygons];
 int32_t outdoor_polygon_count = 0;
-OutdoorFrameHooks outdoor_frame_hooks;
 
 namespace {
 

@@ -171,14 +171,6 @@ void pick_gradient_vertices(const RenderVertex* vertices, int count, OutdoorPoly
 bool polygon_depth_at(const OutdoorPolygon& polygon, int32_t x, int32_t y, int64_t* depth, int32_t* ray_lateral,
                       int32_t* ray_vertical);
 
-// Steps of the frame the outdoor frame driver takes in components not built yet. Unset members
-// are skipped.
-struct OutdoorFrameHooks {
-  // The game object's light sources into the stationary light stack.
-  std::function<void()> push_stationary_lights;
-};
-extern OutdoorFrameHooks outdoor_frame_hooks;
-
 // The 3D part of one outdoor frame on the game's display (screen's buffers on the software path).
 void render_outdoor_frame(bool redraw);
 // The same into the given buffers (tests, thumbnails).

@@ -1,5 +1,6 @@
 // The stationary light stack `stationary_lights`: point lights that stay put for a while (glowing
-// decorations added at level load, the game object's light sources). Emptied when an indoor level
+// decorations added at level load, the game object's light sources, pushed by
+// push_stationary_lights). Emptied when an indoor level
 // is loaded and after every outdoor frame; read by every lighting routine.
 #pragma once
 #include <cstdint>
@@ -34,3 +35,10 @@ class StationaryLightStack {
 };
 
 extern StationaryLightStack stationary_lights;
+
+struct SourceList;
+// The game object's light sources while it exists (null otherwise).
+extern SourceList* light_sources;
+// Every light source into the stationary stack as a light of type 5, its colour as three bytes
+// (the outdoor frame does it after each frame has been lit).
+void push_stationary_lights();

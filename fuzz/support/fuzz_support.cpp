@@ -12,6 +12,8 @@
 #include "creatures/PartyMovement.h"
 #include "creatures/WorldObject.h"
 #include "datagen/description_lists.h"
+#include "datagen/texture.h"
+#include "engine/data/TextureArchive.h"
 #include "engine/display/Screen16.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Settings.h"
@@ -183,6 +185,15 @@ void load_demo_races() {
     return monster_races.load_bin(image.data(), image.size());
   }();
   (void)loaded;
+}
+
+void open_pending_bitmaps() {
+  static const std::vector<uint8_t> archive = datagen::make_pending_bitmaps_archive();
+  static bool open = false;
+  if (open && bitmaps_archive.file().is_open()) return;
+  plat::set_memory_file("pending.lod", archive.data(), archive.size());
+  open = bitmaps_archive.open_bitmaps("pending.lod");
+  if (!open) std::abort();
 }
 
 }  // namespace fuzz_support

@@ -45,5 +45,8 @@ void place_party_in_first_sector();
 // Loads the demo monster races once, so that the actors of a level state are taken (an actor
 // without a race is removed) and think.
 void load_demo_races();
+// Opens (once) a bitmaps archive holding only "pending", so every texture a level names loads
+// as that one.
+void open_pending_bitmaps();
 
 }  // namespace fuzz_support

@@ -23,6 +23,7 @@
 #include "party/Party.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
+#include "world/pending_bitmaps.h"
 
 namespace movement_test {
 
@@ -36,8 +37,7 @@ class LevelTest : public engine_test::ShellTest {
     ShellTest::SetUp();
     if (!memory_manager.initialised()) memory_manager.reserve(0);
     indoor_level.release();
-    indoor_level_hooks = {};
-    indoor_level_hooks.load_texture = [](const char*) { return 0; };
+    ASSERT_TRUE(world_test::open_pending_bitmaps());
     decoration_count = 0;
     const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
@@ -66,7 +66,7 @@ class LevelTest : public engine_test::ShellTest {
   }
   void TearDown() override {
     indoor_level.release();
-    indoor_level_hooks = {};
+    world_test::close_pending_bitmaps();
     event_dialog_request = {};
     set_map_event_bytes(nullptr, 0, nullptr, 0, "");
     index_map_events();

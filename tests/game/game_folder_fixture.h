@@ -73,7 +73,6 @@ class GameFolderTest : public ::testing::Test {
     main_window = nullptr;
     use_definition_texts = false;
     shell_hooks = {};
-    indoor_level_hooks = {};
     plat::set_message_box_hook({});
     plat::set_exit_hook({});
     plat::set_free_disk_space_override(std::nullopt);

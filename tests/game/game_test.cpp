@@ -68,6 +68,7 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
     EXPECT_EQ(g.flags, 0x24u);
     EXPECT_EQ(g.light_sources.count, 0);
     EXPECT_EQ(g.decal_sources.count, 0);
+    EXPECT_EQ(light_sources, &g.light_sources);  // the outdoor frame pushes them
     EXPECT_FALSE(g.started);
     EXPECT_TRUE(static_cast<bool>(shell_hooks.suspend_input));
     EXPECT_TRUE(static_cast<bool>(shell_hooks.resume_input));
@@ -85,6 +86,7 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
   EXPECT_FALSE(static_cast<bool>(shell_hooks.suspend_input));
   EXPECT_FALSE(static_cast<bool>(shell_hooks.resume_input));
   EXPECT_FALSE(static_cast<bool>(shell_hooks.stop_cursor_drawing));
+  EXPECT_EQ(light_sources, nullptr);
 }
 
 TEST_F(GameTest, AFailingPartThrowsItsTextAndLeavesNothingBehind) {

@@ -39,7 +39,7 @@
 #include "game/WinMain.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiWindow.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/Chest.h"
 #include "party/DescriptionLists.h"
 #include "party/EventWorld.h"
@@ -675,7 +675,6 @@ class DefeatTest : public LoopTest {
   }
   void TearDown() override {
     actor_count = 0;
-    character_hooks = {};
     reaction_trace = nullptr;
     status_message_trace = nullptr;
     LoopTest::TearDown();

@@ -32,7 +32,6 @@
 #include "interface/UiDispatcher.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
-#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/HouseState.h"
 #include "party/Itemdata.h"
@@ -524,7 +523,6 @@ class ConversationTest : public DispatcherTest {
     house_state = {};
     house_screen = {};
     actor_count = 0;
-    character_hooks = {};
     reaction_trace = nullptr;
     delete font_arrus;
     delete font_create;

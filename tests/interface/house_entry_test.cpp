@@ -8,7 +8,6 @@
 #include "engine/display/Screen16.h"
 #include "interface/HouseRequests.h"
 #include "party/HouseEntry.h"
-#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/HouseState.h"
 #include "party/Houses.h"
@@ -54,7 +53,6 @@ class HouseEntryTest : public ui_test::UiTest {
     house_state = {};
     house_screen = {};
     for (NPCRecord& r : game_npcs) r = NPCRecord{};
-    character_hooks = {};
     reaction_trace = nullptr;
     am_pm_suffixes[0] = am_pm_suffixes[1] = nullptr;
     UiTest::TearDown();

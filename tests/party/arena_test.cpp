@@ -24,6 +24,7 @@
 #include "plat/random.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
+#include "world/pending_bitmaps.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ class ArenaTest : public tables_test::TablesTest {
   void SetUp() override {
     TablesTest::SetUp();
     indoor_level.release();
-    indoor_level_hooks = {};
-    indoor_level_hooks.load_texture = [](const char*) { return 0; };
+    ASSERT_TRUE(world_test::open_pending_bitmaps());
     const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
     const datagen::Bytes body = datagen::make_blv_body(datagen::make_arena_level());
@@ -72,7 +72,7 @@ class ArenaTest : public tables_test::TablesTest {
     monster_races.release();
     decoration_descriptions.release();
     indoor_level.release();
-    indoor_level_hooks = {};
+    world_test::close_pending_bitmaps();
     map_kind = MAP_KIND_OUTDOOR;
     npc_test::clear_npc_party_state();
     party = Party{};

@@ -31,6 +31,8 @@ class CombatTest : public CharacterTest {
     make_kind(30, EQUIP_KIND_SHIELD, SKILL_SHIELD, 4, 1);
     make_kind(64, EQUIP_KIND_WEAPON, SKILL_BLASTER, 3, 5);
     make_kind(135, EQUIP_KIND_WAND, SKILL_MISC, 0, 0, 5);
+    make_kind(145, EQUIP_KIND_WAND, SKILL_MISC, 0, 0, 5);
+    make_kind(160, EQUIP_KIND_WAND, SKILL_MISC, 0, 0, 5);  // a wand kind past the wand ids: no spell
   }
   void clear_equipment() {
     for (int i = 0; i < kEquipSlots; ++i) p.equipment[i] = 0;
@@ -343,9 +345,13 @@ TEST_F(CombatTest, Recovery) {
   p.skills[SKILL_WEAPON_MASTERY] = 0;
   clear_equipment();
   wear(p, EQUIP_MAIN_HAND, 135);
-  EXPECT_EQ(p.get_recovery(false), 100);
-  character_hooks.wand_recovery = [](const Item& wand) { return wand.id == 135 ? 70 : 0; };
-  EXPECT_EQ(p.get_recovery(false), 70);
+  EXPECT_EQ(p.get_recovery(false), 110);  // spell 2 at normal mastery (the weapon-less figure is 100)
+  clear_equipment();
+  wear(p, EQUIP_MAIN_HAND, 145);
+  EXPECT_EQ(p.get_recovery(false), 100);  // spell 6 at normal mastery, not its master figure 90
+  clear_equipment();
+  wear(p, EQUIP_MAIN_HAND, 160);
+  EXPECT_EQ(p.get_recovery(false), 100);  // the no-weapon figure, not spell row 0's 0
 }
 
 TEST_F(CombatTest, StealingFromAShop) {

@@ -15,7 +15,7 @@
 #include "engine/data/TextureArchive.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Settings.h"
-#include "party/CharacterHooks.h"
+#include "party/NPCTable.h"
 #include "party/ItemTable.h"
 #include "party/Itemdata.h"
 #include "party/Party.h"
@@ -63,7 +63,6 @@ class CharacterTest : public tables_test::TablesTest {
     sound_trace = nullptr;
     status_message_trace = nullptr;
     status_text_expiry = 0;
-    character_hooks = {};
     reaction_trace = nullptr;
     npc_test::clear_npc_party_state();
     party.init_static();

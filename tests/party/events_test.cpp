@@ -15,7 +15,6 @@
 #include "engine/system/GameText.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
-#include "party/CharacterHooks.h"
 #include "engine/system/Timer.h"
 #include "engine/system/UiState.h"
 #include "engine/video/VideoPlayer.h"
@@ -51,7 +50,6 @@ class EventsTest : public engine_test::ShellTest {
     active_player = 0;
     event_dialog_request = {};
     requested_interface_skin = -1;
-    character_hooks = {};
     reaction_trace = nullptr;
     global_event_source = EVENT_SOURCE_MAP;
     event_start_step = 0;
@@ -76,7 +74,6 @@ class EventsTest : public engine_test::ShellTest {
     status_message_trace = nullptr;
     status_text_expiry = 0;
     event_dialog_request = {};
-    character_hooks = {};
     reaction_trace = nullptr;
     set_map_event_bytes(nullptr, 0, nullptr, 0, "none");
     index_map_events();

@@ -36,6 +36,7 @@
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
 #include "world/ViewThumbnail.h"
+#include "world/pending_bitmaps.h"
 
 namespace {
 
@@ -77,8 +78,7 @@ class LoadSaveTest : public engine_test::ShellTest {
     datagen::write_file(dir_ / "data" / "new.lod", datagen::make_working_archive({}, "chapter", false));
     save_archive.allocate_buffers(300, 100000);
     ASSERT_TRUE(save_archive.open("data\\new.lod", false));
-    indoor_level_hooks = {};
-    indoor_level_hooks.load_texture = [](const char*) { return 0; };
+    ASSERT_TRUE(world_test::open_pending_bitmaps());
     std::snprintf(current_map_name, kMapNameSize, "d01.blv");
     map_kind = MAP_KIND_INDOOR;
   }
@@ -86,7 +86,7 @@ class LoadSaveTest : public engine_test::ShellTest {
   void TearDown() override {
     plat::set_write_stage_hook({});
     indoor_level.release();
-    indoor_level_hooks = {};
+    world_test::close_pending_bitmaps();
     decoration_descriptions.release();
     games_archive.close_and_free();
     games_archive.free_buffers();

@@ -16,7 +16,6 @@
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/system/UiState.h"
-#include "party/CharacterHooks.h"
 #include "party/Events.h"
 #include "party/NPCTable.h"
 #include "party/Party.h"

@@ -96,7 +96,6 @@ class IndoorHardwareTest : public engine_test::ShellTest {
     bitmaps_archive.release_all();
     bitmaps_archive.set_hardware_enabled(false);
     palette_manager.reset();
-    facet_draw_hooks = {};
     viewport = CViewport{};
     map_kind = MAP_KIND_NONE;
     ShellTest::TearDown();
@@ -169,6 +168,7 @@ class IndoorHardwareTest : public engine_test::ShellTest {
     return out;
   }
 
+  indoor_test::StillClock clock_;  // the facet drawer on tick 0
   std::vector<datagen::HwlEntry> hardware_bitmaps_;
   CCore3D core_;
 };

@@ -29,6 +29,11 @@
 #include "party/LevelLoad.h"
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
+#include "engine/data/FrameTables.h"
+#include "engine/data/PaletteManager.h"
+#include "engine/data/TextureArchive.h"
+#include "datagen/frame_tables.h"
+#include "indoor_scene_fixture.h"
 
 namespace {
 
@@ -109,21 +114,25 @@ class IndoorLevelTest : public engine_test::ShellTest {
     sound_test::reset_sound_system();
     plat::sound_use_backend(plat::SoundBackend::automatic);
     indoor_level.release();
-    indoor_level_hooks = {};
     set_map_event_bytes(nullptr, 0, nullptr, 0, "");
     index_map_events();
     decoration_descriptions.release();
+    texture_frame_table.release();
+    bitmaps_archive.release_all();
+    bitmaps_archive.file().close_and_free();
+    palette_manager.reset();
     games_.close_and_free();
     save_.close_and_free();
     ShellTest::TearDown();
   }
 
   void install_hooks() {
-    indoor_level_hooks = {};
-    indoor_level_hooks.load_texture = [this](const char* name) {
-      auto [it, added] = textures_.try_emplace(name, int(textures_.size()));
-      return it->second;
-    };
+    // The level's textures by name, and the demo texture animations.
+    indoor_test::write_demo_bitmaps(dir_);
+    ASSERT_TRUE(bitmaps_archive.open_bitmaps("bitmaps.lod"));
+    palette_manager.reset();
+    const Bytes frames = datagen::texture_frame_image(datagen::demo_texture_frames());
+    ASSERT_TRUE(texture_frame_table.load_binary(frames.data(), frames.size()));
     // The map's script: event 1 only shows a hint.
     const datagen::EventScript script = datagen::assemble_events("event 1\n0 hint 0\n1 stop\n", datagen::EventFileKind::map);
     set_map_event_bytes(script.evt.data(), script.evt.size(), script.str.data(), script.str.size(), "t01");
@@ -165,7 +174,6 @@ class IndoorLevelTest : public engine_test::ShellTest {
   // The level readers read the two archives of the game.
   LODFile& games_ = games_archive;
   LODFile& save_ = save_archive;
-  std::map<std::string, int> textures_;
   char name_[16] = {};
 };
 
@@ -201,7 +209,7 @@ TEST_F(IndoorLevelTest, GeneratedLevelLoadsInBothFormsToTheSameRecords) {
   EXPECT_EQ(door.z[2], 256);
   // Event 1 (the door) only shows a hint; the names became texture slots and decoration kinds.
   EXPECT_NE(indoor_level.facets[door.facet_ids[0]].attributes & FACET_HINT_ONLY, 0u);
-  EXPECT_EQ(indoor_level.facets[0].bitmap, textures_.at("wood01"));
+  EXPECT_EQ(indoor_level.facets[0].bitmap, bitmaps_archive.find("wood01"));
   int16_t kind;
   std::memcpy(&kind, indoor_level.decoration_record(0), 2);
   EXPECT_EQ(kind, 10);  // "torch"
@@ -217,20 +225,25 @@ TEST_F(IndoorLevelTest, GeneratedLevelLoadsInBothFormsToTheSameRecords) {
 }
 
 TEST_F(IndoorLevelTest, AnimatedTextureNames) {
+  // "lava01" starts the demo's second animation (frame 4, three frames); "wood01" is none.
   level_.facets[0].attributes |= FACET_ANIMATED;
-  level_.facets[0].texture = "lava";
-  level_.facets[1].attributes |= FACET_ANIMATED;  // "wood01" is no animation
-  std::vector<int> loaded_groups;
-  indoor_level_hooks.find_animation = [](const char* name) { return std::strcmp(name, "lava") == 0 ? 4 : -1; };
-  indoor_level_hooks.load_animation_textures = [&](int group) { loaded_groups.push_back(group); };
+  level_.facets[0].texture = "lava01";
+  level_.facets[1].attributes |= FACET_ANIMATED;
+  const int lava = texture_frame_table.find("lava01");
+  ASSERT_EQ(lava, 4);
   const Bytes body = datagen::make_blv_body(level_);
   ASSERT_TRUE(indoor_level.parse_body(body.data(), body.size()));
-  EXPECT_EQ(indoor_level.facets[0].bitmap, 4);
+  // The animated facet keeps the animation's frame, not a texture slot; the animation's frames
+  // got their textures.
+  EXPECT_EQ(indoor_level.facets[0].bitmap, lava);
   EXPECT_NE(indoor_level.facets[0].attributes & FACET_ANIMATED, 0u);
-  EXPECT_EQ(loaded_groups, std::vector<int>{4});
-  EXPECT_EQ(indoor_level.facets[1].bitmap, textures_.at("wood01"));
+  const int lava_slot = bitmaps_archive.find("lava01");
+  ASSERT_GE(lava_slot, 0);
+  ASSERT_NE(lava_slot, lava);
+  EXPECT_EQ(texture_frame_table.frames[lava].texture_slot, lava_slot);
+  for (int f = lava + 1; f < lava + 3; ++f) EXPECT_GE(texture_frame_table.frames[f].texture_slot, 0) << f;
+  EXPECT_EQ(indoor_level.facets[1].bitmap, bitmaps_archive.find("wood01"));
   EXPECT_EQ(indoor_level.facets[1].attributes & FACET_ANIMATED, 0u);
-  EXPECT_EQ(textures_.count("lava"), 0u);
 }
 
 TEST_F(IndoorLevelTest, GeometryFollowsTheConvention) {

@@ -13,6 +13,7 @@
 #include "datagen/indoor_textures.h"
 #include "datagen/lod.h"
 #include "datagen/texture.h"
+#include "plat/clock.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/system/MemoryManager.h"
@@ -25,16 +26,27 @@
 
 namespace indoor_test {
 
-// The indoor scene's globals as a fresh start leaves them (the facet drawer on tick 0).
+// Scrolling textures and the sky follow the clock's tick: while this lives the tick stands still at
+// the given millisecond.
+class StillClock {
+ public:
+  explicit StillClock(uint64_t ms = 0) : clock_(ms), previous_(plat::set_clock(&clock_)) {}
+  ~StillClock() { plat::set_clock(previous_); }
+  StillClock(const StillClock&) = delete;
+  StillClock& operator=(const StillClock&) = delete;
+  void set_ms(uint64_t ms) { clock_.set_ms(ms); }
+
+ private:
+  plat::VirtualClock clock_;
+  plat::Clock* previous_;
+};
+
+// The indoor scene's globals as a fresh start leaves them.
 inline void reset_indoor_scene() {
   if (!memory_manager.initialised()) memory_manager.reserve(0);
   viewport = CViewport{};
   map_kind = MAP_KIND_INDOOR;
   core3d_indoor_eye = IndoorEye{};
-  indoor_scene_hooks = {};
-  facet_draw_hooks = {};
-  facet_draw_hooks.tick_count = [] { return 0u; };
-  indoor_level_hooks = {};
 }
 
 // Writes "bitmaps.lod" into `folder` with the demo bitmaps, the indoor textures and `extra`.

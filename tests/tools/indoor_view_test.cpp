@@ -93,7 +93,6 @@ class IndoorViewTest : public engine_test::ShellTest {
     indoor_level.release();
     bitmaps_archive.release_all();
     palette_manager.reset();
-    facet_draw_hooks = {};
     map_kind = MAP_KIND_NONE;
     ShellTest::TearDown();
   }
@@ -163,6 +162,7 @@ class IndoorViewTest : public engine_test::ShellTest {
     demo_decorations_ = true;
   }
 
+  indoor_test::StillClock clock_;  // the facet drawer on tick 0
   std::vector<uint16_t> frame_;
   std::vector<uint32_t> depth_;
   bool demo_decorations_ = false;
@@ -186,6 +186,16 @@ TEST_F(IndoorViewTest, HallLookingEastSeesTheCorridorTheLowerRoomAndThePit) {
   ASSERT_EQ(mobile_lights.count(), 1);
   EXPECT_EQ(mobile_lights[0].radius, 800);
   EXPECT_EQ(mobile_lights[0].sector, 1);
+  // The party's light effect widens it by its power while it lasts, and only then.
+  TimedEffect& torch = party.effects[PARTY_BUFF_TORCHLIGHT];
+  torch.power = 3;
+  torch.expiry = 0;
+  prepare_indoor_scene(pose(200, 512, 160, 0));
+  EXPECT_EQ(mobile_lights[0].radius, 800);
+  torch.expiry = 1;
+  prepare_indoor_scene(pose(200, 512, 160, 0));
+  EXPECT_EQ(mobile_lights[0].radius, 2400);
+  torch = TimedEffect{};
 
   // Looking west from the same spot only the hall is seen.
   prepare_indoor_scene(pose(600, 512, 160, 1024));
@@ -724,7 +734,7 @@ TEST_F(IndoorViewTest, FluidAndSkyFacetsDrawWithTheirOwnPaths) {
   indoor_level.facets[hall_ceiling].bitmap = int16_t(bitmaps_archive.load_texture("sky01", LODTextureArchive::kNoPalette));
   std::vector<uint16_t> frames[2];
   for (int t = 0; t < 2; ++t) {
-    facet_draw_hooks.tick_count = [t] { return uint32_t(t * 1000); };
+    clock_.set_ms(uint64_t(t) * 1000);
     IndoorViewParams p = pose(300, 300, 300, 256, t ? -120 : 100);
     p.time = t * 64;
     render(p);

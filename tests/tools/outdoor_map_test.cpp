@@ -44,6 +44,7 @@
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
 #include "party/Itemdata.h"
+#include "party/LevelImage.h"
 #include "party/LevelLoad.h"
 #include "party/LoadSave.h"
 #include "party/Party.h"
@@ -160,7 +161,6 @@ class OutdoorMapTest : public engine_test::ShellTest {
 
   void TearDown() override {
     outdoor_map.reset();
-    indoor_level_hooks = {};
     set_map_event_bytes(nullptr, 0, nullptr, 0, "");
     index_map_events();
     decoration_descriptions.release();
@@ -225,7 +225,6 @@ class OutdoorMapTest : public engine_test::ShellTest {
   }
 
   void install_hooks() {
-    indoor_level_hooks = {};
     // The demo decoration kinds: a map's decorations take theirs by name.
     const Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
@@ -755,8 +754,8 @@ TEST_F(OutdoorMapTest, AnUnusableShippedStateEntersTheMapEmpty) {
 
 TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   std::vector<std::string> steps;
-  auto record = [&](const std::string& s) { return [&steps, s] { steps.push_back(s); }; };
-  indoor_level_hooks.cancel_party_comment = record("cancel comment");
+  // A member's comment due after the last level is dropped at once.
+  pending_party_reaction = {500, 46, 2};
   // The map statistics list out01 in row 12, restocked every 30 days.
   map_stats.count = 13;
   map_stats.maps[12].file_name = "out01.odm";
@@ -771,7 +770,9 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   auto actors_now = [](const std::string& s) {
     return s + " " + std::to_string(actor_count) + (actor_count ? " " + std::to_string(actors[0].start_x) : "");
   };
-  indoor_level_hooks.reload_level_lod = [&] { steps.push_back(actors_now("level lod")); };
+  // out01's own archive image, read whole on entry (out02 has none).
+  const Bytes image = {'L', 'O', 'D', 0, 1, 2, 3, 0xFF};
+  datagen::write_file(dir_ / "levels" / "out01.lod", image);
   shell_hooks.apply_outdoor_settings = [&] { steps.push_back(actors_now("outdoor settings")); };
   actor_count = 0;
   std::memset(map_variables, 0xEE, sizeof map_variables);
@@ -781,8 +782,10 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   party.game_time = 2 * 368640 + 1000;  // some time on day 3
   map_kind = MAP_KIND_OUTDOOR;
   enter_outdoor_level("out01.odm", 0);
-  const std::vector<std::string> expected = {"cancel comment", "level lod 0", "outdoor settings 1 -6144"};
+  const std::vector<std::string> expected = {"outdoor settings 1 -6144"};
   EXPECT_EQ(steps, expected);
+  EXPECT_EQ(pending_party_reaction.countdown, 0);
+  EXPECT_EQ(level_lod_image, image);
   // The interactive decorations' bytes were drawn (the last is never given), and the map keeps them.
   EXPECT_EQ(map_variables[199], 0);
   EXPECT_EQ(outdoor_map.map_variables[199], 0);
@@ -796,7 +799,8 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   app_flags = APP_LOADING_SAVED_LEVEL;
   enter_outdoor_level("out02.odm", 0);
   // (The actors are out02's stored ones: none; its spawn point at 2048 makes none.)
-  EXPECT_EQ(steps, (std::vector<std::string>{"cancel comment", "level lod 1 -6144", "outdoor settings 0"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"outdoor settings 0"}));
+  EXPECT_TRUE(level_lod_image.empty());  // out01's image freed, out02 has none
   EXPECT_EQ(app_flags & APP_LOADING_SAVED_LEVEL, 0u);
   map_kind = MAP_KIND_NONE;
   actor_count = 0;
@@ -820,9 +824,23 @@ TEST_F(OutdoorMapTest, DecorationFixUps) {
   sound_trace = [&](const char* operation, int32_t id) {
     if (std::string(operation) == "load") sounds.push_back(id);
   };
-  indoor_level_hooks.is_interactive_decoration = [tree](int kind) { return kind == tree; };
-  // The first tree's own byte is set, the second's is not.
+  // The trees become barrels (an interactive kind) and whatever else was interactive becomes a
+  // tree, so the event bytes go to the former trees in order.
+  const int barrel = decoration_descriptions.find_by_name("barrel");
+  ASSERT_TRUE(is_interactive_decoration(barrel));
+  ASSERT_FALSE(is_interactive_decoration(tree));
   const int first_tree = outdoor_map.find_decoration("tree01");
+  ASSERT_GE(first_tree, 0);
+  for (int i = 0; i < outdoor_map.decoration_count(); ++i) {
+    uint8_t* record = outdoor_map.decoration_record(i);
+    int16_t kind = 0;
+    std::memcpy(&kind, record + DECORATION_KIND, 2);
+    if (kind == tree || is_interactive_decoration(kind)) {
+      const int16_t now = int16_t(kind == tree ? barrel : tree);
+      std::memcpy(record + DECORATION_KIND, &now, 2);
+    }
+  }
+  // The first tree's own byte is set, the second's is not.
   outdoor_map.map_variables[75] = 1;
   outdoor_map.map_variables[76] = 0;
   outdoor_map.map_variables[77] = 1;

@@ -123,7 +123,6 @@ class OutdoorViewTest : public engine_test::ShellTest {
     save_.close_and_free();
     save_.allocate_buffers(300, 0);
     ASSERT_TRUE(save_.open("new.lod", true));
-    indoor_level_hooks = {};
     const datagen::Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
     const datagen::Bytes tiles = datagen::tile_table_image(datagen::demo_tile_rows());
@@ -158,7 +157,6 @@ class OutdoorViewTest : public engine_test::ShellTest {
     sprite_archive.release_range(0, LODSpriteArchive::kMaxSprites);
     sprite_archive.release_level_sprites();
     sprite_archive.file().close_and_free();
-    indoor_level_hooks = {};
     decoration_descriptions.release();
     tile_table.release();
     bitmaps_archive.release_all();
@@ -1251,15 +1249,30 @@ TEST_F(OutdoorViewTest, TheLightStacksHoldOneFramesLights) {
   bolt.description_index = int16_t(object_description_row(1020));
   bolt.x = 880, bolt.y = 760, bolt.z = ground + 60;
   ASSERT_GE(create_world_object(bolt, 0, 0, 0, 0), 0);
+  // The game object's two light sources join the stationary lights after each frame.
+  SourceList sources;
+  sources.entries[0] = {100.7f, 200.0f, 300.0f, 10.0f, 300.0f, -4.0f, 512.0f};
+  sources.entries[1] = {-50.0f, 60.0f, 70.0f, 255.0f, 128.5f, 1.0f, 1024.0f};
+  sources.count = 2;
+  light_sources = &sources;
   const Pose facing{800, 220, ground + 160, 512, 0};
   render(facing);
   const int mobile = mobile_lights.count(), stationary = stationary_lights.count();
   EXPECT_GE(mobile, 1);
+  ASSERT_GE(stationary, 2);
   for (int frame = 0; frame < 3; ++frame) {
     render(facing, frame == 0);
     EXPECT_EQ(mobile_lights.count(), mobile) << frame;
     EXPECT_EQ(stationary_lights.count(), stationary) << frame;
+    std::vector<std::vector<int>> lights;
+    for (int i = 0; i < stationary_lights.count(); ++i) {
+      const StationaryLight& l = stationary_lights[i];
+      lights.push_back({l.x, l.y, l.z, l.radius, l.red, l.green, l.blue, l.type});
+    }
+    EXPECT_EQ(std::count(lights.begin(), lights.end(), std::vector<int>{100, 200, 300, 512, 10, 255, 0, 5}), 1) << frame;
+    EXPECT_EQ(std::count(lights.begin(), lights.end(), std::vector<int>{-50, 60, 70, 1024, 255, 128, 1, 5}), 1) << frame;
   }
+  light_sources = nullptr;
   free_world_object_slots();
   object_descriptions.release();
 }

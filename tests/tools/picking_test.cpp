@@ -58,7 +58,6 @@ class PickingTest : public engine_test::ShellTest {
     palette_manager.reset();
     reset_sorted_polygons();
     billboards.count = 0;
-    facet_draw_hooks = {};
     map_kind = MAP_KIND_NONE;
     outdoor_camera = OutdoorCamera{};
     indoor_view_list.facet_count = 0;
@@ -109,6 +108,7 @@ class PickingTest : public engine_test::ShellTest {
   }
 
   CVis vis_;
+  indoor_test::StillClock clock_;  // the facet drawer on tick 0
   std::vector<uint16_t> frame_;
   std::vector<uint32_t> depth_;
 };

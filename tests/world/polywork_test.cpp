@@ -13,6 +13,7 @@
 #include "world/IndoorLevel.h"
 #include "world/PolyWork.h"
 #include "world/world_fixture.h"
+#include "world/pending_bitmaps.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ class OneFacetLevel : public world_test::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     if (!memory_manager.initialised()) memory_manager.reserve(0);
-    indoor_level_hooks = {};
-    indoor_level_hooks.load_texture = [](const char*) { return 0; };
+    ASSERT_TRUE(world_test::open_pending_bitmaps());
     viewport.set_rect(0, 0, 639, 479);
     core3d_indoor_eye.focal_length = 200 << 16;
     core3d_indoor_eye.centre_x = 320;
@@ -126,7 +126,7 @@ class OneFacetLevel : public world_test::WorldTest {
   }
   void TearDown() override {
     level_.release();
-    indoor_level_hooks = {};
+    world_test::close_pending_bitmaps();
     WorldTest::TearDown();
   }
 

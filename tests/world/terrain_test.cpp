@@ -10,6 +10,7 @@
 #include "engine/data/PaletteManager.h"
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Shell.h"
+#include "party/Party.h"
 #include "world/OutdoorMap.h"
 #include "world/Terrain.h"
 #include "world/TileTable.h"
@@ -52,12 +53,10 @@ class TerrainTest : public ::testing::Test {
     std::memset(outdoor_map.visited_bits, 0, sizeof outdoor_map.visited_bits);
     std::memset(outdoor_map.seen_bits, 0, sizeof outdoor_map.seen_bits);
     view_flags = 0;
-    indoor_level_hooks = {};
   }
   void TearDown() override {
     outdoor_map.reset();
     tile_table.release();
-    indoor_level_hooks = {};
     view_flags = 0;
   }
   static void set_height(int column, int row, int byte) {
@@ -374,7 +373,6 @@ TEST(OutdoorEdges, NeighbourDaysAndArrivalSides) {
       {"outx2.odm", 22529, 0, 0, "", 0, 0},
       {"d01.blv__", 22529, 0, 0, "", 0, 0},
   };
-  indoor_level_hooks = {};
   for (const Case& c : cases) {
     char out[16] = {};
     travel_base_days = arrival_side = 0;
@@ -386,22 +384,28 @@ TEST(OutdoorEdges, NeighbourDaysAndArrivalSides) {
   char small[9] = {};
   EXPECT_EQ(adjacent_outdoor_map("out02.odm", 0, 22529, small, sizeof small), 0);
 
-  // With the armour on every member map 14's west leads to map 15 and clears three view bits.
-  int asked = -1;
-  indoor_level_hooks.party_wears_item_604 = [&](int member) {
-    asked = member;
-    return true;
-  };
+  // With the armour on every member map 14's west leads to map 15 and clears three view bits;
+  // three members in it are not enough.
+  for (int m = 0; m < Party::kMembers; ++m) {
+    Player& p = party.players[m];
+    p.items[0] = Item();
+    p.items[0].id = 604;
+    p.items[0].equipped_slot = uint8_t(EQUIP_ARMOR + 1);
+    if (m < 3) p.equipment[EQUIP_ARMOR] = 1;
+  }
+  char none[16] = {};
+  EXPECT_EQ(adjacent_outdoor_map("out14.odm", -22529, 0, none, sizeof none), 0);
+  party.players[3].equipment[EQUIP_ARMOR] = 1;
   view_flags = 0xFFFF;
   char out[16] = {};
   EXPECT_EQ(adjacent_outdoor_map("out14.odm", -22529, 0, out, sizeof out), 1);
   EXPECT_STREQ(out, "out15.odm");
-  EXPECT_EQ(asked, 0);
   EXPECT_EQ(travel_base_days, 1);
   EXPECT_EQ(arrival_side, 3);
   EXPECT_EQ(view_flags, 0xFFFFu & ~(0x0004u | 0x0080u | 0x0200u));
   view_flags = 0;
-  indoor_level_hooks = {};
+  party = Party{};
+  party.init_static();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "datagen/texture.h"
 
+#include "datagen/lod.h"
+
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -292,6 +294,14 @@ Texture8 texture_from_image(const Image& img, Rgb key) {
     if (fits) return t;
   }
   throw std::runtime_error("texture_from_image: too many colours");
+}
+
+}  // namespace datagen
+
+namespace datagen {
+
+Bytes make_pending_bitmaps_archive() {
+  return make_data_archive({{"bitmaps", {{"pending", make_texture_entry("pending", make_pending_texture()), 0, 0}}}});
 }
 
 }  // namespace datagen

@@ -47,6 +47,8 @@ Bytes make_palette_entry(int id, const Palette& palette);
 // "pending": a 64 x 64 checker with a question mark, with levels; drawn where a picture is
 // missing.
 Texture8 make_pending_texture();
+// A bitmaps archive holding only "pending": every texture a level names loads as that one.
+Bytes make_pending_bitmaps_archive();
 
 // Demo textures: a 128 x 128 pattern of the given kind drawn with palette `palette_id`.
 enum class TexturePattern { stone, planks, grass, water, checker };

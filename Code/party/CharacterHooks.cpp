@@ -1,5 +1,0 @@
-#include "party/CharacterHooks.h"
-
-#include "party/Party.h"
-
-CharacterHooks character_hooks;
