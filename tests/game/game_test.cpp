@@ -26,6 +26,7 @@
 #include "world/OutdoorShade.h"
 #include "world/ParticleSystem.h"
 #include "world/Picking.h"
+#include "world/StationaryLightStack.h"
 #include "world/seffects.h"
 
 namespace {
