@@ -4,35 +4,18 @@
 // nothing is picked.
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture.h"
-#include "engine/system/MemoryManager.h"
 #include "engine/system/Timer.h"
 #include "game/Game.h"
 #include "game/MouseAsyncShell.h"
-#include "interface/RightClickPopup.h"
-#include "interface/UiActionQueue.h"
-#include "interface/UiWindow.h"
+#include "windows_fixture.h"
 
 namespace {
 
-class MouseDispatchTest : public engine_test::ShellTest {
+class MouseDispatchTest : public game_test::WindowsTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    if (!memory_manager.initialised()) memory_manager.reserve(0);
-    ui_hooks = {};
-    reset_ui_windows();
-    ui_action_queue.clear();
-    ui_state = UI_GAME;
-    right_click_popup_state = 0;
+    WindowsTest::SetUp();
     game = nullptr;
-  }
-  void TearDown() override {
-    reset_ui_windows();
-    ui_action_queue.clear();
-    right_click_popup_state = 0;
-    ui_hooks = {};
-    ShellTest::TearDown();
   }
 };
 

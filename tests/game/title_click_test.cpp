@@ -3,31 +3,13 @@
 // on no button of that window is ignored; an ellipse takes a click only closer than its width.
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture.h"
-#include "engine/system/MemoryManager.h"
 #include "interface/InputRouting.h"
-#include "interface/RightClickPopup.h"
-#include "interface/UiActionQueue.h"
-#include "interface/UiWindow.h"
+#include "windows_fixture.h"
 
 namespace {
 
-class ClickTest : public engine_test::ShellTest {
+class ClickTest : public game_test::WindowsTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    if (!memory_manager.initialised()) memory_manager.reserve(0);
-    ui_hooks = {};
-    reset_ui_windows();
-    ui_action_queue.clear();
-    ui_state = UI_GAME;
-  }
-  void TearDown() override {
-    reset_ui_windows();
-    ui_action_queue.clear();
-    ui_hooks = {};
-    ShellTest::TearDown();
-  }
   // The posted action id, 0 when none.
   static int32_t click(int x, int y) {
     ui_action_queue.clear();
