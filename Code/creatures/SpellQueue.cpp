@@ -224,10 +224,13 @@ uint16_t spell_target_flag(int spell, int caster, uint16_t skill, int32_t sound_
 
 namespace {
 
-// The close replaces a window asked for and not yet opened.
+// The close replaces a window asked for and not yet opened. The status line's expiry is cleared
+// now, not when the interface closes the window: an attack that cancels the targeting writes its
+// own message right after.
 void close_targeting_window() {
   spell_targeting_request = {true, -1, 0};
   spell_targets_item = 0;
+  status_text_expiry = 0;
 }
 
 // A window is up, or asked for, and no close waits for it.

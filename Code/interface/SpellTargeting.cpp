@@ -61,12 +61,13 @@ void open_targeting(int entry, uint16_t flag) {
   put_held_item_away();
 }
 
-void close_targeting() {
+// The window and its cursor; a pick also clears the status line's expiry (the queue's own close
+// did that when it asked).
+void close_targeting_window() {
   if (spell_targeting_window) close_window(spell_targeting_window);
   spell_targeting_window = nullptr;
   spell_targeting_shown = false;
   if (mouse) mouse->set_cursor("MICON1");
-  status_text_expiry = 0;
 }
 
 // The first entry that waits for the flag.
@@ -76,7 +77,10 @@ QueuedSpell* waiting_entry(uint16_t flag) {
   return nullptr;
 }
 
-void finish_pick() { close_targeting(); }
+void finish_pick() {
+  close_targeting_window();
+  status_text_expiry = 0;
+}
 
 // What the object pick accepts besides a living actor: a world object that may be picked up, a
 // decoration with an event, any facet the pick reached.
@@ -98,7 +102,7 @@ bool pickable_thing(int kind, int index) {
 void open_requested_spell_targeting() {
   const SpellTargetingRequest request = spell_targeting_request;
   spell_targeting_request = {};
-  if (request.close) close_targeting();
+  if (request.close) close_targeting_window();
   if (request.entry >= 0) open_targeting(request.entry, request.flag);
 }
 

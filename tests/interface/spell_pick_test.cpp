@@ -17,6 +17,7 @@
 #include "interface/UiDispatcher.h"
 #include "interface/UiWindow.h"
 #include "party/Party.h"
+#include "party/StatusLine.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -144,3 +145,19 @@ TEST_F(SpellPickTest, EitherSetOfButtonsAndTheHiredFollowers) {
 }
 
 }  // namespace
+
+// An attack cancels the waiting spell and writes its own message at once; the window's close that
+// the interface carries out later leaves that message on the status line.
+TEST(SpellTargetingClose, TheMessageWrittenAfterTheCancelStays) {
+  spell_queue = SpellQueue{};
+  spell_targeting_request = {};
+  spell_targeting_shown = true;
+  status_text_expiry = 5000;
+  spell_queue.cancel_targeting();
+  EXPECT_EQ(status_text_expiry, 0);  // the old message goes with the cancel
+  status_text_expiry = 7000;         // the attack's message
+  open_requested_spell_targeting();
+  EXPECT_FALSE(spell_targeting_shown);
+  EXPECT_EQ(status_text_expiry, 7000);
+  status_text_expiry = 0;
+}
