@@ -74,11 +74,13 @@ CGame::CGame() {
     keyboard_facade = keyboard.get();
     created("keyboard");
     gamma_control = std::make_unique<CGammaControl>();
+    ::display_gamma = gamma_control.get();
     created("gamma control");
     options |= GAME_OPTION_800;
     flags = GAME_LIGHTMAP_FLAG | GAME_BLOOD_SPLATS;
     options |= GAME_OPTION_DECAL_SOURCES;
     nt_platform = os_version.is_nt();
+    ::game_flags = &flags;
     ::decal_sources = &decal_sources;
     ::light_sources = &light_sources;
     shell_hooks.suspend_input = [this] { suspend_async_input(); };
@@ -92,6 +94,8 @@ CGame::CGame() {
 }
 
 void CGame::unpublish() {
+  if (::game_flags == &flags) ::game_flags = nullptr;
+  if (::display_gamma == gamma_control.get()) ::display_gamma = nullptr;
   if (::decal_sources == &decal_sources) ::decal_sources = nullptr;
   if (::light_sources == &light_sources) ::light_sources = nullptr;
   if (screen.spell_screen_effects == spell_effects.get()) screen.spell_screen_effects = nullptr;

@@ -14,7 +14,8 @@
 //
 // While it exists its particle system, mouse, lightmap builder, picking (`vis`), spell effects, 3D core, keyboard
 // facade, decal and light sources are published as `particle_system`, `mouse`, `lightmap_builder`,
-// `spell_effects`, `core3d`, `keyboard_facade`, `decal_sources` and `light_sources` for the layers below (the
+// `spell_effects`, `core3d`, `keyboard_facade`, `decal_sources` and `light_sources` for the layers below
+// (and its flags word and gamma control as `game_flags` and `display_gamma`) (the
 // display draws the spell screen effects through `screen.spell_screen_effects`), and it fills shell_hooks.suspend_input / resume_input
 // (suspend_async_input and resume_async_input below) and shell_hooks.stop_cursor_drawing (the
 // mouse object's hide).
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/system/GameFlags.h"
 #include "world/PolyProjector.h"
 
 class CLockSet;
@@ -40,13 +42,7 @@ struct OutdoorPolygon;
 struct ODMFacet;
 
 
-// flags bits.
-constexpr uint32_t GAME_REDRAW = 0x01;           // redraw the software view this frame
-constexpr uint32_t GAME_LIGHTMAP_FLAG = 0x04;    // set at construction (read by the lightmap builder)
-constexpr uint32_t GAME_OUT15 = 0x08;            // the map "out15.odm" is loaded
-constexpr uint32_t GAME_TARGETING = 0x10;        // the targeting cursor is shown
-constexpr uint32_t GAME_BLOOD_SPLATS = 0x20;     // the "Bloodsplats" setting
-// options bits.
+// options bits (the flags bits are engine/system/GameFlags.h's).
 constexpr uint32_t GAME_OPTION_DECAL_SOURCES = 0x40;
 constexpr uint32_t GAME_OPTION_800 = 0x800;
 
@@ -101,9 +97,7 @@ class CGame {
   int32_t last_stationary_light_count = 0;
   bool started = false;
   uint32_t options = 0;
-  uint32_t flags = 0;
-  // Flips the given bits of `flags` (the video options' blood splats).
-  void toggle_flags(uint32_t bits) { flags ^= bits; }
+  uint32_t flags = 0;  // published as `game_flags`
   uint64_t pulse_start = 0;
   uint64_t pulse_phase = 0;
   bool nt_platform = false;  // recorded at construction for the display

@@ -27,7 +27,7 @@
 #include "engine/system/Viewport.h"
 #include "engine/video/VideoPlayer.h"
 #include "game/Game.h"
-#include "game/GameFrame.h"
+#include "interface/GameFrame.h"
 #include "game/MouseAsyncShell.h"
 #include "game/Show.h"
 #include "game/WinMain.h"
@@ -63,7 +63,6 @@
 #include "world/OutdoorTerrain.h"
 #include "world/PolyProjector.h"
 
-int32_t current_map_index = 0;
 std::function<void(const char*)> game_loop_trace;
 
 namespace {

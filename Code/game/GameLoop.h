@@ -13,10 +13,8 @@
 
 #include "engine/system/Shell.h"
 
-// current_map_name and set_current_map_name live in the shell's shared state (Shell.h).
-extern int32_t current_map_index;  // row of the map statistics, 0 when the map is not listed
-
-
+// current_map_name and set_current_map_name live in the shell's shared state (Shell.h), the
+// current map's row of the map statistics (current_map_index) with them (party/Itemdata.h).
 
 void game_loop();
 // One frame iteration; false when the loop must leave (loop_request 1, 3, 4 or 7). `first_frame`
@@ -26,8 +24,7 @@ void load_level(bool from_saved_game, int loading_screen_kind);
 void unload_level();
 void change_level(int keep_loading_screen_small);
 void handle_party_defeat();
-// The frame action of request 0: the frame composition, or, while it does not exist, the
-// interface layer alone.
+// The frame action of request 0: one game frame (interface/GameFrame.h).
 void draw_frame();
 
 void init_view_settings();

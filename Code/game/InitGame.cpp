@@ -24,7 +24,7 @@
 #include "engine/system/Viewport.h"
 #include "engine/video/VideoPlayer.h"
 #include "game/Game.h"
-#include "game/GameFrame.h"
+#include "interface/GameFrame.h"
 #include "game/GameLoop.h"
 #include "game/WinMain.h"
 #include "game/WindowProc.h"
@@ -49,9 +49,6 @@
 #include "world/seffects.h"
 
 int32_t turn_speed = 0;
-
-InterfaceAnimation interface_animations[4] = {
-    {"glow03", 0, 479, 329}, {"glow05", 0, 585, 332}, {"torchA", 0, 468, 0}, {"wizeyeA", 0, 606, 0}};
 
 const DefinitionTableFiles kDefinitionTables[11] = {
     {"data\\sft.txt", "dsft.bin"},          {"data\\declist.txt", "ddeclist.bin"},

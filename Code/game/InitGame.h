@@ -45,10 +45,4 @@ void copy_ini_settings_to_party();
 // The turn speed made from the stored "TurnDelta" (init_game's last step).
 extern int32_t turn_speed;
 
-// The four interface animations that init_resources loads from the icon frame table and places.
-struct InterfaceAnimation {
-  const char* name;
-  int32_t frame;  // first frame in the icon frame table (0 when absent)
-  int32_t x, y;
-};
-extern InterfaceAnimation interface_animations[4];
+// The four interface animations (interface/GameFrame.h) are loaded by init_resources.

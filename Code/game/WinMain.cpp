@@ -21,7 +21,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "game/Game.h"
-#include "game/GameFrame.h"
+#include "interface/GameFrame.h"
 #include "game/GameLoop.h"
 #include "game/GameSoundScene.h"
 #include "game/GameVideoShell.h"
@@ -220,22 +220,12 @@ void register_shell_services() {
   register_house_screens();
   register_npc_dialogue();
   register_rest_screen();
-  ui_hooks.draw_game_frame = draw_frame;
   register_ui_dispatcher();
   register_chest_screen();
   register_spellbook();
   register_books();
   register_character_screen();
   register_held_item_use();
-  // The video options reach the game object's flags and the display's gamma.
-  options_shell.toggle_game_flags = [](uint32_t bits) {
-    if (game) game->toggle_flags(bits);
-  };
-  options_shell.game_flags = [] { return game ? game->flags : 0u; };
-  options_shell.gamma_supported = [] { return game && game->gamma_control && game->gamma_control->is_supported(); };
-  options_shell.set_gamma = [](float gamma) {
-    if (game && game->gamma_control) game->gamma_control->set_gamma(gamma);
-  };
 }
 
 void create_game() {

@@ -3,6 +3,7 @@
 // rules are party/Arena.h's.
 #include "interface/ArenaTopic.h"
 
+#include "interface/GameFrame.h"
 #include "interface/NpcDialogue.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"
@@ -51,7 +52,7 @@ void start_arena_fight(int level) {
   }
   // The window shows the wait (the topic state is the level) over one frame of the view.
   house_state.topic_state = level;
-  if (ui_hooks.draw_game_frame) ui_hooks.draw_game_frame();
+  draw_game_frame();
   start_arena_fight_rules(level);
   ui_action_queue.push(ACTION_ESCAPE, 1, 0);
 }

@@ -16,6 +16,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
+#include "interface/GameFrame.h"
 #include "interface/UiActions.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
@@ -230,7 +231,7 @@ namespace {
 // command found them (a request is carried out after its script has ended).
 void open_question(int event_id, int step, int kind, int32_t source, bool stop_sounds) {
   if (question_window && question_window->in_use() && question_window->kind == WINDOW_EVENT_QUESTION) return;
-  if ((party.flags & PARTY_FLAG_WORLD_CHANGED) && ui_hooks.draw_game_frame) ui_hooks.draw_game_frame();
+  if (party.flags & PARTY_FLAG_WORLD_CHANGED) draw_game_frame();
   if (stop_sounds) sound_system.stop_all();
   game_timer.pause();
   action_timer.pause();

@@ -7,9 +7,11 @@
 #include "engine/data/Font.h"
 #include "engine/data/PCXImage.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/GammaControl.h"
 #include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
 #include "engine/sound/Sound.h"
+#include "engine/system/GameFlags.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "interface/UiActionQueue.h"
@@ -18,11 +20,8 @@
 #include "interface/UiWindow.h"
 #include "party/Party.h"
 
-OptionsShell options_shell;
-
 namespace {
 
-constexpr int kGameFlagBloodSplats = 0x20;
 constexpr int kGammaSound = 21;
 constexpr int kSoundVolumeSound = 218;
 constexpr int kMusicVolumeSound = 217;
@@ -99,11 +98,11 @@ void feedback(UiButton* arrow, bool silent) {
 void play(int id, int volume = 0) { sound_system.play_sound(id, -1, 0, -1, 0, 0, volume, 0); }
 
 bool gamma_offered() {
-  return !screen.windowed && options_shell.gamma_supported && options_shell.gamma_supported();
+  return !screen.windowed && display_gamma && display_gamma->is_supported();
 }
 
 void apply_gamma() {
-  if (options_shell.set_gamma) options_shell.set_gamma(gamma_of_position(user_options.gamma_position));
+  if (display_gamma) display_gamma->set_gamma(gamma_of_position(user_options.gamma_position));
 }
 
 }  // namespace
@@ -259,9 +258,8 @@ void draw_video_options(UiWindow&) {
                                    shell_game_text(226), 3);
   }
   const bool d3d = screen.use_d3d;
-  const uint32_t flags = options_shell.game_flags ? options_shell.game_flags() : 0;
   if (d3d) {
-    if (flags & kGameFlagBloodSplats) draw_at(20, 281, "opvdH-bs");
+    if (game_flag(GAME_BLOOD_SPLATS)) draw_at(20, 281, "opvdH-bs");
     if (screen.colored_lights) draw_at(20, 303, "opvdH-cl");
     if (screen.tinting) draw_at(20, 325, "opvdH-tn");
   } else {
@@ -274,7 +272,7 @@ void draw_video_options(UiWindow&) {
 void flip_video_option(int action) {
   switch (action) {
     case ACTION_BLOOD_SPLATS:
-      if (options_shell.toggle_game_flags) options_shell.toggle_game_flags(kGameFlagBloodSplats);
+      if (game_flags) *game_flags ^= GAME_BLOOD_SPLATS;
       break;
     case ACTION_COLORED_LIGHTS: screen.colored_lights = !screen.colored_lights; break;
     case ACTION_TINTING: screen.tinting = !screen.tinting; break;
@@ -309,8 +307,7 @@ void leave_video_options() {
   if (screen.use_d3d) {
     registry_write_dword("Colored Lights", screen.colored_lights ? 1 : 0);
     registry_write_dword("Tinting", screen.tinting ? 1 : 0);
-    const uint32_t flags = options_shell.game_flags ? options_shell.game_flags() : 0;
-    registry_write_dword("Bloodsplats", (flags & kGameFlagBloodSplats) ? 1 : 0);
+    registry_write_dword("Bloodsplats", game_flag(GAME_BLOOD_SPLATS) ? 1 : 0);
   }
   if (!screen.windowed) registry_write_dword("GammaPos", user_options.gamma_position);
   gamma_preview.release();

@@ -6,26 +6,13 @@
 //
 // Owned by the interface. The game menu's button opens the controls (127); the controls open the
 // key-binding screen (415, KeyBindingScreen.h) and the video options (421); the dispatcher routes
-// the handlers' actions here and calls the leave functions from its Escape. The game object's
-// flags and the display's gamma belong to the shell, which reaches down through `options_shell`
-// (the way up, filled at start-up). Main thread only.
+// the handlers' actions here and calls the leave functions from its Escape. The blood splats are a
+// bit of the game object's flags (`game_flags`), the gamma the game object's gamma control
+// (`display_gamma`). Main thread only.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 struct UiWindow;
-
-// The shell's side of the video options.
-struct OptionsShell {
-  // Flips bits of the game object's flags word (CGame::toggle_flags).
-  std::function<void(uint32_t bits)> toggle_game_flags;
-  // The game object's flags word (0 without a game object).
-  std::function<uint32_t()> game_flags;
-  // Whether the display's gamma can be set, and setting it.
-  std::function<bool()> gamma_supported;
-  std::function<void(float gamma)> set_gamma;
-};
-extern OptionsShell options_shell;
 
 // The volume factor of a level 0-9: 0.11 x level.
 float volume_factor(int level);

@@ -28,7 +28,6 @@ UiButton* cancel_button = nullptr;
 UiWindow* message_box_window = nullptr;
 int32_t message_box_saved_state = 0;
 int32_t window_saved_state = 0;
-UiHooks ui_hooks;
 
 namespace {
 

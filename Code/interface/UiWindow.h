@@ -141,15 +141,6 @@ extern UiWindow* message_box_window;
 extern int32_t message_box_saved_state;
 extern int32_t window_saved_state;
 
-// The one call the windows make up into the shell, skipped while unset: the frame composition
-// reads the game object's state, so it lives above the interface for now.
-struct UiHooks {
-  // The program shell: one whole game frame (the question window draws one before it opens when
-  // the world changed, so that the view behind it shows the change).
-  std::function<void()> draw_game_frame;
-};
-extern UiHooks ui_hooks;
-
 // The set-up, clean-up and drawing of a window kind whose screen lives in another component.
 struct UiWindowKindHandlers {
   std::function<void(UiWindow& window)> setup;

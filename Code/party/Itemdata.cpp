@@ -472,6 +472,7 @@ void load_history_texts(TableText text) {
 // ---- maps ----
 
 MapStats map_stats;
+int32_t current_map_index = 0;
 
 void MapStats::load() { load(read_table_entry("MapStats.txt")); }
 

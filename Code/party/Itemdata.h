@@ -127,6 +127,8 @@ struct MapStats {
   int find_by_file_name(const char* file_name) const;
 };
 extern MapStats map_stats;
+// The current map's row of map_stats (0 when it is not listed); each level load sets it.
+extern int32_t current_map_index;
 
 // ---- hostility ----
 

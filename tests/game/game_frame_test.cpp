@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "creatures/TurnBased.h"
+#include "datagen/entry.h"
+#include "datagen/image.h"
+#include "datagen/pcx.h"
 #include "engine/data/FrameTables.h"
 #include "engine/data/LODFile.h"
 #include "engine/data/TextureArchive.h"
@@ -26,7 +29,7 @@
 #include "engine/system/TrigTables.h"
 #include "engine/video/VideoPlayer.h"
 #include "engine/video/video_fixture.h"
-#include "game/GameFrame.h"
+#include "interface/GameFrame.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "interface/HudFrame.h"
@@ -115,9 +118,14 @@ class GameFrameTest : public display_test::DisplayTest {
         entries.push_back({name, texture_entry(name, uint8_t(index))});
         picture_index[name] = index;
       }
-    // The skin's four character-buff pictures (skin 1's names), all of one index.
+    // The skin's four character-buff pictures (skin 1's names), all of one index, and its frame
+    // pictures, black (nothing of them shows).
     for (const char* name : {"isg-01-a", "isg-02-a", "isg-03-a", "isg-04-a"})
       entries.push_back({name, texture_entry(name, 200)});
+    for (int which = 0; which <= SKIN_STATUS_BACKGROUND; ++which) {
+      const char* name = skin_picture_name(1, SkinPicture(which));
+      entries.push_back({name, datagen::make_plain_entry(name, datagen::make_pcx(datagen::Image(4, 4)))});
+    }
     FILE* f = std::fopen("icons.lod", "wb");
     ASSERT_NE(f, nullptr);
     const Bytes lod = icons_lod(entries);
@@ -358,8 +366,10 @@ TEST_F(GameFrameTest, PartyAndCharacterBuffIconsSitInTheirPlaces) {
   EXPECT_EQ(at(f, 379 + 72, 444), colour(200));
   EXPECT_EQ(at(f, 34 + 72, 410), 0);
   EXPECT_EQ(at(f, 149 + 72, 444), 0);
+  // Nothing else lit but the skin's other pictures, which this archive lacks: they show the
+  // placeholder's colour.
   int lit = 0;
-  for (uint16_t p : f.pixels) lit += p != 0;
+  for (uint16_t p : f.pixels) lit += p != 0 && p != colour(1);
   EXPECT_EQ(lit, 4 * 64);
 }
 

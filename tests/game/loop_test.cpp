@@ -33,7 +33,7 @@
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
-#include "game/GameFrame.h"
+#include "interface/GameFrame.h"
 #include "game/GameLoop.h"
 #include "game/GameVideoShell.h"
 #include "game/WinMain.h"

@@ -37,6 +37,7 @@
 #include "game/TitleMenu.h"
 #include "game/WinMain.h"
 #include "game/game_folder_fixture.h"
+#include "interface/GameFrame.h"
 #include "interface/SaveLoadScreens.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiActions.h"

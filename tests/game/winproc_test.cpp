@@ -42,7 +42,6 @@ class WindowProcTest : public engine_test::ShellTest {
     plat::reset_window_system();
     plat::clear_message_queue();
     if (!memory_manager.initialised()) memory_manager.reserve(0);
-    ui_hooks = {};
     reset_ui_windows();
     ui_action_queue.clear();
     ui_state = UI_GAME;

@@ -12,6 +12,7 @@
 #include "creatures/PartyMovement.h"
 #include "datagen/options_art.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/GammaControl.h"
 #include "engine/display/PixelFormat.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/KeyBindings.h"
@@ -44,12 +45,11 @@ class OptionsScreensTest : public ui_test::UiArtTest {
     key_bindings.set_defaults();
     capture_slot = -1;
     saved_windowed_ = screen.windowed;
-    options_shell.gamma_supported = [] { return true; };
-    options_shell.set_gamma = [this](float g) { gammas.push_back(g); };
+    display_gamma = &gamma_;
     party_turn_step = 0;
   }
   void TearDown() override {
-    options_shell = {};
+    display_gamma = nullptr;
     screen.windowed = saved_windowed_;
     if (key_bindings.mode != TEXT_ENTRY_NONE) key_bindings.end_text_entry(0);
     capture_slot = -1;
@@ -76,7 +76,14 @@ class OptionsScreensTest : public ui_test::UiArtTest {
     draw_key_binding_screen(*current_window);
   }
 
-  std::vector<float> gammas;
+  // A display whose gamma can be set, recording the values set.
+  struct RecordingGamma : CGammaControl {
+    std::vector<float> values;
+    bool is_supported() override { return true; }
+    void set_gamma(float value) override { values.push_back(value); }
+  };
+  RecordingGamma gamma_;
+  std::vector<float>& gammas = gamma_.values;
   int32_t saved_windowed_ = 1;
 };
 

@@ -54,7 +54,6 @@ class UiTest : public engine_test::ShellTest {
     ShellTest::SetUp();
     memory_manager.reserve(0);
     reset_ui_windows();
-    ui_hooks = {};
     ui_action_queue.clear();
     ui_action_queue_next.clear();
     delayed_ui_action = {};
@@ -75,7 +74,6 @@ class UiTest : public engine_test::ShellTest {
 
   void TearDown() override {
     reset_ui_windows();
-    ui_hooks = {};
     status_message_trace = nullptr;
     status_text_expiry = 0;
     sound_trace = {};

@@ -585,7 +585,6 @@ TEST_F(WindowKinds, RegisteredKindsRunTheirHandlers) {
 
 TEST(UiCoversView, ByMode) {
   const int saved = ui_state;
-  ui_hooks = {};
   struct Case {
     int state;
     bool covers;
@@ -601,7 +600,6 @@ TEST(UiCoversView, ByMode) {
   ui_state = UI_MAP_EXIT_VIDEO;
   EXPECT_TRUE(ui_covers_view());
   video_player.close();
-  ui_hooks = {};
   ui_state = saved;
 }
 

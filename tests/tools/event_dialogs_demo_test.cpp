@@ -31,6 +31,7 @@
 #include "engine/system/Timer.h"
 #include "engine/video/VideoPlayer.h"
 #include "interface/EventDialogs.h"
+#include "interface/GameFrame.h"
 #include "interface/UiDraw.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
@@ -311,7 +312,7 @@ TEST_F(EventDialogsDemoTest, TheRequestsOfTheLayersBelowOpenWhenTheInterfaceLook
 
 TEST_F(EventDialogsDemoTest, AQuestionAfterAWorldChangeDrawsTheGameFrameFirst) {
   int frames = 0;
-  ui_hooks.draw_game_frame = [&] { ++frames; };
+  game_frame_trace = [&](const char* step) { frames += std::string(step) == "highlight"; };
   for (const bool changed : {false, true}) {
     party.flags = changed ? PARTY_FLAG_WORLD_CHANGED : 0;
     open_event_question_window(5, 1, EVENT_WAIT_FOR_PLAYER);
@@ -322,7 +323,7 @@ TEST_F(EventDialogsDemoTest, AQuestionAfterAWorldChangeDrawsTheGameFrameFirst) {
     frame("question-cancelled");
     EXPECT_EQ(ui_window_top, 0);
   }
-  ui_hooks.draw_game_frame = nullptr;
+  game_frame_trace = nullptr;
 }
 
 }  // namespace

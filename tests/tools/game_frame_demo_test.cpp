@@ -31,7 +31,7 @@
 #include "engine/display/display_fixture.h"
 #include "engine/display/pixel_hash.h"
 #include "engine/system/Timer.h"
-#include "game/GameFrame.h"
+#include "interface/GameFrame.h"
 #include "game/GameLoop.h"
 #include "game/InitGame.h"
 #include "interface/UiResources.h"

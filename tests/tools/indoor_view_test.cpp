@@ -39,7 +39,7 @@
 #include "engine/system/MemoryManager.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
-#include "game/GameFrame.h"
+#include "interface/GameFrame.h"
 #include "indoor_scene_fixture.h"
 #include "interface/Interact.h"
 #include "party/DescriptionLists.h"

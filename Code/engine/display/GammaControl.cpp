@@ -18,6 +18,8 @@ CGammaControl::~CGammaControl() {
   if (gamma_interface) gamma_interface->Release();
 }
 
+CGammaControl* display_gamma = nullptr;
+
 bool CGammaControl::is_supported() {
   if (os_version.is_nt() || !screen.ddraw) return false;
   plat::DDCAPS caps{};

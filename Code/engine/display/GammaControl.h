@@ -20,9 +20,10 @@ class CGammaControl {
   CGammaControl(const CGammaControl&) = delete;
   CGammaControl& operator=(const CGammaControl&) = delete;
 
+  // (is_supported and set_gamma are virtual so that a test can stand in for the display.)
   // False on Windows NT; else whether the display's DirectDraw object reports gamma control of
   // the primary surface.
-  bool is_supported();
+  virtual bool is_supported();
   // Remembers the surface; when supported takes its gamma control, reads the ramp and estimates
   // the gamma from it.
   void attach(plat::DirectDrawSurface* surface);
@@ -33,7 +34,7 @@ class CGammaControl {
   void build_ramp(plat::DDGAMMARAMP* ramp) const;
   // Attaches to the display's primary surface again, clamps the value to 0.1..2.8, builds and
   // writes the ramp.
-  void set_gamma(float value);
+  virtual void set_gamma(float value);
 
   plat::DirectDrawSurface* surface = nullptr;
   plat::DirectDrawGammaControl* gamma_interface = nullptr;
@@ -41,3 +42,6 @@ class CGammaControl {
   plat::DDGAMMARAMP ramp{};
   float gamma = 1.0f;
 };
+
+// The game object's gamma control while it exists (null otherwise): the video options set it.
+extern CGammaControl* display_gamma;

@@ -1,4 +1,4 @@
-#include "game/GameFrame.h"
+#include "interface/GameFrame.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,15 +11,13 @@
 #include "engine/display/Screen16.h"
 #include "engine/display/screen16blt.h"
 #include "engine/input/Mouse.h"
+#include "engine/system/GameFlags.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
 #include "engine/system/TrigTables.h"
 #include "engine/system/Viewport.h"
 #include "engine/video/VideoPlayer.h"
-#include "game/Game.h"
-#include "game/GameLoop.h"
-#include "game/InitGame.h"
 #include "interface/Minimap.h"
 #include "interface/HudFrame.h"
 #include "interface/UiDispatcher.h"
@@ -27,6 +25,7 @@
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/ItemTable.h"
+#include "party/Itemdata.h"
 #include "party/Party.h"
 #include "party/Portraits.h"
 #include "plat/clock.h"
@@ -53,6 +52,9 @@ const BuffIconPlace kPartyBuffIconPlaces[kPartyBuffIcons] = {
 };
 const int32_t kCharacterColumns[4] = {34, 149, 264, 379};
 const CharacterBuffIconPlace kCharacterBuffIconPlaces[4] = {{6, 427}, {1, 393}, {11, 410}, {10, 444}};
+
+InterfaceAnimation interface_animations[4] = {
+    {"glow03", 0, 479, 329}, {"glow05", 0, 585, 332}, {"torchA", 0, 468, 0}, {"wizeyeA", 0, 606, 0}};
 
 int32_t buff_icon_slots[kPartyBuffIcons] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int32_t buff_animation_spell21 = 0, buff_animation_spell27 = 0;
@@ -146,7 +148,7 @@ void render_indoor_view() {
 }
 
 void render_outdoor_view() {
-  const bool redraw = (view_flags & kViewChanged) != 0 || (game && (game->flags & GAME_REDRAW) != 0);
+  const bool redraw = (view_flags & kViewChanged) != 0 || game_flag(GAME_REDRAW);
   trace(redraw ? "outdoor scene redraw" : "outdoor scene");
   render_outdoor_frame(redraw);
   trace("particles");
@@ -254,7 +256,7 @@ void draw_torch_and_wizard_eye() {
 void draw_game_frame() {
   // 1. Highlight pulsing.
   trace("highlight");
-  facet_highlight.pulsing = game && party.perception_beats_map(current_map_index);
+  facet_highlight.pulsing = party.perception_beats_map(current_map_index);
   // 2. The camera at the party's eyes.
   trace("camera");
   const PartyEye eye = party_eye();
@@ -262,9 +264,9 @@ void draw_game_frame() {
   outdoor_camera.yaw = party.yaw;
   eye_position(eye, &outdoor_camera.x, &outdoor_camera.y, &outdoor_camera.z);
   outdoor_camera.update_angles();
-  if (game && game->core3d) {
-    game->core3d->update_view_matrix();
-    game->core3d->update_frustum_planes();
+  if (core3d) {
+    core3d->update_view_matrix();
+    core3d->update_frustum_planes();
   }
   // 3. The 3D scene.
   const bool movie = video_player.is_open();

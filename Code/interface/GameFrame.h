@@ -3,10 +3,10 @@
 // end, then the 2D layer in its fixed order (status line, interface frame, minimap, buff icons,
 // portraits, bars, overlays, windows, cursor) and presents once.
 //
-// Owned by the 3D world. The game loop calls draw_game_frame whenever no other frame action is
-// pending; event and house code call it to refresh the screen; the save code calls render_indoor_view and
-// render_outdoor_view for its thumbnails; the game interface calls load_buff_icons when it is
-// created (ui_hooks.load_party_buff_icons).
+// Owned by the interface. The game loop calls draw_game_frame whenever no other frame action is
+// pending; the question window (after a world change) and the arena's wait call it to refresh the
+// screen; the save code calls render_indoor_view and render_outdoor_view for its thumbnails;
+// init_resources calls load_buff_icons when the game interface is created.
 //
 // Also here: the party-buff and character-buff icons, the turn-based indicator and the torch and
 // wizard-eye animations of the interface.
@@ -50,6 +50,14 @@ void draw_game_frame();
 void render_indoor_view();
 void render_outdoor_view();
 // UI states 4, 7, 13, 14, 17, 18 and 23 (ui_state_redraws_frame) are the interface's: HudFrame.h.
+
+// The four interface animations that init_resources loads from the icon frame table and places.
+struct InterfaceAnimation {
+  const char* name;
+  int32_t frame;  // first frame in the icon frame table (0 when absent)
+  int32_t x, y;
+};
+extern InterfaceAnimation interface_animations[4];
 
 // ---- buff icons ----
 constexpr int kPartyBuffIcons = 14;

@@ -1,0 +1,3 @@
+#include "engine/system/GameFlags.h"
+
+uint32_t* game_flags = nullptr;
