@@ -300,10 +300,9 @@ std::string calendar_line(int line, const GameDate& date, const char* map_name) 
 
 // ---- the automap's place in the map page ----
 
-void draw_map_page_automap(int x1, int y1, int x2, int y2) { draw_automap(x1, y1, x2, y2); }
+namespace {
 
-int32_t map_page_automap_zoom() { return automap_view.automap_zoom; }
-
+// 0 zoom in, 1 zoom out, 2 north, 3 south, 4 east, 5 west.
 void map_page_automap_request(int request) {
   switch (request) {
     case 0: automap_view.zoom_in(); break;
@@ -321,6 +320,8 @@ void map_page_automap_centre() {
   automap_view.automap_centre_y = party.y;
   automap_view.clamp();
 }
+
+}  // namespace
 
 // ---- set-up ----
 
@@ -454,7 +455,7 @@ void draw_history_book() {
 
 void draw_map_book() {
   draw_opaque(corner_x(), corner_y(), pictures.background);
-  const int zoom = map_page_automap_zoom() / 128;
+  const int zoom = automap_view.automap_zoom / 128;
   const int cx = corner_x(), cy = corner_y();
   if (!book_requests[0] && zoom < 12)
     draw_transparent(cx + 398, cy + 1, pictures.zoom_in[0]);
@@ -479,7 +480,7 @@ void draw_map_book() {
   }
   if (any) play(kTabSound);
   for (int r = 0; r < 6; ++r) book_requests[r] = 0;
-  draw_map_page_automap(97, 49, 361, 313);
+  draw_automap(97, 49, 361, 313);
   draw_transparent(75, 22, pictures.map_frame);
   const int row = map_stats.find_by_file_name(current_map_name);
   if (row > 0 && row < MapStats::kRows && map_stats.maps[row].name && book2_font)

@@ -69,12 +69,8 @@ const char* time_of_day_word(int hour);
 int moon_phase_of_day(int day_of_month);
 std::string calendar_line(int line, const GameDate& date, const char* map_name);
 
-// The automap inside the map page, from (x1, y1) to (x2, y2) (`draw_automap`); the page's tabs
+// The map page draws the automap (`draw_automap`) from (97, 49) to (361, 313); the page's tabs
 // zoom and pan `automap_view`, and opening the page centres it on the party.
-void draw_map_page_automap(int x1, int y1, int x2, int y2);
-int32_t map_page_automap_zoom();
-void map_page_automap_request(int request);  // 0 zoom in, 1 zoom out, 2 north, 3 south, 4 east, 5 west
-void map_page_automap_centre();
 
 // ---- the dispatcher's handlers ----
 // 71: a book button (0-7, 10, 11).

@@ -25,6 +25,7 @@
 #include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/PartyTime.h"
+#include "world/Automap.h"
 #include "ui_art_fixture.h"
 
 namespace {
@@ -327,17 +328,17 @@ TEST_F(BookPagesTest, TheMapPagesTabsSetRequestsThatItsDrawCarriesOutWithOneSoun
   EXPECT_EQ(book_requests[2], 1);
   EXPECT_EQ(book_requests[5], 1);
   // The zoom tab does.
-  const int32_t zoom = map_page_automap_zoom();
+  const int32_t zoom = automap_view.automap_zoom;
   press(ACTION_BOOK_BUTTON, 0);
   EXPECT_EQ(feedback_windows(), 1);
   sounds.clear();
   draw();
   EXPECT_EQ(count_sound(75), 1);
   for (int r = 0; r < 8; ++r) EXPECT_EQ(book_requests[r], 0) << r;
-  EXPECT_EQ(map_page_automap_zoom(), zoom * 2);
+  EXPECT_EQ(automap_view.automap_zoom, zoom * 2);
   press(ACTION_BOOK_BUTTON, 1);
   draw();
-  EXPECT_EQ(map_page_automap_zoom(), zoom);
+  EXPECT_EQ(automap_view.automap_zoom, zoom);
   press(ACTION_ESCAPE);
   EXPECT_EQ(map_book_open, 0);
 }
