@@ -205,7 +205,6 @@ void register_shell_services() {
   shell_hooks.shutdown = shutdown_steps;
   shell_hooks.toggle_fullscreen = toggle_fullscreen;
   shell_hooks.release_cursor_clip = [] { plat::ClipCursor(nullptr); };
-  shell_hooks.apply_outdoor_settings = apply_outdoor_settings;
   shell_hooks.save_game = [](int autosave, int skip_map_state) { save_game(autosave, skip_map_state); };
   if (!display_hooks.request_full_redraw) display_hooks.request_full_redraw = [] { redraw_all = true; };
   // The hardware path's outdoor colours and fog from the outdoor light model.

@@ -35,6 +35,7 @@
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "world/OutdoorSettings.h"
 #include "world/ViewThumbnail.h"
 
 NPCRecord game_npcs[kGameNpcCount];
@@ -490,7 +491,7 @@ bool load_game(int slot) {
     const int32_t step = turn_speed_from_setting(user_options.turn_delta, 0);
     if (step > 0) party.yaw = party.yaw / step * step;
   }
-  if (shell_hooks.apply_outdoor_settings) shell_hooks.apply_outdoor_settings();
+  apply_outdoor_settings();
   redraw_all = true;
   return true;
 }

@@ -49,6 +49,7 @@
 #include "party/Party.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "world/OutdoorSettings.h"
 #include "world/TileTable.h"
 
 namespace {
@@ -772,7 +773,7 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
     return s + " " + std::to_string(actor_count) + (actor_count ? " " + std::to_string(actors[0].start_x) : "");
   };
   indoor_level_hooks.reload_level_lod = [&] { steps.push_back(actors_now("level lod")); };
-  shell_hooks.apply_outdoor_settings = [&] { steps.push_back(actors_now("outdoor settings")); };
+  outdoor_settings_trace = [&] { steps.push_back(actors_now("outdoor settings")); };
   actor_count = 0;
   std::memset(map_variables, 0xEE, sizeof map_variables);
   write_save("", {});
@@ -800,6 +801,7 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   EXPECT_EQ(app_flags & APP_LOADING_SAVED_LEVEL, 0u);
   map_kind = MAP_KIND_NONE;
   actor_count = 0;
+  outdoor_settings_trace = nullptr;
 }
 
 TEST_F(OutdoorMapTest, DecorationFixUps) {
