@@ -206,7 +206,6 @@ void register_shell_services() {
   shell_hooks.toggle_fullscreen = toggle_fullscreen;
   shell_hooks.release_cursor_clip = [] { plat::ClipCursor(nullptr); };
   shell_hooks.save_game = [](int autosave, int skip_map_state) { save_game(autosave, skip_map_state); };
-  if (!display_hooks.request_full_redraw) display_hooks.request_full_redraw = [] { redraw_all = true; };
   // The hardware path's outdoor colours and fog from the outdoor light model.
   display_hooks.outdoor_shade = [](int level, float distance, bool flat, int billboard) {
     return shade_color(level, 0, distance, flat, billboard);

@@ -28,10 +28,6 @@ constexpr const char* kSource = "Screen16";
 constexpr float kHorizon = 0.55f;
 constexpr int32_t kHorizonFixed = 36044;
 
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
-
 void check(plat::HRESULT result, int line) { CFatalException::check(result, kSource, line, 0); }
 
 int bits_in_low_16(uint32_t mask) {
@@ -113,15 +109,19 @@ void HiScreen16::register_shell_hooks() {
   };
 }
 
+// A mode set draws the next frame whole and puts the view's horizon at 0.55 (the float that the
+// view set-up reads and the viewport's 16.16 value).
+void HiScreen16::ResetViewAfterModeSet() {
+  redraw_all = true;
+  view_horizon = kHorizon;
+  viewport.set_horizon(kHorizonFixed);
+}
+
 bool HiScreen16::InitFullscreen(plat::HWND w) { return InitMode(w, true); }
 bool HiScreen16::InitWindowed(plat::HWND w) { return InitMode(w, false); }
 
 bool HiScreen16::InitMode(plat::HWND w, bool fullscreen) {
-  if (!fullscreen) {
-    call(display_hooks.request_full_redraw);
-    if (display_hooks.set_view_horizon) display_hooks.set_view_horizon(kHorizon);
-    viewport.set_horizon(kHorizonFixed);
-  }
+  if (!fullscreen) ResetViewAfterModeSet();
   hw_ready = 0;
   // Everything of the previous mode is released before the fields are cleared.
   ReleaseDevices();
@@ -136,11 +136,7 @@ bool HiScreen16::InitMode(plat::HWND w, bool fullscreen) {
 
   windowed = fullscreen ? 0 : 1;
   window = w;
-  if (fullscreen) {
-    call(display_hooks.request_full_redraw);
-    if (display_hooks.set_view_horizon) display_hooks.set_view_horizon(kHorizon);
-    viewport.set_horizon(kHorizonFixed);
-  }
+  if (fullscreen) ResetViewAfterModeSet();
   return true;
 }
 
@@ -365,7 +361,6 @@ void HiScreen16::End3D() {
   if (--nest_3d > 0) return;
   if (use_d3d) {
     if (!D3Drend) return;
-    call(display_hooks.end_3d);
     draw_sorted_polygons(*this);
     if (spell_screen_effects) spell_screen_effects->draw_screen_effects();
     if (D3Drend->device) D3Drend->device->EndScene();

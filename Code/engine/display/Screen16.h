@@ -40,14 +40,12 @@ struct LODTexture;
 struct HardwareSprite;
 class HiScreen16;
 
-// Steps the display takes in components above it or not built yet (the
-// frame composition, the game object, the outdoor renderer's light model). An
-// unset hook means the component does not exist in this process and its step is skipped.
+// The outdoor renderer's light model, which the hardware path asks for while it draws (the world
+// lies above the display). An unset hook means no outdoor renderer runs in this process: outdoor
+// colours are then the indoor grey of the light level and fog factors opaque.
 // (The asynchronous mouse, `mouse_async`, is called directly: suspended around surface
 // restoring, its cursor section held around the hardware flip.)
 struct DisplayHooks {
-  // Hardware 3D phase: the game object's end-of-3D step, before the sorted list is drawn.
-  std::function<void()> end_3d;
   // Outdoor renderer: true on an outdoor map, with the fog colour (ARGB) in *argb.
   std::function<bool(uint32_t* argb)> outdoor_fog;
   // The outdoor light model of the hardware path: the shade colour (0x00RRGGBB) of a light level
@@ -55,9 +53,6 @@ struct DisplayHooks {
   // the fog factor (alpha in the top byte) at a distance.
   std::function<uint32_t(int level, float distance, bool flat, int billboard)> outdoor_shade;
   std::function<uint32_t(float distance, bool flat)> outdoor_fog_factor;
-  // Frame composition: draw the next frame whole; the view set-up's horizon fraction.
-  std::function<void()> request_full_redraw;
-  std::function<void(float)> set_view_horizon;
 };
 extern DisplayHooks display_hooks;
 
@@ -95,6 +90,8 @@ class HiScreen16 {
   // Fills the display's seams of shell_hooks (is_fullscreen, clear_hw_ready, drop_topmost); every
   // mode set does it (the hooks' owners are built by then).
   void register_shell_hooks();
+  // Every mode set: the next frame is drawn whole and the view's horizon is put back at 0.55.
+  void ResetViewAfterModeSet();
 
   // ---- frame ----
   void Begin3D();

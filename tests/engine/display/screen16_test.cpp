@@ -17,6 +17,7 @@
 #include "engine/system/LockSet.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
+#include "engine/system/Viewport.h"
 
 namespace {
 
@@ -282,10 +283,6 @@ TEST_F(DisplayTest, HardwareLayerSurfaceIsBlittedWithTheKey) {
 TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
   install_machine(machine_with({true, true, true, true}));
   std::vector<std::string> steps;
-  display_hooks.end_3d = [&] {
-    steps.push_back("game end 3d");
-    EXPECT_EQ(call_names().back(), "SetRenderState");  // the list is drawn after this step
-  };
   struct Effects : ScreenEffects {
     std::function<void()> step;
     void draw_screen_effects() override { step(); }
@@ -328,7 +325,7 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
   EXPECT_EQ(calls.back().a, plat::D3DRENDERSTATE_FOGENABLE);
   EXPECT_EQ(calls.back().b, 0u);
   s.End3D();
-  EXPECT_EQ(steps, (std::vector<std::string>{"game end 3d", "effects", "game end 3d", "effects"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"effects", "effects"}));
   s.spell_screen_effects = nullptr;
   steps.clear();
   {
@@ -447,18 +444,24 @@ TEST_F(DisplayTest, SoftwareFramesInAWindowAndFullScreen) {
   }
 }
 
-TEST_F(DisplayTest, ModeSetHooksAndTheToggle) {
-  int redraws = 0;
-  float horizon = 0;
-  display_hooks.request_full_redraw = [&] { ++redraws; };
-  display_hooks.set_view_horizon = [&](float h) { horizon = h; };
+TEST_F(DisplayTest, ModeSetsRedrawWholeAndTheToggle) {
   HiScreen16& s = make_display(0);
   plat::HWND w = make_window();
-  ASSERT_TRUE(s.InitWindowed(w));
-  ASSERT_TRUE(s.InitFullscreen(w));  // the toggle: the window's objects are released first
-  ASSERT_TRUE(s.InitWindowed(w));
-  EXPECT_EQ(redraws, 3);
-  EXPECT_FLOAT_EQ(horizon, 0.55f);
+  // Every mode set asks for a whole frame and puts the view's horizon at 0.55.
+  auto mode_set = [&](bool fullscreen) {
+    redraw_all = false;
+    view_horizon = 0.0f;
+    viewport.set_horizon(0x8000);
+    const bool made = fullscreen ? s.InitFullscreen(w) : s.InitWindowed(w);
+    EXPECT_TRUE(redraw_all) << fullscreen;
+    EXPECT_FLOAT_EQ(view_horizon, 0.55f) << fullscreen;
+    EXPECT_EQ(viewport.horizon, 36044) << fullscreen;
+    return made;
+  };
+  ASSERT_TRUE(mode_set(false));
+  ASSERT_TRUE(mode_set(true));  // the toggle: the window's objects are released first
+  ASSERT_TRUE(mode_set(false));
+  redraw_all = false;
   draw_software_frame(s);
   s.Present();
   expect_software_frame(last_frame());
