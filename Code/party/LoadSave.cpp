@@ -249,7 +249,10 @@ void clean_save_name(const char* typed, char out[20]) {
   std::memset(out + n, 0, 20 - n);
 }
 
+std::function<void(int autosave, int skip_map_state)> save_game_trace;
+
 bool save_game(int autosave, int skip_map_state) {
+  if (save_game_trace) save_game_trace(autosave, skip_map_state);
   // 1.
   std::snprintf(last_saved_map_name, sizeof last_saved_map_name, "%s", current_map_name);
   if (on_arena()) return false;
