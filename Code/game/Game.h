@@ -15,9 +15,8 @@
 // While it exists its particle system, mouse, lightmap builder, picking (`vis`), spell effects, 3D core, keyboard
 // facade and decal sources are published as `particle_system`, `mouse`, `lightmap_builder`,
 // `spell_effects`, `core3d`, `keyboard_facade` and `decal_sources` for the layers below (the
-// display draws the spell screen effects through `screen.spell_screen_effects`), and it fills shell_hooks.suspend_input / resume_input
-// (suspend_async_input and resume_async_input below) and shell_hooks.stop_cursor_drawing (the
-// mouse object's hide).
+// display draws the spell screen effects through `screen.spell_screen_effects`); the error reports
+// suspend its input threads and hide its cursor through those pointers.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -84,11 +83,6 @@ class CGame {
   bool pick_in_view(bool outline, const VisSelectionFilter& billboards, const VisSelectionFilter& facets);
   // Toggles the outline bit of the nearest picked facet.
   void outline_selection();
-
-  // The error boxes' suspension of the input threads: the asynchronous keyboard when the facade
-  // uses it.
-  void suspend_async_input();
-  void resume_async_input();
 
   // Test support: called after each owned part is made, with its name ("lock set", "particle
   // system", "mouse", "lightmap builder", "spell effects", "3D core", "show", "keyboard", "gamma

@@ -103,6 +103,11 @@ bool released_for_exit = false;
 void shutdown_steps() {
   if (released_for_exit) return;
   released_for_exit = true;
+  // The quit-with-save prompt's Yes: the running game is saved before anything is released.
+  if (save_before_exit) {
+    save_before_exit = false;
+    save_game(1, 0);
+  }
   if (main_state == MAIN_STATE_IN_GAME) report_game_time("exit");
   unload_level();
   shutdown();
@@ -202,10 +207,7 @@ void construct_global_objects() {
 void register_shell_services() {
   register_sound_scene();
   register_video_shell();
-  shell_hooks.shutdown = shutdown_steps;
   shell_hooks.toggle_fullscreen = toggle_fullscreen;
-  shell_hooks.release_cursor_clip = [] { plat::ClipCursor(nullptr); };
-  shell_hooks.save_game = [](int autosave, int skip_map_state) { save_game(autosave, skip_map_state); };
   // The hardware path's outdoor colours and fog from the outdoor light model.
   display_hooks.outdoor_shade = [](int level, float distance, bool flat, int billboard) {
     return shade_color(level, 0, distance, flat, billboard);

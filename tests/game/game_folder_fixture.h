@@ -58,7 +58,7 @@ class GameFolderTest : public ::testing::Test {
     dev_options = DEV_START_IN_WINDOW;
     use_definition_texts = false;
     register_shell_services();
-    shell_hooks.shutdown = nullptr;  // a fatal error here only ends the test's call
+    // A fatal error here only ends the test's call: the shutdown steps are the entry's exit hook.
   }
 
   void TearDown() override {

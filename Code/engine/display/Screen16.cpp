@@ -23,6 +23,8 @@ DisplayHooks display_hooks;
 
 namespace {
 
+HiScreen16* active_display = nullptr;
+
 constexpr const char* kSource = "Screen16";
 // The view's horizon after a mode set: 0.55, as the viewport's 16.16 fraction.
 constexpr float kHorizon = 0.55f;
@@ -82,6 +84,7 @@ HiScreen16::HiScreen16(DeferSettings) {
 }
 
 HiScreen16::~HiScreen16() {
+  if (active_display == this) active_display = nullptr;
   if (zbuffer) memory_manager.free(zbuffer);
   zbuffer = nullptr;
   bitmap_textures.close();
@@ -99,14 +102,13 @@ void HiScreen16::ClearDeviceFields() {
   present_callback = &HiScreen16::ComposeNothing;
 }
 
-void HiScreen16::register_shell_hooks() {
-  shell_hooks.is_fullscreen = [this] { return windowed == 0; };
-  shell_hooks.clear_hw_ready = [this] { hw_ready = 0; };
-  shell_hooks.drop_topmost = [this] {
-    if (D3Drend && device_slot == 1 && window)
-      plat::SetWindowPos(window, plat::HWND_NOTOPMOST, 0, 0, 0, 0,
-                         plat::SWP_NOMOVE | plat::SWP_NOSIZE | plat::SWP_NOACTIVATE | plat::SWP_NOREDRAW);
-  };
+HiScreen16* HiScreen16::active() { return active_display; }
+void HiScreen16::set_active(HiScreen16* display) { active_display = display; }
+
+void HiScreen16::DropTopmost() {
+  if (D3Drend && device_slot == 1 && window)
+    plat::SetWindowPos(window, plat::HWND_NOTOPMOST, 0, 0, 0, 0,
+                       plat::SWP_NOMOVE | plat::SWP_NOSIZE | plat::SWP_NOACTIVATE | plat::SWP_NOREDRAW);
 }
 
 // A mode set draws the next frame whole and puts the view's horizon at 0.55 (the float that the
@@ -128,7 +130,7 @@ bool HiScreen16::InitMode(plat::HWND w, bool fullscreen) {
   ClearDeviceFields();
   window = w;
   AllocZBuffer();
-  register_shell_hooks();
+  active_display = this;
   viewport.hardware_path = use_d3d != 0;
 
   const bool made = use_d3d ? InitHardware(w, fullscreen) : InitSoftware(w, fullscreen);

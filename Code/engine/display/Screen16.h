@@ -87,10 +87,15 @@ class HiScreen16 {
   void Shutdown();
   bool IsSoftwareRequested() const { return use_d3d == 0; }
   bool HasSurfaces() const { return front && back; }
-  // Fills the display's seams of shell_hooks (is_fullscreen, clear_hw_ready, drop_topmost); every
-  // mode set does it (the hooks' owners are built by then).
-  void register_shell_hooks();
-  // Every mode set: the next frame is drawn whole and the view's horizon is put back at 0.55.
+  // The display that set a mode last (the program's `screen`; a test's own display while it
+  // runs), null before the first mode set and after that display is destroyed. The shell's
+  // full-screen question and the error reports (hardware-ready flag, topmost band) act on it.
+  static HiScreen16* active();
+  // Test support: makes `display` the active one without a mode set (null: none).
+  static void set_active(HiScreen16* display);
+  // Before a report box: when Direct3D runs on device slot 1, take the main window out of the
+  // topmost band (no activation, no redraw).
+  void DropTopmost();
   void ResetViewAfterModeSet();
 
   // ---- frame ----

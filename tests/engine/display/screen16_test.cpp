@@ -14,6 +14,7 @@
 #include "engine/display/display_fixture.h"
 #include "engine/display/screen16blt.h"
 #include "engine/input/MouseAsync.h"
+#include "engine/system/Errors.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
@@ -252,8 +253,8 @@ TEST_F(DisplayTest, HardwareLayerBlockIsCopiedOverTheView) {
   EXPECT_EQ(s.Present(), 1);
   expect_composed(last_frame());
 
-  // The failure report's seam clears the ready flag.
-  shell_hooks.clear_hw_ready();
+  // A DirectDraw failure report clears the ready flag of the display that set the mode.
+  EXPECT_TRUE(CFatalException::report_directdraw_error(plat::DDERR_GENERIC, "Screen16", 1));
   EXPECT_EQ(s.hw_ready, 0);
   EXPECT_EQ(s.Present(), 0);
 }
@@ -276,7 +277,13 @@ TEST_F(DisplayTest, HardwareLayerSurfaceIsBlittedWithTheKey) {
   // On device slot 1 the window is taken out of the topmost band before a box.
   plat::SetWindowPos(w, plat::HWND_TOPMOST, 0, 0, 0, 0, plat::SWP_NOMOVE | plat::SWP_NOSIZE);
   ASSERT_TRUE(plat::GetWindowLong(w, plat::GWL_EXSTYLE) & plat::WS_EX_TOPMOST);
-  shell_hooks.drop_topmost();
+  bool topmost_at_box = true;
+  plat::set_message_box_hook([&](plat::HWND, const std::string&, const std::string&, uint32_t) {
+    topmost_at_box = plat::GetWindowLong(w, plat::GWL_EXSTYLE) & plat::WS_EX_TOPMOST;
+    return plat::IDOK;
+  });
+  CFatalException::report("Invalid light type!", "Lights", 3);
+  EXPECT_FALSE(topmost_at_box);
   EXPECT_FALSE(plat::GetWindowLong(w, plat::GWL_EXSTYLE) & plat::WS_EX_TOPMOST);
 }
 
