@@ -1,5 +1,5 @@
 // The outdoor renderer's fixed values, applied after the ini file is read (by the start-up), on
-// entering an outdoor level, after a game is loaded and after the options change.
+// entering an outdoor level and after a game is loaded.
 //
 // Owned by the 3D world. Main thread only.
 #pragma once
