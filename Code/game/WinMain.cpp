@@ -63,7 +63,6 @@
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
-#include "world/OutdoorShade.h"
 
 int32_t window_x = 0, window_y = 0;
 int32_t window_width = 640, window_height = 480;
@@ -208,16 +207,6 @@ void register_shell_services() {
   register_sound_scene();
   register_video_shell();
   shell_hooks.toggle_fullscreen = toggle_fullscreen;
-  // The hardware path's outdoor colours and fog from the outdoor light model.
-  display_hooks.outdoor_shade = [](int level, float distance, bool flat, int billboard) {
-    return shade_color(level, 0, distance, flat, billboard);
-  };
-  display_hooks.outdoor_fog_factor = fog_factor;
-  display_hooks.outdoor_fog = [](uint32_t* argb) {
-    if (map_kind != MAP_KIND_OUTDOOR) return false;
-    *argb = fog_color();
-    return true;
-  };
   // Party time: no defeat while the rest screen is open; a long rest resets the monsters.
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.

@@ -19,7 +19,6 @@
 // first and destroyed after the display. It reads no settings while it is built: the entry calls
 // ReadSettings after its single-instance check.
 HiScreen16 screen{HiScreen16::DeferSettings{}};
-DisplayHooks display_hooks;
 
 namespace {
 
@@ -324,7 +323,7 @@ void HiScreen16::Shutdown() {
 
 // ---- frame ----
 
-void HiScreen16::Begin3D() {
+void HiScreen16::Begin3D(std::optional<uint32_t> outdoor_fog) {
   if (nest_3d++ > 0) return;
   if (use_d3d) {
     if (!D3Drend) return;
@@ -334,8 +333,8 @@ void HiScreen16::Begin3D() {
     plat::Direct3DDevice* d = D3Drend->device;
     if (!d) return;
     d->BeginScene();
-    uint32_t argb = 0;
-    outdoor_3d = display_hooks.outdoor_fog && display_hooks.outdoor_fog(&argb);
+    outdoor_3d = outdoor_fog.has_value();
+    const uint32_t argb = outdoor_fog.value_or(0);
     if (outdoor_3d && (argb >> 24) != 0) {
       d->SetRenderState(plat::D3DRENDERSTATE_FOGENABLE, 1);
       d->SetRenderState(plat::D3DRENDERSTATE_FOGCOLOR, argb & 0xFFFFFF);

@@ -298,19 +298,16 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
     steps.push_back("effects");
     EXPECT_NE(call_names().back(), "EndScene");
   };
-  uint32_t fog = 0x80123456;
-  display_hooks.outdoor_fog = [&](uint32_t* argb) {
-    *argb = fog;
-    return true;
-  };
+  uint32_t fog = 0x80123456;  // an outdoor map's fog colour, handed to each Begin3D
   HiScreen16& s = make_display(1, 0);
   s.spell_screen_effects = &effects;
   ASSERT_TRUE(s.InitFullscreen(make_window()));
   plat::d3d_clear_calls();
   num_sorted_polygons = 5;  // left from a frame before: the begin empties the list
-  s.Begin3D();
+  s.Begin3D(fog);
   EXPECT_EQ(num_sorted_polygons, 0);
   EXPECT_EQ(s.fog_on, 1);
+  EXPECT_TRUE(s.outdoor_3d);
   const auto& calls = plat::d3d_calls();
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[0].name, "Clear");
@@ -327,8 +324,9 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
   EXPECT_EQ(calls.back().name, "EndScene");
   fog = 0x00123456;  // no alpha: no fog
   plat::d3d_clear_calls();
-  s.Begin3D();
+  s.Begin3D(fog);
   EXPECT_EQ(s.fog_on, 0);
+  EXPECT_TRUE(s.outdoor_3d);  // still an outdoor map, without fog
   EXPECT_EQ(calls.back().a, plat::D3DRENDERSTATE_FOGENABLE);
   EXPECT_EQ(calls.back().b, 0u);
   s.End3D();
@@ -358,7 +356,9 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
   // The view blend: one quad in the colour with the alpha, source-alpha blending, the depth test
   // off, then the states back.
   viewport.set_rect(8, 8, 468, 351);
-  s.Begin3D();
+  s.Begin3D();  // no outdoor fog given: not an outdoor map, no fog
+  EXPECT_FALSE(s.outdoor_3d);
+  EXPECT_EQ(s.fog_on, 0);
   plat::d3d_clear_calls();
   s.BlendViewColour(0xFF0000, 0.5f);
   s.End3D();
