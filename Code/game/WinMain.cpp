@@ -64,9 +64,6 @@
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
 
-int32_t window_x = 0, window_y = 0;
-int32_t window_width = 640, window_height = 480;
-uint32_t window_style = plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX;
 
 namespace {
 
@@ -206,7 +203,6 @@ void construct_global_objects() {
 void register_shell_services() {
   register_sound_scene();
   register_video_shell();
-  shell_hooks.toggle_fullscreen = toggle_fullscreen;
   // Party time: no defeat while the rest screen is open; a long rest resets the monsters.
   indoor_level_hooks.is_interactive_decoration = is_interactive_decoration;
   // The event scripts' dialogs.

@@ -75,7 +75,6 @@ class GameFolderTest : public ::testing::Test {
     main_window = nullptr;
     use_definition_texts = false;
     game_hooks = {};
-    shell_hooks = {};
     indoor_level_hooks = {};
     plat::set_message_box_hook({});
     plat::set_exit_hook({});

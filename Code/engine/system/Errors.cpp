@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/display/DisplayMode.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/Keyboard.h"
 #include "engine/input/KeyboardAsync.h"
@@ -143,10 +144,6 @@ constexpr std::array<DirectXResultName, 106> kDirectDrawNames = {{
 
 #undef DDNAME
 
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
-
 // The input threads stop while a box is up: the asynchronous mouse, and the asynchronous keyboard
 // when the keyboard facade uses one.
 void suspend_input_threads() {
@@ -160,6 +157,15 @@ void resume_input_threads() {
 }
 
 void release_cursor_clip() { plat::ClipCursor(nullptr); }
+
+// Before a box that ends the program: the display that set a mode last goes back to the window
+// with the display's own switch (DisplayMode.h). The interface's pictures are not made again:
+// nothing shows them after the box. Where the switch is refused (a desktop that allows full
+// screen only, Direct3D on device slot 1) the box comes up over the full screen.
+void leave_fullscreen() {
+  HiScreen16* display = HiScreen16::active();
+  if (display && display->windowed == 0) switch_display_mode(*display, false);
+}
 
 void stop_cursor_drawing() {
   if (mouse) mouse->hide();
@@ -273,7 +279,7 @@ void fatal_error(const char* format, ...) {
     plat::exit_process(1);
   }
   FatalLatch latch;
-  if (shell_is_fullscreen()) call(shell_hooks.toggle_fullscreen);
+  leave_fullscreen();
   stop_cursor_drawing();
   release_cursor_clip();
   plat::MessageBox(nullptr, message.c_str(), "Error", plat::MB_OK | plat::MB_ICONWARNING);
@@ -284,7 +290,7 @@ void quit_with_save_prompt() {
   if (quit_prompt_shown) return;
   release_cursor_clip();
   quit_prompt_shown = true;
-  if (shell_is_fullscreen()) call(shell_hooks.toggle_fullscreen);
+  leave_fullscreen();
   int answer = plat::MessageBox(nullptr, shell_game_text(176), shell_game_text(59),
                                 plat::MB_YESNO | plat::MB_ICONWARNING);
   // The save is the shell's: its shutdown steps make it first (save_before_exit).

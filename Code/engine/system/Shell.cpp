@@ -5,6 +5,7 @@
 
 #include "engine/display/Screen16.h"
 #include "plat/process.h"
+#include "plat/window.h"
 
 uint32_t app_flags = 0;
 uint32_t dev_options = 0;
@@ -14,8 +15,10 @@ bool skip_logo_movies = false;
 uint32_t cpu_mhz = 0;
 bool quit_prompt_shown = false;
 plat::HWND main_window = nullptr;
+int32_t window_x = 0, window_y = 0;
+int32_t window_width = 640, window_height = 480;
+uint32_t window_style = plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX;
 
-ShellHooks shell_hooks;
 bool save_before_exit = false;
 int32_t main_state = MAIN_STATE_TITLE;
 int32_t loop_request = LOOP_NONE;

@@ -4,9 +4,6 @@
 //
 // Owned by the shell. Read and written by the entry, the window procedure, the game loop, the
 // settings reader, the error reports and the memory manager.
-//
-// shell_hooks: the window procedure's full-screen switch, which the error reports take before their
-// box; unset (no window procedure in this process), the step is skipped.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -44,6 +41,12 @@ extern bool skip_logo_movies;       // "-noanim"
 extern uint32_t cpu_mhz;            // rounded processor clock, measured once at entry
 extern bool quit_prompt_shown;      // the quit-with-save prompt has run
 extern plat::HWND main_window;      // null until the window exists
+// The window's top-left corner (from the registry) and the outer size that gives a 640 x 480
+// client area (the start-up sets them; the display's mode switch keeps and restores them).
+extern int32_t window_x, window_y;
+extern int32_t window_width, window_height;
+// WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX.
+extern uint32_t window_style;
 
 // The front-end state (the title, a screen of the front end, or -1 while a game runs); the shell
 // sets it through set_main_state.
@@ -92,14 +95,6 @@ extern bool redraw_all;
 // entry installs, which shutdown_and_exit reaches through the process exit) save the running game
 // as an autosave before they release anything.
 extern bool save_before_exit;
-
-struct ShellHooks {
-  // Window procedure: switch between full screen and the window (the error reports leave full
-  // screen before their box). The switch reloads the interface's pictures when the pixel format
-  // changes, which lies above the engine.
-  std::function<void()> toggle_fullscreen;
-};
-extern ShellHooks shell_hooks;
 
 // Game text `index` of the game text table (GameText.h) as the program shows it: the entry, or,
 // while the table is not loaded or the entry is empty, "[index]" and a short English stand-in, so

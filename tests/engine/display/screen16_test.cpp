@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/data/PCXImage.h"
+#include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
 #include "engine/display/display_fixture.h"
 #include "engine/display/screen16blt.h"
@@ -638,6 +639,47 @@ TEST_F(DisplayTest, ScreenFormatFollowsThePrimarySurface) {
   EXPECT_EQ(screen_pixel_format().green_bits, 5);
   EXPECT_EQ(PCXImage::pixel_layout().red_mask, 0x7C00);
   EXPECT_EQ(rgb_to_pixel16(255, 255, 255), 0x7FFF);
+}
+
+// A box that ends the program comes up over the window: the fatal error and the quit prompt first
+// switch the display that set a mode last out of full screen (the window gets its style back, the
+// palettes follow the window's pixel format). A desktop that allows full screen only keeps it.
+TEST_F(DisplayTest, ReportsThatEndTheProgramLeaveFullScreenBeforeTheirBox) {
+  struct Case {
+    bool quit_prompt, fullscreen_only, desktop_555;
+    int windowed_at_box;
+  } cases[] = {{false, false, false, 1}, {true, false, true, 1}, {false, true, false, 0}, {true, true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.quit_prompt ? "quit prompt" : "fatal error") + (c.fullscreen_only ? ", full screen only" : ""));
+    plat::set_desktop_format_555(c.desktop_555);
+    HiScreen16& s = make_display(0);
+    main_window = make_window();
+    ASSERT_TRUE(s.InitFullscreen(main_window));
+    ASSERT_EQ(HiScreen16::active(), &s);
+    palette_manager.set_pixel_format(s.red_bits, s.green_bits, s.blue_bits);
+    app_flags = c.fullscreen_only ? APP_FULLSCREEN_ONLY : 0;
+    quit_prompt_shown = false;
+    int windowed_at_box = -1;
+    uint32_t style_at_box = 0;
+    plat::set_message_box_hook([&](plat::HWND, const std::string&, const std::string&, uint32_t) {
+      windowed_at_box = s.windowed;
+      style_at_box = uint32_t(plat::GetWindowLong(main_window, plat::GWL_STYLE));
+      return plat::IDNO;
+    });
+    const auto report = c.quit_prompt ? +[] { quit_with_save_prompt(); }
+                                      : +[] { fatal_error("Unable to open %s", "x"); };
+    EXPECT_EQ(exit_code_of(report), 1);
+    EXPECT_EQ(windowed_at_box, c.windowed_at_box);
+    if (c.windowed_at_box) {
+      EXPECT_EQ(style_at_box & window_style, window_style);
+    }
+    EXPECT_EQ(palette_manager.green_bits(), s.green_bits);
+    EXPECT_EQ(s.green_bits, c.windowed_at_box && c.desktop_555 ? 5 : 6);
+  }
+  palette_manager.set_pixel_format(5, 6, 5);
+  main_window = nullptr;
+  app_flags = 0;
+  quit_prompt_shown = false;
 }
 
 // ---- DrawLine ----

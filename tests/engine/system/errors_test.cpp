@@ -28,20 +28,16 @@ class ErrorsTest : public engine_test::ShellTest {
   }
 
   // Puts the program in the exclusive states that a box takes it out of (a cursor clip, a display
-  // that set a mode, ready on the hardware path and full screen when asked, a drawn picture
-  // cursor) and records in `calls`, in order: the window procedure's full-screen switch, each box
-  // with what of those states was still in force, and the process exit with the save the prompt
-  // left for the shell's shutdown steps.
+  // that set a mode, ready on the hardware path, a drawn picture cursor) and records in `calls`,
+  // in order: each box with what of those states was still in force, and the process exit with
+  // the save the prompt left for the shell's shutdown steps. (Leaving full screen before a box
+  // needs a display in a real mode: screen16_test.cpp.)
   std::vector<std::string> calls;
-  void record_hooks(bool fullscreen = false) {
+  void record_hooks() {
     display_ = std::make_unique<HiScreen16>(HiScreen16::DeferSettings{});
     HiScreen16::set_active(display_.get());
     mouse = &mouse_;
-    arm(fullscreen);
-    shell_hooks.toggle_fullscreen = [this] {
-      calls.push_back(clipped() ? "toggle clipped" : "toggle");
-      display_->windowed = 1;
-    };
+    arm();
     auto fixture_box = plat::set_message_box_hook({});
     plat::set_message_box_hook([this, fixture_box](plat::HWND owner, const std::string& text,
                                                    const std::string& caption, uint32_t flags) {
@@ -56,10 +52,10 @@ class ErrorsTest : public engine_test::ShellTest {
     });
   }
 
-  // The states again: the display ready (full screen when asked), the cursor drawn, the clip set.
-  void arm(bool fullscreen = false) {
+  // The states again: the display ready, the cursor drawn, the clip set.
+  void arm() {
     display_->hw_ready = 1;
-    display_->windowed = fullscreen ? 0 : 1;
+    display_->windowed = 1;
     mouse_.initialised = true;
     mouse_.stale = true;
     const plat::RECT clip{1, 2, 3, 4};
@@ -195,15 +191,15 @@ TEST_F(ErrorsTest, DebugWarningGoesToTheDebuggerOnly) {
   EXPECT_EQ(format_source_location(-3, "MouseAsync"), " in file: MouseAsync at line number: -3");
 }
 
-TEST_F(ErrorsTest, FatalErrorLeavesFullScreenFirst) {
-  record_hooks(true);
+TEST_F(ErrorsTest, FatalErrorStopsTheCursorAndReleasesTheClipBeforeItsBox) {
+  record_hooks();
   EXPECT_EQ(exit_code_of([] { fatal_error("Unable to open %s", "sft.txt"); }), 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Unable to open sft.txt");
   EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(boxes[0].owner, nullptr);
-  // Out of full screen first; the cursor stopped and the clip released before the box.
-  EXPECT_EQ(calls, (std::vector<std::string>{"toggle clipped", "box hw_ready", "shutdown"}));
+  // The cursor stopped and the clip released before the box.
+  EXPECT_EQ(calls, (std::vector<std::string>{"box hw_ready", "shutdown"}));
 }
 
 TEST_F(ErrorsTest, FatalErrorFormatsLongTextsWhole) {
@@ -233,7 +229,7 @@ TEST_F(ErrorsTest, FatalErrorDuringShutdownEndsAtOnce) {
 }
 
 TEST_F(ErrorsTest, QuitPromptRunsOnce) {
-  record_hooks(true);
+  record_hooks();
   engine_test::ScopedGameTexts texts{{176, "Save?"}, {59, "Caption"}};
   answers = {plat::IDYES};
   EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), 1);
@@ -243,8 +239,8 @@ TEST_F(ErrorsTest, QuitPromptRunsOnce) {
   EXPECT_EQ(boxes[0].caption, "Caption");
   EXPECT_EQ(boxes[0].owner, nullptr);
   EXPECT_EQ(boxes[0].flags, plat::MB_YESNO | plat::MB_ICONWARNING);
-  // The clip released, out of full screen, the box; on Yes the shell's shutdown steps save first.
-  EXPECT_EQ(calls, (std::vector<std::string>{"toggle", "box hw_ready cursor", "save 1 0", "shutdown"}));
+  // The clip released, the box; on Yes the shell's shutdown steps save first.
+  EXPECT_EQ(calls, (std::vector<std::string>{"box hw_ready cursor", "save 1 0", "shutdown"}));
   // A second fatal condition returns at once.
   EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), std::nullopt);
   EXPECT_EQ(boxes.size(), 1u);
