@@ -12,6 +12,7 @@
 #include "engine/data/PCXImage.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/DisplayMode.h"
 #include "engine/display/display_fixture.h"
 #include "engine/display/screen16blt.h"
 #include "engine/input/MouseAsync.h"
@@ -641,6 +642,41 @@ TEST_F(DisplayTest, ScreenFormatFollowsThePrimarySurface) {
   EXPECT_EQ(rgb_to_pixel16(255, 255, 255), 0x7FFF);
 }
 
+// The switch there and back: full screen keeps the window's place (registry and window_x/y) and
+// takes its frame away; the window gets its style, place and size back. A changed pixel format is
+// reported and the palettes follow it; an unchanged one is not.
+TEST_F(DisplayTest, TheModeSwitchKeepsThePlaceAndReportsAFormatChange) {
+  plat::set_desktop_format_555(true);
+  HiScreen16& s = make_display(0);
+  main_window = make_window();
+  ASSERT_TRUE(s.InitWindowed(main_window));
+  palette_manager.set_pixel_format(s.red_bits, s.green_bits, s.blue_bits);
+  plat::MoveWindow(main_window, 70, 30, 600, 400, 1);
+  EXPECT_EQ(display_mode_refusal(s, true), 0);
+  redraw_all = false;
+  plat::set_desktop_format_555(false);
+  EXPECT_TRUE(switch_display_mode(s, true));  // a 5-5-5 window to a 5-6-5 full screen
+  EXPECT_EQ(s.windowed, 0);
+  EXPECT_TRUE(redraw_all);
+  EXPECT_EQ(palette_manager.green_bits(), 6);
+  EXPECT_EQ(registry_read_dword("window X", -1), 70);
+  EXPECT_EQ(registry_read_dword("window Y", -1), 30);
+  EXPECT_EQ(window_x, 70);
+  EXPECT_EQ(window_y, 30);
+  EXPECT_EQ(uint32_t(plat::GetWindowLong(main_window, plat::GWL_STYLE)) & window_style, 0u);
+  EXPECT_FALSE(switch_display_mode(s, false));  // back to the window, in 5-6-5 now
+  EXPECT_EQ(s.windowed, 1);
+  EXPECT_EQ(palette_manager.green_bits(), 6);
+  EXPECT_EQ(uint32_t(plat::GetWindowLong(main_window, plat::GWL_STYLE)) & window_style, window_style);
+  plat::RECT r{};
+  ASSERT_TRUE(plat::GetWindowRect(main_window, &r));
+  EXPECT_EQ(r.left, 70);
+  EXPECT_EQ(r.right - r.left, window_width);
+  palette_manager.set_pixel_format(5, 6, 5);
+  window_x = window_y = 0;
+  main_window = nullptr;
+}
+
 // A box that ends the program comes up over the window: the fatal error and the quit prompt first
 // switch the display that set a mode last out of full screen (the window gets its style back, the
 // palettes follow the window's pixel format). A desktop that allows full screen only keeps it.
@@ -651,12 +687,13 @@ TEST_F(DisplayTest, ReportsThatEndTheProgramLeaveFullScreenBeforeTheirBox) {
   } cases[] = {{false, false, false, 1}, {true, false, true, 1}, {false, true, false, 0}, {true, true, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.quit_prompt ? "quit prompt" : "fatal error") + (c.fullscreen_only ? ", full screen only" : ""));
-    plat::set_desktop_format_555(c.desktop_555);
+    plat::set_desktop_format_555(false);
     HiScreen16& s = make_display(0);
     main_window = make_window();
     ASSERT_TRUE(s.InitFullscreen(main_window));
     ASSERT_EQ(HiScreen16::active(), &s);
     palette_manager.set_pixel_format(s.red_bits, s.green_bits, s.blue_bits);
+    plat::set_desktop_format_555(c.desktop_555);  // the window then comes up in 5-5-5
     app_flags = c.fullscreen_only ? APP_FULLSCREEN_ONLY : 0;
     quit_prompt_shown = false;
     int windowed_at_box = -1;
