@@ -7,9 +7,7 @@
 #include "engine/display/GammaControl.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/Keyboard.h"
-#include "engine/input/KeyboardAsync.h"
 #include "engine/input/Mouse.h"
-#include "engine/input/MouseAsync.h"
 #include "engine/system/Errors.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/OSVersion.h"
@@ -83,9 +81,6 @@ CGame::CGame() {
     ::game_flags = &flags;
     ::decal_sources = &decal_sources;
     ::light_sources = &light_sources;
-    shell_hooks.suspend_input = [this] { suspend_async_input(); };
-    shell_hooks.resume_input = [this] { resume_async_input(); };
-    shell_hooks.stop_cursor_drawing = [this] { mouse->hide(); };
   } catch (...) {
     // The parts made so far are deleted with the members; none stays published.
     unpublish();
@@ -110,9 +105,6 @@ void CGame::unpublish() {
 
 CGame::~CGame() {
   unpublish();
-  shell_hooks.suspend_input = nullptr;
-  shell_hooks.resume_input = nullptr;
-  shell_hooks.stop_cursor_drawing = nullptr;
   gamma_control.reset();
   keyboard.reset();
   show.reset();
@@ -149,9 +141,7 @@ bool CGame::update() {
   poly_projector.begin_frame();
   // 4.
   // Direct3D on an outdoor map: the display's fog takes the outdoor fog colour without its alpha.
-  uint32_t argb = 0;
-  if (viewport.hardware_path && display_hooks.outdoor_fog && display_hooks.outdoor_fog(&argb))
-    screen.fog_colour = argb & 0x00FFFFFFu;
+  if (viewport.hardware_path && map_kind == MAP_KIND_OUTDOOR) screen.fog_colour = fog_color() & 0x00FFFFFFu;
   update_pulse();
   return true;
 }
@@ -211,16 +201,6 @@ void CGame::update_pulse() {
   double rising = pulse_phase == 0 ? static_cast<double>(d) : static_cast<double>(pulse_phase) - static_cast<double>(d);
   float v = static_cast<float>(std::clamp(rising / 128.0, 0.0, 1.0));
   facet_highlight.pulse = viewport.hardware_path ? v : 0.5f * v + 0.5f;
-}
-
-void CGame::suspend_async_input() {
-  if (mouse_async) mouse_async->suspend();
-  if (keyboard && keyboard->uses_poller()) keyboard_async->suspend();
-}
-
-void CGame::resume_async_input() {
-  if (mouse_async) mouse_async->resume();
-  if (keyboard && keyboard->uses_poller()) keyboard_async->resume();
 }
 
 void CGame::push_decal_sources() { ::push_decal_sources(); }

@@ -14,11 +14,10 @@
 //
 // While it exists its particle system, mouse, lightmap builder, picking (`vis`), spell effects, 3D core, keyboard
 // facade, decal and light sources are published as `particle_system`, `mouse`, `lightmap_builder`,
-// `spell_effects`, `core3d`, `keyboard_facade`, `decal_sources` and `light_sources` for the layers below
-// (and its flags word and gamma control as `game_flags` and `display_gamma`) (the
-// display draws the spell screen effects through `screen.spell_screen_effects`), and it fills shell_hooks.suspend_input / resume_input
-// (suspend_async_input and resume_async_input below) and shell_hooks.stop_cursor_drawing (the
-// mouse object's hide).
+// `spell_effects`, `core3d`, `keyboard_facade`, `decal_sources` and `light_sources` for the layers
+// below, its flags word and gamma control as `game_flags` and `display_gamma` (the display draws
+// the spell screen effects through `screen.spell_screen_effects`); the error reports suspend its
+// input threads and hide its cursor through those pointers.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -80,11 +79,6 @@ class CGame {
   bool pick_in_view(bool outline, const VisSelectionFilter& billboards, const VisSelectionFilter& facets);
   // Toggles the outline bit of the nearest picked facet.
   void outline_selection();
-
-  // The error boxes' suspension of the input threads: the asynchronous keyboard when the facade
-  // uses it.
-  void suspend_async_input();
-  void resume_async_input();
 
   // Test support: called after each owned part is made, with its name ("lock set", "particle
   // system", "mouse", "lightmap builder", "spell effects", "3D core", "show", "keyboard", "gamma

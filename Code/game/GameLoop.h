@@ -28,11 +28,6 @@ void handle_party_defeat();
 void draw_frame();
 
 void init_view_settings();
-// The outdoor renderer's settings: in graphics modes 1 and 2 the ini file's grid bands, mist
-// distance and sky (on any map, so the 3D core finds the ini mist distance indoors too); on an
-// outdoor map graphics mode 0 forces grid bands 10, 15 and 20, mist distance 8192 and the sky on,
-// and the fixed values follow. Then the view rectangle from the ini corners.
-void apply_outdoor_settings();
 bool current_map_is_out15();
 void set_dense_fog_range();
 bool is_info_popup_shown();

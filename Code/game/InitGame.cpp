@@ -47,6 +47,7 @@
 #include "world/Automap.h"
 #include "world/TileTable.h"
 #include "world/seffects.h"
+#include "world/OutdoorSettings.h"
 
 int32_t turn_speed = 0;
 
@@ -270,6 +271,7 @@ bool init_game(plat::HINSTANCE instance, const char* /*command_tail*/) {
 
   // 13-14.
   load_ini_settings();
+  apply_outdoor_settings();
   copy_ini_settings_to_party();
   load_definition_tables();
 

@@ -61,11 +61,7 @@
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
-#include "world/OutdoorShade.h"
 
-int32_t window_x = 0, window_y = 0;
-int32_t window_width = 640, window_height = 480;
-uint32_t window_style = plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX;
 
 namespace {
 
@@ -97,6 +93,11 @@ bool released_for_exit = false;
 void shutdown_steps() {
   if (released_for_exit) return;
   released_for_exit = true;
+  // The quit-with-save prompt's Yes: the running game is saved before anything is released.
+  if (save_before_exit) {
+    save_before_exit = false;
+    save_game(1, 0);
+  }
   if (main_state == MAIN_STATE_IN_GAME) report_game_time("exit");
   unload_level();
   shutdown();
@@ -196,22 +197,6 @@ void construct_global_objects() {
 void register_shell_services() {
   register_sound_scene();
   register_video_shell();
-  shell_hooks.shutdown = shutdown_steps;
-  shell_hooks.toggle_fullscreen = toggle_fullscreen;
-  shell_hooks.release_cursor_clip = [] { plat::ClipCursor(nullptr); };
-  shell_hooks.apply_outdoor_settings = apply_outdoor_settings;
-  shell_hooks.save_game = [](int autosave, int skip_map_state) { save_game(autosave, skip_map_state); };
-  if (!display_hooks.request_full_redraw) display_hooks.request_full_redraw = [] { redraw_all = true; };
-  // The hardware path's outdoor colours and fog from the outdoor light model.
-  display_hooks.outdoor_shade = [](int level, float distance, bool flat, int billboard) {
-    return shade_color(level, 0, distance, flat, billboard);
-  };
-  display_hooks.outdoor_fog_factor = fog_factor;
-  display_hooks.outdoor_fog = [](uint32_t* argb) {
-    if (map_kind != MAP_KIND_OUTDOOR) return false;
-    *argb = fog_color();
-    return true;
-  };
   // Party time: no defeat while the rest screen is open; a long rest resets the monsters.
   // The event scripts' dialogs.
   register_event_dialogs();

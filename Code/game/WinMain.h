@@ -4,20 +4,15 @@
 // shutdown_and_exit runs before the process ends).
 //
 // Owned by the shell. Called by main.cpp (WinMain); the front-end dispatcher and party creation
-// set `main_state`; the game loop reads and writes it; the window procedure and the toggle read
-// the window position. Main thread only.
+// set `main_state`; the game loop reads and writes it. The window's place and style
+// (`window_x`, `window_style`, ...) live in engine/system/Shell.h. Main thread only.
 #pragma once
 #include <cstdint>
 
+#include "engine/system/Shell.h"
 #include "plat/types.h"
 #include "plat/window.h"
 
-// The window's top-left corner (from the registry) and the outer size that gives a 640 x 480
-// client area.
-extern int32_t window_x, window_y;
-extern int32_t window_width, window_height;
-// WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX.
-extern uint32_t window_style;
 
 // Entering -1 resumes the asynchronous keyboard and leaving it suspends it, when the keyboard
 // facade uses one.
@@ -30,8 +25,8 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE previous, const char* comm
 // Completes the global objects that read settings (the display's registry values, the key
 // bindings); the entry runs it once its single-instance check has passed.
 void construct_global_objects();
-// Fills the shell's seams that the entry's components provide (shutdown steps, the full-screen
-// toggle, the cursor clip, the outdoor settings) and the interface's view of the shell.
+// Registers the entry's components with the layers that ask for them (the sound scene, the movie
+// shell, the event dialogs, the screens) and the interface's view of the shell.
 void register_shell_services();
 
 // CGame: a text thrown while it is built shows "Initialization Error" and leaves `game` null.

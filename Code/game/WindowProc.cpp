@@ -4,6 +4,7 @@
 #include "cards/am_dq.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/DisplayMode.h"
 #include "engine/display/GammaControl.h"
 #include "engine/display/Screen16.h"
 #include "engine/input/KeyBindings.h"
@@ -374,12 +375,10 @@ plat::LRESULT MainWindowProc(plat::HWND hwnd, plat::UINT message, plat::WPARAM w
 
 void toggle_fullscreen() {
   const bool fullscreen = screen.windowed == 0;
-  // 1.
-  if (fullscreen && (app_flags & APP_FULLSCREEN_ONLY)) {
-    open_message_box(shell_game_text(62), 0);
-    return;
-  }
-  if (fullscreen && direct3d_on_slot_1()) return;  // that device cannot render to a window
+  // 1. (The direct 3D device of slot 1 cannot render to a window.)
+  const int refusal = display_mode_refusal(screen, !fullscreen);
+  if (refusal == 62) open_message_box(shell_game_text(62), 0);
+  if (refusal != 0) return;
 
   // 2.
   if (game_timer.paused)
@@ -391,42 +390,13 @@ void toggle_fullscreen() {
   else
     action_timer.pause();
   plat::ShowCursor(0);
-  if (screen.D3Drend) {
-    bitmaps_archive.release_hw_textures();
-  }
 
-  if (!fullscreen) {
-    // 3.
-    plat::RECT r{};
-    if (plat::GetWindowRect(main_window, &r)) {
-      registry_write_dword("window X", r.left);
-      registry_write_dword("window Y", r.top);
-      window_x = r.left;
-      window_y = r.top;
-    }
-    plat::SetMenu(main_window, nullptr);
-    plat::SetWindowLong(main_window, plat::GWL_EXSTYLE, 0);
-    plat::SetWindowLong(main_window, plat::GWL_STYLE, static_cast<intptr_t>(plat::WS_VISIBLE));
-    screen.InitFullscreen(main_window);
-    if (game && game->gamma_control)
-      game->gamma_control->set_gamma(0.1f * static_cast<float>(user_options.gamma_position) + 0.6f);
-  } else {
-    // 4. (The window has no menu.)
-    plat::ClipCursor(nullptr);
-    screen.InitWindowed(main_window);
-    plat::SetWindowLong(main_window, plat::GWL_STYLE, static_cast<intptr_t>(window_style));
-  }
-
-  // 5.
-  if (screen.D3Drend) bitmaps_archive.reload_hw_textures();
-
-  // 6.
-  if (screen.red_bits != palette_manager.red_bits() || screen.green_bits != palette_manager.green_bits() ||
-      screen.blue_bits != palette_manager.blue_bits()) {
-    palette_manager.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
-    palette_manager.rebuild_all();
-    bitmaps_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
-    icons_archive.set_pixel_format(screen.red_bits, screen.green_bits, screen.blue_bits);
+  // 3-6, 8: the display's switch (engine/display/DisplayMode.h); then what the shell keeps in the
+  // screen's pixel format follows a changed one.
+  const bool format_changed = switch_display_mode(screen, !fullscreen);
+  if (!fullscreen && game && game->gamma_control)
+    game->gamma_control->set_gamma(0.1f * static_cast<float>(user_options.gamma_position) + 0.6f);
+  if (format_changed) {
     object_descriptions.pack_colours();
     if (current_skin() >= 0) load_interface_skin(current_skin(), true);
     video_player.reload_picture();
@@ -436,16 +406,8 @@ void toggle_fullscreen() {
   }
 
   // 7.
-  redraw_all = true;
   automap_view.build_palette();
   if (mouse) mouse->restore_cursor();
-
-  // 8.
-  if (screen.windowed) {
-    plat::InvalidateRect(main_window, nullptr, 1);
-    plat::MoveWindow(main_window, window_x, window_y, window_width, window_height, 1);
-    plat::ShowWindow(main_window, plat::SW_SHOW);
-  }
 
   // 9.
   plat::ShowCursor(1);

@@ -38,6 +38,7 @@
 #include "world/LightmapBuilder.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorRenderer.h"
+#include "world/OutdoorShade.h"
 #include "world/ParticleSystem.h"
 #include "world/PolyProjector.h"
 #include "world/Snowfall.h"
@@ -278,7 +279,7 @@ void draw_game_frame() {
       view_flags |= kViewChanged;
     last_drawn_view = now;
     trace("begin 3d");
-    screen.Begin3D();
+    screen.Begin3D(fog_for_3d_phase());
     if (!hardware()) {
       trace("restore held item");
       restore_held_item_background();
@@ -301,7 +302,7 @@ void draw_game_frame() {
     screen.End3D();
   } else if (!hardware()) {
     trace("begin 3d");
-    screen.Begin3D();
+    screen.Begin3D(fog_for_3d_phase());
     trace("restore held item");
     restore_held_item_background();
     trace("end 3d");

@@ -11,6 +11,7 @@
 #include "engine/system/Shell.h"
 #include "party/DescriptionLists.h"
 #include "party/Events.h"
+#include "party/LoadSave.h"
 #include "party/Party.h"
 #include "world/IndoorLevel.h"
 #include "world/LoadingScreen.h"
@@ -167,7 +168,7 @@ void request_map_change(const char* map_name, int start_kind) {
   // The loading screen comes up with the level change the game loop makes in this same frame,
   // in the kind set before (loading_screen.kind).
   sound_system.stop_all();
-  if (lod_name_compare(map_name, current_map_name) != 0 && shell_hooks.save_game) shell_hooks.save_game(1, 0);
+  if (lod_name_compare(map_name, current_map_name) != 0) save_game(1, 0);
   loop_request = LOOP_CHANGE_MAP;
   set_current_map_name(map_name);
   pending_start_kind = start_kind;

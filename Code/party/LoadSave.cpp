@@ -36,6 +36,7 @@
 #include "world/IndoorLevel.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "world/OutdoorSettings.h"
 #include "world/ViewThumbnail.h"
 
 NPCRecord game_npcs[kGameNpcCount];
@@ -248,6 +249,8 @@ void clean_save_name(const char* typed, char out[20]) {
   std::memset(out + n, 0, 20 - n);
 }
 
+std::function<void(int autosave, int skip_map_state)> save_game_trace;
+
 bool begin_save_game(SaveInProgress& save) {
   // 1.
   std::snprintf(last_saved_map_name, sizeof last_saved_map_name, "%s", current_map_name);
@@ -278,6 +281,7 @@ bool begin_save_game(SaveInProgress& save) {
 }
 
 bool finish_save_game(SaveInProgress& save, int autosave, int skip_map_state) {
+  if (save_game_trace) save_game_trace(autosave, skip_map_state);
   LODFile* archive = &save_archive;
   const int32_t* kept = save.kept;
   const std::vector<uint8_t>& buffer = save.preview;
@@ -511,7 +515,7 @@ bool load_game(int slot) {
     const int32_t step = turn_speed_from_setting(user_options.turn_delta, 0);
     if (step > 0) party.yaw = party.yaw / step * step;
   }
-  if (shell_hooks.apply_outdoor_settings) shell_hooks.apply_outdoor_settings();
+  apply_outdoor_settings();
   redraw_all = true;
   return true;
 }

@@ -273,7 +273,9 @@ bool draw_facet_d3d(int model, int index, const ODMVertex* model_vertices, ODMFa
   }
   plat::Direct3DTexture* texture =
       slot >= 0 && slot < LODTextureArchive::kMaxTextures ? bitmaps_archive.hw_texture(slot) : nullptr;
-  screen.DrawOutdoorModelPolygon(m, projected, p.light_level, texture, builder);
+  VertexLight light[kClipListSize];
+  for (int i = 0; i < m; ++i) light[i] = vertex_light(p.light_level, projected[i].depth, false);
+  screen.DrawOutdoorModelPolygon(m, projected, light, texture, builder);
   return true;
 }
 
@@ -416,10 +418,11 @@ void draw_outdoor_sky() {
                               float(double(v) / double(th << 16))};
   }
   plat::Direct3DTexture* texture = bitmaps_archive.hw_texture(outdoor_map.sky_texture);
-  screen.DrawSkyPolygon(4, quad, texture);
+  const VertexLight light = vertex_light(31, 0.0f, true);
+  screen.DrawSkyPolygon(4, quad, light, texture);
   // The band below the far row, 30 rows deep, with the same texture coordinates.
   ProjectedVertex band[4] = {quad[0], quad[1], quad[2], quad[3]};
   band[0].screen_y = band[3].screen_y = float(far_row);
   band[1].screen_y = band[2].screen_y = float(far_row + 30);
-  screen.DrawSkyPolygon(4, band, texture);
+  screen.DrawSkyPolygon(4, band, light, texture);
 }

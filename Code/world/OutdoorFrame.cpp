@@ -163,7 +163,8 @@ void submit_billboards(const OutdoorFrameTarget& target) {
       // Into the display's sorted translucent list, with the sprite's hardware texture.
       const HardwareSprite* hs = sprite_archive.hardware_sprite(b.sprite);
       if (!hs || !hs->texture) continue;
-      const BillboardQuad q = billboard_quad(b, i);
+      BillboardQuad q = billboard_quad(b, i);
+      q.outdoor_light = vertex_light(b.light_level, float(q.depth) / 65536.0f, false, i);
       screen.AddBillboardOutdoor(q, *hs);
       continue;
     }

@@ -40,6 +40,7 @@
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/OutdoorRenderer.h"
+#include "world/OutdoorSettings.h"
 #include "world/OutdoorSpans.h"
 #include "world/OutdoorTerrain.h"
 #include "world/Snowfall.h"
@@ -543,5 +544,5 @@ void enter_outdoor_level(const char* map_name, int keep_span_buffers) {
   reset_outdoor_polygon_list();
   reset_water_texture_slots();
   // 14.
-  if (shell_hooks.apply_outdoor_settings) shell_hooks.apply_outdoor_settings();
+  apply_outdoor_settings();
 }

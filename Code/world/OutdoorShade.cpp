@@ -224,3 +224,12 @@ uint32_t shade_color(int level, int bias, float distance, bool flat, int billboa
   }
   return grey(255 - d);
 }
+
+VertexLight vertex_light(int level, float distance, bool flat, int billboard) {
+  return {shade_color(level, 0, distance, flat, billboard) & 0xFFFFFFu, fog_factor(distance, flat)};
+}
+
+std::optional<uint32_t> fog_for_3d_phase() {
+  if (map_kind != MAP_KIND_OUTDOOR) return std::nullopt;
+  return fog_color();
+}

@@ -5,14 +5,17 @@
 // special map "out15.odm", the party's light and the party's red flash.
 //
 // Owned by the 3D world. The span mappers, the sky, the plain fill, the billboard drawer
-// (OutdoorSpans.h, OutdoorBillboards.h) and the display's hardware faces (display_hooks, filled by
-// the outdoor frame driver) call it. The clock's side (OutdoorTime.cpp: darkness, `is_night`, the
+// (OutdoorSpans.h, OutdoorBillboards.h) call it; on the hardware path the outdoor drawers hand the
+// display each vertex's light (vertex_light) and the frame its fog (fog_for_3d_phase). The clock's side (OutdoorTime.cpp: darkness, `is_night`, the
 // sun, the daily fog roll) fills the inputs: the frame driver updates the sun and the darkness
 // every outdoor frame, the level entry once, the party's new day rolls the fog.
 //
 // Main thread only.
 #pragma once
 #include <cstdint>
+#include <optional>
+
+#include "engine/display/screen16_3d.h"
 
 struct OutdoorPolygon;
 struct Billboard;
@@ -70,3 +73,8 @@ const uint16_t* shade_table_of_slot(int slot, uint32_t flags);
 uint32_t fog_color();
 uint32_t fog_factor(float distance, bool flat);
 uint32_t shade_color(int level, int bias, float distance, bool flat, int billboard);
+// Both for the display's draws: shade_color (bias 0) and fog_factor of a vertex at `distance`.
+VertexLight vertex_light(int level, float distance, bool flat, int billboard = -1);
+// The fog of a 3D phase for the display's Begin3D: fog_color() on an outdoor map, none on any
+// other (the phase then draws by the indoor rules).
+std::optional<uint32_t> fog_for_3d_phase();

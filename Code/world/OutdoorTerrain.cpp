@@ -17,6 +17,7 @@
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
 #include "world/OutdoorRenderer.h"
+#include "world/OutdoorShade.h"
 #include "world/OutdoorSpans.h"
 #include "world/PolyWork.h"
 #include "world/PolygonClipper.h"
@@ -256,7 +257,11 @@ void hardware_polygon(const OutdoorPolygon& p, RenderVertex* corners, int n, con
   }
   if (m < 3) return;
   ProjectedVertex v[kClipListSize];
-  for (int i = 0; i < m; ++i) v[i] = {in[i].depth, in[i].screen_x, in[i].screen_y, in[i].u, in[i].v};
+  VertexLight light[kClipListSize];
+  for (int i = 0; i < m; ++i) {
+    v[i] = {in[i].depth, in[i].screen_x, in[i].screen_y, in[i].u, in[i].v};
+    light[i] = vertex_light(p.light_level, in[i].depth, false);
+  }
   const bool water = (p.attributes & TILE_WATER) != 0;
   const bool water_frame = water && p.bitmap == screen.water_texture;
   plat::Direct3DTexture* own = hardware_texture(p.bitmap);
@@ -264,15 +269,15 @@ void hardware_polygon(const OutdoorPolygon& p, RenderVertex* corners, int n, con
   if (p.attributes & TILE_WATER2) {
     // The water under the shore tile, then the tile over it.
     set_depth_writes(false);
-    screen.DrawTerrainPolygon(m, v, p.light_level, frame, false, false, builder);
+    screen.DrawTerrainPolygon(m, v, light, frame, false, false, builder);
     set_depth_writes(true);
-    screen.DrawTerrainPolygon(m, v, p.light_level, own, true, true, builder);
+    screen.DrawTerrainPolygon(m, v, light, own, true, true, builder);
     return;
   }
   if (water_frame)
-    screen.DrawTerrainPolygon(m, v, p.light_level, frame, false, false, builder);
+    screen.DrawTerrainPolygon(m, v, light, frame, false, false, builder);
   else
-    screen.DrawTerrainPolygon(m, v, p.light_level, own, false, true, builder);
+    screen.DrawTerrainPolygon(m, v, light, own, false, true, builder);
 }
 
 // The cells of one strip, both paths.

@@ -11,6 +11,7 @@
 #include "world/IndoorCamera.h"
 #include "world/IndoorLevel.h"
 #include "world/OutdoorMap.h"
+#include "world/OutdoorShade.h"
 #include "world/PolygonClipper.h"
 
 SplatList pending_splats;
@@ -32,6 +33,14 @@ void add_near(int32_t* list, int32_t* count, int index) {
 bool in_box(float x, float y, float z, float r, float min_x, float max_x, float min_y, float max_y, float min_z,
             float max_z) {
   return x > min_x - r && x < max_x + r && y > min_y - r && y < max_y + r && z > min_z - r && z < max_z + r;
+}
+
+// The vertex colour of a light level at a depth in the open 3D phase: indoors grey, outdoors the
+// outdoor light model's.
+uint32_t phase_shade(float depth, int level) {
+  if (screen.outdoor_3d) return vertex_light(level, depth, false).shade;
+  const uint32_t g = uint32_t((31 - std::clamp(level, 0, 31)) * 8);
+  return (g << 16) | (g << 8) | g;
 }
 
 }  // namespace
@@ -262,7 +271,7 @@ void CPolyProjector::draw() {
     const uint32_t colour = decal.words[2];
     for (int k = 0; k < decal.vertex_count; ++k) {
       const RenderVertex& in = decal.vertices[k];
-      const uint32_t shade = screen.ShadeColour(in.depth, static_cast<int>(decal.words[3]), false);
+      const uint32_t shade = phase_shade(in.depth, static_cast<int>(decal.words[3]));
       uint32_t c = 0;
       for (int shift = 0; shift < 24; shift += 8) {
         const double channel = ((shade >> shift) & 0xFF) / 255.0 * fade * ((colour >> shift) & 0xFF);

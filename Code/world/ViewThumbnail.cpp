@@ -8,6 +8,7 @@
 #include "world/IndoorCamera.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorRenderer.h"
+#include "world/OutdoorShade.h"
 
 LastDrawnView last_drawn_view;
 
@@ -31,7 +32,7 @@ void scale_view_thumbnail(const uint16_t* screen_pixels, int pitch, int width, i
 namespace {
 
 void draw_view_again() {
-  screen.Begin3D();
+  screen.Begin3D(fog_for_3d_phase());
   if (map_kind == MAP_KIND_INDOOR)
     render_game_indoor_scene();
   else if (map_kind == MAP_KIND_OUTDOOR)

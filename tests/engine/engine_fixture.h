@@ -82,7 +82,6 @@ class ShellTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
-    shell_hooks = {};
     quit_prompt_shown = false;
     app_flags = 0;
     dev_options = 0;
@@ -103,7 +102,6 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     plat::set_message_box_hook({});
     plat::set_exit_hook({});
-    shell_hooks = {};
     quit_prompt_shown = false;
     app_flags = 0;
     dev_options = 0;

@@ -56,7 +56,7 @@ class GameFolderTest : public ::testing::Test {
     dev_options = DEV_START_IN_WINDOW;
     use_definition_texts = false;
     register_shell_services();
-    shell_hooks.shutdown = nullptr;  // a fatal error here only ends the test's call
+    // A fatal error here only ends the test's call: the shutdown steps are the entry's exit hook.
   }
 
   void TearDown() override {
@@ -72,7 +72,6 @@ class GameFolderTest : public ::testing::Test {
     plat::reset_window_system();
     main_window = nullptr;
     use_definition_texts = false;
-    shell_hooks = {};
     plat::set_message_box_hook({});
     plat::set_exit_hook({});
     plat::set_free_disk_space_override(std::nullopt);

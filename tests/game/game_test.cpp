@@ -11,6 +11,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/input/Keyboard.h"
 #include "engine/input/Mouse.h"
+#include "engine/system/Errors.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/Timer.h"
 #include "engine/system/Viewport.h"
@@ -36,7 +37,8 @@ class GameTest : public engine_test::ShellTest {
   void TearDown() override {
     CGame::part_created = nullptr;
     viewport.hardware_path = false;
-    display_hooks.outdoor_fog = nullptr;
+    map_kind = MAP_KIND_NONE;
+    map_is_out15 = false;
     screen.fog_colour = 0;
     game_timer = CTimer{};
     plat::set_clock(nullptr);
@@ -71,22 +73,22 @@ TEST_F(GameTest, CreatesItsPartsInOrder) {
     EXPECT_EQ(g.decal_sources.count, 0);
     EXPECT_EQ(light_sources, &g.light_sources);  // the outdoor frame pushes them
     EXPECT_FALSE(g.started);
-    EXPECT_TRUE(static_cast<bool>(shell_hooks.suspend_input));
-    EXPECT_TRUE(static_cast<bool>(shell_hooks.resume_input));
-    ASSERT_TRUE(static_cast<bool>(shell_hooks.stop_cursor_drawing));
+    // The error reports reach its mouse and keyboard through the published pointers: a report box
+    // leaves the cursor drawn (no poller: no input thread to stop), the fatal error stops it.
+    EXPECT_EQ(mouse, g.mouse.get());
+    EXPECT_EQ(keyboard_facade, g.keyboard.get());
     g.mouse->initialised = true;
     g.mouse->stale = true;
-    shell_hooks.stop_cursor_drawing();
+    CFatalException::report("Can't load file!", "Game", 1);
+    EXPECT_TRUE(g.mouse->stale);
+    EXPECT_EQ(engine_test::exit_code_of([] { fatal_error("Unable to open %s", "x"); }), 1);
     EXPECT_FALSE(g.mouse->stale);
-    shell_hooks.suspend_input();  // no poller: nothing happens
-    shell_hooks.resume_input();
     EXPECT_TRUE(g.update());
     EXPECT_TRUE(g.update());
     EXPECT_EQ(frame_counter, 2u);
   }
-  EXPECT_FALSE(static_cast<bool>(shell_hooks.suspend_input));
-  EXPECT_FALSE(static_cast<bool>(shell_hooks.resume_input));
-  EXPECT_FALSE(static_cast<bool>(shell_hooks.stop_cursor_drawing));
+  EXPECT_EQ(mouse, nullptr);
+  EXPECT_EQ(keyboard_facade, nullptr);
   EXPECT_EQ(light_sources, nullptr);
 }
 
@@ -112,7 +114,8 @@ TEST_F(GameTest, AFailingPartThrowsItsTextAndLeavesNothingBehind) {
   EXPECT_EQ(spell_effects, nullptr);
   EXPECT_EQ(screen.spell_screen_effects, nullptr);
   EXPECT_EQ(core3d, nullptr);
-  EXPECT_FALSE(static_cast<bool>(shell_hooks.suspend_input));
+  EXPECT_EQ(mouse, nullptr);
+  EXPECT_EQ(keyboard_facade, nullptr);
 }
 
 TEST_F(GameTest, HighlightPulse) {
@@ -152,19 +155,16 @@ TEST_F(GameTest, HighlightPulse) {
 
 TEST_F(GameTest, TheHardwarePathTakesTheOutdoorFogColour) {
   CGame g;
-  bool outdoor = true;
-  display_hooks.outdoor_fog = [&](uint32_t* argb) {
-    *argb = 0x80A0B0C0u;
-    return outdoor;
-  };
+  map_kind = MAP_KIND_OUTDOOR;
+  map_is_out15 = true;  // the special map's fixed fog colour 0xFF258F5C
   screen.fog_colour = 0x123456;
   g.update();  // software path: untouched
   EXPECT_EQ(screen.fog_colour, 0x123456u);
   viewport.hardware_path = true;
   g.update();
-  EXPECT_EQ(screen.fog_colour, 0xA0B0C0u);
+  EXPECT_EQ(screen.fog_colour, 0x258F5Cu);
   screen.fog_colour = 0x123456;
-  outdoor = false;
+  map_kind = MAP_KIND_INDOOR;
   g.update();
   EXPECT_EQ(screen.fog_colour, 0x123456u);
 }

@@ -60,6 +60,7 @@
 #include "world/LoadingScreen.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorRenderer.h"
+#include "world/OutdoorSettings.h"
 #include "world/OutdoorTerrain.h"
 #include "world/StationaryLightStack.h"
 

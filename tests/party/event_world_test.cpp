@@ -21,6 +21,7 @@
 #include "party/Events.h"
 #include "party/Houses.h"
 #include "party/Itemdata.h"
+#include "party/LoadSave.h"
 #include "party/Party.h"
 #include "party/StatusLine.h"
 #include "plat/clock.h"
@@ -471,7 +472,7 @@ TEST_F(EventWorldTest, ScriptCommandsActOnTheLevel) {
 
 TEST_F(EventWorldTest, MapChangeSavesOnlyForAnotherMap) {
   std::vector<std::string> saves;
-  shell_hooks.save_game = [&](int autosave, int skip_state) {
+  save_game_trace = [&](int autosave, int skip_state) {
     saves.push_back(std::to_string(autosave) + " " + std::to_string(skip_state) + " " + current_map_name);
   };
   request_map_change("D01.BLV", 3);  // the same map in other letters
@@ -491,6 +492,7 @@ TEST_F(EventWorldTest, MapChangeSavesOnlyForAnotherMap) {
   EXPECT_EQ(teleport_target.pending, 0);
   EXPECT_EQ(pending_start_kind, 0);
   EXPECT_EQ(enter_dqx_map(), 0);
+  save_game_trace = nullptr;
 }
 
 TEST_F(EventWorldTest, PartyAtStartPoints) {

@@ -25,6 +25,7 @@
 #include "party/HouseEntry.h"
 #include "party/HouseState.h"
 #include "party/Houses.h"
+#include "party/LoadSave.h"
 #include "party/NPCTable.h"
 #include "party/Party.h"
 #include "party/Portraits.h"
@@ -64,13 +65,14 @@ class EventsTest : public engine_test::ShellTest {
     };
     // A map change saves the game before it leaves the current map.
     set_current_map_name("d01.blv");
-    shell_hooks.save_game = [this](int autosave, int skip_state) {
+    save_game_trace = [this](int autosave, int skip_state) {
       trace.push_back("save " + std::to_string(autosave) + " " + std::to_string(skip_state) + " from " +
                       current_map_name);
     };
     reaction_trace = [this](Player& p, int reaction) { note("reaction", {p.slot_number(), reaction}); };
   }
   void TearDown() override {
+    save_game_trace = nullptr;
     status_message_trace = nullptr;
     status_text_expiry = 0;
     event_dialog_request = {};

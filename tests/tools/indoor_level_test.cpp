@@ -103,7 +103,7 @@ class IndoorLevelTest : public engine_test::ShellTest {
     level_ = datagen::make_demo_level();
     body_ = datagen::make_blv_body(level_);
     state_ = datagen::make_dlv_body(level_);
-    install_hooks();
+    install_level_data();
     write_games();
     // The demo decoration kinds name the level's decorations.
     const Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
@@ -126,7 +126,7 @@ class IndoorLevelTest : public engine_test::ShellTest {
     ShellTest::TearDown();
   }
 
-  void install_hooks() {
+  void install_level_data() {
     // The level's textures by name, and the demo texture animations.
     indoor_test::write_demo_bitmaps(dir_);
     ASSERT_TRUE(bitmaps_archive.open_bitmaps("bitmaps.lod"));

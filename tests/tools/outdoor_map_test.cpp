@@ -50,6 +50,7 @@
 #include "party/Party.h"
 #include "world/OutdoorCamera.h"
 #include "world/OutdoorMap.h"
+#include "world/OutdoorSettings.h"
 #include "world/TileTable.h"
 
 namespace {
@@ -150,7 +151,7 @@ class OutdoorMapTest : public engine_test::ShellTest {
     demo_ = datagen::make_demo_map();
     write_archives();
     outdoor_map.reset();
-    install_hooks();
+    install_level_data();
     const Bytes tiles = datagen::tile_table_image(datagen::demo_tile_rows());
     tile_table.read_bin(tiles.data(), tiles.size());
     const Bytes frames = datagen::texture_frame_image(datagen::demo_texture_frames());
@@ -224,7 +225,7 @@ class OutdoorMapTest : public engine_test::ShellTest {
     ASSERT_TRUE(save_.open("new.lod", true));
   }
 
-  void install_hooks() {
+  void install_level_data() {
     // The demo decoration kinds: a map's decorations take theirs by name.
     const Bytes kinds = datagen::decoration_list_image(datagen::demo_decoration_kinds());
     ASSERT_TRUE(decoration_descriptions.load_bin(kinds.data(), kinds.size()));
@@ -773,7 +774,7 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   // out01's own archive image, read whole on entry (out02 has none).
   const Bytes image = {'L', 'O', 'D', 0, 1, 2, 3, 0xFF};
   datagen::write_file(dir_ / "levels" / "out01.lod", image);
-  shell_hooks.apply_outdoor_settings = [&] { steps.push_back(actors_now("outdoor settings")); };
+  outdoor_settings_trace = [&] { steps.push_back(actors_now("outdoor settings")); };
   actor_count = 0;
   std::memset(map_variables, 0xEE, sizeof map_variables);
   write_save("", {});
@@ -804,6 +805,7 @@ TEST_F(OutdoorMapTest, LevelEntryInItsOrder) {
   EXPECT_EQ(app_flags & APP_LOADING_SAVED_LEVEL, 0u);
   map_kind = MAP_KIND_NONE;
   actor_count = 0;
+  outdoor_settings_trace = nullptr;
 }
 
 TEST_F(OutdoorMapTest, DecorationFixUps) {

@@ -1329,15 +1329,6 @@ TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
   if (!plat::d3d_rendering_available(&why)) GTEST_SKIP() << "no OpenGL rendering: " << why;
   const char* folder = std::getenv("ORV_OUTDOOR_SHOTS");
   ini_settings.no_decorations = 0;
-  const DisplayHooks saved_hooks = display_hooks;
-  display_hooks.outdoor_shade = [](int level, float distance, bool flat, int billboard) {
-    return shade_color(level, 0, distance, flat, billboard);
-  };
-  display_hooks.outdoor_fog_factor = fog_factor;
-  display_hooks.outdoor_fog = [](uint32_t* argb) {
-    *argb = fog_color();
-    return true;
-  };
   struct Shot {
     const char* name;
     Pose pose;
@@ -1406,7 +1397,7 @@ TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
   viewport.hardware_path = true;
   for (size_t i = 0; i < poses.size(); ++i) {
     place(poses[i]);
-    screen.Begin3D();
+    screen.Begin3D(fog_for_3d_phase());
     render_outdoor_frame(true, target());
     const int listed = sorted_polygon_count();
     screen.End3D();
@@ -1441,7 +1432,6 @@ TEST_F(OutdoorViewTest, TheTownOnTheDeviceMatchesTheSoftwarePicture) {
   sprite_archive.release_range(0, LODSpriteArchive::kMaxSprites);
   sprite_archive.set_hardware_enabled(false);
   for (int32_t& slot : screen.water_textures) slot = 0;
-  display_hooks = saved_hooks;
 }
 
 // The lightmap store's outdoor bit: the outdoor frame sets it on the hardware path and clears it

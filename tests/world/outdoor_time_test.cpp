@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,37 @@ TEST_F(OutdoorTimeTest, FogFactorAndShadeColour) {
   // Indoors: the light level's grey.
   map_kind = MAP_KIND_INDOOR;
   EXPECT_EQ(shade_color(30, 0, 1000.0f, false, -1), grey(8));
+}
+
+// What the display's hardware draws get of the light model: a vertex's shade colour (bias 0) and
+// fog factor, and the 3D phase's fog only on an outdoor map.
+TEST_F(OutdoorTimeTest, TheDisplayTakesTheLightModelsColoursAndFog) {
+  map_kind = MAP_KIND_OUTDOOR;
+  outdoor_render_settings.shade_distance = 4096;
+  outdoor_map.darkness = 0.5f;
+  outdoor_map.sun_level = 27;
+  fog_flags = 1, fog_start = 1000, fog_end = 3000;
+  struct Case {
+    int level;
+    float distance;
+    bool flat;
+  } cases[] = {{0, 4096.0f, false}, {0, 4096.0f, true}, {12, 2000.0f, false}, {31, 0.0f, true}};
+  for (const Case& c : cases) {
+    const VertexLight light = vertex_light(c.level, c.distance, c.flat);
+    EXPECT_EQ(light.shade, shade_color(c.level, 0, c.distance, c.flat, -1)) << c.level << " " << c.distance;
+    EXPECT_EQ(light.fog, fog_factor(c.distance, c.flat)) << c.level << " " << c.distance;
+  }
+  EXPECT_EQ(vertex_light(12, 2000.0f, false).fog, (255u - 108) << 24);
+  map_is_out15 = true;
+  // The phase's fog: the fog colour outdoors (alpha 0 without fog), none elsewhere.
+  EXPECT_EQ(fog_for_3d_phase(), std::optional<uint32_t>(0xFF258F5Cu));
+  map_is_out15 = false;
+  fog_flags = 0;
+  EXPECT_EQ(fog_for_3d_phase(), std::optional<uint32_t>(0u));
+  map_kind = MAP_KIND_INDOOR;
+  EXPECT_EQ(fog_for_3d_phase(), std::nullopt);
+  map_kind = MAP_KIND_NONE;
+  EXPECT_EQ(fog_for_3d_phase(), std::nullopt);
 }
 
 // A model's sphere against the view wedge and the distance limit.

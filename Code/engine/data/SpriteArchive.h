@@ -4,7 +4,7 @@
 // (or "data\spriteLO.lod" in the low-resolution mode), switches the hardware path on and, once the
 // resident sprites are loaded, marks the count as permanent. The sprite frame table loads the
 // sprites of its animations through load_sprite (the archive fills frame_table_sprite_loader when
-// `sprite_archive` is opened, and register_sprite_archive_hooks fills the shell's seams); levels load theirs above the permanent mark and release them when
+// `sprite_archive` is opened); levels load theirs above the permanent mark and release them when
 // unloaded. The software renderers (billboards, spell effects) draw a slot with
 // LODSprite::draw_scaled or LODSprite::draw.
 //

@@ -19,18 +19,15 @@
 // first and destroyed after the display. It reads no settings while it is built: the entry calls
 // ReadSettings after its single-instance check.
 HiScreen16 screen{HiScreen16::DeferSettings{}};
-DisplayHooks display_hooks;
 
 namespace {
+
+HiScreen16* active_display = nullptr;
 
 constexpr const char* kSource = "Screen16";
 // The view's horizon after a mode set: 0.55, as the viewport's 16.16 fraction.
 constexpr float kHorizon = 0.55f;
 constexpr int32_t kHorizonFixed = 36044;
-
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
 
 void check(plat::HRESULT result, int line) { CFatalException::check(result, kSource, line, 0); }
 
@@ -86,6 +83,7 @@ HiScreen16::HiScreen16(DeferSettings) {
 }
 
 HiScreen16::~HiScreen16() {
+  if (active_display == this) active_display = nullptr;
   if (zbuffer) memory_manager.free(zbuffer);
   zbuffer = nullptr;
   bitmap_textures.close();
@@ -103,32 +101,35 @@ void HiScreen16::ClearDeviceFields() {
   present_callback = &HiScreen16::ComposeNothing;
 }
 
-void HiScreen16::register_shell_hooks() {
-  shell_hooks.is_fullscreen = [this] { return windowed == 0; };
-  shell_hooks.clear_hw_ready = [this] { hw_ready = 0; };
-  shell_hooks.drop_topmost = [this] {
-    if (D3Drend && device_slot == 1 && window)
-      plat::SetWindowPos(window, plat::HWND_NOTOPMOST, 0, 0, 0, 0,
-                         plat::SWP_NOMOVE | plat::SWP_NOSIZE | plat::SWP_NOACTIVATE | plat::SWP_NOREDRAW);
-  };
+HiScreen16* HiScreen16::active() { return active_display; }
+void HiScreen16::set_active(HiScreen16* display) { active_display = display; }
+
+void HiScreen16::DropTopmost() {
+  if (D3Drend && device_slot == 1 && window)
+    plat::SetWindowPos(window, plat::HWND_NOTOPMOST, 0, 0, 0, 0,
+                       plat::SWP_NOMOVE | plat::SWP_NOSIZE | plat::SWP_NOACTIVATE | plat::SWP_NOREDRAW);
+}
+
+// A mode set draws the next frame whole and puts the view's horizon at 0.55 (the float that the
+// view set-up reads and the viewport's 16.16 value).
+void HiScreen16::ResetViewAfterModeSet() {
+  redraw_all = true;
+  view_horizon = kHorizon;
+  viewport.set_horizon(kHorizonFixed);
 }
 
 bool HiScreen16::InitFullscreen(plat::HWND w) { return InitMode(w, true); }
 bool HiScreen16::InitWindowed(plat::HWND w) { return InitMode(w, false); }
 
 bool HiScreen16::InitMode(plat::HWND w, bool fullscreen) {
-  if (!fullscreen) {
-    call(display_hooks.request_full_redraw);
-    if (display_hooks.set_view_horizon) display_hooks.set_view_horizon(kHorizon);
-    viewport.set_horizon(kHorizonFixed);
-  }
+  if (!fullscreen) ResetViewAfterModeSet();
   hw_ready = 0;
   // Everything of the previous mode is released before the fields are cleared.
   ReleaseDevices();
   ClearDeviceFields();
   window = w;
   AllocZBuffer();
-  register_shell_hooks();
+  active_display = this;
   viewport.hardware_path = use_d3d != 0;
 
   const bool made = use_d3d ? InitHardware(w, fullscreen) : InitSoftware(w, fullscreen);
@@ -136,11 +137,7 @@ bool HiScreen16::InitMode(plat::HWND w, bool fullscreen) {
 
   windowed = fullscreen ? 0 : 1;
   window = w;
-  if (fullscreen) {
-    call(display_hooks.request_full_redraw);
-    if (display_hooks.set_view_horizon) display_hooks.set_view_horizon(kHorizon);
-    viewport.set_horizon(kHorizonFixed);
-  }
+  if (fullscreen) ResetViewAfterModeSet();
   return true;
 }
 
@@ -326,7 +323,7 @@ void HiScreen16::Shutdown() {
 
 // ---- frame ----
 
-void HiScreen16::Begin3D() {
+void HiScreen16::Begin3D(std::optional<uint32_t> outdoor_fog) {
   if (nest_3d++ > 0) return;
   if (use_d3d) {
     if (!D3Drend) return;
@@ -336,8 +333,8 @@ void HiScreen16::Begin3D() {
     plat::Direct3DDevice* d = D3Drend->device;
     if (!d) return;
     d->BeginScene();
-    uint32_t argb = 0;
-    outdoor_3d = display_hooks.outdoor_fog && display_hooks.outdoor_fog(&argb);
+    outdoor_3d = outdoor_fog.has_value();
+    const uint32_t argb = outdoor_fog.value_or(0);
     if (outdoor_3d && (argb >> 24) != 0) {
       d->SetRenderState(plat::D3DRENDERSTATE_FOGENABLE, 1);
       d->SetRenderState(plat::D3DRENDERSTATE_FOGCOLOR, argb & 0xFFFFFF);
@@ -365,7 +362,6 @@ void HiScreen16::End3D() {
   if (--nest_3d > 0) return;
   if (use_d3d) {
     if (!D3Drend) return;
-    call(display_hooks.end_3d);
     draw_sorted_polygons(*this);
     if (spell_screen_effects) spell_screen_effects->draw_screen_effects();
     if (D3Drend->device) D3Drend->device->EndScene();

@@ -21,11 +21,12 @@
 //
 // Main thread only. The asynchronous mouse thread draws on the front buffer; the display
 // suspends it while surfaces are restored and brackets the hardware flip with its cursor lock
-// (display_hooks).
+// (`mouse_async`, called directly).
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/display/D3DRenderer.h"
 #include "engine/display/HardwareTextureArchive.h"
@@ -39,27 +40,6 @@ class PCXImage;
 struct LODTexture;
 struct HardwareSprite;
 class HiScreen16;
-
-// Steps the display takes in components above it or not built yet (the
-// frame composition, the game object, the outdoor renderer's light model). An
-// unset hook means the component does not exist in this process and its step is skipped.
-// (The asynchronous mouse, `mouse_async`, is called directly: suspended around surface
-// restoring, its cursor section held around the hardware flip.)
-struct DisplayHooks {
-  // Hardware 3D phase: the game object's end-of-3D step, before the sorted list is drawn.
-  std::function<void()> end_3d;
-  // Outdoor renderer: true on an outdoor map, with the fog colour (ARGB) in *argb.
-  std::function<bool(uint32_t* argb)> outdoor_fog;
-  // The outdoor light model of the hardware path: the shade colour (0x00RRGGBB) of a light level
-  // at a distance (flat: the sky's variant; billboard: its index in the frame's list, or -1), and
-  // the fog factor (alpha in the top byte) at a distance.
-  std::function<uint32_t(int level, float distance, bool flat, int billboard)> outdoor_shade;
-  std::function<uint32_t(float distance, bool flat)> outdoor_fog_factor;
-  // Frame composition: draw the next frame whole; the view set-up's horizon fraction.
-  std::function<void()> request_full_redraw;
-  std::function<void(float)> set_view_horizon;
-};
-extern DisplayHooks display_hooks;
 
 // The device slot a mode set opens: full screen the setting when that slot has a device, else
 // slot 1, else slot 0; in a window the setting when present and not slot 1, else slot 0. -1 when
@@ -92,12 +72,22 @@ class HiScreen16 {
   void Shutdown();
   bool IsSoftwareRequested() const { return use_d3d == 0; }
   bool HasSurfaces() const { return front && back; }
-  // Fills the display's seams of shell_hooks (is_fullscreen, clear_hw_ready, drop_topmost); every
-  // mode set does it (the hooks' owners are built by then).
-  void register_shell_hooks();
+  // The display that set a mode last (the program's `screen`; a test's own display while it
+  // runs), null before the first mode set and after that display is destroyed. The shell's
+  // full-screen question and the error reports (hardware-ready flag, topmost band) act on it.
+  static HiScreen16* active();
+  // Test support: makes `display` the active one without a mode set (null: none).
+  static void set_active(HiScreen16* display);
+  // Before a report box: when Direct3D runs on device slot 1, take the main window out of the
+  // topmost band (no activation, no redraw).
+  void DropTopmost();
+  void ResetViewAfterModeSet();
 
   // ---- frame ----
-  void Begin3D();
+  // `outdoor_fog`: on an outdoor map the fog colour (0xAARRGGBB; alpha 0: no fog) that the world's
+  // light model gives; none on any other map. The hardware path turns the device's fog on with it
+  // and draws the phase by the outdoor rules (outdoor_3d).
+  void Begin3D(std::optional<uint32_t> outdoor_fog = std::nullopt);
   void End3D();
   void Begin2D();  // screen16blt.cpp
   void End2D();
@@ -143,11 +133,13 @@ class HiScreen16 {
   // With the face's light maps (`lightmaps` naming some), in passes: the vertex colours with
   // depth writes off, the light maps added, the frame multiplied by the texture, outdoors with fog
   // the fog laid over.
-  void DrawOutdoorModelPolygon(int count, const ProjectedVertex* vertices, int light_level,
+  // Outdoor faces take the light of each vertex (`light`, `count` of them); the sky one light.
+  void DrawOutdoorModelPolygon(int count, const ProjectedVertex* vertices, const VertexLight* light,
                                plat::Direct3DTexture* texture, FaceLightmaps* lightmaps = nullptr);
-  void DrawTerrainPolygon(int count, const ProjectedVertex* vertices, int light_level, plat::Direct3DTexture* texture,
-                          bool translucent, bool clamp, FaceLightmaps* lightmaps = nullptr);
-  void DrawSkyPolygon(int count, const ProjectedVertex* vertices, plat::Direct3DTexture* texture);
+  void DrawTerrainPolygon(int count, const ProjectedVertex* vertices, const VertexLight* light,
+                          plat::Direct3DTexture* texture, bool translucent, bool clamp,
+                          FaceLightmaps* lightmaps = nullptr);
+  void DrawSkyPolygon(int count, const ProjectedVertex* vertices, VertexLight light, plat::Direct3DTexture* texture);
   void DrawIndoorSkyPolygon(int count, const ProjectedVertex* vertices, int face_light, int minimum_level,
                             plat::Direct3DTexture* texture);
   // Indoor texture coordinates in texels of a texture of this size.
@@ -170,8 +162,6 @@ class HiScreen16 {
   // farther than `depth` (16.16); a disc of such spans with its top-left at x, y.
   void BlendSpan(int x, int y, int32_t depth, int length, uint32_t colour);
   void BlendDisc(int x, int y, int32_t depth, uint32_t colour, int diameter);
-  // The vertex colour of a light level at a depth: indoors grey, outdoors the light model's.
-  uint32_t ShadeColour(float depth, int level, bool flat) const;
   // One quad over the rectangle (right and bottom exclusive) in an RGB colour with the alpha,
   // source-alpha blending and the depth test off; the states are restored afterwards.
   void DrawBlendQuad(int left, int top, int right, int bottom, uint32_t rgb, int alpha);

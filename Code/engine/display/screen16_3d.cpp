@@ -61,15 +61,10 @@ uint32_t grey(int g) {
   return (v << 16) | (v << 8) | v;
 }
 
-// The outdoor light model's shade colour and fog factor (through the display's hooks).
-uint32_t outdoor_shade(int level, float distance, bool flat, int billboard) {
-  if (display_hooks.outdoor_shade) return display_hooks.outdoor_shade(level, distance, flat, billboard) & 0xFFFFFF;
-  return grey((31 - std::clamp(level, 0, 31)) * 8);
-}
-uint32_t outdoor_fog_factor(float distance, bool flat) {
-  if (display_hooks.outdoor_fog_factor) return display_hooks.outdoor_fog_factor(distance, flat) & 0xFF000000u;
-  return 0xFF000000u;
-}
+// The parts of a vertex light that the vertex takes: the shade colour and, with fog on, the fog
+// factor.
+uint32_t shade_of(const VertexLight& light) { return light.shade & 0xFFFFFFu; }
+uint32_t fog_of(const VertexLight& light) { return current->fog_on ? light.fog & 0xFF000000u : 0; }
 
 float rhw_of(float depth) { return depth != 0.0f ? 1.0f / depth : 1.0f; }
 
@@ -373,16 +368,16 @@ void HiScreen16::SetInitialStates() {
   d->SetTextureStageState(0, plat::D3DTSS_COLOROP, plat::D3DTOP_MODULATE);
 }
 
-void HiScreen16::DrawOutdoorModelPolygon(int count, const ProjectedVertex* v, int light_level,
+void HiScreen16::DrawOutdoorModelPolygon(int count, const ProjectedVertex* v, const VertexLight* light,
                                          plat::Direct3DTexture* texture, FaceLightmaps* lightmaps) {
   On on(this);
-  if (!phase_open() || !fill_immediate(count, v)) return;
+  if (!phase_open() || !light || !fill_immediate(count, v)) return;
   for (int i = 0; i < count; ++i) {
     plat::D3DTLVERTEX& o = immediate[i];
     o.sz = outdoor_depth_to_z(v[i].depth);
     o.rhw = 1.0f / (v[i].depth + 0.0000001f);
-    o.color = outdoor_shade(light_level, v[i].depth, false, -1);
-    o.specular = fog_on ? outdoor_fog_factor(v[i].depth, false) : 0;
+    o.color = shade_of(light[i]);
+    o.specular = fog_of(light[i]);
   }
   plat::Direct3DDevice* d = device();
   if (lightmaps && lightmaps->face_has_lightmaps()) {
@@ -402,16 +397,17 @@ void HiScreen16::DrawOutdoorModelPolygon(int count, const ProjectedVertex* v, in
         __LINE__);
 }
 
-void HiScreen16::DrawTerrainPolygon(int count, const ProjectedVertex* v, int light_level, plat::Direct3DTexture* texture,
-                                    bool translucent, bool clamp, FaceLightmaps* lightmaps) {
+void HiScreen16::DrawTerrainPolygon(int count, const ProjectedVertex* v, const VertexLight* light,
+                                    plat::Direct3DTexture* texture, bool translucent, bool clamp,
+                                    FaceLightmaps* lightmaps) {
   On on(this);
-  if (!phase_open() || !fill_immediate(count, v)) return;
+  if (!phase_open() || !light || !fill_immediate(count, v)) return;
   for (int i = 0; i < count; ++i) {
     plat::D3DTLVERTEX& o = immediate[i];
     o.sz = outdoor_depth_to_z(v[i].depth);
     o.rhw = 1.0f / (v[i].depth + 0.0000001f);
-    o.color = outdoor_shade(light_level, v[i].depth, false, -1);
-    o.specular = fog_on ? outdoor_fog_factor(v[i].depth, false) : 0;
+    o.color = shade_of(light[i]);
+    o.specular = fog_of(light[i]);
   }
   plat::Direct3DDevice* d = device();
   if (!translucent && lightmaps && lightmaps->face_has_lightmaps()) {
@@ -433,11 +429,11 @@ void HiScreen16::DrawTerrainPolygon(int count, const ProjectedVertex* v, int lig
   if (translucent) state(plat::D3DRENDERSTATE_ALPHABLENDENABLE, 0, __LINE__);
 }
 
-void HiScreen16::DrawSkyPolygon(int count, const ProjectedVertex* v, plat::Direct3DTexture* texture) {
+void HiScreen16::DrawSkyPolygon(int count, const ProjectedVertex* v, VertexLight light, plat::Direct3DTexture* texture) {
   On on(this);
   if (!phase_open() || !fill_immediate(count, v)) return;
-  const uint32_t colour = outdoor_shade(31, 0.0f, true, -1);
-  const uint32_t fog = fog_on ? outdoor_fog_factor(0.0f, true) : 0;
+  const uint32_t colour = shade_of(light);
+  const uint32_t fog = fog_of(light);
   for (int i = 0; i < count; ++i) {
     plat::D3DTLVERTEX& o = immediate[i];
     o.sz = 0.9999f;
@@ -534,9 +530,8 @@ void HiScreen16::AddBillboardOutdoor(const BillboardQuad& b, const HardwareSprit
   if (!phase_open()) return;
   const uint32_t tint = uint32_t(b.tint);
   const bool additive = (tint >> 24) != 0;
-  const float depth = float(b.depth) / 65536.0f;
-  const uint32_t shade = outdoor_shade(b.light_level, depth, false, b.index);
-  const uint32_t specular = fog_on ? outdoor_fog_factor(depth, false) : 0;
+  const uint32_t shade = shade_of(b.outdoor_light);
+  const uint32_t specular = fog_of(b.outdoor_light);
   add_billboard(b, sprite, billboard_colour(shade, tint, (tint & 0xFFFFFF) != 0, additive), specular, additive,
                 false);
 }
@@ -660,12 +655,6 @@ void HiScreen16::BlendDisc(int x, int y, int32_t depth, uint32_t colour, int dia
     BlendSpan(cx - w, cy + row, depth, 2 * w + 1, colour);
     if (row) BlendSpan(cx - w, cy - row, depth, 2 * w + 1, colour);
   }
-}
-
-uint32_t HiScreen16::ShadeColour(float depth, int level, bool flat) const {
-  On on(this);
-  if (!outdoor_3d) return grey((31 - std::clamp(level, 0, 31)) * 8);
-  return outdoor_shade(level, depth, flat, -1);
 }
 
 void HiScreen16::DrawBlendQuad(int left, int top, int right, int bottom, uint32_t rgb, int alpha) {

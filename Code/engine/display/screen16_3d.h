@@ -10,10 +10,9 @@
 // and billboard indices).
 //
 // Lit faces with light maps are drawn in passes around the light maps of the face (FaceLightmaps,
-// the lightmap builder's first list). The outdoor light model (shade colours and fog
-// factors of the outdoor renderer) is reached through display_hooks.outdoor_shade and
-// outdoor_fog_factor; without them outdoor colours are the indoor grey of the light level and fog
-// factors opaque.
+// the lightmap builder's first list). Outdoor faces, the sky and outdoor billboards come with their
+// light (VertexLight): the outdoor light model lies in the world, which works the colours out as it
+// hands the polygons over.
 //
 // No allocation per polygon: one vertex array for immediate draws and the fixed list. Main
 // thread only.
@@ -71,9 +70,17 @@ struct ProjectedVertex {
   float u, v;
 };
 
+// The light of an outdoor vertex on the hardware path, from the world's light model: the shade
+// colour (0x00RRGGBB; the top byte is not used) and the fog factor (alpha in the top byte; the
+// rest is not used), which counts only while the 3D phase's fog is on.
+struct VertexLight {
+  uint32_t shade = 0;
+  uint32_t fog = 0;
+};
+
 // A billboard as the hardware path draws it: its anchor (bottom centre of the sprite frame) on
 // the screen, 16.16 scales, 16.16 view depth, light level, tint, flags and its index in the
-// frame's billboard list.
+// frame's billboard list; outdoors also its light at its depth.
 struct BillboardQuad {
   int32_t screen_x = 0, screen_y = 0;
   int32_t x_scale = 0, y_scale = 0;
@@ -82,6 +89,7 @@ struct BillboardQuad {
   int32_t tint = 0;
   bool mirrored = false;
   int32_t index = -1;
+  VertexLight outdoor_light;
 };
 
 // A particle: screen position, 16.16 screen scale and depth, billboard index.

@@ -6,7 +6,6 @@
 #include "engine/input/Keyboard.h"
 #include "engine/input/KeyboardAsync.h"
 #include "engine/system/Settings.h"
-#include "engine/system/Shell.h"
 #include "plat/clock.h"
 #include "plat/cp1251.h"
 #include "plat/keys.h"
@@ -74,7 +73,6 @@ void KeyBindings::init() {
   load();
   flush();
   capture_slot = -1;
-  shell_hooks.flush_bound_keys = [] { key_bindings.flush(); };
 }
 
 void KeyBindings::set_defaults() {

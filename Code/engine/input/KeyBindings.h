@@ -32,8 +32,8 @@ class KeyBindings {
 
   KeyBindings();
 
-  // Start-up: last_char 0, set_defaults, load, flush, capture_slot -1; fills
-  // shell_hooks.flush_bound_keys.
+  // Start-up: last_char 0, set_defaults, load, flush, capture_slot -1. The game timer's resume
+  // calls flush.
   void init();
   void set_defaults();
   void set(int slot, uint32_t key_code, uint32_t press);

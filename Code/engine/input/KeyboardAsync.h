@@ -6,8 +6,8 @@
 // At most one exists, reached through `keyboard_async` (null while none exists; the poll thread
 // reads it, so it is set before the first resume and cleared only after the object is deleted,
 // which the thread's suspension and resumption order). The start-up creates it when the facade
-// uses it and resumes it; the main state change, the error boxes
-// (shell_hooks.suspend_input / resume_input), activation changes, text entry and shutdown
+// uses it and resumes it; the main state change, the error boxes (Errors.cpp, when the keyboard
+// facade uses the poller), activation changes, text entry and shutdown
 // suspend and resume it; window destruction calls stop. All of that on the main thread.
 //
 // Locking: the keyboard section of the game's lock set (LockSet.h) guards the state arrays and

@@ -5,7 +5,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/display/DisplayMode.h"
+#include "engine/display/Screen16.h"
+#include "engine/input/Keyboard.h"
+#include "engine/input/KeyboardAsync.h"
+#include "engine/input/Mouse.h"
+#include "engine/input/MouseAsync.h"
 #include "engine/system/Shell.h"
+#include "plat/window.h"
 #include "plat/files.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
@@ -137,17 +144,40 @@ constexpr std::array<DirectXResultName, 106> kDirectDrawNames = {{
 
 #undef DDNAME
 
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
+// The input threads stop while a box is up: the asynchronous mouse, and the asynchronous keyboard
+// when the keyboard facade uses one.
+void suspend_input_threads() {
+  if (mouse_async) mouse_async->suspend();
+  if (keyboard_facade && keyboard_facade->uses_poller() && keyboard_async) keyboard_async->suspend();
+}
+
+void resume_input_threads() {
+  if (mouse_async) mouse_async->resume();
+  if (keyboard_facade && keyboard_facade->uses_poller() && keyboard_async) keyboard_async->resume();
+}
+
+void release_cursor_clip() { plat::ClipCursor(nullptr); }
+
+// Before a box that ends the program: the display that set a mode last goes back to the window
+// with the display's own switch (DisplayMode.h). The interface's pictures are not made again:
+// nothing shows them after the box. Where the switch is refused (a desktop that allows full
+// screen only, Direct3D on device slot 1) the box comes up over the full screen.
+void leave_fullscreen() {
+  HiScreen16* display = HiScreen16::active();
+  if (display && display->windowed == 0) switch_display_mode(*display, false);
+}
+
+void stop_cursor_drawing() {
+  if (mouse) mouse->hide();
 }
 
 // Shows a report box owned by the main window, with the program out of its exclusive states.
 void show_report(const std::string& text, const char* caption) {
-  call(shell_hooks.suspend_input);
-  call(shell_hooks.drop_topmost);
-  call(shell_hooks.release_cursor_clip);
+  suspend_input_threads();
+  if (HiScreen16* display = HiScreen16::active()) display->DropTopmost();
+  release_cursor_clip();
   plat::MessageBox(main_window, text.c_str(), caption, plat::MB_OK | plat::MB_ICONWARNING);
-  call(shell_hooks.resume_input);
+  resume_input_threads();
 }
 
 std::string with_location(const char* message, const char* file, int line) {
@@ -208,7 +238,8 @@ bool CFatalException::report_directdraw_error(plat::HRESULT result, const char* 
                   static_cast<unsigned>(result));
     message = text;
   }
-  call(shell_hooks.clear_hw_ready);
+  // From here on the hardware path neither composes the 2D layer, presents nor clears.
+  if (HiScreen16* display = HiScreen16::active()) display->hw_ready = 0;
   show_report(with_location(message.c_str(), file, line), "Direct Draw Error");
   return true;
 }
@@ -248,21 +279,22 @@ void fatal_error(const char* format, ...) {
     plat::exit_process(1);
   }
   FatalLatch latch;
-  if (shell_is_fullscreen()) call(shell_hooks.toggle_fullscreen);
-  call(shell_hooks.stop_cursor_drawing);
-  call(shell_hooks.release_cursor_clip);
+  leave_fullscreen();
+  stop_cursor_drawing();
+  release_cursor_clip();
   plat::MessageBox(nullptr, message.c_str(), "Error", plat::MB_OK | plat::MB_ICONWARNING);
   shutdown_and_exit(1);
 }
 
 void quit_with_save_prompt() {
   if (quit_prompt_shown) return;
-  call(shell_hooks.release_cursor_clip);
+  release_cursor_clip();
   quit_prompt_shown = true;
-  if (shell_is_fullscreen()) call(shell_hooks.toggle_fullscreen);
+  leave_fullscreen();
   int answer = plat::MessageBox(nullptr, shell_game_text(176), shell_game_text(59),
                                 plat::MB_YESNO | plat::MB_ICONWARNING);
-  if (answer == plat::IDYES && shell_hooks.save_game) shell_hooks.save_game(1, 0);
+  // The save is the shell's: its shutdown steps make it first (save_before_exit).
+  if (answer == plat::IDYES) save_before_exit = true;
   shutdown_and_exit(1);
 }
 

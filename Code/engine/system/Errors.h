@@ -4,7 +4,8 @@
 //
 // Owned by the shell. Called by every component that finds a problem; the memory manager ends the
 // game through quit_with_save_prompt. Every box first takes the program out of its exclusive states
-// (full screen, cursor clip, input threads) through shell_hooks (Shell.h).
+// directly: full screen (the display's switch, DisplayMode.h) before a box that ends the program,
+// the cursor clip, the input threads, the mouse cursor and the display's topmost band.
 #pragma once
 #include <cstddef>
 #include <span>

@@ -225,7 +225,6 @@ void load_ini_settings() {
   s.terrain_subdiv_pow2 = ini_int("texmapping", "terrain_subdivpow2", 4);
   s.eye_level = ini_int("party", "eyelevel", 160);
   s.party_height = ini_int("party", "height", 192);
-  if (shell_hooks.apply_outdoor_settings) shell_hooks.apply_outdoor_settings();
 }
 
 void read_user_options() {

@@ -72,8 +72,8 @@ void form_ini_path();
 // registry when it is non-zero, else from the ini file (default 0). Returns the resolution.
 int32_t read_resolution_setting();
 
-// Reads the whole ini file into ini_settings, app_flags and dev_options, then applies the outdoor
-// settings (shell_hooks.apply_outdoor_settings).
+// Reads the whole ini file into ini_settings, app_flags and dev_options. The start-up applies the
+// outdoor settings (world/OutdoorSettings.h) right after it.
 void load_ini_settings();
 
 // The user options read at start-up, after their range checks.

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/display/Screen16.h"
 #include "plat/process.h"
+#include "plat/window.h"
 
 uint32_t app_flags = 0;
 uint32_t dev_options = 0;
@@ -13,8 +15,11 @@ bool skip_logo_movies = false;
 uint32_t cpu_mhz = 0;
 bool quit_prompt_shown = false;
 plat::HWND main_window = nullptr;
+int32_t window_x = 0, window_y = 0;
+int32_t window_width = 640, window_height = 480;
+uint32_t window_style = plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX;
 
-ShellHooks shell_hooks;
+bool save_before_exit = false;
 int32_t main_state = MAIN_STATE_TITLE;
 int32_t loop_request = LOOP_NONE;
 char current_map_name[kMapNameSize] = {};
@@ -28,24 +33,8 @@ uint32_t view_flags = 0;
 bool redraw_all = false;
 
 bool shell_is_fullscreen() {
-  return shell_hooks.is_fullscreen && shell_hooks.is_fullscreen();
+  const HiScreen16* display = HiScreen16::active();
+  return display && display->windowed == 0;
 }
 
-namespace {
-bool shutting_down = false;
-
-// Clears the latch when a test's exit hook unwinds through shutdown_and_exit.
-struct ShutdownLatch {
-  ShutdownLatch() { shutting_down = true; }
-  ~ShutdownLatch() { shutting_down = false; }
-};
-}  // namespace
-
-void shutdown_and_exit(int code) {
-  if (!shutting_down) {
-    ShutdownLatch latch;
-    if (shell_hooks.shutdown) shell_hooks.shutdown();
-    plat::exit_process(code);
-  }
-  plat::exit_process(code);
-}
+void shutdown_and_exit(int code) { plat::exit_process(code); }

@@ -4,11 +4,6 @@
 //
 // Owned by the shell. Read and written by the entry, the window procedure, the game loop, the
 // settings reader, the error reports and the memory manager.
-//
-// shell_hooks: the steps that the shell and the error reports take in components that register
-// themselves when they are created (display, window, input, mouse cursor, key bindings, saves,
-// level unloading and shutdown). An empty hook means the component does not
-// exist in this process yet, and the step is skipped.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -46,6 +41,12 @@ extern bool skip_logo_movies;       // "-noanim"
 extern uint32_t cpu_mhz;            // rounded processor clock, measured once at entry
 extern bool quit_prompt_shown;      // the quit-with-save prompt has run
 extern plat::HWND main_window;      // null until the window exists
+// The window's top-left corner (from the registry) and the outer size that gives a 640 x 480
+// client area (the start-up sets them; the display's mode switch keeps and restores them).
+extern int32_t window_x, window_y;
+extern int32_t window_width, window_height;
+// WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX.
+extern uint32_t window_style;
 
 // The front-end state (the title, a screen of the front end, or -1 while a game runs); the shell
 // sets it through set_main_state.
@@ -90,43 +91,21 @@ extern uint32_t view_flags;
 // Draw the next frame whole.
 extern bool redraw_all;
 
-struct ShellHooks {
-  // Display: true while running full screen. Unset: windowed.
-  std::function<bool()> is_fullscreen;
-  // Window procedure: switch between full screen and the window.
-  std::function<void()> toggle_fullscreen;
-  // Window: release the cursor clip rectangle.
-  std::function<void()> release_cursor_clip;
-  // Display/window: when Direct3D runs on device slot 1, make the main window not topmost
-  // (no activation, no redraw).
-  std::function<void()> drop_topmost;
-  // Display: clear the hardware-ready flag after a DirectDraw/Direct3D failure.
-  std::function<void()> clear_hw_ready;
-  // Asynchronous mouse and keyboard (when the keyboard facade uses one): suspend / resume.
-  std::function<void()> suspend_input;
-  std::function<void()> resume_input;
-  // Mouse object: stop drawing the cursor.
-  std::function<void()> stop_cursor_drawing;
-  // Key bindings: forget the pressed state of every bound key.
-  std::function<void()> flush_bound_keys;
-  // Saves: save the running game (the quit prompt passes 1, 0).
-  std::function<void(int, int)> save_game;
-  // Level: the outdoor renderer's fixed values, applied after the ini file is read.
-  std::function<void()> apply_outdoor_settings;
-  // Shell: the steps of shutdown_and_exit before the process ends (priority, level unload,
-  // shutdown, display shutdown, window destruction).
-  std::function<void()> shutdown;
-};
-extern ShellHooks shell_hooks;
+// The quit-with-save prompt's Yes, left for the shell: its shutdown steps (the exit hook that the
+// entry installs, which shutdown_and_exit reaches through the process exit) save the running game
+// as an autosave before they release anything.
+extern bool save_before_exit;
 
 // Game text `index` of the game text table (GameText.h) as the program shows it: the entry, or,
 // while the table is not loaded or the entry is empty, "[index]" and a short English stand-in, so
 // that no box or status line comes out blank. The text stays valid for the life of the process
 // (until the table is loaded again).
 const char* shell_game_text(int index);
-// True when the display says it runs full screen.
+// True when the display that set a mode last runs full screen (HiScreen16::active).
 bool shell_is_fullscreen();
 
-// Runs the registered shutdown steps, then ends the process with `code`. A second call while the
-// shutdown steps run (a failure during shutdown) ends the process at once.
+// Ends the process with `code` through the platform's process exit, whose hook (installed by the
+// entry) runs the shell's shutdown steps first: the level unload, shutdown, the display shutdown
+// and the window destruction. Those steps run once: a failure while they run ends the process at
+// once.
 [[noreturn]] void shutdown_and_exit(int code);

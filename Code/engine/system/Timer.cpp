@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/system/Shell.h"
+#include "engine/input/KeyBindings.h"
 #include "plat/clock.h"
 
 CTimer game_timer;
@@ -22,7 +22,7 @@ void CTimer::pause() {
 
 void CTimer::resume() {
   if (!paused) return;
-  if (shell_hooks.flush_bound_keys) shell_hooks.flush_bound_keys();
+  key_bindings.flush();
   last_tick = current_ticks();
   paused = 0;
 }

@@ -76,13 +76,11 @@ class DisplayTest : public engine_test::ShellTest {
     plat::registry_use_memory();
     if (!memory_manager.initialised()) memory_manager.reserve(0);
     reset_screen_pixel_format();
-    display_hooks = {};
     viewport = CViewport{};
     plat::d3d_clear_calls();
   }
   void TearDown() override {
     display.reset();
-    display_hooks = {};
     plat::set_d3d_machine(nullptr);
     plat::clear_dx_failures();
     plat::d3d_clear_calls();

@@ -27,10 +27,7 @@ class HardwareGL : public engine_test::ShellTest {
     std::string why;
     if (!plat::d3d_rendering_available(&why)) GTEST_SKIP() << "no OpenGL rendering: " << why;
   }
-  void TearDown() override {
-    display_hooks = {};
-    ShellTest::TearDown();
-  }
+  void TearDown() override { ShellTest::TearDown(); }
 
   // The back buffer as a lock returns it.
   static std::vector<uint16_t> back_picture() {
@@ -135,12 +132,14 @@ TEST_F(HardwareGL, TexturedFacesListsCullingAndDepth) {
   const ProjectedVertex clockwise[3] = {{500, 210, 10, 0, 0}, {500, 290, 10, 0, 0}, {500, 210, 90, 0, 0}};
   const ProjectedVertex counter[3] = {{500, 310, 10, 0, 0}, {500, 310, 90, 0, 0}, {500, 390, 10, 0, 0}};
   const ProjectedVertex too_near[3] = {{5, 410, 10, 0, 0}, {5, 410, 90, 0, 0}, {5, 490, 10, 0, 0}};
+  // The outdoor faces in the indoor grey of level 0, as white as a face gets.
+  const VertexLight white[3] = {{0xF8F8F8, 0xFF000000}, {0xF8F8F8, 0xFF000000}, {0xF8F8F8, 0xFF000000}};
   screen.Begin3D();
   screen.DrawIndoorPolygon(4, face, rust, 8, 8, 6, 0xFF80C040);
   screen.DrawIndoorPolygon(4, near_face, rust, 8, 8, 6, 0xFFFFFFFF);
-  screen.DrawOutdoorModelPolygon(3, clockwise, 0, nullptr);
-  screen.DrawOutdoorModelPolygon(3, counter, 0, nullptr);
-  screen.DrawOutdoorModelPolygon(3, too_near, 0, nullptr);
+  screen.DrawOutdoorModelPolygon(3, clockwise, white, nullptr);
+  screen.DrawOutdoorModelPolygon(3, counter, white, nullptr);
+  screen.DrawOutdoorModelPolygon(3, too_near, white, nullptr);
   screen.End3D();
   std::vector<uint16_t> p = back_picture();
   auto at = [&](int x, int y) { return p[size_t(y) * 640 + x]; };
@@ -157,14 +156,8 @@ TEST_F(HardwareGL, TexturedFacesListsCullingAndDepth) {
 
   // The sorted list with fog: far an alpha billboard (fogged half towards blue), near an
   // additive light polygon (no fog), drawn far to near.
-  display_hooks.outdoor_fog = [](uint32_t* argb) {
-    *argb = 0xFF0000FF;
-    return true;
-  };
-  display_hooks.outdoor_shade = [](int, float, bool, int) -> uint32_t { return 0x808080; };
-  display_hooks.outdoor_fog_factor = [](float, bool) -> uint32_t { return 0x80000000; };
   screen.fog_colour = 0x0000FF;
-  screen.Begin3D();
+  screen.Begin3D(0xFF0000FFu);
   ASSERT_EQ(screen.fog_on, 1);
   const SortedPolygonVertex light[4] = {{300, 100, 50, 0}, {400, 100, 50, 0}, {400, 200, 50, 0}, {300, 200, 50, 0}};
   screen.AddSortedPolygon(4, light, 0x00400000);
@@ -173,6 +166,7 @@ TEST_F(HardwareGL, TexturedFacesListsCullingAndDepth) {
   b.x_scale = b.y_scale = 0x190000;  // 25 pixels a texel: 100 x 100
   b.depth = 200 << 16;
   b.index = 0;
+  b.outdoor_light = {0x808080, 0x80000000};  // grey 128, half fogged
   screen.AddBillboardOutdoor(b, spark);
   ASSERT_EQ(sorted_polygon_count(), 2);
   EXPECT_EQ(sorted_polygons[1].kind, SORTED_ALPHA);  // the farther

@@ -133,12 +133,8 @@ TEST_F(HardwarePolygons, AnEmptyListStillSetsAndRestoresTheStates) {
 }
 
 TEST_F(HardwarePolygons, KindsSetTheirBlendAndAdditiveEntriesSuspendFog) {
-  display_hooks.outdoor_fog = [](uint32_t* argb) {
-    *argb = 0xFF405060;
-    return true;
-  };
   s->fog_colour = 0x405060;
-  s->Begin3D();
+  s->Begin3D(0xFF405060u);  // an outdoor map's fog
   ASSERT_EQ(s->fog_on, 1);
   // Far to near: alpha, particle, light polygon, alpha.
   const float depths[4] = {90, 70, 50, 30};
@@ -320,26 +316,23 @@ TEST_F(HardwarePolygons, BillboardsPlaceTheirContentAroundTheAnchor) {
     EXPECT_EQ(sorted_polygons[0].vertices[0].color >> 24, 0u);
   }
   s->tinting = 1;
-  // Outdoors: the light model's shade and fog factor; the tint's colour part must be set.
-  display_hooks.outdoor_shade = [](int level, float distance, bool flat, int billboard) -> uint32_t {
-    EXPECT_FALSE(flat);
-    EXPECT_EQ(billboard, 3);
-    EXPECT_EQ(distance, 64.0f);
-    return 0x00010203u * uint32_t(level);
-  };
-  display_hooks.outdoor_fog_factor = [](float, bool) -> uint32_t { return 0x7F000000; };
-  display_hooks.outdoor_fog = [](uint32_t* argb) {
-    *argb = 0xFF808080;
-    return true;
-  };
+  // Outdoors: the light the world's light model gave the billboard, its shade colour and fog
+  // factor (the bytes that are not theirs dropped); the tint's colour part must be set.
+  b.outdoor_light = {0xAB010203u, 0x7F123456u};
   s->End3D();
-  s->Begin3D();
+  s->Begin3D(0xFF808080u);
   b.tint = 0x01000000;  // no colour part: untinted
   s->AddBillboardOutdoor(b, sprite);
-  EXPECT_EQ(sorted_polygons[0].vertices[0].color, 0x00010203u * 11);
+  EXPECT_EQ(sorted_polygons[0].vertices[0].color, 0x00010203u);
   EXPECT_EQ(sorted_polygons[0].vertices[0].specular, 0x7F000000u);
   EXPECT_EQ(sorted_polygons[0].kind, SORTED_ADDITIVE_BILLBOARD);
   EXPECT_FLOAT_EQ(sorted_polygons[0].vertices[0].sz, outdoor_depth_to_z(64.0f));
+  s->End3D();
+  // An outdoor map without fog (alpha 0): the fog factor does not count.
+  s->Begin3D(0x00808080u);
+  s->AddBillboardOutdoor(b, sprite);
+  EXPECT_EQ(sorted_polygons[0].vertices[0].color, 0x00010203u);
+  EXPECT_EQ(sorted_polygons[0].vertices[0].specular, 0u);
   s->End3D();
 }
 
@@ -401,22 +394,20 @@ TEST_F(HardwarePolygons, OpaqueFaces) {
   EXPECT_EQ(draws()[0]->vertices[0].specular, 0u);
   s->End3D();
 
-  // Outdoors with fog: the light model's colours, blending one/zero, clockwise culling.
-  display_hooks.outdoor_fog = [](uint32_t* argb) {
-    *argb = 0xFF102030;
-    return true;
-  };
-  display_hooks.outdoor_shade = [](int level, float distance, bool flat, int) -> uint32_t {
-    return flat ? 0x00FFFFFF : uint32_t(level) << 16 | uint32_t(distance);
-  };
-  display_hooks.outdoor_fog_factor = [](float distance, bool flat) -> uint32_t {
-    return flat ? 0x11000000u : uint32_t(distance) << 24;
-  };
-  s->Begin3D();
+  // Outdoors with fog: each vertex's light from the world's light model (here level 9 in the red
+  // byte and the depth in the blue one, the depth as the fog's alpha), blending one/zero,
+  // clockwise culling.
+  VertexLight light[4];
+  for (int i = 0; i < 4; ++i) light[i] = {9u << 16 | uint32_t(quad[i].depth), uint32_t(quad[i].depth) << 24};
+  s->Begin3D(0xFF102030u);
   plat::d3d_clear_calls();
-  s->DrawOutdoorModelPolygon(4, quad, 9, nullptr);
+  s->DrawOutdoorModelPolygon(4, quad, nullptr, nullptr);  // no light: nothing
+  EXPECT_TRUE(draws().empty());
+  s->DrawOutdoorModelPolygon(4, quad, light, nullptr);
   ASSERT_EQ(draws().size(), 1u);
+  EXPECT_EQ(draws()[0]->vertices[0].color, 0x00090000u | 100u);
   EXPECT_EQ(draws()[0]->vertices[2].color, 0x00090000u | 200u);
+  EXPECT_EQ(draws()[0]->vertices[0].specular, 100u << 24);
   EXPECT_EQ(draws()[0]->vertices[2].specular, 200u << 24);
   EXPECT_FLOAT_EQ(draws()[0]->vertices[0].sz, outdoor_depth_to_z(100));
   EXPECT_EQ(states(), (std::vector<State>{{D3DRENDERSTATE_ALPHABLENDENABLE, 1},
@@ -424,7 +415,10 @@ TEST_F(HardwarePolygons, OpaqueFaces) {
                                           {D3DRENDERSTATE_DESTBLEND, plat::D3DBLEND_ZERO},
                                           {D3DRENDERSTATE_CULLMODE, plat::D3DCULL_CW}}));
   plat::d3d_clear_calls();
-  s->DrawTerrainPolygon(4, quad, 9, nullptr, true, true);
+  s->DrawTerrainPolygon(4, quad, light, nullptr, true, true);
+  ASSERT_EQ(draws().size(), 1u);
+  EXPECT_EQ(draws()[0]->vertices[3].color, 0x00090000u | 200u);
+  EXPECT_EQ(draws()[0]->vertices[1].specular, 100u << 24);
   EXPECT_EQ(states(), (std::vector<State>{{D3DRENDERSTATE_ALPHABLENDENABLE, 1},
                                           {D3DRENDERSTATE_SRCBLEND, plat::D3DBLEND_SRCALPHA},
                                           {D3DRENDERSTATE_DESTBLEND, plat::D3DBLEND_INVSRCALPHA},
@@ -432,7 +426,7 @@ TEST_F(HardwarePolygons, OpaqueFaces) {
                                           {D3DRENDERSTATE_ALPHABLENDENABLE, 0}}));
   EXPECT_EQ(plat::d3d_calls()[0].c, plat::DWORD(plat::D3DTADDRESS_CLAMP));
   plat::d3d_clear_calls();
-  s->DrawSkyPolygon(4, quad, nullptr);
+  s->DrawSkyPolygon(4, quad, VertexLight{0x00FFFFFFu, 0x11000000u}, nullptr);
   ASSERT_EQ(draws().size(), 1u);
   EXPECT_FLOAT_EQ(draws()[0]->vertices[3].sz, 0.9999f);
   EXPECT_EQ(draws()[0]->vertices[3].color, 0x00FFFFFFu);

@@ -10,13 +10,17 @@
 #include <utility>
 
 #include "engine/data/PCXImage.h"
+#include "engine/data/PaletteManager.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/DisplayMode.h"
 #include "engine/display/display_fixture.h"
 #include "engine/display/screen16blt.h"
 #include "engine/input/MouseAsync.h"
+#include "engine/system/Errors.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/Settings.h"
 #include "engine/system/Shell.h"
+#include "engine/system/Viewport.h"
 
 namespace {
 
@@ -251,8 +255,8 @@ TEST_F(DisplayTest, HardwareLayerBlockIsCopiedOverTheView) {
   EXPECT_EQ(s.Present(), 1);
   expect_composed(last_frame());
 
-  // The failure report's seam clears the ready flag.
-  shell_hooks.clear_hw_ready();
+  // A DirectDraw failure report clears the ready flag of the display that set the mode.
+  EXPECT_TRUE(CFatalException::report_directdraw_error(plat::DDERR_GENERIC, "Screen16", 1));
   EXPECT_EQ(s.hw_ready, 0);
   EXPECT_EQ(s.Present(), 0);
 }
@@ -275,17 +279,19 @@ TEST_F(DisplayTest, HardwareLayerSurfaceIsBlittedWithTheKey) {
   // On device slot 1 the window is taken out of the topmost band before a box.
   plat::SetWindowPos(w, plat::HWND_TOPMOST, 0, 0, 0, 0, plat::SWP_NOMOVE | plat::SWP_NOSIZE);
   ASSERT_TRUE(plat::GetWindowLong(w, plat::GWL_EXSTYLE) & plat::WS_EX_TOPMOST);
-  shell_hooks.drop_topmost();
+  bool topmost_at_box = true;
+  plat::set_message_box_hook([&](plat::HWND, const std::string&, const std::string&, uint32_t) {
+    topmost_at_box = plat::GetWindowLong(w, plat::GWL_EXSTYLE) & plat::WS_EX_TOPMOST;
+    return plat::IDOK;
+  });
+  CFatalException::report("Invalid light type!", "Lights", 3);
+  EXPECT_FALSE(topmost_at_box);
   EXPECT_FALSE(plat::GetWindowLong(w, plat::GWL_EXSTYLE) & plat::WS_EX_TOPMOST);
 }
 
 TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
   install_machine(machine_with({true, true, true, true}));
   std::vector<std::string> steps;
-  display_hooks.end_3d = [&] {
-    steps.push_back("game end 3d");
-    EXPECT_EQ(call_names().back(), "SetRenderState");  // the list is drawn after this step
-  };
   struct Effects : ScreenEffects {
     std::function<void()> step;
     void draw_screen_effects() override { step(); }
@@ -294,19 +300,16 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
     steps.push_back("effects");
     EXPECT_NE(call_names().back(), "EndScene");
   };
-  uint32_t fog = 0x80123456;
-  display_hooks.outdoor_fog = [&](uint32_t* argb) {
-    *argb = fog;
-    return true;
-  };
+  uint32_t fog = 0x80123456;  // an outdoor map's fog colour, handed to each Begin3D
   HiScreen16& s = make_display(1, 0);
   s.spell_screen_effects = &effects;
   ASSERT_TRUE(s.InitFullscreen(make_window()));
   plat::d3d_clear_calls();
   num_sorted_polygons = 5;  // left from a frame before: the begin empties the list
-  s.Begin3D();
+  s.Begin3D(fog);
   EXPECT_EQ(num_sorted_polygons, 0);
   EXPECT_EQ(s.fog_on, 1);
+  EXPECT_TRUE(s.outdoor_3d);
   const auto& calls = plat::d3d_calls();
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[0].name, "Clear");
@@ -323,12 +326,13 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
   EXPECT_EQ(calls.back().name, "EndScene");
   fog = 0x00123456;  // no alpha: no fog
   plat::d3d_clear_calls();
-  s.Begin3D();
+  s.Begin3D(fog);
   EXPECT_EQ(s.fog_on, 0);
+  EXPECT_TRUE(s.outdoor_3d);  // still an outdoor map, without fog
   EXPECT_EQ(calls.back().a, plat::D3DRENDERSTATE_FOGENABLE);
   EXPECT_EQ(calls.back().b, 0u);
   s.End3D();
-  EXPECT_EQ(steps, (std::vector<std::string>{"game end 3d", "effects", "game end 3d", "effects"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"effects", "effects"}));
   s.spell_screen_effects = nullptr;
   steps.clear();
   {
@@ -354,7 +358,9 @@ TEST_F(DisplayTest, HardwareFrameStepsFogBlendAndRelease) {
   // The view blend: one quad in the colour with the alpha, source-alpha blending, the depth test
   // off, then the states back.
   viewport.set_rect(8, 8, 468, 351);
-  s.Begin3D();
+  s.Begin3D();  // no outdoor fog given: not an outdoor map, no fog
+  EXPECT_FALSE(s.outdoor_3d);
+  EXPECT_EQ(s.fog_on, 0);
   plat::d3d_clear_calls();
   s.BlendViewColour(0xFF0000, 0.5f);
   s.End3D();
@@ -447,18 +453,24 @@ TEST_F(DisplayTest, SoftwareFramesInAWindowAndFullScreen) {
   }
 }
 
-TEST_F(DisplayTest, ModeSetHooksAndTheToggle) {
-  int redraws = 0;
-  float horizon = 0;
-  display_hooks.request_full_redraw = [&] { ++redraws; };
-  display_hooks.set_view_horizon = [&](float h) { horizon = h; };
+TEST_F(DisplayTest, ModeSetsRedrawWholeAndTheToggle) {
   HiScreen16& s = make_display(0);
   plat::HWND w = make_window();
-  ASSERT_TRUE(s.InitWindowed(w));
-  ASSERT_TRUE(s.InitFullscreen(w));  // the toggle: the window's objects are released first
-  ASSERT_TRUE(s.InitWindowed(w));
-  EXPECT_EQ(redraws, 3);
-  EXPECT_FLOAT_EQ(horizon, 0.55f);
+  // Every mode set asks for a whole frame and puts the view's horizon at 0.55.
+  auto mode_set = [&](bool fullscreen) {
+    redraw_all = false;
+    view_horizon = 0.0f;
+    viewport.set_horizon(0x8000);
+    const bool made = fullscreen ? s.InitFullscreen(w) : s.InitWindowed(w);
+    EXPECT_TRUE(redraw_all) << fullscreen;
+    EXPECT_FLOAT_EQ(view_horizon, 0.55f) << fullscreen;
+    EXPECT_EQ(viewport.horizon, 36044) << fullscreen;
+    return made;
+  };
+  ASSERT_TRUE(mode_set(false));
+  ASSERT_TRUE(mode_set(true));  // the toggle: the window's objects are released first
+  ASSERT_TRUE(mode_set(false));
+  redraw_all = false;
   draw_software_frame(s);
   s.Present();
   expect_software_frame(last_frame());
@@ -628,6 +640,83 @@ TEST_F(DisplayTest, ScreenFormatFollowsThePrimarySurface) {
   EXPECT_EQ(screen_pixel_format().green_bits, 5);
   EXPECT_EQ(PCXImage::pixel_layout().red_mask, 0x7C00);
   EXPECT_EQ(rgb_to_pixel16(255, 255, 255), 0x7FFF);
+}
+
+// The switch there and back: full screen keeps the window's place (registry and window_x/y) and
+// takes its frame away; the window gets its style, place and size back. A changed pixel format is
+// reported and the palettes follow it; an unchanged one is not.
+TEST_F(DisplayTest, TheModeSwitchKeepsThePlaceAndReportsAFormatChange) {
+  plat::set_desktop_format_555(true);
+  HiScreen16& s = make_display(0);
+  main_window = make_window();
+  ASSERT_TRUE(s.InitWindowed(main_window));
+  palette_manager.set_pixel_format(s.red_bits, s.green_bits, s.blue_bits);
+  plat::MoveWindow(main_window, 70, 30, 600, 400, 1);
+  EXPECT_EQ(display_mode_refusal(s, true), 0);
+  redraw_all = false;
+  plat::set_desktop_format_555(false);
+  EXPECT_TRUE(switch_display_mode(s, true));  // a 5-5-5 window to a 5-6-5 full screen
+  EXPECT_EQ(s.windowed, 0);
+  EXPECT_TRUE(redraw_all);
+  EXPECT_EQ(palette_manager.green_bits(), 6);
+  EXPECT_EQ(registry_read_dword("window X", -1), 70);
+  EXPECT_EQ(registry_read_dword("window Y", -1), 30);
+  EXPECT_EQ(window_x, 70);
+  EXPECT_EQ(window_y, 30);
+  EXPECT_EQ(uint32_t(plat::GetWindowLong(main_window, plat::GWL_STYLE)) & window_style, 0u);
+  EXPECT_FALSE(switch_display_mode(s, false));  // back to the window, in 5-6-5 now
+  EXPECT_EQ(s.windowed, 1);
+  EXPECT_EQ(palette_manager.green_bits(), 6);
+  EXPECT_EQ(uint32_t(plat::GetWindowLong(main_window, plat::GWL_STYLE)) & window_style, window_style);
+  plat::RECT r{};
+  ASSERT_TRUE(plat::GetWindowRect(main_window, &r));
+  EXPECT_EQ(r.left, 70);
+  EXPECT_EQ(r.right - r.left, window_width);
+  palette_manager.set_pixel_format(5, 6, 5);
+  window_x = window_y = 0;
+  main_window = nullptr;
+}
+
+// A box that ends the program comes up over the window: the fatal error and the quit prompt first
+// switch the display that set a mode last out of full screen (the window gets its style back, the
+// palettes follow the window's pixel format). A desktop that allows full screen only keeps it.
+TEST_F(DisplayTest, ReportsThatEndTheProgramLeaveFullScreenBeforeTheirBox) {
+  struct Case {
+    bool quit_prompt, fullscreen_only, desktop_555;
+    int windowed_at_box;
+  } cases[] = {{false, false, false, 1}, {true, false, true, 1}, {false, true, false, 0}, {true, true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.quit_prompt ? "quit prompt" : "fatal error") + (c.fullscreen_only ? ", full screen only" : ""));
+    plat::set_desktop_format_555(false);
+    HiScreen16& s = make_display(0);
+    main_window = make_window();
+    ASSERT_TRUE(s.InitFullscreen(main_window));
+    ASSERT_EQ(HiScreen16::active(), &s);
+    palette_manager.set_pixel_format(s.red_bits, s.green_bits, s.blue_bits);
+    plat::set_desktop_format_555(c.desktop_555);  // the window then comes up in 5-5-5
+    app_flags = c.fullscreen_only ? APP_FULLSCREEN_ONLY : 0;
+    quit_prompt_shown = false;
+    int windowed_at_box = -1;
+    uint32_t style_at_box = 0;
+    plat::set_message_box_hook([&](plat::HWND, const std::string&, const std::string&, uint32_t) {
+      windowed_at_box = s.windowed;
+      style_at_box = uint32_t(plat::GetWindowLong(main_window, plat::GWL_STYLE));
+      return plat::IDNO;
+    });
+    const auto report = c.quit_prompt ? +[] { quit_with_save_prompt(); }
+                                      : +[] { fatal_error("Unable to open %s", "x"); };
+    EXPECT_EQ(exit_code_of(report), 1);
+    EXPECT_EQ(windowed_at_box, c.windowed_at_box);
+    if (c.windowed_at_box) {
+      EXPECT_EQ(style_at_box & window_style, window_style);
+    }
+    EXPECT_EQ(palette_manager.green_bits(), s.green_bits);
+    EXPECT_EQ(s.green_bits, c.windowed_at_box && c.desktop_555 ? 5 : 6);
+  }
+  palette_manager.set_pixel_format(5, 6, 5);
+  main_window = nullptr;
+  app_flags = 0;
+  quit_prompt_shown = false;
 }
 
 // ---- DrawLine ----

@@ -10,6 +10,7 @@
 #include "engine/input/Keyboard.h"
 #include "engine/input/KeyboardAsync.h"
 #include "engine/system/Settings.h"
+#include "engine/system/Timer.h"
 #include "game/Game.h"
 #include "plat/backend.h"
 #include "plat/cp1251.h"
@@ -149,11 +150,12 @@ TEST_F(KeyBindingsTest, FlushForgetsEarlierPressesOfBoundKeys) {
   EXPECT_EQ(plat::GetAsyncKeyState('Y'), 0);
   EXPECT_EQ(plat::GetAsyncKeyState('P'), 1);
 
-  shell_hooks.flush_bound_keys = nullptr;
+  // The game timer's resume flushes the program's key bindings.
   key_bindings.init();
-  ASSERT_TRUE(static_cast<bool>(shell_hooks.flush_bound_keys));
   plat::input_key(plat::VK_RETURN, true);
-  shell_hooks.flush_bound_keys();
+  CTimer timer;
+  timer.pause();
+  timer.resume();
   EXPECT_EQ(static_cast<uint16_t>(plat::GetAsyncKeyState(plat::VK_RETURN)), 0x8000u);
   EXPECT_EQ(capture_slot, -1);
   EXPECT_EQ(key_bindings.last_char, 0);

@@ -15,14 +15,17 @@
 #include "datagen/lod.h"
 #include "datagen/texture.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
 #include "engine/engine_fixture.h"
 #include "engine/input/MouseAsync.h"
 #include "engine/input/input_fixture.h"
+#include "engine/system/Errors.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/MemoryManager.h"
 #include "plat/backend.h"
 #include "plat/clock.h"
 #include "plat/input.h"
+#include "plat/msgbox.h"
 #include "plat/registry.h"
 #include "plat/surface.h"
 #include "plat/window.h"
@@ -366,8 +369,27 @@ TEST_F(MouseAsyncTest, EventsGoOutClicksFirstThenDoubleClicksThenTheRelease) {
   EXPECT_EQ(m->resumptions, 1u);
 }
 
+// A report box stops the mouse thread while it is up and lets it go on afterwards.
+TEST_F(MouseAsyncTest, AReportBoxSuspendsTheThreadWhileItIsUp) {
+  auto m = make_mouse();
+  const uint32_t suspended = m->suspensions, resumed = m->resumptions;
+  uint32_t suspended_at_box = 0, resumed_at_box = 0;
+  plat::set_message_box_hook([&](plat::HWND, const std::string&, const std::string&, uint32_t) {
+    suspended_at_box = m->suspensions;
+    resumed_at_box = m->resumptions;
+    return plat::IDOK;
+  });
+  CFatalException::report("Can't load file!", "Mouse", 1);
+  EXPECT_EQ(suspended_at_box, suspended + 1);
+  EXPECT_EQ(resumed_at_box, resumed);
+  EXPECT_EQ(m->resumptions, resumed + 1);
+  EXPECT_TRUE(m->has_device());
+}
+
 TEST_F(MouseAsyncTest, ResumeConfinesTheCursorAndReportsAClipFailure) {
-  shell_hooks.is_fullscreen = [] { return true; };
+  auto display = std::make_unique<HiScreen16>(HiScreen16::DeferSettings{});
+  display->windowed = 0;
+  HiScreen16::set_active(display.get());
   auto m = make_mouse();
   plat::RECT clip{};
   ASSERT_TRUE(plat::GetClipCursor(&clip));

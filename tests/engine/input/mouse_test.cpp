@@ -9,6 +9,7 @@
 
 #include "engine/data/LODFile.h"
 #include "engine/data/TextureArchive.h"
+#include "engine/display/Screen16.h"
 #include "engine/engine_fixture.h"
 #include "engine/input/Mouse.h"
 #include "engine/input/MouseAsync.h"
@@ -184,7 +185,9 @@ TEST_F(MouseTest, PositionsAreStoredAsRead) {
   EXPECT_EQ(m.get_position().x, 50 - 103);
   EXPECT_EQ(m.get_position().y, 10);
   // Full screen: desktop coordinates as they are.
-  shell_hooks.is_fullscreen = [] { return true; };
+  auto display = std::make_unique<HiScreen16>(HiScreen16::DeferSettings{});
+  display->windowed = 0;
+  HiScreen16::set_active(display.get());
   plat::SetCursorPos(150, 60);
   m.update_position();
   EXPECT_EQ(m.get_position().x, 150);

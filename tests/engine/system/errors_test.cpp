@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "engine/engine_fixture.h"
+#include "engine/display/Screen16.h"
+#include "engine/input/Mouse.h"
 #include "engine/system/Errors.h"
+#include "engine/system/LockSet.h"
+#include "plat/window.h"
 
 namespace {
 
@@ -16,20 +20,57 @@ using engine_test::read_file;
 
 class ErrorsTest : public engine_test::ShellTest {
  protected:
+  void TearDown() override {
+    if (mouse == &mouse_) mouse = nullptr;
+    save_before_exit = false;
+    display_.reset();
+    ShellTest::TearDown();
+  }
+
+  // Puts the program in the exclusive states that a box takes it out of (a cursor clip, a display
+  // that set a mode, ready on the hardware path, a drawn picture cursor) and records in `calls`,
+  // in order: each box with what of those states was still in force, and the process exit with
+  // the save the prompt left for the shell's shutdown steps. (Leaving full screen before a box
+  // needs a display in a real mode: screen16_test.cpp.)
   std::vector<std::string> calls;
   void record_hooks() {
-    shell_hooks.suspend_input = [this] { calls.push_back("suspend"); };
-    shell_hooks.resume_input = [this] { calls.push_back("resume"); };
-    shell_hooks.drop_topmost = [this] { calls.push_back("drop_topmost"); };
-    shell_hooks.release_cursor_clip = [this] { calls.push_back("release_clip"); };
-    shell_hooks.stop_cursor_drawing = [this] { calls.push_back("stop_cursor"); };
-    shell_hooks.clear_hw_ready = [this] { calls.push_back("clear_hw_ready"); };
-    shell_hooks.toggle_fullscreen = [this] { calls.push_back("toggle"); };
-    shell_hooks.shutdown = [this] { calls.push_back("shutdown"); };
-    shell_hooks.save_game = [this](int a, int b) {
-      calls.push_back("save " + std::to_string(a) + " " + std::to_string(b));
-    };
+    display_ = std::make_unique<HiScreen16>(HiScreen16::DeferSettings{});
+    HiScreen16::set_active(display_.get());
+    mouse = &mouse_;
+    arm();
+    auto fixture_box = plat::set_message_box_hook({});
+    plat::set_message_box_hook([this, fixture_box](plat::HWND owner, const std::string& text,
+                                                   const std::string& caption, uint32_t flags) {
+      calls.push_back(std::string("box") + (clipped() ? " clipped" : "") + (display_->hw_ready ? " hw_ready" : "") +
+                      (mouse_.stale ? " cursor" : ""));
+      return fixture_box(owner, text, caption, flags);
+    });
+    plat::set_exit_hook([this](int code) {
+      if (save_before_exit) calls.push_back("save 1 0");
+      calls.push_back("shutdown");
+      throw plat::ExitRequested{code};
+    });
   }
+
+  // The states again: the display ready, the cursor drawn, the clip set.
+  void arm() {
+    display_->hw_ready = 1;
+    display_->windowed = 1;
+    mouse_.initialised = true;
+    mouse_.stale = true;
+    const plat::RECT clip{1, 2, 3, 4};
+    plat::ClipCursor(&clip);
+  }
+  static bool clipped() {
+    plat::RECT now{};
+    plat::GetClipCursor(&now);
+    return now.left == 1 && now.top == 2 && now.right == 3 && now.bottom == 4;
+  }
+
+ private:
+  std::unique_ptr<HiScreen16> display_;
+  CLockSet locks_;
+  CMouse mouse_{locks_};
 };
 
 constexpr plat::HRESULT code(uint32_t value) { return static_cast<plat::HRESULT>(value); }
@@ -97,8 +138,10 @@ TEST_F(ErrorsTest, DirectDrawReportNamesTheResult) {
     EXPECT_EQ(boxes[0].caption, "Direct Draw Error");
     EXPECT_EQ(boxes[0].owner, main_window);
     EXPECT_EQ(boxes[0].flags, plat::MB_OK | plat::MB_ICONWARNING);
-    EXPECT_EQ(calls, (std::vector<std::string>{"clear_hw_ready", "suspend", "drop_topmost",
-                                               "release_clip", "resume"}));
+    // The hardware-ready flag is cleared and the clip released before the box; the picture
+    // cursor stays (the program goes on to the prompt).
+    EXPECT_EQ(calls, (std::vector<std::string>{"box cursor"}));
+    arm();
   }
 }
 
@@ -134,7 +177,8 @@ TEST_F(ErrorsTest, FatalExceptionReportContinues) {
   EXPECT_EQ(boxes[0].text, "Can't load file! in file: Game at line number: 310");
   EXPECT_EQ(boxes[0].caption, "Fatal Exception");
   EXPECT_EQ(boxes[0].flags, plat::MB_OK | plat::MB_ICONWARNING);
-  EXPECT_EQ(calls, (std::vector<std::string>{"suspend", "drop_topmost", "release_clip", "resume"}));
+  // The clip is released before the box; the display stays ready and the cursor drawn.
+  EXPECT_EQ(calls, (std::vector<std::string>{"box hw_ready cursor"}));
 }
 
 TEST_F(ErrorsTest, DebugWarningGoesToTheDebuggerOnly) {
@@ -147,15 +191,15 @@ TEST_F(ErrorsTest, DebugWarningGoesToTheDebuggerOnly) {
   EXPECT_EQ(format_source_location(-3, "MouseAsync"), " in file: MouseAsync at line number: -3");
 }
 
-TEST_F(ErrorsTest, FatalErrorLeavesFullScreenFirst) {
+TEST_F(ErrorsTest, FatalErrorStopsTheCursorAndReleasesTheClipBeforeItsBox) {
   record_hooks();
-  shell_hooks.is_fullscreen = [] { return true; };
   EXPECT_EQ(exit_code_of([] { fatal_error("Unable to open %s", "sft.txt"); }), 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Unable to open sft.txt");
   EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(boxes[0].owner, nullptr);
-  EXPECT_EQ(calls, (std::vector<std::string>{"toggle", "stop_cursor", "release_clip", "shutdown"}));
+  // The cursor stopped and the clip released before the box.
+  EXPECT_EQ(calls, (std::vector<std::string>{"box hw_ready", "shutdown"}));
 }
 
 TEST_F(ErrorsTest, FatalErrorFormatsLongTextsWhole) {
@@ -164,25 +208,28 @@ TEST_F(ErrorsTest, FatalErrorFormatsLongTextsWhole) {
   EXPECT_EQ(boxes.at(0).text, "Can't find " + long_name + "!");
 }
 
+// The shutdown steps are the process exit's hook (the entry installs the shell's, which runs once).
+// A fatal error while they run shows its box and ends the process without a second report path.
 TEST_F(ErrorsTest, FatalErrorDuringShutdownEndsAtOnce) {
   int shutdowns = 0;
-  shell_hooks.shutdown = [&] {
-    ++shutdowns;
-    fatal_error("second %d", 2);
-  };
+  plat::set_exit_hook([&](int code) {
+    if (++shutdowns == 1) fatal_error("second %d", 2);
+    throw plat::ExitRequested{code};
+  });
   EXPECT_EQ(exit_code_of([] { fatal_error("first"); }), 1);
-  EXPECT_EQ(shutdowns, 1);
+  EXPECT_EQ(shutdowns, 2);  // the second exit finds the steps done
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].text, "second 2");
-  // The latch is released again: a later fatal error runs the shutdown steps.
-  shell_hooks.shutdown = [&] { ++shutdowns; };
+  EXPECT_EQ(boxes[1].caption, "Error");
+  // The latch is released again: a later fatal error reports and exits as the first did.
   EXPECT_EQ(exit_code_of([] { fatal_error("third"); }), 1);
-  EXPECT_EQ(shutdowns, 2);
+  EXPECT_EQ(shutdowns, 3);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[2].text, "third");
 }
 
 TEST_F(ErrorsTest, QuitPromptRunsOnce) {
   record_hooks();
-  shell_hooks.is_fullscreen = [] { return true; };
   engine_test::ScopedGameTexts texts{{176, "Save?"}, {59, "Caption"}};
   answers = {plat::IDYES};
   EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), 1);
@@ -192,7 +239,8 @@ TEST_F(ErrorsTest, QuitPromptRunsOnce) {
   EXPECT_EQ(boxes[0].caption, "Caption");
   EXPECT_EQ(boxes[0].owner, nullptr);
   EXPECT_EQ(boxes[0].flags, plat::MB_YESNO | plat::MB_ICONWARNING);
-  EXPECT_EQ(calls, (std::vector<std::string>{"release_clip", "toggle", "save 1 0", "shutdown"}));
+  // The clip released, the box; on Yes the shell's shutdown steps save first.
+  EXPECT_EQ(calls, (std::vector<std::string>{"box hw_ready cursor", "save 1 0", "shutdown"}));
   // A second fatal condition returns at once.
   EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), std::nullopt);
   EXPECT_EQ(boxes.size(), 1u);
@@ -213,10 +261,21 @@ TEST(ShellGameText, GivesTheEntryOrItsNumberedStandIn) {
   EXPECT_STREQ(b, "[62] This desktop allows full screen only");
 }
 
+// The save of the prompt's Yes runs in the shell's shutdown steps; a failure in it that reaches the
+// prompt again does not ask again.
 TEST_F(ErrorsTest, QuitPromptInsideItsOwnSaveDoesNotAskAgain) {
-  shell_hooks.save_game = [](int, int) { quit_with_save_prompt(); };
+  int saves = 0;
+  plat::set_exit_hook([&](int code) {
+    if (save_before_exit) {
+      save_before_exit = false;
+      ++saves;
+      quit_with_save_prompt();
+    }
+    throw plat::ExitRequested{code};
+  });
   answers = {plat::IDYES};
   EXPECT_EQ(exit_code_of([] { quit_with_save_prompt(); }), 1);
+  EXPECT_EQ(saves, 1);
   EXPECT_EQ(boxes.size(), 1u);
 }
 

@@ -295,12 +295,18 @@ TEST_F(SettingsTest, ResolutionSource) {
   EXPECT_EQ(stored("resolution"), std::nullopt);
 }
 
-TEST_F(SettingsTest, OutdoorSettingsApplyAfterTheIni) {
-  int32_t seen = 0;
-  shell_hooks.apply_outdoor_settings = [&] { seen = ini_settings.party_height; };
-  write_ini("[party]\nheight=170\n");
+// The outdoor settings are the start-up's next step (world/OutdoorSettings.h): reading the file
+// leaves the outdoor renderer's values and the view flags as they were.
+TEST_F(SettingsTest, ReadingTheIniLeavesTheOutdoorSettingsToTheStartUp) {
+  outdoor_render_settings.grid_band1 = 77;
+  view_flags = 0;
+  write_ini("[party]\nheight=170\n[outdoor]\ngridband1=12\n");
   load_ini_settings();
-  EXPECT_EQ(seen, 170);
+  EXPECT_EQ(ini_settings.party_height, 170);
+  EXPECT_EQ(ini_settings.grid_band1, 12);
+  EXPECT_EQ(outdoor_render_settings.grid_band1, 77);
+  EXPECT_EQ(view_flags, 0u);
+  outdoor_render_settings = OutdoorRenderSettings{};
 }
 
 TEST_F(SettingsTest, CommandLineSwitches) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixture.h"
+#include "engine/input/KeyBindings.h"
 #include "engine/system/Timer.h"
+#include "plat/backend.h"
 #include "plat/clock.h"
+#include "plat/keys.h"
 
 namespace {
 
@@ -12,18 +15,28 @@ class TimerTest : public engine_test::ShellTest {
     ShellTest::SetUp();
     previous_ = plat::set_clock(&clock_);
     clock_.set_ms(1000);
-    shell_hooks.flush_bound_keys = [this] { ++flushes_; };
+    plat::reset_key_state();
+    key_bindings.set_defaults();
     timer_.start();
     timer_.last_tick = timer_.current_ticks();
   }
   void TearDown() override {
+    plat::reset_key_state();
     plat::set_clock(previous_);
     ShellTest::TearDown();
   }
   plat::VirtualClock clock_;
   plat::Clock* previous_ = nullptr;
   CTimer timer_;
-  int flushes_ = 0;
+  // Presses and releases the first bound key (the key bindings remember the press until a flush).
+  static uint32_t press_bound_key() {
+    const uint32_t key = key_bindings.key(0);
+    plat::input_key(key, true);
+    plat::input_key(key, false);
+    return key;
+  }
+  // True when the key's earlier press was forgotten (the key bindings were flushed).
+  static bool press_forgotten(uint32_t key) { return plat::GetAsyncKeyState(static_cast<int>(key)) == 0; }
 };
 
 TEST_F(TimerTest, TicksAre128PerSecond) {
@@ -73,8 +86,9 @@ TEST_F(TimerTest, ResumeStartsCountingAfresh) {
   timer_.pause();
   EXPECT_EQ(timer_.pause_tick, 128u);
   clock_.advance_ms(60000);
+  const uint32_t key = press_bound_key();
   timer_.resume();
-  EXPECT_EQ(flushes_, 1);
+  EXPECT_TRUE(press_forgotten(key));  // the bound keys' presses during the pause are forgotten
   clock_.advance_ms(100);
   timer_.update();
   EXPECT_EQ(timer_.frame_delta, 12);
@@ -84,14 +98,16 @@ TEST_F(TimerTest, ResumeStartsCountingAfresh) {
 TEST_F(TimerTest, ResumeOfARunningTimerDoesNothing) {
   uint32_t last = timer_.last_tick;
   clock_.advance_ms(500);
+  uint32_t key = press_bound_key();
   timer_.resume();
   timer_.resume2();
-  EXPECT_EQ(flushes_, 0);
+  EXPECT_FALSE(press_forgotten(key));
   EXPECT_EQ(timer_.last_tick, last);
   timer_.pause2();
   clock_.advance_ms(500);
+  key = press_bound_key();
   timer_.resume2();
-  EXPECT_EQ(flushes_, 0);  // only the first flag's resume forgets the keys
+  EXPECT_FALSE(press_forgotten(key));  // only the first flag's resume forgets the keys
   EXPECT_EQ(timer_.last_tick, timer_.current_ticks());
   timer_.pause();
   timer_.pause();
