@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/data/HostFile.h"
 #include "plat/files.h"
 
 std::vector<uint8_t> level_lod_image;
@@ -17,22 +18,8 @@ bool load_level_lod(const char* map_name) {
   const std::string stem = dot ? std::string(map_name, size_t(dot - map_name)) : std::string(map_name);
   const std::string path = "levels\\" + stem + ".lod";
   if (!plat::file_exists(path.c_str())) return false;
-  FILE* f = plat::fopen(path.c_str(), "rb");
-  if (!f) return false;
   std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  bool fits = true;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    if (bytes.size() + n > kMaxLevelLodBytes) {
-      fits = false;
-      break;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed || !fits) return false;
+  if (read_host_file(path.c_str(), kMaxLevelLodBytes, bytes) != HostFileRead::ok) return false;
   level_lod_image = std::move(bytes);
   return true;
 }

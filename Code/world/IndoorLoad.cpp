@@ -12,6 +12,7 @@
 #include "creatures/ActorAI.h"
 #include "creatures/WorldObject.h"
 #include "engine/data/ByteReader.h"
+#include "engine/data/HostFile.h"
 #include "engine/data/LODFile.h"
 #include "engine/sound/Sound.h"
 #include "engine/system/Errors.h"
@@ -44,25 +45,6 @@ bool read_archive_entry(LODFile& lod, const char* name, bool linear, std::vector
   const size_t wanted = std::min<size_t>(size_t(size), sizeof(PackedEntryHeader) + kMaxPackedBody);
   out.resize(wanted);
   return wanted == 0 || std::fread(out.data(), 1, wanted, f) == wanted;
-}
-
-bool read_host_file(const char* winpath, std::vector<uint8_t>& out, bool& too_large) {
-  too_large = false;
-  FILE* f = plat::fopen(winpath, "rb");
-  if (!f) return false;
-  out.clear();
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    if (out.size() + n > kMaxLooseFile) {
-      too_large = true;
-      break;
-    }
-    out.insert(out.end(), buffer, buffer + n);
-  }
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  return !failed;
 }
 
 void report_bad_file(int line) { CFatalException::report("Can't load file!", "Indoor", line); }
@@ -173,8 +155,8 @@ int CIndoorLevel::load_loose(char* name, int32_t* fresh) {
   if (!allocate()) return kOutOfMemory;
   const std::string path = std::string("levels\\") + name;
   std::vector<uint8_t> file;
-  bool too_large = false;
-  if (!read_host_file(path.c_str(), file, too_large)) {
+  const HostFileRead read = read_host_file(path.c_str(), kMaxLooseFile, file);
+  if (read == HostFileRead::failed) {
     release();
     return kCannotOpen;
   }
@@ -182,7 +164,7 @@ int CIndoorLevel::load_loose(char* name, int32_t* fresh) {
   *fresh = 1;
   std::memset(file_name, 0, sizeof file_name);
   std::memcpy(file_name, name, std::strlen(name));
-  if (too_large || !parse_loose(file.data(), file.size())) {
+  if (read == HostFileRead::too_large || !parse_loose(file.data(), file.size())) {
     release();
     return kNotALevel;
   }

@@ -15,6 +15,7 @@
 #include "creatures/WorldObject.h"
 #include "engine/data/ByteReader.h"
 #include "engine/data/FrameTables.h"
+#include "engine/data/HostFile.h"
 #include "engine/data/LODFile.h"
 #include "engine/data/PaletteManager.h"
 #include "engine/data/SpriteArchive.h"
@@ -79,25 +80,6 @@ bool read_archive_entry(LODFile& lod, const std::string& entry_name, std::vector
   const size_t wanted = std::min<size_t>(size_t(size), sizeof(PackedEntryHeader) + kMaxPackedBody);
   out.resize(wanted);
   return wanted == 0 || std::fread(out.data(), 1, wanted, f) == wanted;
-}
-
-bool read_host_file(const char* winpath, std::vector<uint8_t>& out) {
-  FILE* f = plat::fopen(winpath, "rb");
-  if (!f) return false;
-  out.clear();
-  uint8_t buffer[65536];
-  size_t n;
-  bool too_large = false;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    if (out.size() + n > kMaxLooseFile) {
-      too_large = true;
-      break;
-    }
-    out.insert(out.end(), buffer, buffer + n);
-  }
-  const bool failed = std::ferror(f) != 0 || too_large;
-  std::fclose(f);
-  return !failed;
 }
 
 // The map file's body: inflated when the stored size is below the unpacked size, else the
@@ -318,7 +300,7 @@ int COutdoorMap::load_archive(const char* map_name, uint32_t today, uint32_t res
 
 int COutdoorMap::load_loose(const char* map_name, const char* path, int32_t* respawned) {
   std::vector<uint8_t> bytes;
-  if (!read_host_file(path, bytes)) return 0;
+  if (read_host_file(path, kMaxLooseFile, bytes) != HostFileRead::ok) return 0;
   *respawned = 1;
   map_picture = icons_archive.load_texture(with_suffix(map_name, "").c_str(), LODTextureArchive::kPalette16);
   OdmFile file;
