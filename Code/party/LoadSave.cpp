@@ -281,7 +281,6 @@ bool begin_save_game(SaveInProgress& save) {
 }
 
 bool finish_save_game(SaveInProgress& save, int autosave, int skip_map_state) {
-  if (save_game_trace) save_game_trace(autosave, skip_map_state);
   LODFile* archive = &save_archive;
   const int32_t* kept = save.kept;
   const std::vector<uint8_t>& buffer = save.preview;
@@ -366,6 +365,7 @@ bool finish_save_game(SaveInProgress& save, int autosave, int skip_map_state) {
 }
 
 bool save_game(int autosave, int skip_map_state) {
+  if (save_game_trace) save_game_trace(autosave, skip_map_state);
   SaveInProgress save;
   return begin_save_game(save) && finish_save_game(save, autosave, skip_map_state);
 }

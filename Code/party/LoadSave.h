@@ -124,8 +124,7 @@ void clean_save_name(const char* typed, char out[20]);
 // (and the copy) was written. Nothing is saved on the arena map ("d05.blv"): false. The party is
 // saved at the last drawn view's camera (last_drawn_view; a new game sets it to its start).
 bool save_game(int autosave, int skip_map_state);
-// Test support: called by every save as its writing half starts (finish_save_game), with its
-// arguments (null: nothing).
+// Test support: called first by every save_game with its arguments (null: nothing).
 extern std::function<void(int autosave, int skip_map_state)> save_game_trace;
 // Saves and copies the working archive to "saves\save%03d.orv"; the status line shows text 656
 // on success. On the arena only the refusal (text 583) shows. True when the slot file was written.
