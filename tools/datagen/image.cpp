@@ -98,6 +98,16 @@ void Image::frame_rect(int x, int y, int w, int h, int t, Rgb c) {
   fill_rect(x + w - t, y, t, h, c);
 }
 
+void Image::bevel(int x, int y, int w, int h, Rgb face, Rgb light, Rgb dark, int depth) {
+  fill_rect(x, y, w, h, face);
+  for (int i = 0; i < depth; ++i) {
+    fill_rect(x + i, y + i, w - 2 * i, 1, light);
+    fill_rect(x + i, y + i, 1, h - 2 * i, light);
+    fill_rect(x + i, y + h - 1 - i, w - 2 * i, 1, dark);
+    fill_rect(x + w - 1 - i, y + i, 1, h - 2 * i, dark);
+  }
+}
+
 void Image::fill_disc(int cx, int cy, int radius, Rgb c) {
   for (int j = -radius; j <= radius; ++j)
     for (int i = -radius; i <= radius; ++i)

@@ -24,6 +24,9 @@ class Image {
   void set(int x, int y, Rgb c);
   void fill_rect(int x, int y, int w, int h, Rgb c);
   void frame_rect(int x, int y, int w, int h, int thickness, Rgb c);
+  // A bevelled plate: filled with `face`, its upper-left edges `light` and its lower-right ones
+  // `dark`, `depth` pixels deep.
+  void bevel(int x, int y, int w, int h, Rgb face, Rgb light, Rgb dark, int depth = 2);
   void fill_disc(int cx, int cy, int radius, Rgb c);
   void vertical_gradient(Rgb top, Rgb bottom);
   void horizontal_gradient(Rgb left, Rgb right);

@@ -30,19 +30,9 @@ const Skin kSkins[3] = {
     {'C', 'c', {140, 44, 40}, {56, 14, 14}, {220, 120, 100}, {70, 26, 24}, {30, 10, 10}, {255, 220, 210}, {255, 150, 60}},
 };
 
-// A bevelled plate: light upper-left edges, dark lower-right ones.
-void bevel(Image& img, int x, int y, int w, int h, Rgb face, Rgb light, Rgb dark, int depth = 2) {
-  img.fill_rect(x, y, w, h, face);
-  for (int i = 0; i < depth; ++i) {
-    img.fill_rect(x + i, y + i, w - 2 * i, 1, light);
-    img.fill_rect(x + i, y + i, 1, h - 2 * i, light);
-    img.fill_rect(x + i, y + h - 1 - i, w - 2 * i, 1, dark);
-    img.fill_rect(x + w - 1 - i, y + i, 1, h - 2 * i, dark);
-  }
-}
 // The same pressed in: dark and light swapped, the face darker.
 void pressed(Image& img, int x, int y, int w, int h, const Skin& s) {
-  bevel(img, x, y, w, h, mix(s.metal, s.metal_dark, 1, 2), s.metal_dark, s.metal_light);
+  img.bevel(x, y, w, h, mix(s.metal, s.metal_dark, 1, 2), s.metal_dark, s.metal_light);
 }
 
 void label(Image& img, int x, int y, int w, int h, const std::string& text, Rgb ink, Rgb shadow) {
@@ -71,7 +61,7 @@ void ring(Image& img, int cx, int cy, int outer, int inner, Rgb c) {
 
 // A well (sunken place) for portraits, counters and the minimap.
 void well(Image& img, int x, int y, int w, int h, const Skin& s) {
-  bevel(img, x, y, w, h, s.panel_dark, s.metal_dark, s.metal_light);
+  img.bevel(x, y, w, h, s.panel_dark, s.metal_dark, s.metal_light);
 }
 
 std::string with(const std::string& base, char letter) { return base + letter; }
@@ -111,9 +101,9 @@ Image right_border(const Skin& s) {
   img.fill_rect(21, 44, 137, 14, s.panel_dark);
   well(img, 17, 70, 146, 64, s);
   // Zoom buttons (519, 136) and (574, 136).
-  bevel(img, 51, 136, 22, 12, s.metal, s.metal_light, s.metal_dark);
+  img.bevel(51, 136, 22, 12, s.metal, s.metal_light, s.metal_dark);
   plus_sign(img, 62, 142, s.ink, true);
-  bevel(img, 106, 136, 22, 12, s.metal, s.metal_light, s.metal_dark);
+  img.bevel(106, 136, 22, 12, s.metal, s.metal_light, s.metal_dark);
   plus_sign(img, 117, 142, s.ink, false);
   // The two hireling places (491, 149) and (561, 149), 64 x 74, and their arrows.
   well(img, 23, 149, 64, 74, s);
@@ -155,12 +145,12 @@ Image bottom_border(const Skin& s) {
   const Rgb book_colours[5] = {{150, 40, 40}, {60, 120, 60}, {60, 80, 150}, {150, 120, 40}, {110, 60, 130}};
   for (int k = 0; k < 5; ++k) {
     const int y = k == 4 ? 9 : 1;
-    bevel(img, book_x[k], y, book_w[k], k == 4 ? 22 : 30, book_colours[k], mix(book_colours[k], {255, 255, 255}, 1, 2),
+    img.bevel(book_x[k], y, book_w[k], k == 4 ? 22 : 30, book_colours[k], mix(book_colours[k], {255, 255, 255}, 1, 2),
           mix(book_colours[k], {0, 0, 0}, 1, 2));
   }
   const char* names[4] = {"CAST", "REST", "INFO", "MENU"};
   for (int k = 0; k < 4; ++k) {
-    bevel(img, 476 + 42 * k, 98, 40, 28, s.metal, s.metal_light, s.metal_dark);
+    img.bevel(476 + 42 * k, 98, 40, 28, s.metal, s.metal_light, s.metal_dark);
     label(img, 476 + 42 * k, 98, 40, 28, names[k], s.ink, s.metal_dark);
   }
   return img;
@@ -254,13 +244,13 @@ void skin_textures(Art& art, const Skin& s, bool start_skin) {
   const Rgb buff_gems[4] = {{250, 200, 60}, {90, 220, 110}, {90, 160, 255}, {240, 80, 70}};
   for (int k = 0; k < 4; ++k) {
     Image img(14, 15);
-    bevel(img, 0, 0, 14, 15, s.metal, s.metal_light, s.metal_dark, 1);
+    img.bevel(0, 0, 14, 15, s.metal, s.metal_light, s.metal_dark, 1);
     ring(img, 7, 7, 4, 0, buff_gems[k]);
     art.texture(std::string("isg-0") + char('1' + k) + "-" + L, img);
   }
   {
     Image img(169, 35);
-    bevel(img, 0, 0, 169, 35, s.metal, s.metal_light, s.metal_dark, 3);
+    img.bevel(0, 0, 169, 35, s.metal, s.metal_light, s.metal_dark, 3);
     label(img, 0, 0, 169, 35, "CLOSE", s.ink, s.metal_dark);
     art.texture(with("ib-bcu-", L), img);
   }
@@ -313,7 +303,7 @@ void skin_textures(Art& art, const Skin& s, bool start_skin) {
   }
   {
     Image img(10, 32);
-    bevel(img, 0, 0, 10, 32, s.metal, s.metal_light, s.metal_dark);
+    img.bevel(0, 0, 10, 32, s.metal, s.metal_light, s.metal_dark);
     art.texture("endcap" + dash, img);
   }
 }
@@ -354,7 +344,7 @@ void animation_frames(Art& art, const std::string& name, bool eye, const Skin& s
 void event_dialog_background(Art& art, const Skin& s, const std::string& dash) {
   Image img(163, 480);
   metal_fill(img, 0, 0, 163, 480, s);
-  bevel(img, 0, 0, 163, 480, s.metal, s.metal_light, s.metal_dark, 3);
+  img.bevel(0, 0, 163, 480, s.metal, s.metal_light, s.metal_dark, 3);
   well(img, 38, 32, 87, 87, s);
   img.fill_rect(6, 130, 151, 300, s.panel);
   img.frame_rect(6, 130, 151, 300, 2, s.metal_dark);
@@ -394,7 +384,7 @@ void shop_backgrounds(Art& art) {
   {
     Image img(468, 128);
     metal_fill(img, 0, 0, 468, 128, s);
-    bevel(img, 0, 0, 468, 24, s.metal, s.metal_light, s.metal_dark, 2);
+    img.bevel(0, 0, 468, 24, s.metal, s.metal_light, s.metal_dark, 2);
     art.texture("evtbar", img);
   }
 }
@@ -496,7 +486,7 @@ void shared_pictures(Art& art) {
   for (int i = 0; i < 6; ++i) {
     Image img(75, 33);
     if (i % 2 == 0 && i != 0) {
-      bevel(img, 0, 0, 75, 33, s.metal, s.metal_light, s.metal_dark, 3);
+      img.bevel(0, 0, 75, 33, s.metal, s.metal_light, s.metal_dark, 3);
     } else {
       pressed(img, 0, 0, 75, 33, s);
     }
@@ -510,7 +500,7 @@ void shared_pictures(Art& art) {
     const int h = k == 4 ? 22 : 30;
     Image img(book_w[k], h);
     const Rgb lit = mix(book_colours[k], {255, 255, 200}, 1, 2);
-    bevel(img, 0, 0, book_w[k], h, lit, {255, 255, 255}, book_colours[k]);
+    img.bevel(0, 0, book_w[k], h, lit, {255, 255, 255}, book_colours[k]);
     img.fill_disc(book_w[k] / 2, h / 2, 3, {255, 255, 255});
     art.texture(std::string("ib-td") + char('1' + k) + "-A", img);
   }
@@ -532,7 +522,7 @@ void game_menu_pictures(Art& art) {
   static constexpr int kW = 214, kH = 40;
   Image bg(460, 344);
   metal_fill(bg, 0, 0, 460, 344, s);
-  bevel(bg, 0, 0, 460, 344, s.metal, s.metal_light, s.metal_dark, 3);
+  bg.bevel(0, 0, 460, 344, s.metal, s.metal_light, s.metal_dark, 3);
   well(bg, 60, 30, 340, 90, s);
   const std::string title = "CORVANTH VII";
   bg.text_shadowed((460 - Image::text_width(title, 3)) / 2, 75 - Image::kGlyphHeight * 3 / 2, title, 3, s.accent,
@@ -543,7 +533,7 @@ void game_menu_pictures(Art& art) {
                       scale, ink, shadow);
   };
   for (const Plate& p : plates) {
-    bevel(bg, p.x, p.y, kW, kH, s.metal, s.metal_light, s.metal_dark, 3);
+    bg.bevel(p.x, p.y, kW, kH, s.metal, s.metal_light, s.metal_dark, 3);
     big_label(bg, p.x, p.y, p.text, s.ink, s.metal_light);
     Image lit(kW, kH);
     pressed(lit, 0, 0, kW, kH, s);
@@ -561,7 +551,7 @@ void save_load_pictures(Art& art) {
   const Skin& s = kSkins[1];
   Image bg(460, 344);
   metal_fill(bg, 0, 0, 460, 344, s);
-  bevel(bg, 0, 0, 460, 344, s.metal, s.metal_light, s.metal_dark, 3);
+  bg.bevel(0, 0, 460, 344, s.metal, s.metal_light, s.metal_dark, 3);
   // Screen positions less the view's corner (8, 8).
   well(bg, 11, 188, 197, 152, s);    // the list: rows from (21, 198), 191 x 18 each
   well(bg, 264, 159, 158, 120, s);   // the picture at (276, 171), 150 x 112
@@ -569,14 +559,14 @@ void save_load_pictures(Art& art) {
   const auto arrow = [](Image& img, int x, int y, bool up, Rgb c) {
     for (int r = 0; r < 6; ++r) img.fill_rect(x + 8 - r, y + (up ? 5 + r : 11 - r), 2 * r + 1, 1, c);
   };
-  bevel(bg, 207, 191, 17, 17, s.metal, s.metal_light, s.metal_dark);
+  bg.bevel(207, 191, 17, 17, s.metal, s.metal_light, s.metal_dark);
   arrow(bg, 207, 191, true, s.ink);
-  bevel(bg, 207, 315, 17, 17, s.metal, s.metal_light, s.metal_dark);
+  bg.bevel(207, 315, 17, 17, s.metal, s.metal_light, s.metal_dark);
   arrow(bg, 207, 315, false, s.ink);
   art.texture("loadsave", bg);
   for (const auto& [name, text] : {std::pair{"load_up", "LOAD GAME"}, std::pair{"save_up", "SAVE GAME"}}) {
     Image title(190, 40);
-    bevel(title, 0, 0, 190, 40, s.metal, s.metal_light, s.metal_dark, 3);
+    title.bevel(0, 0, 190, 40, s.metal, s.metal_light, s.metal_dark, 3);
     title.text_shadowed((190 - Image::text_width(text, 2)) / 2, 20 - Image::kGlyphHeight, text, 2, s.accent, {0, 0, 0});
     art.texture(name, title);
   }
@@ -588,7 +578,7 @@ void save_load_pictures(Art& art) {
   for (const Button& b : {Button{"LS_loadU", "LS_loadD", "LOAD"}, Button{"LS_saveU", "LS_saveD", "SAVE"},
                           Button{"x_u", "x_d", "CANCEL"}}) {
     Image up(105, 40), down(105, 40);
-    bevel(up, 0, 0, 105, 40, s.metal, s.metal_light, s.metal_dark, 3);
+    up.bevel(0, 0, 105, 40, s.metal, s.metal_light, s.metal_dark, 3);
     label(up, 0, 0, 105, 40, b.text, s.ink, s.metal_dark);
     pressed(down, 0, 0, 105, 40, s);
     label(down, 0, 0, 105, 40, b.text, s.accent, {0, 0, 0});

@@ -13,20 +13,11 @@ constexpr Rgb kKey{255, 0, 255};  // index 0: transparent
 constexpr Rgb kMetal{150, 110, 58}, kMetalDark{62, 40, 18}, kMetalLight{222, 186, 120};
 constexpr Rgb kPanelDark{40, 28, 14}, kInk{255, 236, 190}, kAccent{240, 200, 80}, kGrey{120, 112, 100};
 
-void bevel(Image& img, int x, int y, int w, int h, Rgb face, Rgb light, Rgb dark, int depth = 2) {
-  img.fill_rect(x, y, w, h, face);
-  for (int i = 0; i < depth; ++i) {
-    img.fill_rect(x + i, y + i, w - 2 * i, 1, light);
-    img.fill_rect(x + i, y + i, 1, h - 2 * i, light);
-    img.fill_rect(x + i, y + h - 1 - i, w - 2 * i, 1, dark);
-    img.fill_rect(x + w - 1 - i, y + i, 1, h - 2 * i, dark);
-  }
-}
-void plate(Image& img, int x, int y, int w, int h) { bevel(img, x, y, w, h, kMetal, kMetalLight, kMetalDark); }
+void plate(Image& img, int x, int y, int w, int h) { img.bevel(x, y, w, h, kMetal, kMetalLight, kMetalDark); }
 void lit_plate(Image& img, int x, int y, int w, int h) {
-  bevel(img, x, y, w, h, mix(kMetal, kAccent, 1, 2), kMetalDark, kMetalLight);
+  img.bevel(x, y, w, h, mix(kMetal, kAccent, 1, 2), kMetalDark, kMetalLight);
 }
-void well(Image& img, int x, int y, int w, int h) { bevel(img, x, y, w, h, kPanelDark, kMetalDark, kMetalLight); }
+void well(Image& img, int x, int y, int w, int h) { img.bevel(x, y, w, h, kPanelDark, kMetalDark, kMetalLight); }
 
 void label(Image& img, int x, int y, int w, int h, const std::string& text, Rgb ink, int scale = 1) {
   const int tw = Image::text_width(text, scale);
@@ -38,21 +29,21 @@ Image background(int w, int h) {
   Image img(w, h);
   for (int r = 0; r < h; ++r)
     img.fill_rect(0, r, w, 1, r % 5 == 0 ? mix(kMetal, kMetalLight, 1, 4) : r % 5 == 3 ? mix(kMetal, kMetalDark, 1, 5) : kMetal);
-  bevel(img, 0, 0, w, h, kMetal, kMetalLight, kMetalDark, 3);
+  img.bevel(0, 0, w, h, kMetal, kMetalLight, kMetalDark, 3);
   img.fill_rect(3, 3, w - 6, h - 6, kMetal);
   return img;
 }
 
 Image arrow(bool left) {
   Image img(16, 16, kKey);
-  bevel(img, 0, 0, 16, 16, kMetal, kMetalLight, kMetalDark);
+  img.bevel(0, 0, 16, 16, kMetal, kMetalLight, kMetalDark);
   for (int c = 0; c < 6; ++c) img.fill_rect(left ? 5 + c : 10 - c, 8 - c, 1, 2 * c + 1, kInk);
   return img;
 }
 
 Image knob(int level) {
   Image img(16, 17, kKey);
-  bevel(img, 0, 0, 16, 17, mix(kAccent, kMetal, 9 - level, 9), kInk, kMetalDark);
+  img.bevel(0, 0, 16, 17, mix(kAccent, kMetal, 9 - level, 9), kInk, kMetalDark);
   img.text(5, 5, std::string(1, char('0' + level)), 1, kMetalDark);
   return img;
 }
@@ -60,7 +51,7 @@ Image knob(int level) {
 Image lit(int w, int h, const std::string& text, bool grey = false) {
   Image img(w, h);
   if (grey) {
-    bevel(img, 0, 0, w, h, kGrey, mix(kGrey, kInk, 1, 2), kMetalDark);
+    img.bevel(0, 0, w, h, kGrey, mix(kGrey, kInk, 1, 2), kMetalDark);
     label(img, 0, 0, w, h, text, mix(kGrey, kMetalDark, 1, 2));
   } else {
     lit_plate(img, 0, 0, w, h);
