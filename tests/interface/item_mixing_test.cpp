@@ -13,8 +13,6 @@
 #include "engine/input/Mouse.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/Shell.h"
-#include "icons_fixture.h"
-#include "interface/frame565_fixture.h"
 #include "interface/CharacterScreen.h"
 #include "interface/ItemMixing.h"
 #include "interface/RightClickPopup.h"
@@ -24,26 +22,21 @@
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
 #include "party/Events.h"
-#include "party/character_fixture.h"
+#include "popup_fixture.h"
 
 namespace {
 
-constexpr uint16_t kUntouched = 0x0841;
 constexpr int kBottle = 220;
 
 // The screen point inside pack cell `cell` (cell 0's corner at (14, 17), 32 pixels a cell).
 int cell_x(int cell) { return 14 + (cell % 14) * 32 + 4; }
 int cell_y(int cell) { return 17 + (cell / 14) * 32 + 4; }
 
-class ItemMixingTest : public character_test::CharacterTest {
+class ItemMixingTest : public ui_test::PopupScreenTest {
  protected:
   void SetUp() override {
-    CharacterTest::SetUp();
-    ASSERT_TRUE(icons_test::open_icons(dir_, icons_test::item_pictures(true, true)));
-    ui_test::attach_popup_screen(frame, kUntouched);
+    PopupScreenTest::SetUp();
     screen.windowed = 0;
-    mouse = &test_mouse_;
-    test_mouse_.initialised = true;
     ui_state = UI_CHARACTER;
     character_panel = UI_CHARACTER_INVENTORY;
     active_player = 1;
@@ -61,14 +54,12 @@ class ItemMixingTest : public character_test::CharacterTest {
     for (size_t c = 0; c < sizeof p.conditions / sizeof p.conditions[0]; ++c) p.conditions[c] = 0;
   }
   void TearDown() override {
-    ui_test::detach_popup_screen();
     current_window = nullptr;
-    mouse = nullptr;
     right_click_popup_state = 0;
     party.cursor_item = Item();
     ui_state = UI_TITLE;
     item_use_click_ended();
-    CharacterTest::TearDown();
+    PopupScreenTest::TearDown();
   }
 
   Player& member() { return party.players[0]; }
@@ -88,8 +79,7 @@ class ItemMixingTest : public character_test::CharacterTest {
   }
   // A right click on the cell and the popup's first frame; then the button let go.
   void use_on(int cell) {
-    test_mouse_.x = cell_x(cell);
-    test_mouse_.y = cell_y(cell);
+    point(cell_x(cell), cell_y(cell));
     const plat::POINT point{cell_x(cell), cell_y(cell)};
     show_right_click_popup(&point);
     draw_right_click_popup();
@@ -102,9 +92,6 @@ class ItemMixingTest : public character_test::CharacterTest {
     return n;
   }
 
-  std::vector<uint16_t> frame;
-  CLockSet locks_;
-  CMouse test_mouse_{locks_};
 };
 
 TEST_F(ItemMixingTest, AReagentInAnEmptyBottleMakesAPotionOfTheReagentsStrengthWithoutTheSkill) {

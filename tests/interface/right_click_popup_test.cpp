@@ -16,8 +16,6 @@
 #include "engine/system/LockSet.h"
 #include "engine/system/Shell.h"
 #include "engine/system/Timer.h"
-#include "icons_fixture.h"
-#include "interface/frame565_fixture.h"
 #include "interface/HeldItemUse.h"
 #include "interface/HouseOptions.h"
 #include "interface/HousePopups.h"
@@ -32,23 +30,18 @@
 #include "party/PartyTime.h"
 #include "party/ServiceRules.h"
 #include "party/ShopGoods.h"
-#include "party/character_fixture.h"
+#include "popup_fixture.h"
 #include "support/png_writer.h"
 
 namespace {
 
-constexpr uint16_t kUntouched = 0x0841;
 constexpr int kFirstGuild = 139;
 
-class RightClickPopupTest : public character_test::CharacterTest {
+class RightClickPopupTest : public ui_test::PopupScreenTest {
  protected:
   void SetUp() override {
-    CharacterTest::SetUp();
-    ASSERT_TRUE(icons_test::open_icons(dir_, icons_test::item_pictures(true, true)));
-    ui_test::attach_popup_screen(frame, kUntouched);
+    PopupScreenTest::SetUp();
     screen.windowed = 0;
-    mouse = &test_mouse_;
-    test_mouse_.initialised = true;
     ui_state = UI_GAME;
     saved_main_state_ = main_state;
     main_state = MAIN_STATE_IN_GAME;
@@ -60,26 +53,20 @@ class RightClickPopupTest : public character_test::CharacterTest {
     house_screen = HouseScreen{};
   }
   void TearDown() override {
-    ui_test::detach_popup_screen();
     dialogue_window = house_window = nullptr;
     current_window = nullptr;
     house_screen = HouseScreen{};
-    mouse = nullptr;
     right_click_popup_state = 0;
     party.cursor_item = Item();
     ui_state = UI_TITLE;
     main_state = saved_main_state_;
     game_timer.paused = 0;
     hint_text[0] = 0;
-    CharacterTest::TearDown();
+    PopupScreenTest::TearDown();
   }
 
-  void point_at(int x, int y) {
-    test_mouse_.x = x;
-    test_mouse_.y = y;
-  }
   bool right_click(int x, int y) {
-    point_at(x, y);
+    point(x, y);
     const plat::POINT p{x, y};
     return show_right_click_popup(&p);
   }
@@ -117,10 +104,7 @@ class RightClickPopupTest : public character_test::CharacterTest {
   }
   void stamp(int x, int y, uint32_t v) { screen.zbuffer[size_t(y) * size_t(screen.width) + size_t(x)] = v; }
 
-  std::vector<uint16_t> frame;
   int32_t saved_main_state_ = 0;
-  CLockSet locks_;
-  CMouse test_mouse_{locks_};
 };
 
 TEST_F(RightClickPopupTest, PortraitsAreFoundStrictlyInsideTheirSpans) {
@@ -233,9 +217,9 @@ TEST_F(RightClickPopupTest, ShopGoodsAndPackItemsShowTheirPopupOnlyInTheirScreen
   Player& p = party.players[0];
   ASSERT_GT(p.add_item_by_id(0, 1), 0);
   house_screen.house_dialog_state = HOUSE_OPTION_SELL;
-  point_at(20, 20);
+  point(20, 20);
   EXPECT_GT(drawn(128, 50, 512, 110), 384 * 40);
-  point_at(13, 20);
+  point(13, 20);
   EXPECT_EQ(drawn(0, 0, 640, 480), 0);
   // Below row 345 or right of x 468 the house has no popup; a town hall none at all.
   EXPECT_FALSE(right_click(100, 345));
@@ -269,7 +253,7 @@ TEST_F(RightClickPopupTest, AGuildsBookShowsItsSpellWithTheMasteryLinesAndCost) 
   EXPECT_EQ(outside, 0);
   shot("guild-book");
   // From row 321 down the box's top is at 30.
-  point_at(100, 321);
+  point(100, 321);
   stamp(100, 321, 1);
   EXPECT_GT(drawn(90, 30, 550, 480, &outside), 460 * 150 / 2);
   EXPECT_EQ(outside, 0);
@@ -287,7 +271,7 @@ TEST_F(RightClickPopupTest, HoveringSkillLinesShowsTheCostOrThePointsMissing) {
   Player& p = party.players[0];
   p.skills[SKILL_SWORD] = 0x40 | 3;  // expert, level 3: raising it costs 4
   p.skill_points = 1;
-  point_at(30, 55);
+  point(30, 55);
   update_mouse_hover();
   char expected[256];
   std::snprintf(expected, sizeof expected, game_text(469), 3);
@@ -306,17 +290,17 @@ TEST_F(RightClickPopupTest, HoveringTheStandardGoodsNamesThem) {
   Item* goods = shop_goods(1, false);
   goods[0] = held(1);
   stamp(100, 100, 1);
-  point_at(100, 100);
+  point(100, 100);
   update_mouse_hover();
   EXPECT_STREQ(hint_text, goods[0].get_display_name());
   EXPECT_EQ(mouse_hovered_object, 1);
   // Off the goods the name is cleared once; the special goods are not named.
-  point_at(101, 100);
+  point(101, 100);
   update_mouse_hover();
   EXPECT_STREQ(hint_text, "");
   house_screen.house_dialog_state = HOUSE_OPTION_BUY_SPECIAL;
   shop_goods(1, true)[0] = held(1);
-  point_at(100, 100);
+  point(100, 100);
   update_mouse_hover();
   EXPECT_STREQ(hint_text, "");
   goods[0] = Item();

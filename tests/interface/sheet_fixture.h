@@ -1,7 +1,8 @@
 // The character sheet and info popup tests: the character-rule fixture (demo tables, global texts,
 // a clean party, reactions and status messages recorded in `trace`) with an icons archive of the
 // item pictures, the interface art, the fonts and the panel frames, a 640 x 480 5-6-5 frame the
-// screen draws into (filled with kUntouched), the four interface fonts, skin 1 and a test mouse.
+// screen draws into (filled with kUntouched), the four interface fonts, skin 1 and a test mouse
+// (popup_fixture.h).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,30 +14,26 @@
 #include "engine/input/Mouse.h"
 #include "engine/system/LockSet.h"
 #include "engine/system/Timer.h"
-#include "frame565_fixture.h"
-#include "icons_fixture.h"
 #include "interface/CharacterScreen.h"
 #include "interface/UiActionQueue.h"
 #include "interface/UiDispatcher.h"
 #include "interface/UiResources.h"
 #include "interface/UiWindow.h"
-#include "party/character_fixture.h"
+#include "popup_fixture.h"
 
 namespace sheet_test {
 
-class SheetTest : public character_test::CharacterTest {
+class SheetTest : public ui_test::PopupScreenTest {
  protected:
-  static constexpr uint16_t kUntouched = 0x0841;
-
-  void SetUp() override {
-    CharacterTest::SetUp();
+  std::vector<datagen::LodItem> icon_pictures() override {
     std::vector<datagen::LodItem> icons = icons_test::item_pictures(true, true);
     for (const datagen::NamedTexture& t : datagen::make_panel_pictures()) icons.push_back(icons_test::texture_item(t));
     icons.push_back({"pending", datagen::make_texture_entry("pending", datagen::make_pending_texture()), 0, 0});
-    ASSERT_TRUE(icons_test::open_icons(dir_, icons));
-    ui_test::attach_popup_screen(frame, kUntouched);
-    mouse = &test_mouse_;
-    test_mouse_.initialised = true;
+    return icons;
+  }
+
+  void SetUp() override {
+    PopupScreenTest::SetUp();
     register_ui_dispatcher();
     register_character_screen();
     ui_state = UI_GAME;
@@ -50,19 +47,13 @@ class SheetTest : public character_test::CharacterTest {
     reset_ui_windows();
     current_window = nullptr;
     character_window = nullptr;
-    mouse = nullptr;
     ui_action_queue.clear();
     ui_state = UI_TITLE;
     game_timer.paused = 0;
-    ui_test::detach_popup_screen();
     for (int kind = 1; kind < 256; ++kind) set_window_kind_handlers(kind, {});
-    CharacterTest::TearDown();
+    PopupScreenTest::TearDown();
   }
 
-  void point(int x, int y) {
-    test_mouse_.x = x;
-    test_mouse_.y = y;
-  }
   uint16_t at(int x, int y) const { return frame[size_t(y) * 640 + size_t(x)]; }
   void clear() { std::fill(frame.begin(), frame.end(), kUntouched); }
   // The pixels of colour `c` inside the rectangle (right and bottom exclusive).
@@ -83,10 +74,6 @@ class SheetTest : public character_test::CharacterTest {
         }
     return right >= 0;
   }
-
-  std::vector<uint16_t> frame;
-  CLockSet locks_;
-  CMouse test_mouse_{locks_};
 };
 
 }  // namespace sheet_test
